@@ -1,0 +1,73 @@
+#include "platform/ui/Forms.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+QList<QPointer<QWidget>>& list()
+{
+    static QList<QPointer<QWidget>> l;
+    return l;
+}
+void prune()
+{
+    list().removeIf([](const QPointer<QWidget>& p) { return p.isNull(); });
+}
+}
+
+namespace Forms {
+void add(QWidget* w)
+{
+    prune();
+    if (w && !isLoaded(w))
+        list().append(QPointer<QWidget>(w));
+}
+
+QList<QWidget*> loaded()
+{
+    prune();
+    QList<QWidget*> out;
+    for (const auto& p : list())
+        out.append(p.data());
+    return out;
+}
+
+bool isLoaded(const QWidget* w)
+{
+    for (const auto& p : list())
+        if (p.data() == w) return true;
+    return false;
+}
+
+QWidget* find(const QString& name)
+{
+    prune();
+    for (const auto& p : list())
+        if (p->objectName() == name) return p.data();
+    return nullptr;
+}
+
+int count()
+{
+    prune();
+    return int(list().size());
+}
+
+bool unload(QWidget* w)
+{
+    if (!w || !isLoaded(w))
+        return true;
+    QPointer<QWidget> guard(w);
+    // close() runs the close event also for a hidden window; a handler may cancel it.
+    const bool wasDeleteOnClose = w->testAttribute(Qt::WA_DeleteOnClose);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (!w->close()) {
+        if (guard) w->setAttribute(Qt::WA_DeleteOnClose, wasDeleteOnClose);
+        return false;
+    }
+    list().removeIf([w](const QPointer<QWidget>& p) { return p.data() == w || p.isNull(); });
+    if (guard)
+        guard->deleteLater();
+    return true;
+}
+}
