@@ -1,0 +1,15 @@
+#pragma once
+// Text-to-number and text-to-date conversions with the program's long-standing rules:
+// surrounding blanks are ignored, halves round to even, and failures raise the usual numbers
+// (13 type mismatch for a text that is no number, 6 overflow for a number out of range).
+#include <QDateTime>
+#include <QString>
+
+bool IsNumeric(const QString& text);
+double CDbl(const QString& text);     // 13 when not a number
+qint16 CInt(const QString& text);     // 13 / 6
+qint32 CLng(const QString& text);     // 13 / 6
+bool IsDate(const QString& text);
+QDateTime CDate(const QString& text); // 13 when not a date
+// A date and time as text in the general date format (short date, blank, long time).
+QString GeneralDate(const QDateTime& t);

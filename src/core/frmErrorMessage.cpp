@@ -1,0 +1,178 @@
+#include "core/frmErrorMessage.h"
+
+#include "platform/ui/Forms.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/UiHelpers.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+namespace {
+constexpr int kLabelLeft = 900, kLabelTop = 225, kLabelWidth = 5070, kLabelHeight = 195;
+
+QRect twipsRect(int l, int t, int w, int h)
+{
+    return QRect(twipsToPixelsX(l), twipsToPixelsY(t), twipsToPixelsX(w), twipsToPixelsY(h));
+}
+
+QPixmap iconPixmap(int index, int size)
+{
+    static const char* const paths[2] = {":/images/dialogs/warning.svg", ":/images/dialogs/critical.svg"};
+    QIcon icon(QString::fromLatin1(paths[index]));
+    if (icon.availableSizes().isEmpty() && icon.pixmap(size).isNull())
+        icon = QApplication::style()->standardIcon(index == 1 ? QStyle::SP_MessageBoxCritical : QStyle::SP_MessageBoxWarning);
+    return icon.pixmap(size, size);
+}
+}
+
+frmErrorMessage* frmErrorMessage::instance(bool create)
+{
+    if (auto* w = qobject_cast<frmErrorMessage*>(Forms::find(QStringLiteral("frmErrorMessage"))))
+        return w;
+    if (!create)
+        return nullptr;
+    return new frmErrorMessage();
+}
+
+frmErrorMessage::frmErrorMessage(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+{
+    setObjectName(QStringLiteral("frmErrorMessage"));
+    setModal(true);
+    setFont(LayoutFont(QStringLiteral("MS Sans Serif"), 8.25));
+    Forms::add(this);
+
+    lblMessage = new QLabel(this);
+    lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    lblMessage->setWordWrap(true);
+    lblMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblMessage->setGeometry(twipsRect(kLabelLeft, kLabelTop, kLabelWidth, kLabelHeight));
+
+    for (int i = 0; i < 2; ++i) {
+        ImageIcon[i] = new QLabel(this);
+        ImageIcon[i]->setObjectName(QStringLiteral("ImageIcon_%1").arg(i));
+        ImageIcon[i]->setGeometry(twipsRect(180, 180, 480, 480));
+        ImageIcon[i]->setPixmap(iconPixmap(i, twipsToPixelsX(480)));
+        ImageIcon[i]->setVisible(false);
+    }
+
+    errorButton[0] = new QPushButton(QStringLiteral("&OK"), this);
+    errorButton[0]->setGeometry(twipsRect(2460, 810, 1185, 330));
+    errorButton[0]->setDefault(true);
+    errorButton[1] = new QPushButton(QStringLiteral("&Details >"), this);
+    errorButton[1]->setGeometry(twipsRect(4770, 810, 1095, 330));
+    errorButton[1]->setAutoDefault(false);
+    for (int i = 0; i < 2; ++i) {
+        errorButton[i]->setObjectName(QStringLiteral("errorButton_%1").arg(i));
+        connect(errorButton[i], &QPushButton::clicked, this, [this, i] { errorButton_Click(i); });
+    }
+
+    txtDetails = new QPlainTextEdit(this);
+    txtDetails->setObjectName(QStringLiteral("txtDetails"));
+    txtDetails->setReadOnly(true);
+    txtDetails->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtDetails->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtDetails->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtDetails->viewport()->setCursor(Qt::ArrowCursor);
+    txtDetails->setGeometry(twipsRect(60, 1320, 5985, 1785));
+
+    // Load: caption and the pointer to give back when the window goes.
+    setWindowTitle(AppTitle() + QStringLiteral(" error"));
+    mSavedPointer = MousePointer();
+    setFixedWidth(twipsToPixelsX(6105));
+    setHeightTwips(1230);
+}
+
+int frmErrorMessage::GetIconIndex(int iconCode)
+{
+    return iconCode == 16 ? 1 : 0;
+}
+
+void frmErrorMessage::appendDetails(const QString& block)
+{
+    if (!m_details.isEmpty())
+        m_details += QStringLiteral("\r\n");
+    m_details += block;
+    QString shown = m_details;
+    txtDetails->setPlainText(shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+void frmErrorMessage::setMessage(const QString& text)
+{
+    QString shown = text;
+    lblMessage->setText(shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    // The label keeps its width and grows downward to fit its text.
+    const int w = twipsToPixelsX(kLabelWidth);
+    lblMessage->resize(w, qMax(twipsToPixelsY(kLabelHeight), lblMessage->heightForWidth(w)));
+}
+
+int frmErrorMessage::labelHeightTwips() const
+{
+    return pixelsToTwipsY(lblMessage->height());
+}
+
+void frmErrorMessage::setHeightTwips(int twips)
+{
+    m_heightTwips = twips;
+    setFixedHeight(twipsToPixelsY(twips));
+}
+
+void frmErrorMessage::placeBelowLabel()
+{
+    const int bottom = kLabelTop + labelHeightTwips();
+    for (QPushButton* b : errorButton)
+        b->move(b->x(), twipsToPixelsY(bottom + 435));
+    txtDetails->move(txtDetails->x(), twipsToPixelsY(bottom + 930));
+}
+
+void frmErrorMessage::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    setHeightTwips(labelHeightTwips() + 1435);
+    if (QScreen* s = screen()) {
+        const QRect a = s->geometry();
+        move(a.x() + (a.width() - width()) / 2, a.y() + (a.height() - height()) / 2);
+    }
+    ImageIcon[GetIconIndex(m_iconImage)]->setVisible(true);
+    placeBelowLabel();
+    SetMousePointer(vbDefault);
+}
+
+void frmErrorMessage::errorButton_Click(int index)
+{
+    if (index == 0) {
+        Forms::unload(this);
+        return;
+    }
+    if (!mDetailsShown) {
+        setHeightTwips(labelHeightTwips() - 195 + 1635 + 1955);
+        errorButton[1]->setText(QStringLiteral("< &Details"));
+        mDetailsShown = true;
+    } else {
+        setHeightTwips(labelHeightTwips() - 195 + 1635);
+        errorButton[1]->setText(QStringLiteral("&Details >"));
+        mDetailsShown = false;
+    }
+}
+
+void frmErrorMessage::closeEvent(QCloseEvent* e)
+{
+    // Unload: give back the pointer the screen had when the window was loaded.
+    m_closing = true;
+    SetMousePointer(mSavedPointer);
+    QDialog::closeEvent(e);
+}
+
+void frmErrorMessage::done(int r)
+{
+    // Esc and the close box unload the window like OK.
+    QDialog::done(r);
+    if (!m_closing && Forms::isLoaded(this))
+        Forms::unload(this);
+}

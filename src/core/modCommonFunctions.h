@@ -1,0 +1,20 @@
+#pragma once
+// Small helpers every part of the program calls.
+#include <QString>
+#include <QVariant>
+
+class QWidget;
+
+QString GetDomainFromURL(const QString& url);
+QString RepeatString(const QVariant& text, qint16 count);
+bool IsValidEmail(const QString& text);
+bool IsValidURL(const QString& text);
+QVariant NullToDefault(const QVariant& value, const QVariant& defaultValue);
+bool IsInternetConnected(bool allowDial);
+qint32 GetDiskFreeBytes(const QString& folder);
+void UnloadOtherForms();
+QString FormatByteSize(qint32 size);
+// Consumes text: the caller's variable is empty afterwards.
+QString WrapText(QString& text, qint16 width);
+void OpenWebBrowser(QWidget* owner, const QString& url);
+void ActivatePrevInstance();

@@ -1,0 +1,171 @@
+#include "TestEnv.h"
+#include "core/globals.h"
+#include "core/modCommonFunctions.h"
+#include "core/modErrorHandler.h"
+#include "platform/ui/MsgBox.h"
+
+#include <QDir>
+#include <QTest>
+
+class TestCommonFunctions : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+
+private slots:
+    void initTestCase()
+    {
+        env = std::make_unique<TestEnv>();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        SetAppTitle("Harbinvale Zel");
+    }
+    void init() { MsgBoxScript::begin(); }
+
+    void wrapText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << "" << 5 << "\n";
+        QTest::newRow("long word") << "abcdefgh ij" << 5 << "abcdefgh \nij\n";
+        QTest::newRow("LF counts on next line") << "ab\r\ncdef gh" << 5 << "ab\ncdef gh\n";
+        QTest::newRow("words") << "the quick brown fox" << 10 << "the quick \nbrown fox\n";
+        QTest::newRow("short") << "abc" << 10 << "abc\n";
+        QTest::newRow("break after CRLF") << "one\r\ntwo three" << 20 << "one\ntwo three\n";
+        QTest::newRow("width zero unchanged") << "a b c" << 0 << "a b c";
+        QTest::newRow("negative width unchanged") << "a b" << -4 << "a b";
+    }
+    void wrapText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(QString, expected);
+        QString var = text;
+        QCOMPARE(WrapText(var, qint16(width)), expected);
+        QVERIFY(var.isEmpty());
+    }
+
+    void formatByteSize_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("0") << 0 << " bytes ( bytes)";
+        QTest::newRow("1023") << 1023 << "1,023 bytes (1,023 bytes)";
+        QTest::newRow("1024") << 1024 << "1.0KB (1,024 bytes)";
+        QTest::newRow("1536") << 1536 << "1.5KB (1,536 bytes)";
+        QTest::newRow("1047999") << 1047999 << "1,023.44KB (1,047,999 bytes)";
+        QTest::newRow("1048000") << 1048000 << "1.0MB (1,048,000 bytes)";
+        QTest::newRow("5MB") << 5242880 << "5.0MB (5,242,880 bytes)";
+    }
+    void formatByteSize()
+    {
+        QFETCH(int, size);
+        QFETCH(QString, expected);
+        QCOMPARE(FormatByteSize(size), expected);
+    }
+
+    void domainFromURL_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("host");
+        QTest::newRow("http") << "http://www.example.com/links.htm" << "www.example.com";
+        QTest::newRow("https query") << "https://example.com?x=1" << "example.com";
+        QTest::newRow("ftp") << "ftp://files.example.com/a" << "files.example.com";
+        QTest::newRow("port and user stay") << "http://user@example.com:8080/x" << "user@example.com:8080";
+        QTest::newRow("no scheme no slash") << "example.com" << "example.com";
+        QTest::newRow("leading slash") << "/links.htm" << "";
+        QTest::newRow("capital scheme") << "HTTP://example.com/" << "HTTP:";
+        QTest::newRow("scheme inside") << "www.a.com/go?u=http://b.com" << "www.a.com";
+    }
+    void domainFromURL()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, host);
+        QCOMPARE(GetDomainFromURL(url), host);
+    }
+
+    void smallTests()
+    {
+        QVERIFY(IsValidEmail("@."));
+        QVERIFY(IsValidEmail(".x@"));
+        QVERIFY(!IsValidEmail("user@host"));
+        QVERIFY(IsValidURL("see http://x"));
+        QVERIFY(!IsValidURL("HTTP://x.com"));
+        QCOMPARE(RepeatString("ab", 3), QString("ababab"));
+        QCOMPARE(RepeatString("ab", -2), QString("abab"));
+        QCOMPARE(RepeatString(7, 2), QString("77"));
+        QCOMPARE(RepeatString("ab", 0), QString());
+        QCOMPARE(NullToDefault(QVariant(), "d"), QVariant("d"));
+        QCOMPARE(NullToDefault(QString(""), "d"), QVariant(QString("")));
+        QCOMPARE(NullToDefault(0, "d"), QVariant(0));
+    }
+
+    void socketTexts_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<bool>("verbose");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("61") << 61 << false << "The SMTP server connection was refused" << "WSAECONNREFUSED";
+        QTest::newRow("61 verbose") << 61 << true << "The SMTP server connection was refused.  Check your site properties \r\nto ensure that your email address and host is properly set." << "WSAECONNREFUSED";
+        QTest::newRow("50") << 50 << false << "Your Internet connection is no longer active" << "WSAENETDOWN";
+        QTest::newRow("51") << 51 << true << "Your Internet connection is no longer active.  If you are still connect, \r\nyou may try to disconnect and then reconnect to solve this problem." << "WSAENETDOWN";
+        QTest::newRow("52") << 52 << false << "Your Internet connection is no longer active" << "WSAENETDOWN";
+        QTest::newRow("0") << 0 << false << "Unknown Error" << "";
+        QTest::newRow("-10000") << -10000 << false << "No Error" << "WSABASEERR";
+        QTest::newRow("501") << 501 << false << "Operation timed out while attempting to connect to host server." << "WSAEHOSTDOWN";
+        QTest::newRow("501 verbose") << 501 << true << "Operation timed out while attempting to connect to host server." << "WSAEHOSTDOWN";
+        QTest::newRow("24") << 24 << false << "A file error as occurred." << "WSAEBADF";
+        QTest::newRow("49 verbose has no long") << 49 << true << "Internet address not found" << "WSAEADDRNOTAVAIL";
+        QTest::newRow("38 verbose") << 38 << true << "Could not connect to host server.  Check your E-mail Server (SMTP) setting \r\nin your site properties to ensure you are addressing a valid domain name." << "WSAENOTSOCK";
+        QTest::newRow("60") << 60 << false << "The SMTP server connection timed out" << "WSAETIMEDOUT";
+        QTest::newRow("72 falls through") << 72 << false << "Unknown Error" << "";
+        QTest::newRow("1004") << 1004 << false << "Valid name, no data record of requested type *OR* No address, look for MX record" << "WSANO_DATA or WSANO_ADDRESS";
+        QTest::newRow("404") << 404 << false << "Unknown Error" << "";
+    }
+    void socketTexts()
+    {
+        QFETCH(int, number);
+        QFETCH(bool, verbose);
+        QFETCH(QString, text);
+        QFETCH(QString, name);
+        QString gotName = "unset";
+        QCOMPARE(GetWinsockErrorText(qint16(number), &gotName, verbose), text);
+        QCOMPARE(gotName, name);
+    }
+
+    void diskFree()
+    {
+        const QString cwd = QDir::currentPath();
+        const qint32 free = GetDiskFreeBytes(env->home());
+        QVERIFY(free > 0);
+        QCOMPARE(MsgBoxScript::count(), 0);
+        MsgBoxScript::answer(vbOK);
+        QCOMPARE(GetDiskFreeBytes(env->home() + "/no/such/folder"), -1);
+        QCOMPARE(MsgBoxScript::count(), 1);
+        const auto r = MsgBoxScript::last();
+        QVERIFY(r.prompt.endsWith("\n\nError determining disk space free for drive " + env->home() + "/no/such/folder"));
+        QCOMPARE(r.buttons, int(vbExclamation));
+        QCOMPARE(r.title, QString("Harbinvale Zel"));
+        QCOMPARE(QDir::currentPath(), cwd);
+    }
+
+    void internetDialLeavesFlag()
+    {
+        gAutodialUsed = false;
+        QVERIFY(IsInternetConnected(true));
+        QVERIFY(!gAutodialUsed);
+    }
+
+    void browserRefusesOtherSchemes()
+    {
+        MsgBoxScript::answer(vbOK);
+        OpenWebBrowser(nullptr, "javascript:alert(1)");
+        QCOMPARE(MsgBoxScript::count(), 1);
+        QCOMPARE(MsgBoxScript::last().prompt, QString("Could not find associated Browser"));
+        QCOMPARE(MsgBoxScript::last().title, QString("Browser Not Found"));
+    }
+};
+
+QTEST_MAIN(TestCommonFunctions)
+#include "tst_commonfunctions.moc"

@@ -1,0 +1,82 @@
+#include "TestEnv.h"
+#include "core/clsStatusLog.h"
+
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+class TestStatusLog : public QObject
+{
+    Q_OBJECT
+    static const QString B;
+
+private slots:
+    void lines_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QVariant>("level");
+        QTest::addColumn<QVariant>("bullet");
+        QTest::addColumn<QString>("after");
+        const QString b = QString(QChar(0x2022)) + " ";
+        QTest::newRow("first bulleted") << "" << "Item" << QVariant() << QVariant() << " " + b + "Item";
+        QTest::newRow("next bulleted") << " " + b + "Item" << "Next" << QVariant(0) << QVariant() << " " + b + "Item\r\n" + b + "Next";
+        QTest::newRow("level 2 plain") << "x" << "Deep" << QVariant(2) << QVariant(false) << "x\r\n    Deep";
+        QTest::newRow("level 1 bullet") << "x" << "One" << QVariant(1) << QVariant(true) << "x\r\n  " + b + "One";
+        QTest::newRow("level -1 continues") << "x" << "tail" << QVariant(-1) << QVariant(true) << "xtail";
+        QTest::newRow("level -1 empty log") << "" << "tail" << QVariant(-1) << QVariant() << "tail";
+        QTest::newRow("empty item") << "x" << "" << QVariant(0) << QVariant() << "x\r\n";
+        QTest::newRow("empty item empty log") << "" << "" << QVariant() << QVariant() << " " + b;
+        QTest::newRow("level -3 indents 3") << "x" << "y" << QVariant(-3) << QVariant(false) << "x\r\n      y";
+        QTest::newRow("first plain level 1") << "" << "y" << QVariant(1) << QVariant(false) << "  y";
+        QTest::newRow("bad level is 0") << "x" << "y" << QVariant("abc") << QVariant(false) << "x\r\ny";
+    }
+    void lines()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, item);
+        QFETCH(QVariant, level);
+        QFETCH(QVariant, bullet);
+        QFETCH(QString, after);
+        QPlainTextEdit box;
+        SetStatusLogText(&box, before);
+        clsStatusLog log;
+        log.setStatusLog(&box);
+        log.LogItem(item, level, bullet);
+        QCOMPARE(StatusLogText(&box), after);
+        QString shown = after;
+        QCOMPARE(box.toPlainText(), shown.replace("\r\n", "\n"));
+        // the caret stands just before the item written
+        QCOMPARE(box.textCursor().position(), int(box.toPlainText().size() - item.size()));
+    }
+
+    void sharedBetweenLogs()
+    {
+        QPlainTextEdit box;
+        clsStatusLog run, engine;
+        run.setStatusLog(&box);
+        engine.setStatusLog(&box);
+        run.LogItem("BEGIN");
+        engine.LogItem("fetching", 1, false);
+        run.LogItem("END");
+        QCOMPARE(StatusLogText(&box), " " + B + "BEGIN\r\n  fetching\r\n" + B + "END");
+        engine.Clear();
+        QCOMPARE(StatusLogText(&box), QString());
+        QCOMPARE(box.toPlainText(), QString());
+    }
+
+    void unboundDoesNothing()
+    {
+        clsStatusLog log;
+        int posted = 0;
+        QTimer::singleShot(0, [&] { ++posted; });
+        log.LogItem("x");
+        log.Clear();
+        QCOMPARE(posted, 0);   // did not yield to events
+        QCOMPARE(log.StatusLog(), nullptr);
+    }
+};
+const QString TestStatusLog::B = QString(QChar(0x2022)) + " ";
+
+QTEST_MAIN(TestStatusLog)
+#include "tst_statuslog.moc"
