@@ -1,0 +1,455 @@
+#include "platform/controls/HttpControl.h"
+
+#include "platform/controls/SocketErrorMapping.h"
+#include "platform/controls/YieldUntil.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QUrl>
+#include <condition_variable>
+#include <cstdio>
+#include <curl/curl.h>
+#include <gumbo.h>
+#include <mutex>
+#include <vector>
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+// No reply byte for this long ends the transfer as timed out.
+constexpr auto kStallLimit = 60s;
+// curl gives up on a connect after this long; the waits below leave room for it.
+constexpr long kConnectTimeoutSeconds = 60;
+constexpr auto kCallSafetyLimit = 120s;
+
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+QString withScheme(const QString& url)
+{
+    const QString u = url.trimmed();
+    return u.contains(QLatin1String("://")) ? u : QStringLiteral("http://") + u;
+}
+
+bool headerNamed(const QByteArray& line, const char* name)
+{
+    const QByteArray n(name);
+    return line.size() > n.size() && line.at(n.size()) == ':' && line.left(n.size()).compare(n, Qt::CaseInsensitive) == 0;
+}
+}
+
+struct HttpControl::Outcome
+{
+    CURLcode code = CURLE_OK;
+    long osErrno = 0;
+    bool aborted = false;
+    bool stalled = false;
+    bool truncated = false;
+    bool writeFailed = false;
+    bool httpError = false;
+    bool errorReported = false;
+    QString effectiveUrl;
+    QStringList anchors;
+    QStringList images;
+
+    bool fetched() const { return !aborted && !httpError && (code == CURLE_OK || truncated); }
+    qint16 errorNumber() const
+    {
+        if (aborted || httpError) return 0;
+        if (truncated) return SocketErr::MessageTooLong;
+        if (writeFailed) return SocketErr::FileError;
+        if (stalled) return SocketErr::TimedOut;
+        return socketErrorFromCurl(code, osErrno);
+    }
+};
+
+// Everything the worker thread touches. The UI side only writes the gate and the abort flag.
+struct HttpControl::Transfer
+{
+    HttpControl* owner = nullptr;
+    // Settings, copied when the connect starts.
+    QByteArray url;
+    QByteArray proxy;
+    long proxyPort = 0;
+    bool follow = true;
+    bool parse = true;
+    bool expand = true;
+    QList<QByteArray> headerLines;
+    QString localFile;
+
+    // The request waits at this gate until Request() or Close().
+    enum class Gate { Waiting, Go, Abort };
+    std::mutex mutex;
+    std::condition_variable cv;
+    Gate gate = Gate::Waiting;
+    std::atomic<bool> abort{false};
+
+    // Worker-only state.
+    CURL* easy = nullptr;
+    FILE* out = nullptr;
+    bool connected = false;
+    bool requestSent = false;
+    long blockStatus = 0;
+    bool blockHasLocation = false;
+    qint64 written = 0;
+    curl_off_t lastReceived = -1;
+    Clock::time_point lastActivity;
+    Outcome result;
+
+    void open(Gate g)
+    {
+        {
+            std::lock_guard lock(mutex);
+            gate = g;
+        }
+        cv.notify_all();
+    }
+
+    template <typename F>
+    void post(F&& f)
+    {
+        QMetaObject::invokeMethod(owner, std::forward<F>(f), Qt::QueuedConnection);
+    }
+
+    static int onPrereq(void* ud, char*, char*, int, int)
+    {
+        auto* t = static_cast<Transfer*>(ud);
+        if (t->requestSent) return t->abort ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;   // a redirect
+        t->connected = true;
+        HttpControl* owner = t->owner;
+        t->post([owner, t] { owner->onConnected(t); });
+        std::unique_lock lock(t->mutex);
+        t->cv.wait(lock, [t] { return t->gate != Gate::Waiting; });
+        if (t->gate == Gate::Abort) return CURL_PREREQFUNC_ABORT;
+        lock.unlock();
+        // Emptied now, so that a failed fetch never leaves the previous page to be read.
+        t->out = std::fopen(QFile::encodeName(t->localFile).constData(), "wb");
+        if (!t->out) {
+            t->result.writeFailed = true;
+            return CURL_PREREQFUNC_ABORT;
+        }
+        t->requestSent = true;
+        t->lastActivity = Clock::now();
+        return CURL_PREREQFUNC_OK;
+    }
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* ud)
+    {
+        auto* t = static_cast<Transfer*>(ud);
+        const size_t len = size * count;
+        const QByteArray line = QByteArray(data, qsizetype(len)).trimmed();
+        if (line.startsWith("HTTP/")) {
+            const QList<QByteArray> parts = line.split(' ');
+            t->blockStatus = parts.size() > 1 ? parts.at(1).toLong() : 0;
+            t->blockHasLocation = false;
+        } else if (headerNamed(line, "Location")) {
+            t->blockHasLocation = true;
+        } else if (line.isEmpty()) {
+            long status = 0;
+            curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+            // A proxy's reply to CONNECT does not change the response code: not the page's reply.
+            if (status != t->blockStatus || status < 200) return len;
+            // A redirect that curl is about to follow.
+            if (status >= 300 && status < 400 && t->blockHasLocation && t->follow) return len;
+            HttpControl* owner = t->owner;
+            t->post([owner, t, status] { owner->onHeaders(t, status); });
+            if (status >= 400) {
+                // An error page must not pass for the page asked for: keep none of it.
+                t->result.httpError = true;
+                return 0;
+            }
+        }
+        return len;
+    }
+
+    static size_t onWrite(char* data, size_t size, size_t count, void* ud)
+    {
+        auto* t = static_cast<Transfer*>(ud);
+        const size_t len = size * count;
+        if (t->abort || !t->out) return 0;
+        const size_t room = size_t(MaxPageBytes - t->written);
+        const size_t take = std::min(len, room);
+        if (take > 0 && std::fwrite(data, 1, take, t->out) != take) {
+            t->result.writeFailed = true;
+            return 0;
+        }
+        t->written += qint64(take);
+        if (take < len) {
+            t->result.truncated = true;
+            return 0;
+        }
+        return len;
+    }
+
+    static int onProgress(void* ud, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
+    {
+        auto* t = static_cast<Transfer*>(ud);
+        if (t->abort) return 1;
+        if (!t->requestSent) return 0;
+        const auto now = Clock::now();
+        if (received != t->lastReceived) {
+            t->lastReceived = received;
+            t->lastActivity = now;
+        } else if (now - t->lastActivity > kStallLimit) {
+            t->result.stalled = true;
+            return 1;
+        }
+        return 0;
+    }
+
+    void run()
+    {
+        easy = curl_easy_init();
+        curl_slist* headers = nullptr;
+        bool hasAccept = false, hasEncoding = false, hasHost = false;
+        for (const QByteArray& h : headerLines) {
+            hasAccept = hasAccept || headerNamed(h, "Accept");
+            hasEncoding = hasEncoding || headerNamed(h, "Accept-Encoding");
+            hasHost = hasHost || headerNamed(h, "Host");
+        }
+        // curl writes a Host line of its own first; cleared, the caller's Host keeps its place in
+        // the block. curl still writes its own after a redirect to another host.
+        if (hasHost) headers = curl_slist_append(headers, "Host:");
+        for (const QByteArray& h : headerLines) headers = curl_slist_append(headers, h.constData());
+        // curl adds these two of its own when the caller's block has none; the block goes out as given.
+        if (!hasAccept) headers = curl_slist_append(headers, "Accept:");
+        if (!hasEncoding) headers = curl_slist_append(headers, "Accept-Encoding:");
+
+        curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");   // decode gzip and deflate replies
+        // An empty proxy also keeps curl from taking one from the environment.
+        curl_easy_setopt(easy, CURLOPT_PROXY, proxy.constData());
+        curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+        if (!proxy.isEmpty() && proxyPort > 0) curl_easy_setopt(easy, CURLOPT_PROXYPORT, proxyPort);
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(MaxRedirects));
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::onPrereq);
+        curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+
+        result.code = curl_easy_perform(easy);
+        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &result.osErrno);
+        char* effective = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+        result.effectiveUrl = QString::fromUtf8(effective);
+        result.aborted = abort;
+        curl_easy_cleanup(easy);
+        curl_slist_free_all(headers);
+        easy = nullptr;
+        if (out && std::fclose(out) != 0) result.writeFailed = true;
+        out = nullptr;
+
+        if (result.fetched() && parse) {
+            QFile f(localFile);
+            if (f.open(QIODevice::ReadOnly))
+                ParseLinks(f.read(MaxPageBytes), expand ? result.effectiveUrl : QString(), result.anchors,
+                           result.images);
+        }
+        auto outcome = std::make_shared<Outcome>(std::move(result));
+        HttpControl* o = owner;
+        Transfer* self = this;
+        post([o, self, outcome] { o->onFinished(self, outcome); });
+    }
+};
+
+HttpControl::HttpControl(QObject* parent) : QObject(parent)
+{
+    initCurlOnce();
+}
+
+HttpControl::~HttpControl()
+{
+    if (m_transfer) {
+        m_transfer->abort = true;
+        m_transfer->open(Transfer::Gate::Abort);
+    }
+    if (m_worker.joinable()) m_worker.join();
+}
+
+void HttpControl::setURL(const QString& url)
+{
+    m_url = url;
+    m_hostName = QUrl(withScheme(url)).host();
+}
+
+qint16 HttpControl::Connect()
+{
+    if (m_transfer) {
+        // The previous page's close notifications come first.
+        Close();
+        if (!YieldUntil([this] { return !m_transfer; }, kCallSafetyLimit)) endTransfer();
+    }
+    auto t = std::make_shared<Transfer>();
+    t->owner = this;
+    QUrl start(withScheme(m_url));
+    // A 16-bit setting holds ports above 32767 as negative numbers: its bits are the port.
+    const quint16 port = quint16(m_port);
+    if (m_proxy.trimmed().isEmpty()) {
+        if (start.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 && start.port() == -1
+            && port > 0)
+            start.setPort(port);
+    } else {
+        t->proxy = m_proxy.trimmed().toUtf8();
+        t->proxyPort = port;
+    }
+    t->url = start.toEncoded();
+    t->follow = m_follow;
+    t->parse = m_parse;
+    t->expand = m_expand;
+    t->localFile = m_localFile;
+    for (const QString& line : m_header.split(QLatin1Char('\n'))) {
+        const QByteArray h = line.trimmed().toUtf8();
+        if (!h.isEmpty()) t->headerLines.append(h);
+    }
+
+    m_transfer = t;
+    m_phase = Phase::Connecting;
+    m_headersIn = false;
+    m_deferred.reset();
+    m_worker = std::thread([t] { t->run(); });
+    if (!YieldUntil([this] { return m_phase != Phase::Connecting; }, kCallSafetyLimit)) {
+        Close();
+        emit Error(SocketErr::TimedOut);
+        return 0;
+    }
+    return m_phase == Phase::Idle ? 0 : 1;
+}
+
+void HttpControl::Request()
+{
+    if (!m_transfer || m_phase != Phase::Connected) {
+        emit Error(SocketErr::NotConnected);
+        return;
+    }
+    m_phase = Phase::Requested;
+    m_transfer->open(Transfer::Gate::Go);
+    m_inRequest = true;
+    const bool answered = YieldUntil([this] { return m_headersIn || m_deferred || !m_transfer; }, kCallSafetyLimit);
+    m_inRequest = false;
+    if (!answered) {
+        Close();
+        emit Error(SocketErr::TimedOut);
+    }
+    // The close (and GetComplete) are told after this call has returned.
+    if (m_deferred) QMetaObject::invokeMethod(this, &HttpControl::deliverFinish, Qt::QueuedConnection);
+}
+
+void HttpControl::Close()
+{
+    if (!m_transfer) return;
+    m_transfer->abort = true;
+    m_transfer->open(Transfer::Gate::Abort);
+}
+
+void HttpControl::onConnected(Transfer* t)
+{
+    if (t != m_transfer.get() || m_phase != Phase::Connecting) return;
+    m_phase = Phase::Connected;
+    emit ServerActive();
+}
+
+void HttpControl::onHeaders(Transfer* t, long status)
+{
+    if (t != m_transfer.get()) return;
+    m_headersIn = true;
+    if (status >= 400) emit Error(qint16(status));
+}
+
+void HttpControl::onFinished(Transfer* t, const std::shared_ptr<Outcome>& outcome)
+{
+    if (t != m_transfer.get()) return;
+    if (m_phase == Phase::Connecting) {
+        // The connection never came up: the error is all there is to tell.
+        endTransfer();
+        m_phase = Phase::Idle;
+        if (const qint16 n = outcome->errorNumber()) emit Error(n);
+        return;
+    }
+    m_deferred = outcome;
+    if (!m_inRequest) {
+        deliverFinish();
+    } else if (const qint16 n = outcome->errorNumber(); n && !outcome->fetched()) {
+        // A failure must be known before Request() returns.
+        outcome->errorReported = true;
+        emit Error(n);
+    }
+}
+
+void HttpControl::deliverFinish()
+{
+    const std::shared_ptr<Outcome> o = std::move(m_deferred);
+    m_deferred.reset();
+    if (!o) return;
+    endTransfer();
+    m_phase = Phase::Idle;
+    if (const qint16 n = o->errorNumber(); n && !o->errorReported) emit Error(n);
+    if (o->fetched()) {
+        m_anchors = o->anchors;
+        m_images = o->images;
+        if (m_anchorList) m_anchorList->addItems(m_anchors);
+        if (m_imageList) m_imageList->addItems(m_images);
+        emit GetComplete();
+    }
+    emit SocketClosed();
+    emit ServerInactive();
+}
+
+void HttpControl::endTransfer()
+{
+    if (m_transfer) {
+        m_transfer->abort = true;
+        m_transfer->open(Transfer::Gate::Abort);
+    }
+    if (m_worker.joinable()) m_worker.join();
+    m_transfer.reset();
+}
+
+void HttpControl::ParseLinks(const QByteArray& html, const QString& base, QStringList& anchors, QStringList& images)
+{
+    anchors.clear();
+    images.clear();
+    const QUrl baseUrl(base);
+    auto add = [&](QStringList& list, const char* value) {
+        const QString v = QString::fromUtf8(value).trimmed();
+        list.append(baseUrl.isValid() && !base.isEmpty() ? baseUrl.resolved(QUrl(v)).toString() : v);
+    };
+    GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, html.constData(), size_t(html.size()));
+    std::vector<const GumboNode*> stack{out->document};
+    while (!stack.empty()) {
+        const GumboNode* node = stack.back();
+        stack.pop_back();
+        const GumboVector* children = nullptr;
+        if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+            const GumboElement& e = node->v.element;
+            if (e.tag == GUMBO_TAG_A) {
+                if (const GumboAttribute* a = gumbo_get_attribute(&e.attributes, "href")) add(anchors, a->value);
+            } else if (e.tag == GUMBO_TAG_IMG) {
+                if (const GumboAttribute* a = gumbo_get_attribute(&e.attributes, "src")) add(images, a->value);
+            }
+            children = &e.children;
+        } else if (node->type == GUMBO_NODE_DOCUMENT) {
+            children = &node->v.document.children;
+        }
+        if (!children) continue;
+        for (unsigned i = children->length; i > 0; --i)
+            stack.push_back(static_cast<const GumboNode*>(children->data[i - 1]));
+    }
+    gumbo_destroy_output(&kGumboDefaultOptions, out);
+}

@@ -1,0 +1,120 @@
+#pragma once
+// Fetches one page over HTTP(S) into a local file and lists its link targets and image
+// sources. libcurl does the transfer on a worker thread; every notification reaches the
+// program as a queued signal, on the UI thread, while the program yields.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <thread>
+
+#include <QListWidget>
+
+class HttpControl : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(qint16 Port READ Port WRITE setPort)
+    Q_PROPERTY(QString ProxyServer READ ProxyServer WRITE setProxyServer)
+    Q_PROPERTY(bool FollowRedirects READ FollowRedirects WRITE setFollowRedirects)
+    Q_PROPERTY(QString URL READ URL WRITE setURL)
+    Q_PROPERTY(QString RequestHeader READ RequestHeader WRITE setRequestHeader)
+    Q_PROPERTY(QString LocalFile READ LocalFile WRITE setLocalFile)
+    Q_PROPERTY(bool ExpandLinks READ ExpandLinks WRITE setExpandLinks)
+    Q_PROPERTY(bool ParsePage READ ParsePage WRITE setParsePage)
+    Q_PROPERTY(QString HostName READ HostName)
+
+public:
+    static constexpr qint64 MaxPageBytes = 10 * 1024 * 1024;
+    static constexpr int MaxRedirects = 10;
+
+    explicit HttpControl(QObject* parent = nullptr);
+    ~HttpControl() override;
+
+    // The list boxes that receive the page's link targets and image sources.
+    void setAnchorList(QListWidget* list) { m_anchorList = list; }
+    void setImageFileList(QListWidget* list) { m_imageList = list; }
+
+    // The port of http addresses that name none; with a proxy, the proxy's port.
+    qint16 Port() const { return m_port; }
+    void setPort(qint16 port) { m_port = port; }
+    QString ProxyServer() const { return m_proxy; }
+    void setProxyServer(const QString& proxy) { m_proxy = proxy; }
+    // Follow redirects (at most MaxRedirects) to the final page.
+    bool FollowRedirects() const { return m_follow; }
+    void setFollowRedirects(bool on) { m_follow = on; }
+    QString URL() const { return m_url; }
+    void setURL(const QString& url);
+    // The request's header lines, sent exactly as given (lines end with CR LF).
+    QString RequestHeader() const { return m_header; }
+    void setRequestHeader(const QString& header) { m_header = header; }
+    QString LocalFile() const { return m_localFile; }
+    void setLocalFile(const QString& path) { m_localFile = path; }
+    // Make the listed targets absolute against the final page address.
+    bool ExpandLinks() const { return m_expand; }
+    void setExpandLinks(bool on) { m_expand = on; }
+    // Fill the two lists from the page when it has arrived.
+    bool ParsePage() const { return m_parse; }
+    void setParsePage(bool on) { m_parse = on; }
+    // The host of the current URL.
+    QString HostName() const { return m_hostName; }
+
+    // The lists of the page last received (also when no list boxes are set).
+    QStringList Anchors() const { return m_anchors; }
+    QStringList Images() const { return m_images; }
+
+    // Opens the connection (TLS for https), yielding meanwhile. Returns 1 after ServerActive
+    // has been delivered; 0 after Error(n) has been delivered.
+    qint16 Connect();
+    // Sends the GET and returns once the reply's status and headers are in (an error status
+    // or a failed transfer has then been notified). The body arrives in the background and
+    // ends with GetComplete, SocketClosed and ServerInactive.
+    void Request();
+    // Drops the connection; SocketClosed and ServerInactive follow while the program yields.
+    void Close();
+
+    // Link targets (<a href>) and image sources (<img src>) of an HTML text, in document order,
+    // made absolute against base when base is valid.
+    static void ParseLinks(const QByteArray& html, const QString& base, QStringList& anchors,
+                           QStringList& images);
+
+signals:
+    void ServerActive();
+    void ServerInactive();
+    void GetComplete();
+    void SocketClosed();
+    void Error(qint16 number);
+
+public:
+    struct Transfer;
+    struct Outcome;
+
+private:
+    enum class Phase { Idle, Connecting, Connected, Requested };
+    void onConnected(Transfer* t);
+    void onHeaders(Transfer* t, long status);
+    void onFinished(Transfer* t, const std::shared_ptr<Outcome>& outcome);
+    void deliverFinish();
+    void endTransfer();
+
+    QPointer<QListWidget> m_anchorList;
+    QPointer<QListWidget> m_imageList;
+    qint16 m_port = 0;
+    QString m_proxy;
+    bool m_follow = true;
+    QString m_url;
+    QString m_hostName;
+    QString m_header;
+    QString m_localFile;
+    bool m_expand = true;
+    bool m_parse = true;
+    QStringList m_anchors;
+    QStringList m_images;
+
+    Phase m_phase = Phase::Idle;
+    std::shared_ptr<Transfer> m_transfer;
+    std::thread m_worker;
+    bool m_headersIn = false;
+    bool m_inRequest = false;
+    std::shared_ptr<Outcome> m_deferred;
+};

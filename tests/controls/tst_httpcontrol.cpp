@@ -1,0 +1,274 @@
+// HttpControl against a real web server and tinyproxy on 127.0.0.1.
+#include "LocalServers.h"
+#include "common/TestEnv.h"
+#include "platform/controls/HttpControl.h"
+#include "platform/controls/SocketErrorMapping.h"
+#include "platform/controls/YieldUntil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QtTest>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+const char* const kHeaderBlock =
+    "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/vnd.ms-excel, application/msword, */*\r\n"
+    "Accept-Language: en-us\r\n"
+    "Accept-Encoding: gzip, deflate\r\n"
+    "User-Agent: Mozilla/4.0 (compatible; MSIE 4.01; Windows 95)\r\n"
+    "Host: 127.0.0.1\r\n";
+
+// One fetch as the download engine drives it, with every notification in the order it came.
+struct Fetch
+{
+    qint16 connectResult = 0;
+    QStringList events;   // "active", "error 61", "complete", "closed", "inactive", "connect returned", ...
+    QStringList anchors, images;
+    QByteArray file;
+    bool hasError(int n) const { return events.contains(QStringLiteral("error %1").arg(n)); }
+};
+}
+
+class TestHttpControl : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+    LocalServer web;
+    LocalServer proxy;
+    QString localFile;
+    QString root() const { return QStringLiteral("http://127.0.0.1:%1").arg(web.port()); }
+
+    Fetch fetch(const QString& url, qint16 port, const QString& proxyServer = QString(), bool expand = true)
+    {
+        Fetch f;
+        HttpControl http;
+        QListWidget anchorList, imageList;
+        http.setAnchorList(&anchorList);
+        http.setImageFileList(&imageList);
+        connect(&http, &HttpControl::ServerActive, this, [&] { f.events << "active"; });
+        connect(&http, &HttpControl::ServerInactive, this, [&] { f.events << "inactive"; });
+        connect(&http, &HttpControl::GetComplete, this, [&] { f.events << "complete"; });
+        connect(&http, &HttpControl::SocketClosed, this, [&] { f.events << "closed"; });
+        connect(&http, &HttpControl::Error, this, [&](qint16 n) { f.events << QStringLiteral("error %1").arg(n); });
+        http.setPort(port);
+        http.setProxyServer(proxyServer);
+        http.setFollowRedirects(true);
+        http.setURL(url);
+        http.setRequestHeader(QString::fromLatin1(kHeaderBlock));
+        http.setLocalFile(localFile);
+        http.setExpandLinks(expand);
+        http.setParsePage(true);
+        f.connectResult = http.Connect();
+        f.events << "connect returned";
+        if (f.connectResult) {
+            http.Request();
+            f.events << "request returned";
+            YieldUntil([&] { return f.events.contains("inactive"); }, 20s);
+        }
+        for (int i = 0; i < anchorList.count(); ++i) f.anchors << anchorList.item(i)->text();
+        for (int i = 0; i < imageList.count(); ++i) f.images << imageList.item(i)->text();
+        QFile file(localFile);
+        if (file.open(QIODevice::ReadOnly)) f.file = file.readAll();
+        return f;
+    }
+
+    QByteArray lastRequest() const
+    {
+        QDir d(web.recordDir());
+        QFile f(d.filePath(QStringLiteral("request-%1.bin").arg(d.entryList({"request-*.bin"}).size())));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static QStringList expand(const QStringList& templ, const QString& root, const QString& dir)
+    {
+        QStringList out;
+        for (QString s : templ) out << s.replace("{root}", root).replace("{dir}", dir);
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        env = std::make_unique<TestEnv>();
+        localFile = env->home() + "/$$$http.tmp";
+        QVERIFY2(web.startWeb(), qPrintable(web.lastError()));
+        QVERIFY2(proxy.startProxy(), qPrintable(proxy.lastError()));
+    }
+
+    void hostNameKnownWhenUrlIsSet()
+    {
+        HttpControl http;
+        http.setURL("https://www.partner.example:8443/links/page.html");
+        QCOMPARE(http.HostName(), QString("www.partner.example"));
+        http.setURL("partner.example/links.html");
+        QCOMPARE(http.HostName(), QString("partner.example"));
+    }
+
+    void pageLists_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("expand");
+        QTest::addColumn<QString>("finalDir");   // the folder of the final page address
+        const QString page = "/sub/dir/links.html";
+        QTest::newRow("plain, as written") << page << false << "";
+        QTest::newRow("plain, expanded") << page << true << "/sub/dir/";
+        QTest::newRow("gzip reply decoded") << "/gzip" + page << true << "/gzip/sub/dir/";
+        QTest::newRow("deflate reply decoded") << "/deflate" + page << true << "/deflate/sub/dir/";
+        QTest::newRow("redirects followed, expanded against the final page") << "/redirect/3/" << true << "/sub/dir/";
+    }
+
+    void pageLists()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, expand);
+        QFETCH(QString, finalDir);
+        // No port in the address: the port setting decides where an http address goes.
+        const Fetch f = fetch("http://127.0.0.1" + path, qint16(web.port()), QString(), expand);
+
+        QCOMPARE(f.connectResult, qint16(1));
+        // Active before connect returned; the page and the close only after request returned.
+        QCOMPARE(f.events, QStringList({"active", "connect returned", "request returned", "complete", "closed",
+                                        "inactive"}));
+        QFile fixture(TestEnv::fixture("controls/fixtures/www/sub/dir/links.html"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        QCOMPARE(f.file, fixture.readAll());
+
+        const QStringList rawAnchors{"a.html", "/top.html", "../up.html", "http://partner.example/home/",
+                                     "page.html?x=1&y=2#frag", "mailto:me@partner.example"};
+        const QStringList rawImages{"banner.gif", "http://partner.example/img/logo.png", "//cdn.example/pic.jpg"};
+        if (!expand) {
+            QCOMPARE(f.anchors, rawAnchors);
+            QCOMPARE(f.images, rawImages);
+            return;
+        }
+        const QString dir = root() + finalDir;
+        const QString parent = dir.left(dir.lastIndexOf('/', -2) + 1);
+        QCOMPARE(f.anchors, QStringList({dir + "a.html", root() + "/top.html", parent + "up.html",
+                                         "http://partner.example/home/", dir + "page.html?x=1&y=2#frag",
+                                         "mailto:me@partner.example"}));
+        QCOMPARE(f.images,
+                 QStringList({dir + "banner.gif", "http://partner.example/img/logo.png", "http://cdn.example/pic.jpg"}));
+    }
+
+    void requestCarriesExactlyTheHeaderBlock()
+    {
+        const Fetch f = fetch(root() + "/sub/dir/links.html", 80);
+        QVERIFY(f.events.contains("complete"));
+        QCOMPARE(lastRequest(), QByteArray("GET /sub/dir/links.html HTTP/1.1\r\n") + kHeaderBlock + "\r\n");
+    }
+
+    void proxyUsedWhenSet()
+    {
+        // The port is the proxy's; the page address names the web server.
+        const Fetch f = fetch(root() + "/sub/dir/links.html", qint16(proxy.port()), "127.0.0.1");
+        QVERIFY2(f.events.contains("complete"), qPrintable(f.events.join(", ")));
+        QCOMPARE(f.anchors.size(), 6);
+        const QByteArray request = lastRequest();
+        QVERIFY2(request.contains("\r\nVia: 1.1 "), request.constData());
+        QVERIFY(request.contains("tinyproxy"));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("path");   // empty: a port where nothing listens
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<qint64>("fileSize");
+        QTest::newRow("refused at connect") << "" << QStringList({"error 61", "connect returned"}) << qint64(-1);
+        QTest::newRow("404 known before request returns, no page")
+            << "/missing.html"
+            << QStringList({"active", "connect returned", "error 404", "request returned", "closed", "inactive"})
+            << qint64(0);
+        QTest::newRow("too many redirects")
+            << "/redirect/12/"
+            << QStringList({"active", "connect returned", "error 53", "request returned", "closed", "inactive"})
+            << qint64(0);
+        QTest::newRow("large page cut off and reported")
+            << "/large"
+            << QStringList({"active", "connect returned", "request returned", "error 40", "complete", "closed",
+                            "inactive"})
+            << HttpControl::MaxPageBytes;
+    }
+
+    void failures()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, events);
+        QFETCH(qint64, fileSize);
+        // A page from an earlier fetch must not survive a failed one.
+        QFile stale(localFile);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("<a href='stale.html'>old page</a>");
+        stale.close();
+
+        const QString url = path.isEmpty() ? QStringLiteral("http://127.0.0.1:%1/").arg(freePort()) : root() + path;
+        const Fetch f = fetch(url, 80);
+        QCOMPARE(f.events, events);
+        if (fileSize >= 0) QCOMPARE(qint64(f.file.size()), fileSize);
+        if (f.events.contains("complete"))
+            QCOMPARE(f.anchors, QStringList({root() + "/first.html"}));
+        else
+            QVERIFY(f.anchors.isEmpty() && f.images.isEmpty());
+        QCOMPARE(f.connectResult, qint16(events.contains("active") ? 1 : 0));
+    }
+
+    void closeBeforeRequest()
+    {
+        HttpControl http;
+        QStringList events;
+        connect(&http, &HttpControl::SocketClosed, this, [&] { events << "closed"; });
+        connect(&http, &HttpControl::ServerInactive, this, [&] { events << "inactive"; });
+        connect(&http, &HttpControl::Error, this, [&](qint16 n) { events << QString::number(n); });
+        http.setURL(root() + "/sub/dir/links.html");
+        http.setLocalFile(localFile);
+        QCOMPARE(http.Connect(), qint16(1));
+        http.Close();
+        QVERIFY(events.isEmpty());   // told only while the program yields
+        QVERIFY(YieldUntil([&] { return events.contains("inactive"); }, 10s));
+        QCOMPARE(events, QStringList({"closed", "inactive"}));
+        // The next page on the same control works.
+        QCOMPARE(http.Connect(), qint16(1));
+        http.Request();
+        QVERIFY(YieldUntil([&] { return events.size() == 4; }, 10s));
+        QCOMPARE(http.Anchors().size(), 6);
+    }
+
+    void errorMapping_data()
+    {
+        QTest::addColumn<int>("curl");
+        QTest::addColumn<int>("osErrno");
+        QTest::addColumn<int>("number");
+        QTest::newRow("name lookup") << int(CURLE_COULDNT_RESOLVE_HOST) << 0 << 49;
+        QTest::newRow("proxy name lookup") << int(CURLE_COULDNT_RESOLVE_PROXY) << 0 << 49;
+        QTest::newRow("refused") << int(CURLE_COULDNT_CONNECT) << ECONNREFUSED << 61;
+        QTest::newRow("unreachable") << int(CURLE_COULDNT_CONNECT) << EHOSTUNREACH << 65;
+        QTest::newRow("network down") << int(CURLE_COULDNT_CONNECT) << ENETDOWN << 50;
+        QTest::newRow("timed out") << int(CURLE_OPERATION_TIMEDOUT) << 0 << 60;
+        QTest::newRow("reset") << int(CURLE_RECV_ERROR) << ECONNRESET << 54;
+        QTest::newRow("tls") << int(CURLE_SSL_CONNECT_ERROR) << 0 << 38;
+        QTest::newRow("certificate") << int(CURLE_PEER_FAILED_VERIFICATION) << 0 << 38;
+        QTest::newRow("ok") << int(CURLE_OK) << 0 << 0;
+    }
+
+    void errorMapping()
+    {
+        QFETCH(int, curl);
+        QFETCH(int, osErrno);
+        QFETCH(int, number);
+        QCOMPARE(int(socketErrorFromCurl(CURLcode(curl), osErrno)), number);
+    }
+
+    void qtErrorMapping()
+    {
+        QCOMPARE(socketErrorFromQt(QAbstractSocket::HostNotFoundError), SocketErr::HostNotFound);
+        QCOMPARE(socketErrorFromQt(QAbstractSocket::ConnectionRefusedError), SocketErr::Refused);
+        QCOMPARE(socketErrorFromQt(QAbstractSocket::SocketTimeoutError), SocketErr::TimedOut);
+        QCOMPARE(socketErrorFromQt(QAbstractSocket::RemoteHostClosedError), SocketErr::Reset);
+        QCOMPARE(socketErrorFromQt(QAbstractSocket::SslHandshakeFailedError), SocketErr::TlsFailure);
+    }
+};
+
+QTEST_MAIN(TestHttpControl)
+#include "tst_httpcontrol.moc"
