@@ -1,20 +1,26 @@
+#include "core/modHarbinvale.h"
+#include "platform/ui/Forms.h"
+
 #include <QApplication>
+#include <QIcon>
 
 #ifdef HV_HAVE_MAINWINDOW
-#include "core/modHarbinvale.h"
+#include "mainwindow/Registration.h"
 #endif
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName("Harbinvale");
-    QApplication::setApplicationName("Harbinvale");
+    QApplication::setOrganizationName(QStringLiteral("Harbinvale"));
+    QApplication::setApplicationName(QStringLiteral("Harbinvale"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/logo/mark.svg")));
+    // The program ends when its last window closes, not at the first hidden helper window.
+    QApplication::setQuitOnLastWindowClosed(true);
 #ifdef HV_HAVE_MAINWINDOW
-    Main();
-    if (!QApplication::topLevelWidgets().isEmpty())
-        return app.exec();
-    return 0;
-#else
-    return 0;
+    RegisterWindows();
 #endif
+    Main();
+    if (Forms::count() == 0)
+        return 0;
+    return app.exec();
 }

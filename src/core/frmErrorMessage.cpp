@@ -22,7 +22,7 @@ QRect twipsRect(int l, int t, int w, int h)
 
 QPixmap iconPixmap(int index, int size)
 {
-    static const char* const paths[2] = {":/images/dialogs/warning.svg", ":/images/dialogs/critical.svg"};
+    static const char* const paths[2] = {":/images/dialog/warning.svg", ":/images/dialog/critical.svg"};
     QIcon icon(QString::fromLatin1(paths[index]));
     if (icon.availableSizes().isEmpty() && icon.pixmap(size).isNull())
         icon = QApplication::style()->standardIcon(index == 1 ? QStyle::SP_MessageBoxCritical : QStyle::SP_MessageBoxWarning);

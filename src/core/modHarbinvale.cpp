@@ -2,12 +2,19 @@
 #include "core/modHarbinvale.h"
 
 #include "core/globals.h"
+#include "core/Conversions.h"
+#include "core/Services.h"
+#include "core/frmSplash.h"
+#include "core/modCommonFunctions.h"
+#include "core/modDBFunctions.h"
 #include "core/modErrorHandler.h"
+#include "platform/shell/SingleInstance.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/UiHelpers.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -64,24 +71,122 @@ void EndProgram()
     }
 }
 
-// Set by the backup and database layers when they are linked in; kept here so that the core
-// does not depend on the windows above it.
-void (*gShutDownBackupReminder)() = nullptr;
-void (*gShutDownCloseDatabase)() = nullptr;
+void ActivatePrevInstance()
+{
+    Trap t(QStringLiteral("modCommonFunctions"), QStringLiteral("ActivatePrevInstance"));
+    // The running copy restores and raises its own main window when asked; whether or not it
+    // answers, this copy ends.
+    t.step(1, [&] { SingleInstance::instance().requestRaise(); });
+}
+
+void Main()
+{
+    Trap t(QStringLiteral("modHarbinvale Zel"), QStringLiteral("Main"));
+    bool another = false;
+    t.step(1, [&] { another = !SingleInstance::instance().claim(); });
+    if (t.left()) return;
+    if (another) {
+        ActivatePrevInstance();
+        UnloadAllForms(false);
+        return;
+    }
+    static bool raiseConnected = false;
+    if (!raiseConnected) {
+        raiseConnected = true;
+        QObject::connect(&SingleInstance::instance(), &SingleInstance::raiseRequested, [] {
+            if (Services().raiseMainWindow)
+                ignoreErrors([] { Services().raiseMainWindow(); });
+        });
+    }
+    t.step(2, [&] { SetAppTitle(ProgramTitle()); });
+    if (t.left()) return;
+    t.step(3, [&] { LoadProgramSettings(); });
+    if (t.left()) return;
+
+    bool present = false;
+    t.step(4, [&] {
+        const QFileInfo fi(gDataPath + QStringLiteral("Harbdat.mdb"));
+        present = fi.exists() && fi.isFile() && !fi.isHidden();
+    });
+    if (t.left()) return;
+    if (!present) {
+        MsgBox(ProgramTitle() + QStringLiteral(" could not locate the database file ") + gDataPath + QStringLiteral("Harbdat.mdb."),
+               vbCritical | vbOKOnly, ProgramTitle());
+        UnloadAllForms(false);
+        return;
+    }
+    if (!gRestarting) {
+        t.step(5, [&] {
+            frmSplash* splash = frmSplash::load();
+            splash->show();
+            SetTopMost(splash, 1);
+            DoEvents();
+        });
+        if (t.left()) return;
+    }
+    gRestarting = false;
+    t.step(7, [&] {
+        if (Services().loadMainWindow)
+            Services().loadMainWindow();
+    });
+    if (t.left()) return;
+    if (gEnding && Forms::count() > 0)
+        UnloadAllForms(false);
+}
+
+void RestartProgram(const QString& sTitle)
+{
+    MsgBox(kProductName + QStringLiteral(" will now restart."), vbInformation | vbOKOnly, sTitle);
+    gRestarting = true;
+    UnloadAllForms(false);
+    Main();
+}
+
+// The backup reminder of a normal exit: the text to ask, or an empty text when none is due.
+QString BackupReminderText()
+{
+    QString text;
+    bool due = true;
+    if (!gLastBackup.isEmpty()) {
+        due = false;
+        const bool counted = ignoreErrors([&] {
+            const qint64 days = CDate(gLastBackup).date().daysTo(QDate::currentDate());
+            due = days >= gDaysToReminder;
+            text = QStringLiteral("It has been ") + QString::number(days) + QStringLiteral(" day(s) since your last backup.\r\n\r\n");
+        });
+        if (!counted) {
+            // A date that cannot be read makes the reminder due, with the question alone.
+            due = true;
+            text.clear();
+        }
+    } else {
+        text = QStringLiteral("There have been no backups made of your database.\r\n\r\n");
+    }
+    if (!due)
+        return QString();
+    return text + QStringLiteral("Do you wish to backup at this time?");
+}
 
 void ShutDown(bool bEnding)
 {
     ignoreErrors([&] { SetMousePointer(vbHourglass); });
     if (!bEnding) {
-        if (gShutDownBackupReminder)
-            ignoreErrors([&] { gShutDownBackupReminder(); });
+        if (gAutoBackup == QLatin1String("Yes")) {
+            ignoreErrors([&] { SetMousePointer(vbDefault); });
+            const QString text = BackupReminderText();
+            if (!text.isEmpty() && MsgBox(text, vbYesNo | vbQuestion, ProgramTitle()) == vbYes) {
+                gBackupFromPrompt = true;
+                if (Services().showBackupRestore)
+                    ignoreErrors([&] { Services().showBackupRestore(); });
+            }
+            ignoreErrors([&] { SetMousePointer(vbHourglass); });
+        }
         ignoreErrors([&] { SaveProgramSettings(); });
     } else {
         gEnding = true;
     }
     ignoreErrors([&] { UnloadAllForms(true); });
-    if (gShutDownCloseDatabase)
-        ignoreErrors([&] { gShutDownCloseDatabase(); });
+    ignoreErrors([&] { CloseSharedDatabase(); });
     ignoreErrors([&] { SetMousePointer(vbDefault); });
     if (bEnding && Forms::count() == 0)
         endAtOnce();

@@ -16,3 +16,6 @@ void SaveProgramSettings();
 
 // The program title: the product name followed by " Zel".
 QString ProgramTitle();
+
+// The text of the backup reminder at a normal exit, or an empty text when none is due.
+QString BackupReminderText();

@@ -1,0 +1,18 @@
+#include "core/Configuration.h"
+#include "core/Services.h"
+
+#include "platform/shell/ProgramFolder.h"
+
+#include <QSettings>
+
+QString ConfigValue(const QString& key)
+{
+    QSettings cfg(AppPath() + QStringLiteral("/Harbinvale.cfg"), QSettings::IniFormat);
+    return cfg.value(QStringLiteral("Configuration/") + key).toString();
+}
+
+CoreServices& Services()
+{
+    static CoreServices s;
+    return s;
+}

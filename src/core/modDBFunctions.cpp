@@ -1,0 +1,8 @@
+#include "core/modDBFunctions.h"
+
+#include "core/globals.h"
+
+void CloseSharedDatabase()
+{
+    gDB.reset();
+}
