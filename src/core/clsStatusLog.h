@@ -4,11 +4,11 @@
 // The log's content is the text of the box. Its exact text (with CR LF line breaks) is kept
 // once per box, on the box itself, so that every log bound to the same box, and the pane's
 // save, print and clear, share it; the box shows it with plain line feeds.
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
 
-class QPlainTextEdit;
 
 // The exact CR LF text of a results box, and its replacement.
 QString StatusLogText(const QPlainTextEdit* box);

@@ -1,0 +1,60 @@
+#pragma once
+// The hidden host of the platform's network, MIME, dialog and spelling components. The shared
+// instance serves the common dialogs, help and spelling of every window; each network engine
+// creates a private instance, makes itself its Parent, and the instance turns the components'
+// events into assignments to the engine's members, by name.
+#include "core/clsStatusLog.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class HttpControl;
+class SmtpControl;
+class MimeControl;
+class QListWidget;
+
+class frmResources : public QWidget
+{
+    Q_OBJECT
+public:
+    frmResources();
+    ~frmResources() override;
+
+    // The shared instance, created hidden on first use.
+    static frmResources* shared();
+
+    void setStatusLog(QPlainTextEdit* box);
+    QPlainTextEdit* StatusLog() const { return m_statusLog; }
+    void setParent(QObject* engine) { m_parent = engine; }
+    QObject* Parent() const { return m_parent; }
+
+    HttpControl* HTTPControl = nullptr;
+    SmtpControl* smtp = nullptr;
+    MimeControl* MimeControl_ = nullptr;
+    QListWidget* AnchorList = nullptr;
+    QListWidget* ImageFileList = nullptr;
+
+    // The event relay (public so that the relay can be driven directly).
+    void HTTPControl_ServerActive();
+    void HTTPControl_ServerInactive();
+    void HTTPControl_GetComplete();
+    void HTTPControl_SocketClosed();
+    void HTTPControl_Error(qint16 number);
+    void smtp_Error(qint16 number);
+    void smtp_PacketReceived(const QString& reply);
+    void smtp_SocketClosed();
+    void MimeControl_EncodingStarted();
+    void MimeControl_EncodingFinished(qint16 status);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void assign(const char* member, const QVariant& value);
+
+    QPointer<QObject> m_parent;
+    QPointer<QPlainTextEdit> m_statusLog;
+    std::unique_ptr<clsStatusLog> mStatusLog;
+};
