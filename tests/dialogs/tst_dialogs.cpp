@@ -469,6 +469,19 @@ void tst_dialogs::helpTopicLinkAndBack()
     QCOMPARE(HelpWindow::existing(), w);
     QVERIFY(w->isVisible());
     QCOMPARE(browser->source().fileName(), QString("9.html"));
+    QCOMPARE(w->windowModality(), Qt::NonModal);
+
+    // Asked from a modal dialog (a help button), the help window must take input itself.
+    QDialog outer;
+    QWidget* activeInHelp = nullptr;
+    QTimer::singleShot(0, &outer, [&] {
+        ShowHelpTopic(7, TestEnv::fixture("dialogs/help"));
+        activeInHelp = QApplication::activeModalWidget();
+        w->close();
+        outer.reject();
+    });
+    outer.exec();
+    QCOMPARE(activeInHelp, w);
 }
 
 QTEST_MAIN(tst_dialogs)

@@ -170,23 +170,21 @@ void CommonDialog::ShowPrinter()
     printer->setCopyCount(qMax(1, m_copies));
     printer->setPageOrientation(m_orientation == cdlLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 
+    auto run = [this](QDialog& dlg, const char* name) {
+        dlg.setObjectName(QLatin1String(name));
+        if (!m_dialogTitle.isEmpty())
+            dlg.setWindowTitle(m_dialogTitle);
+        if (m_flags & cdlPDHelpButton)
+            addHelpButton(&dlg);
+        return dlg.exec();
+    };
     int result;
     if (m_flags & cdlPDPrintSetup) {
         QPageSetupDialog dlg(printer, dialogParent());
-        dlg.setObjectName(QStringLiteral("CommonDialogPrintSetup"));
-        if (!m_dialogTitle.isEmpty())
-            dlg.setWindowTitle(m_dialogTitle);
-        if (m_flags & cdlPDHelpButton)
-            addHelpButton(&dlg);
-        result = dlg.exec();
+        result = run(dlg, "CommonDialogPrintSetup");
     } else {
         QPrintDialog dlg(printer, dialogParent());
-        dlg.setObjectName(QStringLiteral("CommonDialogPrint"));
-        if (!m_dialogTitle.isEmpty())
-            dlg.setWindowTitle(m_dialogTitle);
-        if (m_flags & cdlPDHelpButton)
-            addHelpButton(&dlg);
-        result = dlg.exec();
+        result = run(dlg, "CommonDialogPrint");
     }
     if (result != QDialog::Accepted) {
         cancelled();
