@@ -8,11 +8,15 @@ bool YieldUntil(const std::function<bool()>& done, std::chrono::milliseconds lim
 {
     const QDeadlineTimer deadline(limit);
     // Wakes the blocking wait below when nothing else arrives before the deadline.
+    // A timer may fire a little early, so it is armed again for what remains.
     QTimer wake;
     wake.setSingleShot(true);
-    wake.start(limit);
+    wake.setTimerType(Qt::PreciseTimer);
     while (!done()) {
         if (deadline.hasExpired()) return false;
+        if (!wake.isActive())
+            wake.start(std::max(std::chrono::milliseconds(1),
+                                std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration())));
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
