@@ -5,6 +5,8 @@
 #include "platform/controls/HttpControl.h"
 #include "platform/controls/MimeControl.h"
 #include "platform/controls/SmtpControl.h"
+#include "platform/dialogs/CommonDialog.h"
+#include "platform/dialogs/SpellChecker.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/UiHelpers.h"
@@ -41,6 +43,11 @@ frmResources::frmResources()
     MimeControl_->setObjectName(QStringLiteral("MimeControl"));
     connect(MimeControl_, &MimeControl::EncodingStarted, this, &frmResources::MimeControl_EncodingStarted);
     connect(MimeControl_, &MimeControl::EncodingFinished, this, &frmResources::MimeControl_EncodingFinished);
+
+    CommonDialog_ = new CommonDialog(this);
+    CommonDialog_->setObjectName(QStringLiteral("CommonDialog"));
+    WSpell = new SpellChecker(this);
+    WSpell->setObjectName(QStringLiteral("WSpell"));
 }
 
 frmResources::~frmResources() = default;
@@ -110,4 +117,14 @@ void frmResources::closeEvent(QCloseEvent* e)
     m_parent = nullptr;
     m_statusLog = nullptr;
     QWidget::closeEvent(e);
+}
+
+void ShowHelpContext(qint32 context)
+{
+    ignoreErrors([&] {
+        CommonDialog* dlg = frmResources::shared()->CommonDialog_;
+        dlg->setHelpContext(context);
+        dlg->setHelpCommand(1);
+        dlg->ShowHelp();
+    });
 }

@@ -10,7 +10,9 @@
 #include <QWidget>
 #include <memory>
 
+class CommonDialog;
 class HttpControl;
+class SpellChecker;
 class SmtpControl;
 class MimeControl;
 class QListWidget;
@@ -33,6 +35,8 @@ public:
     HttpControl* HTTPControl = nullptr;
     SmtpControl* smtp = nullptr;
     MimeControl* MimeControl_ = nullptr;
+    CommonDialog* CommonDialog_ = nullptr;
+    SpellChecker* WSpell = nullptr;
     QListWidget* AnchorList = nullptr;
     QListWidget* ImageFileList = nullptr;
 
@@ -58,3 +62,6 @@ private:
     QPointer<QPlainTextEdit> m_statusLog;
     std::unique_ptr<clsStatusLog> mStatusLog;
 };
+
+// Opens the help at a context number through the shared instance's common dialog.
+void ShowHelpContext(qint32 context);
