@@ -235,22 +235,24 @@ qint16 SmtpControl::Helo()
     return step("HELO " + m_domain.trimmed().toUtf8(), 2);
 }
 
-qint16 SmtpControl::Mail()
+qint16 SmtpControl::envelopeStep(const QString& mailbox, const QByteArray& command, const QString& role)
 {
     QString name, address;
-    splitMailbox(m_sender, name, address);
+    splitMailbox(mailbox, name, address);
+    // An address that could end the command line early is never sent.
     if (hasBreakOrNul(address) || address.contains(QLatin1Char('<')) || address.contains(QLatin1Char('>')))
-        return refuse(QStringLiteral("501 Invalid sender address"));
-    return step("MAIL FROM:<" + address.toUtf8() + ">", 2);
+        return refuse(QStringLiteral("501 Invalid %1 address").arg(role));
+    return step(command + "<" + address.toUtf8() + ">", 2);
+}
+
+qint16 SmtpControl::Mail()
+{
+    return envelopeStep(m_sender, "MAIL FROM:", QStringLiteral("sender"));
 }
 
 qint16 SmtpControl::Rcpt()
 {
-    QString name, address;
-    splitMailbox(m_recipient, name, address);
-    if (hasBreakOrNul(address) || address.contains(QLatin1Char('<')) || address.contains(QLatin1Char('>')))
-        return refuse(QStringLiteral("501 Invalid recipient address"));
-    return step("RCPT TO:<" + address.toUtf8() + ">", 2);
+    return envelopeStep(m_recipient, "RCPT TO:", QStringLiteral("recipient"));
 }
 
 qint16 SmtpControl::Data()

@@ -70,6 +70,7 @@ signals:
 
 private:
     qint16 step(const QByteArray& command, int acceptedClass);
+    qint16 envelopeStep(const QString& mailbox, const QByteArray& command, const QString& role);
     qint16 readReply();
     qint16 refuse(const QString& reply);
     qint16 fail(qint16 number);
