@@ -16,3 +16,12 @@ CoreServices& Services()
     static CoreServices s;
     return s;
 }
+
+#include "core/MainWindowInterface.h"
+
+namespace {
+IMainWindow* g_mainWindow = nullptr;
+}
+
+IMainWindow* MainWindow() { return g_mainWindow; }
+void SetMainWindow(IMainWindow* w) { g_mainWindow = w; }
