@@ -1,0 +1,725 @@
+#include "platform/jet/Connection.h"
+
+#include "platform/jet/JetErrors.h"
+#include "platform/jet/JetSql.h"
+#include "platform/jet/JetText.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QMessageAuthenticationCode>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <sqlite3.h>
+
+namespace {
+
+const QString kSource = QStringLiteral("DAO.Database");
+
+// Which files this process holds open, so that an exclusive open is refused while another
+// connection has the file, and any open while one has it exclusively.
+struct OpenEntry
+{
+    int count = 0;
+    bool exclusive = false;
+};
+QMutex registryLock;
+QHash<QString, OpenEntry>& registry()
+{
+    static QHash<QString, OpenEntry> r;
+    return r;
+}
+
+QVariant textValue(sqlite3_stmt* stmt, int i)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+    const int n = sqlite3_column_bytes(stmt, i);
+    if (!p || n == 0)
+        return QVariant(QStringLiteral(""));
+    return QVariant(QString::fromUtf8(p, n));
+}
+
+QVariant integerValue(qint64 v)
+{
+    if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+        return QVariant(int(v));
+    return QVariant(v);
+}
+
+QDateTime storedDate(const QString& s)
+{
+    QDateTime d = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return d.isValid() ? d : parseJetDate(s);
+}
+
+const QSet<QByteArray>& allowedFunctions()
+{
+    static const QSet<QByteArray> names = {
+        "jet_like", "jet_isdate", "jet_cat", "jet_fit", "jet_bool", "jet_datetime", "jet_ucase", "jet_lcase",
+        "jet_now", "jet_today", "length", "trim", "ltrim", "rtrim", "count", "sum", "avg", "min", "max",
+        "round", "pow",
+    };
+    return names;
+}
+
+QByteArray pbkdf2(const QByteArray& password, const QByteArray& salt, int iterations)
+{
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
+    mac.addData(salt);
+    mac.addData(QByteArray("\x00\x00\x00\x01", 4));
+    QByteArray u = mac.result();
+    QByteArray t = u;
+    for (int i = 1; i < iterations; ++i) {
+        mac.reset();
+        mac.addData(u);
+        u = mac.result();
+        for (int k = 0; k < t.size(); ++k)
+            t[k] = char(t[k] ^ u[k]);
+    }
+    return t;
+}
+
+constexpr int kPasswordIterations = 60000;
+
+} // namespace
+
+// --- Password check value -----------------------------------------------------------------------
+
+QString makePasswordCheck(const QString& password)
+{
+    QByteArray salt(16, Qt::Uninitialized);
+    for (char& c : salt)
+        c = char(QRandomGenerator::system()->bounded(256));
+    const QByteArray hash = pbkdf2(password.toUtf8(), salt, kPasswordIterations);
+    return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+        .arg(kPasswordIterations)
+        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(hash.toBase64()));
+}
+
+bool verifyPasswordCheck(const QString& check, const QString& password)
+{
+    const QStringList parts = check.split(QLatin1Char('$'));
+    if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2-sha256"))
+        return false;
+    const int iterations = parts[1].toInt();
+    if (iterations < 1 || iterations > 10000000)
+        return false;
+    const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
+    const QByteArray expected = QByteArray::fromBase64(parts[3].toLatin1());
+    const QByteArray actual = pbkdf2(password.toUtf8(), salt, iterations);
+    // Compare every byte, whatever differs first.
+    if (actual.size() != expected.size())
+        return false;
+    int diff = 0;
+    for (int i = 0; i < actual.size(); ++i)
+        diff |= actual[i] ^ expected[i];
+    return diff == 0;
+}
+
+// --- Statement ----------------------------------------------------------------------------------
+
+Statement::Statement(Connection& conn, const QString& sql, SqlContext ctx, bool cached)
+    : m_conn(conn), m_ctx(ctx), m_cached(cached)
+{
+    conn.check();
+    m_stmt = conn.prepare(sql, ctx, cached);
+}
+
+Statement::~Statement()
+{
+    if (m_stmt)
+        m_conn.release(m_stmt, m_cached);
+}
+
+void Statement::bind(int index, const QVariant& value)
+{
+    if (index > sqlite3_bind_parameter_count(m_stmt))
+        return;
+    int rc = SQLITE_OK;
+    if (!value.isValid()) {
+        rc = sqlite3_bind_null(m_stmt, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(m_stmt, index, value.toBool() ? -1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::UChar:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = value.toByteArray();
+            rc = sqlite3_bind_blob64(m_stmt, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            QString text;
+            if (value.typeId() == QMetaType::QDateTime)
+                text = storeJetDate(value.toDateTime());
+            else if (value.typeId() == QMetaType::QDate)
+                text = storeJetDate(QDateTime(value.toDate(), QTime(0, 0)));
+            else
+                text = value.toString();
+            const QByteArray u = text.toUtf8();
+            rc = sqlite3_bind_text64(m_stmt, index, u.isNull() ? "" : u.constData(), sqlite3_uint64(u.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        m_conn.fail(rc, m_ctx);
+}
+
+void Statement::bindAll(const QVector<QVariant>& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        bind(i + 1, values[i]);
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    m_conn.fail(rc, m_ctx);
+}
+
+int Statement::stepCode()
+{
+    return sqlite3_step(m_stmt);
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+int Statement::columnType(int i) const { return sqlite3_column_type(m_stmt, i); }
+qint64 Statement::columnInt64(int i) const { return sqlite3_column_int64(m_stmt, i); }
+QString Statement::columnText(int i) const { return textValue(m_stmt, i).toString(); }
+
+QVariant Statement::column(int i) const
+{
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        return integerValue(sqlite3_column_int64(m_stmt, i));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, i));
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(m_stmt, i));
+        return QVariant(QByteArray(p, sqlite3_column_bytes(m_stmt, i)));
+    }
+    default:
+        return textValue(m_stmt, i);
+    }
+}
+
+QVariant Statement::columnAs(int i, int type) const
+{
+    const int stored = sqlite3_column_type(m_stmt, i);
+    if (stored == SQLITE_NULL)
+        return QVariant();
+    switch (type) {
+    case dbBoolean:
+        if (stored == SQLITE_TEXT) {
+            const QString t = textValue(m_stmt, i).toString().trimmed().toLower();
+            return QVariant(!(t.isEmpty() || t == QLatin1String("0") || t == QLatin1String("false")
+                              || t == QLatin1String("no")));
+        }
+        return QVariant(sqlite3_column_double(m_stmt, i) != 0.0);
+    case dbByte:
+    case dbInteger:
+    case dbLong:
+        if (stored == SQLITE_INTEGER)
+            return integerValue(sqlite3_column_int64(m_stmt, i));
+        return column(i);
+    case dbSingle:
+    case dbDouble:
+    case dbCurrency:
+        if (stored == SQLITE_INTEGER || stored == SQLITE_FLOAT)
+            return QVariant(sqlite3_column_double(m_stmt, i));
+        return column(i);
+    case dbDate: {
+        if (stored == SQLITE_TEXT) {
+            const QString s = textValue(m_stmt, i).toString();
+            const QDateTime d = storedDate(s);
+            return d.isValid() ? QVariant(d) : QVariant(s);
+        }
+        if (stored == SQLITE_INTEGER || stored == SQLITE_FLOAT) {
+            const double serial = sqlite3_column_double(m_stmt, i);
+            return QVariant(QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(qint64(serial * 86400000.0)));
+        }
+        return column(i);
+    }
+    case dbText:
+    case dbMemo:
+        if (stored == SQLITE_BLOB)
+            return column(i);
+        return textValue(m_stmt, i);
+    default:
+        return column(i);
+    }
+}
+
+// --- Connection ---------------------------------------------------------------------------------
+
+std::shared_ptr<Connection> Connection::openRaw(const QString& path, bool readOnly, bool create)
+{
+    std::shared_ptr<Connection> c(new Connection());
+    c->m_path = path;
+    c->m_readOnly = readOnly;
+    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (create)
+        flags |= SQLITE_OPEN_CREATE;
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        if (rc == SQLITE_CANTOPEN)
+            throw jetError(JetErr::CannotOpenFile, path, kSource);
+        throw jetError(JetErr::CannotOpen, path, kSource);
+    }
+    c->m_db = db;
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_busy_timeout(db, 250);
+    registerJetFunctions(db);
+    sqlite3_set_authorizer(db, &Connection::authorize, c.get());
+    return c;
+}
+
+std::shared_ptr<Connection> Connection::open(const QString& path, bool exclusive, bool readOnly, const QString& password)
+{
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        throw jetError(JetErr::FileNotFound, path, kSource);
+    if (fi.isDir())
+        throw jetError(JetErr::CannotOpenFile, path, kSource);
+    if (fi.size() == 0)
+        throw jetError(JetErr::UnrecognizedFormat, path, kSource);
+    const QString key = fi.canonicalFilePath();
+    {
+        QMutexLocker lock(&registryLock);
+        const auto it = registry().constFind(key);
+        if (it != registry().constEnd() && it->count > 0 && (exclusive || it->exclusive))
+            throw jetError(JetErr::FileInUse, path, kSource);
+    }
+    std::shared_ptr<Connection> c = openRaw(path, readOnly, false);
+    c->m_exclusive = exclusive;
+    try {
+        Trusted t(*c);
+        // Reading the schema tells a database file from any other file.
+        {
+            Statement s(*c, QStringLiteral("SELECT count(*) FROM sqlite_schema"), SqlContext::Internal);
+            const int rc = s.stepCode();
+            if (rc != SQLITE_ROW) {
+                const int primary = rc & 0xff;
+                if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
+                    throw jetError(JetErr::UnrecognizedFormat, path, kSource);
+                if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+                    throw jetError(JetErr::FileInUse, path, kSource);
+                c->fail(rc, SqlContext::Internal);
+            }
+        }
+        if (exclusive) {
+            c->execute(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"), {}, SqlContext::Internal);
+            try {
+                if (readOnly) {
+                    c->execute(QStringLiteral("SELECT count(*) FROM sqlite_schema"), {}, SqlContext::Internal);
+                } else {
+                    c->execute(QStringLiteral("BEGIN EXCLUSIVE"), {}, SqlContext::Internal);
+                    c->execute(QStringLiteral("COMMIT"), {}, SqlContext::Internal);
+                }
+            } catch (const RuntimeError& e) {
+                if (e.number() == JetErr::Locked)
+                    throw jetError(JetErr::FileInUse, path, kSource);
+                throw;
+            }
+        }
+        if (c->hasPassword() && !c->passwordMatches(password))
+            throw jetError(JetErr::NotValidPassword, QString(), kSource);
+    } catch (...) {
+        c->close();
+        throw;
+    }
+    QMutexLocker lock(&registryLock);
+    OpenEntry& entry = registry()[key];
+    entry.count++;
+    entry.exclusive = exclusive;
+    c->m_key = key;
+    return c;
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+bool Connection::inUse(const QString& path)
+{
+    const QString key = QFileInfo(path).canonicalFilePath();
+    QMutexLocker lock(&registryLock);
+    return !key.isEmpty() && registry().value(key).count > 0;
+}
+
+bool Connection::integrityOk()
+{
+    Trusted t(*this);
+    Statement s(*this, QStringLiteral("PRAGMA integrity_check"), SqlContext::Internal, false);
+    return s.stepCode() == SQLITE_ROW && s.columnText(0) == QLatin1String("ok") && s.stepCode() == SQLITE_DONE;
+}
+
+void Connection::close()
+{
+    if (!m_db)
+        return;
+    for (sqlite3_stmt* s : std::as_const(m_cache))
+        sqlite3_finalize(s);
+    m_cache.clear();
+    m_tables.clear();
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    unregister();
+}
+
+void Connection::unregister()
+{
+    if (m_key.isEmpty())
+        return;
+    QMutexLocker lock(&registryLock);
+    auto it = registry().find(m_key);
+    if (it != registry().end() && --it->count <= 0)
+        registry().erase(it);
+    m_key.clear();
+}
+
+void Connection::check() const
+{
+    if (!m_db)
+        throw jetError(JetErr::ObjectInvalid, QString(), kSource);
+}
+
+sqlite3_stmt* Connection::prepare(const QString& sql, SqlContext ctx, bool cached)
+{
+    if (cached) {
+        const auto it = m_cache.constFind(sql);
+        if (it != m_cache.constEnd()) {
+            sqlite3_stmt* s = it.value();
+            m_cache.erase(it);   // in use until released
+            return s;
+        }
+    }
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), cached ? SQLITE_PREPARE_PERSISTENT : 0,
+                                      &stmt, &tail);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        fail(rc, ctx);
+    }
+    if (tail && *tail && !QByteArray(tail).trimmed().isEmpty()) {
+        sqlite3_finalize(stmt);
+        throw jetError(JetErr::CharactersAfterEnd, QString(), kSource);
+    }
+    if (!stmt)
+        throw jetError(JetErr::InvalidStatement, QString(), kSource);
+    return stmt;
+}
+
+void Connection::release(sqlite3_stmt* stmt, bool cached)
+{
+    if (!m_db || !cached || m_cache.size() >= 256) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    const QString sql = QString::fromUtf8(sqlite3_sql(stmt));
+    if (m_cache.contains(sql)) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    m_cache.insert(sql, stmt);
+}
+
+void Connection::execute(const QString& sql, const QVector<QVariant>& params, SqlContext ctx)
+{
+    Statement s(*this, sql, ctx);
+    s.bindAll(params);
+    while (s.step()) {
+    }
+}
+
+int Connection::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+qint64 Connection::lastInsertRowid() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+void Connection::fail(int rc, SqlContext ctx) const
+{
+    const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+    if (msg.startsWith(QLatin1String("jet:"))) {
+        const qint32 number = msg.section(QLatin1Char(':'), 1, 1).toInt();
+        throw jetError(number, msg.section(QLatin1Char(':'), 2), kSource);
+    }
+    auto after = [&](const char* prefix) { return msg.mid(int(qstrlen(prefix))).trimmed(); };
+    switch (rc & 0xff) {
+    case SQLITE_CONSTRAINT:
+        if (rc == SQLITE_CONSTRAINT_NOTNULL)
+            throw jetError(JetErr::RequiredField, msg.section(QLatin1Char('.'), -1), kSource);
+        if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+            throw jetError(JetErr::DuplicateKey, QString(), kSource);
+        break;
+    case SQLITE_READONLY:
+        throw jetError(JetErr::ReadOnly, QString(), kSource);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        throw jetError(JetErr::Locked, QString(), kSource);
+    case SQLITE_FULL:
+        throw jetError(JetErr::DiskFull, QString(), kSource);
+    case SQLITE_IOERR:
+        throw jetError(JetErr::DiskError, QString(), kSource);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        throw jetError(JetErr::CannotOpen, m_path, kSource);
+    case SQLITE_CANTOPEN:
+        throw jetError(JetErr::CannotOpenFile, m_path, kSource);
+    case SQLITE_AUTH:
+        throw jetError(JetErr::NoPermission, msg, kSource);
+    case SQLITE_MISMATCH:
+        throw jetError(JetErr::ConversionError, QString(), kSource);
+    case SQLITE_ERROR:
+        if (msg.startsWith(QLatin1String("no such table:")))
+            throw jetError(JetErr::TableNotFound, after("no such table:"), kSource);
+        if (msg.startsWith(QLatin1String("no such column:"))) {
+            // An unknown name in a query is a parameter nobody supplied, as the engine sees it.
+            if (ctx == SqlContext::Criteria || ctx == SqlContext::Internal)
+                throw jetError(JetErr::UnknownName, after("no such column:"), kSource);
+            throw jetError(JetErr::TooFewParameters, QStringLiteral("1"), kSource);
+        }
+        if (msg.startsWith(QLatin1String("ambiguous column name:")))
+            throw jetError(JetErr::AmbiguousField, after("ambiguous column name:"), kSource);
+        if (msg.startsWith(QLatin1String("no such function:")))
+            throw jetError(JetErr::UndefinedFunction, after("no such function:"), kSource);
+        if (msg.contains(QLatin1String("values for")) || msg.contains(QLatin1String("values were supplied")))
+            throw jetError(JetErr::ValueCountMismatch, QString(), kSource);
+        if (msg.startsWith(QLatin1String("not authorized")))
+            throw jetError(JetErr::NoPermission, msg, kSource);
+        break;
+    default:
+        break;
+    }
+    throw jetError(JetErr::Unknown, msg, kSource);
+}
+
+Connection::Trusted::Trusted(Connection& c) : m_conn(c)
+{
+    ++m_conn.m_trusted;
+}
+
+Connection::Trusted::~Trusted()
+{
+    --m_conn.m_trusted;
+}
+
+int Connection::authorize(void* self, int action, const char*, const char* arg2, const char*, const char*)
+{
+    const auto* c = static_cast<const Connection*>(self);
+    if (c->m_trusted > 0)
+        return SQLITE_OK;
+    switch (action) {
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+    case SQLITE_PRAGMA:
+        return SQLITE_DENY;
+    case SQLITE_FUNCTION:
+        return arg2 && allowedFunctions().contains(QByteArray(arg2).toLower()) ? SQLITE_OK : SQLITE_DENY;
+    default:
+        return SQLITE_OK;
+    }
+}
+
+// --- Schema -------------------------------------------------------------------------------------
+
+void Connection::schemaChanged()
+{
+    m_tables.clear();
+    m_schemaVersion = -1;
+}
+
+std::shared_ptr<const TableInfo> Connection::table(const QString& name)
+{
+    check();
+    Trusted t(*this);
+    {
+        Statement v(*this, QStringLiteral("PRAGMA schema_version"), SqlContext::Internal);
+        v.step();
+        const qint64 version = v.columnInt64(0);
+        if (version != m_schemaVersion) {
+            m_tables.clear();
+            m_schemaVersion = version;
+        }
+    }
+    const QString key = name.toLower();
+    const auto cached = m_tables.constFind(key);
+    if (cached != m_tables.constEnd())
+        return cached.value();
+
+    std::shared_ptr<TableInfo> info;
+    {
+        Statement s(*this,
+                    QStringLiteral("SELECT name, type, sql FROM sqlite_schema WHERE type IN ('table', 'view') "
+                                   "AND name = ?1 COLLATE NOCASE"),
+                    SqlContext::Internal);
+        s.bind(1, name);
+        if (s.step()) {
+            info = std::make_shared<TableInfo>();
+            info->name = s.columnText(0);
+            static const QRegularExpression withoutRowid(QStringLiteral("\\bWITHOUT\\s+ROWID\\b"),
+                                                         QRegularExpression::CaseInsensitiveOption);
+            info->hasRowid = s.columnText(1) == QLatin1String("table") && !withoutRowid.match(s.columnText(2)).hasMatch();
+        }
+    }
+    if (info) {
+        Statement s(*this, QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)"),
+                    SqlContext::Internal);
+        s.bind(1, info->name);
+        int keyColumns = 0;
+        while (s.step()) {
+            ColumnInfo c;
+            c.name = s.columnText(0);
+            const QString declared = s.columnText(1);
+            parseDeclaredType(declared, &c.type, &c.size);
+            c.required = s.columnInt64(2) != 0;
+            c.defaultSql = s.columnType(3) == SQLITE_NULL ? QString() : s.columnText(3);
+            c.primaryKey = s.columnInt64(4) != 0;
+            keyColumns += c.primaryKey ? 1 : 0;
+            if (c.primaryKey && declared.trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                c.autoIncrement = true;
+            info->columns << c;
+        }
+        for (ColumnInfo& c : info->columns) {
+            c.autoIncrement = c.autoIncrement && keyColumns == 1 && info->hasRowid;
+            if (c.autoIncrement)
+                c.type = dbLong;
+        }
+        if (hasSystemTable(QStringLiteral("MSysFields"))) {
+            Statement z(*this,
+                        QStringLiteral("SELECT FieldName, AllowZeroLength FROM MSysFields WHERE TableName = ?1 "
+                                       "COLLATE NOCASE"),
+                        SqlContext::Internal);
+            z.bind(1, info->name);
+            while (z.step()) {
+                const int i = info->indexOf(z.columnText(0));
+                if (i >= 0)
+                    info->columns[i].allowZeroLength = z.columnInt64(1) != 0;
+            }
+        }
+    }
+    m_tables.insert(key, info);
+    return info;
+}
+
+QStringList Connection::tableNames()
+{
+    check();
+    Trusted t(*this);
+    QStringList names;
+    Statement s(*this,
+                QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                               "ESCAPE '\\' AND name NOT LIKE 'MSys%' ORDER BY name"),
+                SqlContext::Internal);
+    while (s.step())
+        names << s.columnText(0);
+    return names;
+}
+
+bool Connection::hasSystemTable(const QString& name)
+{
+    Trusted t(*this);
+    Statement s(*this, QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
+                SqlContext::Internal);
+    s.bind(1, name);
+    return s.step();
+}
+
+void Connection::ensureSystemTables()
+{
+    check();
+    if (hasSystemTable(QStringLiteral("MSysQueries")) && hasSystemTable(QStringLiteral("MSysFields"))
+        && hasSystemTable(QStringLiteral("MSysDatabase")))
+        return;
+    if (m_readOnly)
+        throw jetError(JetErr::ReadOnly, QString(), kSource);
+    Trusted t(*this);
+    execute(QStringLiteral("CREATE TABLE IF NOT EXISTS MSysQueries (Name TEXT NOT NULL PRIMARY KEY COLLATE NOCASE, "
+                           "SQL TEXT NOT NULL DEFAULT '')"),
+            {}, SqlContext::Internal);
+    execute(QStringLiteral("CREATE TABLE IF NOT EXISTS MSysFields (TableName TEXT NOT NULL COLLATE NOCASE, "
+                           "FieldName TEXT NOT NULL COLLATE NOCASE, AllowZeroLength INTEGER NOT NULL DEFAULT 0, "
+                           "PRIMARY KEY (TableName, FieldName))"),
+            {}, SqlContext::Internal);
+    execute(QStringLiteral("CREATE TABLE IF NOT EXISTS MSysDatabase (Property TEXT NOT NULL PRIMARY KEY COLLATE "
+                           "NOCASE, Value TEXT)"),
+            {}, SqlContext::Internal);
+    schemaChanged();
+}
+
+// --- Legacy password ----------------------------------------------------------------------------
+
+bool Connection::hasPassword()
+{
+    if (!hasSystemTable(QStringLiteral("MSysDatabase")))
+        return false;
+    Trusted t(*this);
+    Statement s(*this, QStringLiteral("SELECT Value FROM MSysDatabase WHERE Property = 'PasswordCheck'"),
+                SqlContext::Internal);
+    return s.step() && !s.columnText(0).isEmpty();
+}
+
+bool Connection::passwordMatches(const QString& password)
+{
+    Trusted t(*this);
+    Statement s(*this, QStringLiteral("SELECT Value FROM MSysDatabase WHERE Property = 'PasswordCheck'"),
+                SqlContext::Internal);
+    if (!s.step())
+        return password.isEmpty();
+    const QString check = s.columnText(0);
+    return check.isEmpty() ? password.isEmpty() : verifyPasswordCheck(check, password);
+}
+
+void Connection::setPassword(const QString& password)
+{
+    ensureSystemTables();
+    Trusted t(*this);
+    if (password.isEmpty())
+        execute(QStringLiteral("DELETE FROM MSysDatabase WHERE Property = 'PasswordCheck'"), {}, SqlContext::Internal);
+    else
+        execute(QStringLiteral("INSERT OR REPLACE INTO MSysDatabase (Property, Value) VALUES ('PasswordCheck', ?1)"),
+                {makePasswordCheck(password)}, SqlContext::Internal);
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The open SQLite connection behind a Database and everything opened on it. Internal to the layer.
+#include "platform/jet/Schema.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class Connection;
+
+// What a failing statement was running, for the numbers of the errors it maps to.
+enum class SqlContext { Query, Criteria, Internal };
+
+// A prepared statement taken from the connection's cache; reset when the handle goes away.
+class Statement
+{
+public:
+    // cached: kept prepared on the connection for the next use of the same text.
+    Statement(Connection& conn, const QString& sql, SqlContext ctx = SqlContext::Query, bool cached = true);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(int index, const QVariant& value);      // 1-based; an index the statement lacks is skipped
+    void bindAll(const QVector<QVariant>& values);    // ?1..?n
+    bool step();                                      // true: a row; false: done. Throws on failure.
+    int stepCode();                                   // sqlite3_step's own result, never throws
+    int columnCount() const;
+    int columnType(int i) const;                      // SQLITE_INTEGER, ...
+    qint64 columnInt64(int i) const;
+    QString columnText(int i) const;
+    QVariant column(int i) const;                     // the value as stored
+    // The value read as a field of the given engine type.
+    QVariant columnAs(int i, int type) const;
+
+private:
+    Connection& m_conn;
+    sqlite3_stmt* m_stmt = nullptr;
+    SqlContext m_ctx;
+    bool m_cached;
+};
+
+class Connection : public std::enable_shared_from_this<Connection>
+{
+public:
+    // Opens an existing file, checks the legacy password, and takes the exclusive lock when asked.
+    static std::shared_ptr<Connection> open(const QString& path, bool exclusive, bool readOnly, const QString& password);
+    // Opens a file for the layer's own maintenance: no registry, no password check.
+    static std::shared_ptr<Connection> openRaw(const QString& path, bool readOnly, bool create);
+    ~Connection();
+    // Whether a connection of this process has the file open.
+    static bool inUse(const QString& path);
+    // Whether the file's own check finds it whole.
+    bool integrityOk();
+
+    bool isOpen() const { return m_db != nullptr; }
+    void close();
+    // Throws "object invalid" when the connection has been closed.
+    void check() const;
+
+    sqlite3* handle() const { return m_db; }
+    const QString& path() const { return m_path; }
+    bool exclusive() const { return m_exclusive; }
+    bool readOnly() const { return m_readOnly; }
+
+    sqlite3_stmt* prepare(const QString& sql, SqlContext ctx, bool cached);
+    void release(sqlite3_stmt* stmt, bool cached);
+    void execute(const QString& sql, const QVector<QVariant>& params = {}, SqlContext ctx = SqlContext::Query);
+    int changes() const;
+    qint64 lastInsertRowid() const;
+
+    // The error for a failed SQLite call, numbered as the engine numbered it.
+    [[noreturn]] void fail(int rc, SqlContext ctx = SqlContext::Query) const;
+
+    // The layer's own statements (pragmas, maintenance) run while a Trusted lives; everything else
+    // runs under the authorizer, which refuses ATTACH, DETACH and pragmas.
+    class Trusted
+    {
+    public:
+        explicit Trusted(Connection& c);
+        ~Trusted();
+
+    private:
+        Connection& m_conn;
+    };
+
+    // A table of the file by name, without regard to case; null when there is none.
+    std::shared_ptr<const TableInfo> table(const QString& name);
+    QStringList tableNames();
+    void schemaChanged();
+    bool hasSystemTable(const QString& name);
+    void ensureSystemTables();
+
+    // The legacy database password.
+    bool hasPassword();
+    bool passwordMatches(const QString& password);
+    void setPassword(const QString& password);
+
+private:
+    Connection() = default;
+    static int authorize(void* self, int action, const char*, const char*, const char*, const char*);
+    void unregister();
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    QString m_key;            // canonical path in the open registry; empty when not registered
+    bool m_exclusive = false;
+    bool m_readOnly = false;
+    int m_trusted = 0;
+    QHash<QString, sqlite3_stmt*> m_cache;
+    qint64 m_schemaVersion = -1;
+    QHash<QString, std::shared_ptr<const TableInfo>> m_tables;
+};
+
+// The password check value kept in a file: salted and stretched, never the password itself.
+QString makePasswordCheck(const QString& password);
+bool verifyPasswordCheck(const QString& check, const QString& password);

@@ -1,0 +1,217 @@
+#include "platform/jet/Database.h"
+
+#include "platform/jet/Connection.h"
+#include "platform/jet/Internal.h"
+#include "platform/jet/JetErrors.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kSource = QStringLiteral("DAO.Database");
+
+// The password of a connection string such as ";pwd=secret".
+QString passwordOf(const QString& connect)
+{
+    for (const QString& part : connect.split(QLatin1Char(';'))) {
+        const int eq = int(part.indexOf(QLatin1Char('=')));
+        if (eq > 0 && part.left(eq).trimmed().compare(QLatin1String("pwd"), Qt::CaseInsensitive) == 0)
+            return part.mid(eq + 1);
+    }
+    return QString();
+}
+
+bool looksLikeStatement(const QString& source)
+{
+    const QString s = source.trimmed();
+    for (const char* kw : {"SELECT", "PARAMETERS", "INSERT", "UPDATE", "DELETE"}) {
+        const int n = int(qstrlen(kw));
+        if (s.size() > n && s.left(n).compare(QLatin1String(kw), Qt::CaseInsensitive) == 0
+            && !(s.at(n).isLetterOrNumber() || s.at(n) == QLatin1Char('_')))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Database::Database(std::shared_ptr<Connection> conn) : m_conn(std::move(conn)) {}
+
+Database::~Database() = default;
+
+void Database::check() const
+{
+    m_conn->check();
+}
+
+QString Database::Name() const
+{
+    return m_conn->path();
+}
+
+bool Database::IsOpen() const
+{
+    return m_conn->isOpen();
+}
+
+bool Database::Exclusive() const
+{
+    check();
+    return m_conn->exclusive();
+}
+
+bool Database::ReadOnly() const
+{
+    check();
+    return m_conn->readOnly();
+}
+
+void Database::Close()
+{
+    m_conn->close();
+}
+
+void Database::Execute(const QString& jetSql)
+{
+    check();
+    auto conn = m_conn;
+    const Translation t = translateJetSql(jetSql, [conn](const QString& n) { return conn->table(n); });
+    if (t.kind == Translation::Select)
+        throw jetError(JetErr::CannotExecuteSelect, QString(), kSource);
+    if (!t.params.isEmpty())
+        throw jetError(JetErr::TooFewParameters, QString::number(t.params.size()), kSource);
+    m_conn->execute(t.sql);
+    m_recordsAffected = m_conn->changes();
+}
+
+long Database::RecordsAffected() const
+{
+    check();
+    return m_recordsAffected;
+}
+
+std::vector<TableDefPtr> Database::TableDefs()
+{
+    std::vector<TableDefPtr> out;
+    for (const QString& name : m_conn->tableNames())
+        out.push_back(TableDefPtr(new TableDef(m_conn, name)));
+    return out;
+}
+
+TableDefPtr Database::TableDefs(const QString& name)
+{
+    check();
+    const auto info = m_conn->table(name);
+    if (!info || !info->hasRowid || name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive))
+        throw jetError(JetErr::ItemNotFound, QString(), kSource);
+    return TableDefPtr(new TableDef(m_conn, info->name));
+}
+
+std::vector<QueryDefPtr> Database::QueryDefs()
+{
+    check();
+    std::vector<QueryDefPtr> out;
+    if (!m_conn->hasSystemTable(QStringLiteral("MSysQueries")))
+        return out;
+    Connection::Trusted t(*m_conn);
+    Statement s(*m_conn, QStringLiteral("SELECT Name FROM MSysQueries ORDER BY Name COLLATE NOCASE"),
+                SqlContext::Internal);
+    while (s.step())
+        out.push_back(QueryDefPtr(new QueryDef(m_conn, s.columnText(0), QString())));
+    return out;
+}
+
+QueryDefPtr Database::QueryDefs(const QString& name)
+{
+    check();
+    if (!name.isEmpty() && m_conn->hasSystemTable(QStringLiteral("MSysQueries"))) {
+        Connection::Trusted t(*m_conn);
+        Statement s(*m_conn, QStringLiteral("SELECT Name FROM MSysQueries WHERE Name = ?1 COLLATE NOCASE"),
+                    SqlContext::Internal);
+        s.bind(1, name);
+        if (s.step())
+            return QueryDefPtr(new QueryDef(m_conn, s.columnText(0), QString()));
+    }
+    throw jetError(JetErr::ItemNotFound, QString(), kSource);
+}
+
+QueryDefPtr Database::CreateQueryDef(const QString& name, const QString& jetSql)
+{
+    check();
+    if (!jetSql.isEmpty())
+        jetSqlParameters(jetSql);
+    if (name.isEmpty())
+        return QueryDefPtr(new QueryDef(m_conn, QString(), jetSql));
+    if (m_conn->readOnly())
+        throw jetError(JetErr::ReadOnly, QString(), kSource);
+    if (m_conn->table(name))
+        throw jetError(JetErr::ObjectExists, name, kSource);
+    m_conn->ensureSystemTables();
+    Connection::Trusted t(*m_conn);
+    try {
+        m_conn->execute(QStringLiteral("INSERT INTO MSysQueries (Name, SQL) VALUES (?1, ?2)"), {name, jetSql},
+                        SqlContext::Internal);
+    } catch (const RuntimeError& e) {
+        if (e.number() == JetErr::DuplicateKey)
+            throw jetError(JetErr::ObjectExists, name, kSource);
+        throw;
+    }
+    return QueryDefPtr(new QueryDef(m_conn, name, QString()));
+}
+
+RecordsetPtr Database::OpenRecordset(const QString& source, int type)
+{
+    check();
+    auto conn = m_conn;
+    const TableLookup lookup = [conn](const QString& n) { return conn->table(n); };
+    const bool snapshot = type == dbOpenSnapshot;
+    if (!looksLikeStatement(source)) {
+        if (const auto info = m_conn->table(source))
+            return makeRecordset(m_conn, std::make_shared<Translation>(tableTranslation(*info)), {}, snapshot);
+        QueryDefPtr q;
+        try {
+            q = QueryDefs(source);
+        } catch (const RuntimeError&) {
+            throw jetError(JetErr::TableNotFound, source, kSource);
+        }
+        const QStringList params = q->Parameters();
+        if (!params.isEmpty())
+            throw jetError(JetErr::TooFewParameters, QString::number(params.size()), kSource);
+        return q->OpenRecordset(type);
+    }
+    auto t = std::make_shared<Translation>(translateJetSql(source, lookup));
+    if (t->kind != Translation::Select)
+        throw jetError(JetErr::InvalidOperation, QString(), kSource);
+    if (!t->params.isEmpty())
+        throw jetError(JetErr::TooFewParameters, QString::number(t->params.size()), kSource);
+    return makeRecordset(m_conn, t, {}, snapshot);
+}
+
+void Database::NewPassword(const QString& oldPassword, const QString& newPassword)
+{
+    check();
+    if (m_conn->readOnly())
+        throw jetError(JetErr::ReadOnly, QString(), kSource);
+    if (!m_conn->exclusive())
+        throw jetError(JetErr::SharedPasswordChange, QString(), kSource);
+    if (!m_conn->passwordMatches(oldPassword))
+        throw jetError(JetErr::NotValidPassword, QString(), kSource);
+    m_conn->setPassword(newPassword);
+}
+
+DatabasePtr OpenDatabase(const QString& path, bool exclusive, bool readOnly, const QString& connect)
+{
+    return DatabasePtr(new Database(Connection::open(path, exclusive, readOnly, passwordOf(connect))));
+}
+
+DatabasePtr CreateDatabase(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        throw jetError(JetErr::DatabaseExists, QString(), kSource);
+    {
+        auto raw = Connection::openRaw(path, false, true);
+        raw->ensureSystemTables();
+        raw->close();
+    }
+    return OpenDatabase(path);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The database engine: a database file is an SQLite file holding the tables, the stored queries
+// (in the engine's SQL dialect) and, when the file is protected, a check value of its legacy
+// password. Closing a database ends every recordset, query and table definition opened on it:
+// using one afterwards throws error 3420, it never reads the file again.
+#include "platform/jet/JetTypes.h"
+#include "platform/jet/QueryDef.h"
+#include "platform/jet/Recordset.h"
+#include "platform/jet/TableDef.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class Connection;
+class Database;
+using DatabasePtr = std::shared_ptr<Database>;
+
+class Database
+{
+public:
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    QString Name() const;       // the file's path
+    bool IsOpen() const;
+    bool Exclusive() const;
+    bool ReadOnly() const;
+    void Close();
+
+    // Runs an action query given as text of the engine's dialect.
+    void Execute(const QString& jetSql);
+    long RecordsAffected() const;
+
+    std::vector<TableDefPtr> TableDefs();
+    TableDefPtr TableDefs(const QString& name);       // without regard to case; 3265 when none
+    std::vector<QueryDefPtr> QueryDefs();
+    QueryDefPtr QueryDefs(const QString& name);       // without regard to case; 3265 when none
+    // Stores a new query (3012 when the name is taken); without a name the query lives in memory.
+    QueryDefPtr CreateQueryDef(const QString& name = QString(), const QString& jetSql = QString());
+
+    // A dynaset over a table, a stored query without parameters, or a SELECT statement.
+    RecordsetPtr OpenRecordset(const QString& source, int type = dbOpenDynaset);
+
+    // Changes the legacy password; an empty new password removes it. Needs an exclusive open.
+    void NewPassword(const QString& oldPassword, const QString& newPassword);
+
+private:
+    friend DatabasePtr OpenDatabase(const QString&, bool, bool, const QString&);
+    friend DatabasePtr CreateDatabase(const QString&);
+    explicit Database(std::shared_ptr<Connection> conn);
+    void check() const;
+
+    std::shared_ptr<Connection> m_conn;
+    long m_recordsAffected = 0;
+};
+
+// Opens an existing file, never creating one. Errors: 3024 the file does not exist, 3343 it is not a
+// database, 3031 it is protected and connect (";pwd=...") does not carry its password, 3045 it is
+// open elsewhere in a way that excludes this open.
+DatabasePtr OpenDatabase(const QString& path, bool exclusive = false, bool readOnly = false,
+                         const QString& connect = QString());
+// Creates a new, empty database file (3204 when the file exists).
+DatabasePtr CreateDatabase(const QString& path);
+
+// Writes a compacted copy of source into destination (which must not exist: 3204) and checks it.
+// password opens a protected source; the copy is written without a password.
+void CompactDatabase(const QString& source, const QString& destination, const QString& password = QString());
+// Checks the file and rebuilds it through a work copy beside it, which replaces it only once the
+// copy is whole; rows of a damaged table are saved as far as they can be read.
+void RepairDatabase(const QString& path);
+// Puts a finished work copy in the place of a database file in one step, keeping the file's
+// permissions; the file is never missing under its name.
+void ReplaceDatabaseFile(const QString& workCopy, const QString& path);

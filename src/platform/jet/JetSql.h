@@ -1,0 +1,64 @@
+#pragma once
+// Translation of the engine's SQL dialect into SQLite SQL. Only statements this translator emits
+// ever reach SQLite from a stored query, an Execute or a criteria text: SELECT, INSERT, UPDATE and
+// DELETE, built from a parsed tree, never passed through as text. Internal to the layer.
+#include "platform/jet/Schema.h"
+
+#include <QString>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+enum class ParamKind { Text, Integer, Boolean, Number, Date, Value };
+
+struct ParamDecl
+{
+    QString name;
+    ParamKind kind = ParamKind::Value;
+};
+
+// One column of a query's result.
+struct OutputField
+{
+    QString name;
+    QString sql;            // the SQLite expression that yields it
+    int type = dbExpression;
+    int size = 0;
+    QString baseColumn;     // the base table's column it is, empty when it cannot be written
+};
+
+struct Translation
+{
+    enum Kind { Select, Insert, Update, Delete } kind = Select;
+    QVector<ParamDecl> params;   // placeholders ?1..?n in declaration order
+    QString sql;                 // the whole statement
+
+    // The parts of a SELECT, from which the recordset builds its own statements.
+    QString from;                // FROM clause without the keyword
+    QString where;               // condition without the keyword; empty when none
+    QString orderBy;             // terms without the keywords; empty when none
+    int top = -1;
+    bool keyed = false;          // its rows are rows of one base table, addressed by rowid
+    QString baseRef;             // how the base table is named inside the statement (quoted)
+    QString baseTable;
+    QVector<OutputField> fields;
+};
+
+// Looks a table of the file up by name (without regard to case); null when there is none.
+using TableLookup = std::function<std::shared_ptr<const TableInfo>(const QString&)>;
+
+// Translates one statement. Throws RuntimeError with the engine's syntax errors.
+Translation translateJetSql(const QString& jetSql, const TableLookup& lookup);
+// The parameters a statement declares (PARAMETERS clause); checks the whole statement's syntax.
+QVector<ParamDecl> jetSqlParameters(const QString& jetSql);
+// The dynaset of a whole table: every column, in primary key order (rowid order without one).
+Translation tableTranslation(const TableInfo& table);
+// A criteria text ("ID = 19", "SiteID = ""a""") as an SQLite condition over a query's rows; names
+// of the query's result columns stand for those columns.
+QString translateCriteria(const QString& criteria, const Translation& context);
+// A sort text ("Title Asc, ID") as SQLite ORDER BY terms over a query's rows; empty for an empty text.
+QString translateSort(const QString& sort, const Translation& context);
+// A value as an SQLite literal (for DEFAULT clauses).
+QString sqlLiteral(const QVariant& value);
+// A name as a quoted SQLite identifier.
+QString quoteIdent(const QString& name);

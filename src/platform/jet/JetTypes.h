@@ -1,0 +1,32 @@
+#pragma once
+// Type codes of the engine's object model, with the values the original engine gave them.
+
+// Field types (Field.Type, CreateField).
+enum DataTypeEnum {
+    dbExpression = 0,   // a computed column of a query; its values keep the type they come with
+    dbBoolean = 1,      // Yes/No, stored as -1 and 0
+    dbByte = 2,
+    dbInteger = 3,      // 16-bit
+    dbLong = 4,         // 32-bit
+    dbCurrency = 5,
+    dbSingle = 6,
+    dbDouble = 7,
+    dbDate = 8,         // stored as the text "yyyy-MM-dd HH:mm:ss"
+    dbText = 10,        // text with a size of at most 255 characters
+    dbLongBinary = 11,
+    dbMemo = 12         // long text without a size
+};
+
+// Recordset types (OpenRecordset). A table-type recordset is served as a dynaset.
+enum RecordsetTypeEnum {
+    dbOpenTable = 1,
+    dbOpenDynaset = 2,
+    dbOpenSnapshot = 4  // read-only
+};
+
+// Recordset.EditMode.
+enum EditModeEnum {
+    dbEditNone = 0,
+    dbEditInProgress = 1,
+    dbEditAdd = 2
+};

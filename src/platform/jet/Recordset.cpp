@@ -1,0 +1,815 @@
+#include "platform/jet/Recordset.h"
+
+#include "platform/jet/Connection.h"
+#include "platform/jet/Internal.h"
+#include "platform/jet/JetErrors.h"
+#include "platform/jet/JetText.h"
+
+#include <QHash>
+#include <QtEndian>
+#include <cmath>
+
+namespace {
+
+const QString kSource = QStringLiteral("DAO.Recordset");
+
+RuntimeError rsError(qint32 number, const QString& arg = QString())
+{
+    return jetError(number, arg, kSource);
+}
+
+// The keys of a recordset's rows in its order; shared by a recordset and its clones.
+struct Keyset
+{
+    std::vector<qint64> keys;
+    std::vector<char> deleted;
+    int deletedCount = 0;
+    QHash<qint64, int> positions;
+    bool indexed = false;
+
+    int size() const { return int(keys.size()); }
+    int live() const { return size() - deletedCount; }
+    int find(qint64 key)
+    {
+        if (!indexed) {
+            positions.reserve(size());
+            for (int i = 0; i < size(); ++i)
+                positions.insert(keys[size_t(i)], i);
+            indexed = true;
+        }
+        return positions.value(key, -1);
+    }
+    void append(qint64 key)
+    {
+        keys.push_back(key);
+        deleted.push_back(0);
+        if (indexed)
+            positions.insert(key, size() - 1);
+    }
+    void markDeleted(int i)
+    {
+        if (!deleted[size_t(i)]) {
+            deleted[size_t(i)] = 1;
+            ++deletedCount;
+        }
+    }
+};
+
+QByteArray bookmarkOf(qint64 key)
+{
+    QByteArray b(8, Qt::Uninitialized);
+    qToLittleEndian(key, b.data());
+    return b;
+}
+
+} // namespace
+
+struct Recordset::Impl
+{
+    std::shared_ptr<Connection> conn;
+    std::shared_ptr<const Translation> query;
+    QVector<QVariant> params;
+    QString order;                      // ORDER BY terms in effect
+    bool readOnly = false;
+    std::shared_ptr<const TableInfo> base;
+    QVector<int> baseIndex;             // per field: its column in the base table, or -1
+    std::shared_ptr<Keyset> keyset;
+    std::shared_ptr<const QVector<QVector<QVariant>>> rows;   // the rows of a query without a base table
+    QString fetchSql;
+
+    int pos = -1;
+    bool bof = true;
+    bool eof = true;
+
+    mutable int cachedPos = -1;
+    mutable bool cachedMissing = false;
+    mutable QVector<QVariant> cached;
+
+    int editMode = dbEditNone;
+    QVector<QVariant> buffer;
+    QVector<bool> changed;
+    bool noMatch = false;
+    QByteArray lastModified;
+    QString sort;
+    bool closed = false;
+
+    bool keyed() const { return query->keyed; }
+
+    QString keysetSql() const
+    {
+        const Translation& q = *query;
+        QString sql = QStringLiteral("SELECT %1.rowid FROM %2").arg(q.baseRef, q.from);
+        if (!q.where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + q.where;
+        sql += QStringLiteral(" ORDER BY ");
+        if (!order.isEmpty())
+            sql += order + QStringLiteral(", ");
+        sql += q.baseRef + QStringLiteral(".rowid");
+        if (q.top >= 0)
+            sql += QStringLiteral(" LIMIT %1").arg(q.top);
+        return sql;
+    }
+
+    void load()
+    {
+        auto ks = std::make_shared<Keyset>();
+        if (keyed()) {
+            Statement s(*conn, keysetSql());
+            s.bindAll(params);
+            while (s.step())
+                ks->keys.push_back(s.columnInt64(0));
+        } else {
+            auto table = std::make_shared<QVector<QVector<QVariant>>>();
+            Statement s(*conn, query->sql);
+            s.bindAll(params);
+            while (s.step()) {
+                QVector<QVariant> row;
+                row.reserve(query->fields.size());
+                for (int i = 0; i < query->fields.size(); ++i)
+                    row << s.columnAs(i, query->fields[i].type);
+                table->push_back(row);
+                ks->keys.push_back(ks->size());
+            }
+            rows = table;
+        }
+        ks->deleted.assign(ks->keys.size(), 0);
+        keyset = ks;
+        cachedPos = -1;
+        const bool any = ks->live() > 0;
+        pos = any ? 0 : -1;
+        bof = eof = !any;
+    }
+
+    int nextLive(int from, int step) const
+    {
+        int j = from + step;
+        while (j >= 0 && j < keyset->size() && keyset->deleted[size_t(j)])
+            j += step;
+        return (j >= 0 && j < keyset->size()) ? j : -1;
+    }
+};
+
+RecordsetPtr makeRecordset(const std::shared_ptr<Connection>& conn, std::shared_ptr<const Translation> query,
+                           QVector<QVariant> params, bool readOnly, const QString& order)
+{
+    auto d = std::make_unique<Recordset::Impl>();
+    d->conn = conn;
+    d->query = std::move(query);
+    d->params = std::move(params);
+    d->order = order.isEmpty() ? d->query->orderBy : order;
+    d->readOnly = readOnly || conn->readOnly() || !d->query->keyed;
+    if (d->query->keyed) {
+        d->base = conn->table(d->query->baseTable);
+        QStringList items;
+        for (const OutputField& f : d->query->fields) {
+            items << f.sql;
+            d->baseIndex << (d->base && !f.baseColumn.isEmpty() ? d->base->indexOf(f.baseColumn) : -1);
+        }
+        d->fetchSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3.rowid = ?%4 LIMIT 1")
+                          .arg(items.join(QStringLiteral(", ")), d->query->from, d->query->baseRef)
+                          .arg(d->params.size() + 1);
+    } else {
+        d->baseIndex.fill(-1, d->query->fields.size());
+    }
+    d->load();
+    return RecordsetPtr(new Recordset(std::move(d)));
+}
+
+Recordset::Recordset(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+
+Recordset::~Recordset() = default;
+
+void Recordset::check() const
+{
+    if (d->closed)
+        throw rsError(JetErr::ObjectInvalid);
+    d->conn->check();
+}
+
+bool Recordset::Bof() const
+{
+    check();
+    return d->bof;
+}
+
+bool Recordset::Eof() const
+{
+    check();
+    return d->eof;
+}
+
+long Recordset::RecordCount() const
+{
+    check();
+    return d->keyset->live();
+}
+
+long Recordset::AbsolutePosition() const
+{
+    check();
+    if (d->bof || d->eof)
+        return -1;
+    long n = 0;
+    for (int i = 0; i < d->pos; ++i)
+        n += d->keyset->deleted[size_t(i)] ? 0 : 1;
+    return n;
+}
+
+void Recordset::setAbsolutePosition(long position)
+{
+    check();
+    if (position < 0 || position >= d->keyset->live())
+        throw rsError(JetErr::InvalidArgument);
+    int i = d->nextLive(-1, 1);
+    for (long n = 0; n < position; ++n)
+        i = d->nextLive(i, 1);
+    this->position(i);
+}
+
+QByteArray Recordset::Bookmark() const
+{
+    check();
+    if (d->bof || d->eof)
+        throw rsError(JetErr::NoCurrentRecord);
+    return bookmarkOf(d->keyset->keys[size_t(d->pos)]);
+}
+
+void Recordset::setBookmark(const QByteArray& bookmark)
+{
+    check();
+    if (bookmark.size() != 8)
+        throw rsError(JetErr::NotValidBookmark);
+    const int i = d->keyset->find(qFromLittleEndian<qint64>(bookmark.constData()));
+    if (i < 0)
+        throw rsError(JetErr::NotValidBookmark);
+    if (d->keyset->deleted[size_t(i)])
+        throw rsError(JetErr::RecordDeleted);
+    position(i);
+}
+
+void Recordset::position(int index)
+{
+    cancelEdit();
+    d->pos = index;
+    d->bof = d->eof = false;
+}
+
+void Recordset::cancelEdit()
+{
+    d->editMode = dbEditNone;
+    d->buffer.clear();
+    d->changed.clear();
+}
+
+void Recordset::MoveFirst()
+{
+    check();
+    const int i = d->nextLive(-1, 1);
+    if (i < 0)
+        throw rsError(JetErr::NoCurrentRecord);
+    position(i);
+}
+
+void Recordset::MoveLast()
+{
+    check();
+    const int i = d->nextLive(d->keyset->size(), -1);
+    if (i < 0)
+        throw rsError(JetErr::NoCurrentRecord);
+    position(i);
+}
+
+void Recordset::MoveNext()
+{
+    check();
+    if (d->eof)
+        throw rsError(JetErr::NoCurrentRecord);
+    cancelEdit();
+    const int i = d->nextLive(d->pos, 1);
+    if (i < 0) {
+        d->pos = d->keyset->size();
+        d->eof = true;
+        d->bof = d->keyset->live() == 0;
+    } else {
+        d->pos = i;
+        d->bof = false;
+    }
+}
+
+void Recordset::MovePrevious()
+{
+    check();
+    if (d->bof)
+        throw rsError(JetErr::NoCurrentRecord);
+    cancelEdit();
+    const int i = d->nextLive(d->pos, -1);
+    if (i < 0) {
+        d->pos = -1;
+        d->bof = true;
+        d->eof = d->keyset->live() == 0;
+    } else {
+        d->pos = i;
+        d->eof = false;
+    }
+}
+
+void Recordset::FindFirst(const QString& criteria)
+{
+    check();
+    if (!d->keyed())
+        throw rsError(JetErr::OperationNotSupported);
+    const QString condition = translateCriteria(criteria, *d->query);
+    Statement s(*d->conn,
+                QStringLiteral("SELECT %1.rowid FROM %2 WHERE %3").arg(d->query->baseRef, d->query->from, condition),
+                SqlContext::Criteria, false);
+    s.bindAll(d->params);
+    int best = -1;
+    while (s.step()) {
+        const int i = d->keyset->find(s.columnInt64(0));
+        if (i >= 0 && !d->keyset->deleted[size_t(i)] && (best < 0 || i < best))
+            best = i;
+    }
+    d->noMatch = best < 0;
+    if (best >= 0)
+        position(best);
+}
+
+bool Recordset::NoMatch() const
+{
+    check();
+    return d->noMatch;
+}
+
+const QVector<QVariant>& Recordset::currentRow() const
+{
+    if (d->bof || d->eof)
+        throw rsError(JetErr::NoCurrentRecord);
+    if (d->keyset->deleted[size_t(d->pos)])
+        throw rsError(JetErr::RecordDeleted);
+    if (!d->keyed())
+        return (*d->rows)[int(d->keyset->keys[size_t(d->pos)])];
+    if (d->cachedPos != d->pos) {
+        Statement s(*d->conn, d->fetchSql);
+        s.bindAll(d->params);
+        s.bind(d->params.size() + 1, d->keyset->keys[size_t(d->pos)]);
+        d->cached.clear();
+        d->cachedMissing = !s.step();
+        if (!d->cachedMissing) {
+            for (int i = 0; i < d->query->fields.size(); ++i)
+                d->cached << s.columnAs(i, d->query->fields[i].type);
+        }
+        d->cachedPos = d->pos;
+    }
+    if (d->cachedMissing)
+        throw rsError(JetErr::RecordDeleted);
+    return d->cached;
+}
+
+void Recordset::Edit()
+{
+    check();
+    if (d->readOnly)
+        throw rsError(JetErr::ReadOnly);
+    d->cachedPos = -1;   // edit the row as it is now
+    const QVector<QVariant> row = currentRow();
+    d->buffer = row;
+    d->changed.fill(false, row.size());
+    d->editMode = dbEditInProgress;
+}
+
+void Recordset::AddNew()
+{
+    check();
+    if (d->readOnly)
+        throw rsError(JetErr::ReadOnly);
+    d->buffer.clear();
+    for (int i = 0; i < d->query->fields.size(); ++i) {
+        const int c = d->baseIndex[i];
+        d->buffer << (c >= 0 ? defaultValueOf(d->base->columns[c].defaultSql, d->base->columns[c].type) : QVariant());
+    }
+    d->changed.fill(false, d->buffer.size());
+    d->editMode = dbEditAdd;
+}
+
+void Recordset::CancelUpdate()
+{
+    check();
+    if (d->editMode == dbEditNone)
+        throw rsError(JetErr::UpdateWithoutEdit);
+    cancelEdit();
+}
+
+void Recordset::Update()
+{
+    check();
+    if (d->editMode == dbEditNone)
+        throw rsError(JetErr::UpdateWithoutEdit);
+    // One value per base column, the last field written wins.
+    QVector<int> columns;
+    QVector<QVariant> values;
+    for (int i = 0; i < d->buffer.size(); ++i) {
+        const int c = d->baseIndex[i];
+        if (c < 0 || !d->changed[i])
+            continue;
+        const int at = int(columns.indexOf(c));
+        if (at >= 0) {
+            values[at] = d->buffer[i];
+        } else {
+            columns << c;
+            values << d->buffer[i];
+        }
+    }
+    for (int k = 0; k < columns.size(); ++k) {
+        const ColumnInfo& col = d->base->columns[columns[k]];
+        const bool text = col.type == dbText || col.type == dbMemo;
+        if (text && !col.allowZeroLength && values[k].isValid() && values[k].toString().isEmpty())
+            throw rsError(JetErr::ZeroLengthField, col.name);
+    }
+    const QString table = quoteIdent(d->base->name);
+    if (d->editMode == dbEditAdd) {
+        QStringList names, marks;
+        for (int k = 0; k < columns.size(); ++k) {
+            names << quoteIdent(d->base->columns[columns[k]].name);
+            marks << QStringLiteral("?%1").arg(k + 1);
+        }
+        const QString sql = columns.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        d->conn->execute(sql, values);
+        const qint64 key = d->conn->lastInsertRowid();
+        d->keyset->append(key);
+        d->lastModified = bookmarkOf(key);
+        if (d->bof && d->eof) {
+            // The first record of an empty recordset: nothing was current, nothing is.
+            d->pos = -1;
+            d->eof = false;
+        }
+    } else {
+        const qint64 key = d->keyset->keys[size_t(d->pos)];
+        if (!columns.isEmpty()) {
+            QStringList sets;
+            for (int k = 0; k < columns.size(); ++k)
+                sets << QStringLiteral("%1 = ?%2").arg(quoteIdent(d->base->columns[columns[k]].name)).arg(k + 1);
+            values << key;
+            d->conn->execute(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                                 .arg(table, sets.join(QStringLiteral(", ")))
+                                 .arg(values.size()),
+                             values);
+            if (d->conn->changes() == 0)
+                throw rsError(JetErr::RecordDeleted);
+        }
+        d->lastModified = bookmarkOf(key);
+    }
+    d->cachedPos = -1;
+    cancelEdit();
+}
+
+void Recordset::Delete()
+{
+    check();
+    if (d->readOnly)
+        throw rsError(JetErr::ReadOnly);
+    if (d->bof || d->eof)
+        throw rsError(JetErr::NoCurrentRecord);
+    if (d->keyset->deleted[size_t(d->pos)])
+        throw rsError(JetErr::RecordDeleted);
+    cancelEdit();
+    d->conn->execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoteIdent(d->base->name)),
+                     {d->keyset->keys[size_t(d->pos)]});
+    const bool gone = d->conn->changes() == 0;
+    d->keyset->markDeleted(d->pos);
+    d->cachedPos = -1;
+    if (gone)
+        throw rsError(JetErr::RecordDeleted);
+}
+
+int Recordset::EditMode() const
+{
+    check();
+    return d->editMode;
+}
+
+QByteArray Recordset::LastModified() const
+{
+    check();
+    if (d->lastModified.isEmpty())
+        throw rsError(JetErr::NoCurrentRecord);
+    return d->lastModified;
+}
+
+void Recordset::Requery()
+{
+    check();
+    cancelEdit();
+    d->load();
+}
+
+RecordsetPtr Recordset::Clone()
+{
+    check();
+    auto c = std::make_unique<Impl>();
+    c->conn = d->conn;
+    c->query = d->query;
+    c->params = d->params;
+    c->order = d->order;
+    c->readOnly = d->readOnly;
+    c->base = d->base;
+    c->baseIndex = d->baseIndex;
+    c->keyset = d->keyset;
+    c->rows = d->rows;
+    c->fetchSql = d->fetchSql;
+    c->pos = -1;
+    c->bof = true;
+    c->eof = d->keyset->live() == 0;
+    return RecordsetPtr(new Recordset(std::move(c)));
+}
+
+QString Recordset::Sort() const
+{
+    check();
+    return d->sort;
+}
+
+void Recordset::setSort(const QString& sort)
+{
+    check();
+    d->sort = sort;
+}
+
+RecordsetPtr Recordset::OpenRecordset(int type)
+{
+    check();
+    if (!d->keyed())
+        throw rsError(JetErr::OperationNotSupported);
+    const QString order = d->sort.trimmed().isEmpty() ? d->order : translateSort(d->sort, *d->query);
+    return makeRecordset(d->conn, d->query, d->params, d->readOnly || type == dbOpenSnapshot, order);
+}
+
+bool Recordset::Updatable() const
+{
+    check();
+    return !d->readOnly;
+}
+
+int Recordset::FieldCount() const
+{
+    check();
+    return int(d->query->fields.size());
+}
+
+int Recordset::fieldIndex(const QString& name) const
+{
+    for (int i = 0; i < d->query->fields.size(); ++i)
+        if (d->query->fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    throw rsError(JetErr::ItemNotFound);
+}
+
+Field Recordset::Fields(int index)
+{
+    check();
+    if (index < 0 || index >= d->query->fields.size())
+        throw rsError(JetErr::ItemNotFound);
+    return Field(shared_from_this(), index);
+}
+
+Field Recordset::Fields(const QString& name)
+{
+    check();
+    return Field(shared_from_this(), fieldIndex(name));
+}
+
+QVariant Recordset::Value(const QString& name)
+{
+    check();
+    return fieldValue(fieldIndex(name));
+}
+
+void Recordset::setValue(const QString& name, const QVariant& value)
+{
+    check();
+    setFieldValue(fieldIndex(name), value);
+}
+
+QVariant Recordset::fieldValue(int index) const
+{
+    check();
+    if (d->editMode != dbEditNone)
+        return d->buffer[index];
+    return currentRow()[index];
+}
+
+void Recordset::setFieldValue(int index, const QVariant& value)
+{
+    check();
+    const OutputField& f = d->query->fields[index];
+    if (d->editMode == dbEditNone)
+        throw rsError(JetErr::UpdateWithoutEdit);
+    const int c = d->baseIndex[index];
+    if (c < 0 || d->readOnly)
+        throw rsError(JetErr::FieldNotUpdatable, f.name);
+    const ColumnInfo& col = d->base->columns[c];
+    const QVariant v = convertForColumn(value, col.type, col.type == dbText ? col.size : 0, f.name);
+    for (int i = 0; i < d->buffer.size(); ++i) {
+        if (d->baseIndex[i] == c) {
+            d->buffer[i] = v;
+            d->changed[i] = true;
+        }
+    }
+}
+
+void Recordset::Close()
+{
+    if (d->closed)
+        return;
+    d->closed = true;
+    d->keyset.reset();
+    d->rows.reset();
+    d->cached.clear();
+    d->buffer.clear();
+}
+
+// --- Field --------------------------------------------------------------------------------------
+
+QString Field::Name() const
+{
+    m_rs->check();
+    return m_rs->d->query->fields[m_index].name;
+}
+
+int Field::Type() const
+{
+    m_rs->check();
+    return m_rs->d->query->fields[m_index].type;
+}
+
+int Field::Size() const
+{
+    m_rs->check();
+    const OutputField& f = m_rs->d->query->fields[m_index];
+    return reportedFieldSize(f.type, f.size);
+}
+
+QVariant Field::Value() const
+{
+    return m_rs->fieldValue(m_index);
+}
+
+void Field::setValue(const QVariant& value) const
+{
+    m_rs->setFieldValue(m_index, value);
+}
+
+bool Field::DataUpdatable() const
+{
+    m_rs->check();
+    return m_rs->d->baseIndex[m_index] >= 0 && !m_rs->d->readOnly;
+}
+
+// --- Conversions --------------------------------------------------------------------------------
+
+namespace {
+
+// A number from a value, as the engine converts it; 3421 when there is none.
+double numberOf(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? -1 : 0;
+    if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray) {
+        bool ok = false;
+        const double n = value.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            throw rsError(JetErr::ConversionError);
+        return n;
+    }
+    bool ok = false;
+    const double n = value.toDouble(&ok);
+    if (!ok)
+        throw rsError(JetErr::ConversionError);
+    return n;
+}
+
+QString textOf(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(value.toDateTime().time() == QTime(0, 0)
+                                               ? QStringLiteral("M/d/yyyy")
+                                               : QStringLiteral("M/d/yyyy h:mm:ss AP"));
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("M/d/yyyy"));
+    default:
+        return value.toString();
+    }
+}
+
+} // namespace
+
+QVariant convertForColumn(const QVariant& value, int type, int size, const QString& fieldName)
+{
+    if (!value.isValid())
+        return type == dbBoolean ? QVariant(false) : QVariant();
+    switch (type) {
+    case dbText:
+    case dbMemo: {
+        const QString s = textOf(value);
+        if (size > 0 && s.toUcs4().size() > size)
+            throw rsError(JetErr::FieldTooSmall, fieldName);
+        return QVariant(s);
+    }
+    case dbBoolean: {
+        if (value.typeId() == QMetaType::QString) {
+            const QString t = value.toString().trimmed().toLower();
+            if (t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String("on"))
+                return QVariant(true);
+            if (t == QLatin1String("false") || t == QLatin1String("no") || t == QLatin1String("off"))
+                return QVariant(false);
+        }
+        return QVariant(numberOf(value) != 0.0);
+    }
+    case dbByte:
+    case dbInteger:
+    case dbLong: {
+        const double n = std::nearbyint(numberOf(value));
+        const double lo = type == dbByte ? 0 : type == dbInteger ? -32768 : -2147483648.0;
+        const double hi = type == dbByte ? 255 : type == dbInteger ? 32767 : 2147483647.0;
+        if (n < lo || n > hi)
+            throw rsError(JetErr::NumericOverflow);
+        return QVariant(int(n));
+    }
+    case dbSingle:
+    case dbDouble:
+    case dbCurrency:
+        return QVariant(numberOf(value));
+    case dbDate: {
+        if (value.typeId() == QMetaType::QDateTime)
+            return value;
+        if (value.typeId() == QMetaType::QDate)
+            return QVariant(QDateTime(value.toDate(), QTime(0, 0)));
+        if (value.typeId() == QMetaType::QString) {
+            const QDateTime d = parseJetDate(value.toString());
+            if (!d.isValid())
+                throw rsError(JetErr::ConversionError);
+            return QVariant(d);
+        }
+        const double serial = numberOf(value);
+        return QVariant(QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(qint64(std::llround(serial * 86400000.0))));
+    }
+    case dbLongBinary:
+        return QVariant(value.toByteArray());
+    default:
+        return value;
+    }
+}
+
+QVariant convertForParameter(const QVariant& value, ParamKind kind)
+{
+    switch (kind) {
+    case ParamKind::Text:
+        return value.isValid() ? QVariant(textOf(value)) : QVariant();
+    case ParamKind::Integer:
+        if (!value.isValid())
+            return QVariant();
+        return QVariant(qint64(std::nearbyint(numberOf(value))));
+    case ParamKind::Boolean:
+        return convertForColumn(value, dbBoolean, 0, QString());
+    case ParamKind::Number:
+        return value.isValid() ? QVariant(numberOf(value)) : QVariant();
+    case ParamKind::Date:
+        return convertForColumn(value, dbDate, 0, QString());
+    case ParamKind::Value:
+        return value;
+    }
+    return value;
+}
+
+QVariant defaultValueOf(const QString& defaultSql, int type)
+{
+    QString s = defaultSql.trimmed();
+    while (s.startsWith(QLatin1Char('(')) && s.endsWith(QLatin1Char(')')))
+        s = s.mid(1, s.size() - 2).trimmed();
+    if (s.isEmpty() || s.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+        return QVariant();
+    QVariant raw;
+    if (s.size() >= 2 && s.startsWith(QLatin1Char('\'')) && s.endsWith(QLatin1Char('\''))) {
+        raw = s.mid(1, s.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    } else if (s.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0) {
+        raw = -1;
+    } else if (s.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
+        raw = 0;
+    } else {
+        bool ok = false;
+        const double n = s.toDouble(&ok);
+        if (!ok)
+            return QVariant();
+        raw = (n == std::floor(n) && std::fabs(n) < 9e15) ? QVariant(qint64(n)) : QVariant(n);
+    }
+    try {
+        return convertForColumn(raw, type, 0, QString());
+    } catch (const RuntimeError&) {
+        return raw;
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+// What the layer knows of a table of the file: its columns with the engine's type, size and rules.
+// Internal to the layer.
+#include "platform/jet/JetTypes.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+struct ColumnInfo
+{
+    QString name;
+    int type = dbText;
+    int size = 0;                 // characters of a text column; 0 = no limit
+    bool required = false;        // NOT NULL
+    bool primaryKey = false;
+    bool autoIncrement = false;   // the rowid itself (INTEGER PRIMARY KEY)
+    bool allowZeroLength = true;
+    QString defaultSql;           // the DEFAULT clause as written, empty when none
+};
+
+struct TableInfo
+{
+    QString name;
+    bool hasRowid = true;         // a table with rowids (not a view, not WITHOUT ROWID)
+    QVector<ColumnInfo> columns;
+
+    // The column of that name, compared without regard to case; -1 when none.
+    int indexOf(const QString& column) const
+    {
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns[i].name.compare(column, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+};
+
+// The engine type and size of a declared SQLite column type ("TEXT(50)", "SMALLINT", "LONGTEXT"...).
+void parseDeclaredType(const QString& declared, int* type, int* size);
+// The declared type that stands for an engine type ("TEXT(50)" for dbText of size 50).
+QString declaredTypeFor(int type, int size);
+// The size the engine reports for a field of that type.
+int reportedFieldSize(int type, int size);
