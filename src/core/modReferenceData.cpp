@@ -1,9 +1,12 @@
 #include "core/modReferenceData.h"
 
+#include "core/MainWindowInterface.h"
+#include "core/clsDAO.h"
 #include "core/frmResources.h"
 #include "core/globals.h"
 #include "core/modErrorHandler.h"
 #include "platform/dialogs/SpellChecker.h"
+#include "platform/jet/Jet.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -65,4 +68,71 @@ bool CheckSpelling(QWidget* ctl)
         }
     });
     return changed;
+}
+
+void LoadMessageTypes()
+{
+    Trap t(QStringLiteral("modHarbinvale Zel"), QStringLiteral("LoadMessageTypes"));
+    while (gMessageTypeNames.size() < 8) gMessageTypeNames.append(QString());
+    while (gMessageTypeIsOffer.size() < 8) gMessageTypeIsOffer.append(false);
+    clsDAO dao;
+    RecordsetPtr rs;
+    t.step(1, [&] { rs = dao.OpenTable(gDB, QStringLiteral("tblMailType")); });
+    if (t.left()) return;
+    bool any = false;
+    t.step(2, [&] {
+        any = rs && rs->RecordCount() > 0;
+        if (any) {
+            rs->MoveLast();
+            rs->MoveFirst();
+        }
+    });
+    if (t.left()) return;
+    while (any && !rs->Eof()) {
+        int id = 0;
+        t.step(3, [&] {
+            id = rs->Value(QStringLiteral("id")).toInt();
+            if (id < 1 || id > 8)
+                throw RuntimeError(9, QStringLiteral("Subscript out of range"));
+            const QVariant title = rs->Value(QStringLiteral("MessageType"));
+            if (!title.isValid())
+                throw RuntimeError(ErrNo::InvalidUseOfNull, QStringLiteral("Invalid use of Null"));
+            gMessageTypeNames[id - 1] = title.toString();
+        });
+        if (t.left()) return;
+        t.step(4, [&] {
+            if (id < 1 || id > 8)
+                return;
+            const QVariant offer = rs->Value(QStringLiteral("Offer"));
+            if (!offer.isValid())
+                throw RuntimeError(ErrNo::InvalidUseOfNull, QStringLiteral("Invalid use of Null"));
+            gMessageTypeIsOffer[id - 1] = offer.toBool();
+        });
+        if (t.left()) return;
+        t.step(5, [&] { rs->MoveNext(); });
+        if (t.left()) return;
+    }
+    ignoreErrors([&] { if (rs) rs->Close(); });
+}
+
+void ClearResults()
+{
+    Trap t(QStringLiteral("modHarbinvale Zel"), QStringLiteral("ClearResults"));
+    QueryDefPtr qd;
+    t.step(1, [&] {
+        if (!gDB)
+            throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
+        qd = gDB->QueryDefs(QStringLiteral("qryClearResults"));
+    });
+    if (t.left()) return;
+    t.step(2, [&] { qd->setParameter(QStringLiteral("SiteID"), gCurrentSite); });
+    if (t.left()) return;
+    t.step(3, [&] { qd->Execute(); });
+    if (t.left()) return;
+    t.step(4, [&] { qd->Close(); });
+    if (t.left()) return;
+    t.step(5, [&] {
+        if (IMainWindow* w = MainWindow())
+            w->RefreshLinkGrid();
+    });
 }

@@ -1,0 +1,96 @@
+#pragma once
+// The texts of the stored queries that the program writes itself, line by line; a stored text
+// joins the lines with CR LF and has no line break after the last.
+#include <QString>
+#include <QStringList>
+
+namespace SchemaSql {
+inline QString join(const QStringList& lines) { return lines.join(QStringLiteral("\r\n")); }
+
+inline QString qryLinkList()
+{
+    return join({
+        QStringLiteral("PARAMETERS [Site] Text, [StatusLow] Short, [StatusHigh] Short;"),
+        QStringLiteral("SELECT tblLinkList.*, tblCategory.Category"),
+        QStringLiteral("FROM tblLinkList LEFT JOIN tblCategory ON (tblLinkList.SiteName = tblCategory.SiteID) AND (tblLinkList.CategoryID = tblCategory.ID)"),
+        QStringLiteral("WHERE (((tblLinkList.SiteName)=[Site]) AND ((tblLinkList.Status)>[StatusLow] And (tblLinkList.Status)<[StatusHigh]));"),
+    });
+}
+
+inline QString qryTestLinksIntermediate()
+{
+    return join({
+        QStringLiteral("SELECT tblLinkList.*, tblCategory.Category"),
+        QStringLiteral("FROM tblLinkList LEFT JOIN tblCategory ON (tblLinkList.CategoryID = tblCategory.ID) AND (tblLinkList.SiteName = tblCategory.SiteID)"),
+        QStringLiteral("WHERE (((tblLinkList.TestQueue)=True));"),
+    });
+}
+
+inline QString qryTestLinks()
+{
+    return join({
+        QStringLiteral("PARAMETERS [Site] Text;"),
+        QStringLiteral("SELECT tblLinkList.*, tblCategory.Category"),
+        QStringLiteral("FROM tblLinkList LEFT JOIN tblCategory ON (tblLinkList.SiteName = tblCategory.SiteID) AND (tblLinkList.CategoryID = tblCategory.ID)"),
+        QStringLiteral("WHERE (((tblLinkList.TestQueue)=True) AND ((tblLinkList.SiteName)=[Site]));"),
+    });
+}
+
+inline QString qrySendEmail()
+{
+    return join({
+        QStringLiteral("SELECT tblLinkList.*, tblMailType.Offer, tblCategory.Category"),
+        QStringLiteral("FROM (tblLinkList INNER JOIN tblMailType ON tblLinkList.Message = tblMailType.ID) LEFT JOIN tblCategory ON (tblLinkList.CategoryID = tblCategory.ID) AND (tblLinkList.SiteName = tblCategory.SiteID)"),
+        QStringLiteral("WHERE (((tblLinkList.EmailQueue)=1));"),
+    });
+}
+
+inline QString qryLinkListView()
+{
+    return join({
+        QStringLiteral("PARAMETERS Site Text, IncludeAll Bit;"),
+        QStringLiteral("SELECT tblLinkList.Status, tblLinkList.HomePage, IIf(IsNull(Category),\"Miscellaneous\",[Category]) AS LinkCategory, tblLinkList.Title, tblLinkList.Description, tblLinkList.Exported"),
+        QStringLiteral("FROM tblLinkList LEFT JOIN tblCategory ON (tblLinkList.SiteName = tblCategory.SiteID) AND (tblLinkList.CategoryID = tblCategory.ID)"),
+        QStringLiteral("WHERE (((tblLinkList.SiteName) = [Site]) And ((IIf([IncludeAll], True, IsDate(Exported))) = [IncludeAll]))"),
+        QStringLiteral("ORDER BY IIf(IsNull([Category]),\"Miscellaneous\",[Category]), tblLinkList.Title;"),
+    });
+}
+
+inline QString qrycopySite()
+{
+    return join({
+        QStringLiteral("PARAMETERS SiteId Text, NewSiteID Text;"),
+        QStringLiteral("INSERT INTO tblSites ( FullName, Email, SiteName, SiteDescription, HomePage, LinkPage, ImageFile, Sender, HostName, MailPort, HTTPPort, ProxyServer, EMessage1, EMessage2, EMessage3, EMessage4, EMessage5, EMessage6, EMessage7, EMessage8, SignatureBlock, LinkHTML, GraphicHTML, SpecialText, TestForMyLinkAtRecipSite, TestForMyImageAtRecipSite, TestForRecipLinkAtMySite, TestForRecipImageAtMySite, IPAddress, SiteID )"),
+        QStringLiteral("SELECT tblSites.FullName, tblSites.Email, tblSites.SiteName, tblSites.SiteDescription, tblSites.HomePage, tblSites.LinkPage, tblSites.ImageFile, tblSites.Sender, tblSites.HostName, tblSites.MailPort, tblSites.HTTPPort, tblSites.ProxyServer, tblSites.EMessage1, tblSites.EMessage2, tblSites.EMessage3, tblSites.EMessage4, tblSites.EMessage5, tblSites.EMessage6, tblSites.EMessage7, tblSites.EMessage8, tblSites.SignatureBlock, tblSites.LinkHTML, tblSites.GraphicHTML, tblSites.SpecialText, tblSites.TestForMyLinkAtRecipSite, tblSites.TestForMyImageAtRecipSite, tblSites.TestForRecipLinkAtMySite, tblSites.TestForRecipImageAtMySite, tblSites.IPAddress, [NewSiteID] AS Expr1"),
+        QStringLiteral("FROM tblSites"),
+        QStringLiteral("WHERE (((tblSites.SiteID)=[SiteID]));"),
+    });
+}
+
+inline QString qryCopyLinks()
+{
+    return join({
+        QStringLiteral("PARAMETERS SiteName Text, NewSiteName Text;"),
+        QStringLiteral("INSERT INTO tblLinkList ( SiteName, Status, Message, TemplateID, FullName, Email, Title, Description, HomePage, LinkPage, ImageFile, Comments, CategoryID, IPAddress )"),
+        QStringLiteral("SELECT [NewSiteName] AS Expr1, tblLinkList.Status, tblLinkList.Message, tblLinkList.TemplateID, tblLinkList.FullName, tblLinkList.Email, tblLinkList.Title, tblLinkList.Description, tblLinkList.HomePage, tblLinkList.LinkPage, tblLinkList.ImageFile, tblLinkList.Comments, tblLinkList.CategoryID, tblLinkList.IPAddress"),
+        QStringLiteral("From tblLinkList"),
+        QStringLiteral("WHERE (((tblLinkList.SiteName)=[SiteName]));"),
+    });
+}
+
+inline QString qryUpdateCat()
+{
+    return join({
+        QStringLiteral("PARAMETERS [Site] Text, [NewSite] Text;"),
+        QStringLiteral("UPDATE tblCategory SET tblCategory.SiteID = [NewSite]"),
+        QStringLiteral("WHERE  tblCategory.SiteID=[Site];"),
+    });
+}
+
+// Field-tag row 19, added when the table lacks it.
+inline QString InsertTagRow19()
+{
+    return QStringLiteral("INSERT INTO tblTagList ( ID, FieldTag, Description, TableMap, FieldMap, Feature )")
+         + QStringLiteral("VALUES ( 19, \"<<RecipCategory>>\", \"Reciprocal link category\", \"tblLinkList\", \"Category\", \"Z\" );");
+}
+}

@@ -1,0 +1,307 @@
+#include "ModalWatcher.h"
+#include "TestEnv.h"
+#include "../jet/JetFixture.h"
+#include "core/SchemaSql.h"
+#include "core/clsDAO.h"
+#include "core/globals.h"
+#include "core/modDBFunctions.h"
+#include "core/modReferenceData.h"
+#include "core/Services.h"
+#include "platform/jet/Jet.h"
+#include "platform/ui/MsgBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+class TestDao : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+    QString live;
+
+    void writeConfig()
+    {
+        QFile cfg(env->home() + "/Harbinvale.cfg");
+        QVERIFY(cfg.open(QIODevice::WriteOnly));
+        cfg.write("[Configuration]\nLegacyDatabasePassword=hz7Rk2Qp\n");
+    }
+    static void closeErrorWindows(ModalWatcher*& w)
+    {
+        w = new ModalWatcher([](QWidget* m) {
+            if (auto* ok = m->findChild<QPushButton*>("errorButton_0")) QTest::mouseClick(ok, Qt::LeftButton);
+        });
+    }
+    QStringList queryTexts(const DatabasePtr& db)
+    {
+        QStringList out;
+        for (const QueryDefPtr& q : db->QueryDefs())
+            out << q->Name() + "=" + q->SQL();
+        out.sort();
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        env = std::make_unique<TestEnv>();
+        SetAppTitle("Harbinvale Zel");
+        writeConfig();
+    }
+    void init()
+    {
+        CloseSharedDatabase();
+        live = shippedHarbdat(*env);
+        gDataPath = env->dataDir() + "/";
+        MsgBoxScript::begin();
+    }
+    void cleanup() { CloseSharedDatabase(); }
+
+    void searchRestoresPosition()
+    {
+        DatabasePtr db = OpenDatabase(live);
+        addSite(db, "Alpha");
+        const int a = addLink(db, "Alpha", "first");
+        const int b = addLink(db, "Alpha", "second");
+        const int c = addLink(db, "Alpha", "third");
+        clsDAO dao;
+        RecordsetPtr rs = dao.OpenTable(db, "tblLinkList");
+        RecordsetPtr empty = db->OpenRecordset("SELECT * FROM tblLinkList WHERE ID < 0");
+        QVERIFY(!dao.Search(empty, "ID=1"));
+        QVERIFY(!dao.Search(rs, ""));   // no criteria, no search
+
+        rs->MoveFirst();
+        rs->MoveNext();   // on b
+        QVERIFY(dao.Search(rs, "ID=" + QString::number(c), true));
+        QCOMPARE(rs->Value("ID").toInt(), b);
+        QVERIFY(dao.Search(rs, "ID=" + QString::number(a)));
+        QCOMPARE(rs->Value("ID").toInt(), a);
+        QVERIFY(!dao.Search(rs, "Title=" + QuoteCriteria("no \"such\" link")));
+        QCOMPARE(rs->Value("ID").toInt(), a);
+        QCOMPARE(MsgBoxScript::count(), 0);
+    }
+
+    void addFieldAndQueries()
+    {
+        DatabasePtr db = OpenDatabase(live);
+        clsDAO dao;
+        QVERIFY(dao.AddField(db, "tblSites", "Extra", dbText, 30));
+        FieldDefPtr f = db->TableDefs("tblSites")->Fields("Extra");
+        QCOMPARE(f->Size(), 30);
+        QVERIFY(f->AllowZeroLength());
+        QVERIFY(dao.AddField(db, "tblSites", "Extra", dbText, 60));   // exists: unchanged
+        QCOMPARE(db->TableDefs("tblSites")->Fields("Extra")->Size(), 30);
+        db->Execute("INSERT INTO tblSites (SiteID, Extra) VALUES (\"Z\", \"\")");
+
+        QCOMPARE(dao.AppendQuery(db, "QRYCOPYLINKS", "SELECT 1"), qint16(2));
+        QCOMPARE(dao.AppendQuery(db, "qryBrandNew", "SELECT tblSites.SiteID FROM tblSites"), qint16(1));
+        QCOMPARE(db->QueryDefs("qryBrandNew")->SQL(), QString("SELECT tblSites.SiteID FROM tblSites"));
+
+        const QString before = db->QueryDefs("qryLinkList")->SQL();
+        QVERIFY(dao.UpdateQuery(db, "qryLinkList", "tblCategory.Category", "SELECT 2"));
+        QCOMPARE(db->QueryDefs("qryLinkList")->SQL(), before);
+        QVERIFY(dao.UpdateQuery(db, "qryBrandNew", "no marker here", "SELECT tblSites.HomePage\r\nFROM tblSites"));
+        QCOMPARE(db->QueryDefs("qryBrandNew")->SQL(), QString("SELECT tblSites.HomePage\r\nFROM tblSites"));
+
+        // a missing query shows the error window and answers False
+        ModalWatcher* w = nullptr;
+        closeErrorWindows(w);
+        QVERIFY(!dao.UpdateQuery(db, "qryMissing", "x", "SELECT 1"));
+        QCOMPARE(w->seen, QStringList{"frmErrorMessage"});
+        delete w;
+    }
+
+    void passwordRecovery()
+    {
+        {
+            DatabasePtr db = OpenDatabase(live, true);
+            db->NewPassword(QString(), "hz7Rk2Qp");
+            db->Close();
+        }
+        QCOMPARE(errorOf([&] { OpenDatabase(live); }), 3031);
+        clsDAO dao;
+        DatabasePtr db = dao.OpenDB(live);
+        QVERIFY(db);
+        QVERIFY(db->Exclusive());
+        db->Close();
+        DatabasePtr again = dao.OpenDB(live);
+        QVERIFY(again && !again->Exclusive());
+    }
+
+    void upgradeOldLayout()
+    {
+        // An old file: no IPAddress fields, old query texts, no qryCopyLinks or qryUpdateCat, no row 19.
+        rawExec(live, "ALTER TABLE tblSites DROP COLUMN IPAddress");
+        rawExec(live, "ALTER TABLE tblLinkList DROP COLUMN IPAddress");
+        rawExec(live, "DELETE FROM tblTagList WHERE ID = 19");
+        {
+            DatabasePtr db = OpenDatabase(live);
+            db->QueryDefs("qryLinkList")->setSQL("SELECT tblLinkList.* FROM tblLinkList");
+            db->QueryDefs("qryTestLinks")->setSQL("SELECT tblLinkList.* FROM tblLinkList WHERE tblLinkList.TestQueue = True");
+            db->QueryDefs("qrySendEmail")->setSQL("SELECT tblLinkList.* FROM tblLinkList");
+            db->QueryDefs("qryLinkListView")->setSQL("SELECT tblLinkList.Title FROM tblLinkList");
+            db->Close();
+        }
+        rawExec(live, "DELETE FROM MSysQueries WHERE Name IN ('qryCopyLinks', 'qryUpdateCat')");
+        rawExec(live, "UPDATE MSysQueries SET SQL = 'SELECT tblSites.SiteID FROM tblSites' WHERE Name = 'qrycopySite'");
+
+        clsDAO dao;
+        UpdateDatabaseSchema(dao);
+        QVERIFY(gDB && gDB->IsOpen());
+        QCOMPARE(MsgBoxScript::count(), 0);
+        for (const QString table : {"tblSites", "tblLinkList"}) {
+            FieldDefPtr f = gDB->TableDefs(table)->Fields("IPAddress");
+            QCOMPARE(f->Type(), int(dbText));
+            QCOMPARE(f->Size(), 25);
+            QVERIFY(f->AllowZeroLength());
+        }
+        QCOMPARE(gDB->QueryDefs("qryLinkList")->SQL(), SchemaSql::qryLinkList());
+        QCOMPARE(gDB->QueryDefs("qryTestLinks")->SQL(), SchemaSql::qryTestLinks());
+        QCOMPARE(gDB->QueryDefs("qrySendEmail")->SQL(), SchemaSql::qrySendEmail());
+        QCOMPARE(gDB->QueryDefs("qryLinkListView")->SQL(), SchemaSql::qryLinkListView());
+        QCOMPARE(gDB->QueryDefs("qryCopySite")->SQL(), SchemaSql::qrycopySite());
+        QCOMPARE(gDB->QueryDefs("qryCopyLinks")->SQL(), SchemaSql::qryCopyLinks());
+        QCOMPARE(gDB->QueryDefs("qryUpdateCat")->SQL(), SchemaSql::qryUpdateCat());
+        QCOMPARE(rawValue(live, "SELECT COUNT(*) FROM tblTagList WHERE ID = 19").toInt(), 1);
+        QCOMPARE(rawValue(live, "SELECT FieldTag FROM tblTagList WHERE ID = 19").toString(), QString("<<RecipCategory>>"));
+
+        // a second run changes nothing
+        const QStringList texts = queryTexts(gDB);
+        const QString schema = rawValue(live, "SELECT group_concat(sql, ';') FROM sqlite_master").toString();
+        const int tags = rawValue(live, "SELECT COUNT(*) FROM tblTagList").toInt();
+        UpdateDatabaseSchema(dao);
+        QCOMPARE(queryTexts(gDB), texts);
+        QCOMPARE(rawValue(live, "SELECT group_concat(sql, ';') FROM sqlite_master").toString(), schema);
+        QCOMPARE(rawValue(live, "SELECT COUNT(*) FROM tblTagList").toInt(), tags);
+    }
+
+    void copySiteAndLinks()
+    {
+        clsDAO dao;
+        UpdateDatabaseSchema(dao);
+        addSite(gDB, "Alpha");
+        gDB->Execute("UPDATE tblSites SET HomePage = \"http://alpha.example\", IPAddress = \"10.0.0.1\" WHERE SiteID = \"Alpha\"");
+        addLink(gDB, "Alpha", "one", 2);
+        addLink(gDB, "Alpha", "two", 3);
+        QueryDefPtr site = gDB->QueryDefs("qryCopySite");
+        site->setParameter("SiteId", "alpha");   // names match without regard to case
+        site->setParameter("NewSiteID", "Beta");
+        site->Execute();
+        QueryDefPtr links = gDB->QueryDefs("qryCopyLinks");
+        links->setParameter("SiteName", "Alpha");
+        links->setParameter("NewSiteName", "Beta");
+        links->Execute();
+        QCOMPARE(rawValue(live, "SELECT HomePage || '|' || IPAddress FROM tblSites WHERE SiteID = 'Beta'").toString(), QString("http://alpha.example|10.0.0.1"));
+        QCOMPARE(rawValue(live, "SELECT group_concat(Title || Status, ',') FROM (SELECT * FROM tblLinkList WHERE SiteName = 'Beta' ORDER BY Title)").toString(), QString("one2,two3"));
+    }
+
+    void messageTypesAndClearResults()
+    {
+        clsDAO dao;
+        UpdateDatabaseSchema(dao);
+        gMessageTypeNames.clear();
+        gMessageTypeIsOffer.clear();
+        LoadMessageTypes();
+        QCOMPARE(gMessageTypeNames.size(), 8);
+        QCOMPARE(gMessageTypeNames[0], rawValue(live, "SELECT MessageType FROM tblMailType WHERE ID = 1").toString());
+        QVERIFY(gMessageTypeIsOffer.contains(true));
+
+        // a renamed type shows on the next load; a row outside 1..8 stops the loading with a window
+        rawExec(live, "UPDATE tblMailType SET MessageType = 'Renamed' WHERE ID = 2");
+        LoadMessageTypes();
+        QCOMPARE(gMessageTypeNames[1], QString("Renamed"));
+        const QString sixth = gMessageTypeNames[5];
+        rawExec(live, "UPDATE tblMailType SET ID = 0 WHERE ID = 1");   // met first
+        rawExec(live, "UPDATE tblMailType SET MessageType = 'Later' WHERE ID = 6");
+        ModalWatcher* w = nullptr;
+        closeErrorWindows(w);
+        LoadMessageTypes();
+        QCOMPARE(w->seen.size(), 1);
+        delete w;
+        QCOMPARE(gMessageTypeNames[5], sixth);   // rows after the bad one are not read
+
+        addSite(gDB, "Alpha");
+        const int id = addLink(gDB, "Alpha", "queued", 2, "TestQueue, Results", "True, 64");
+        const int other = addLink(gDB, "Alpha", "idle", 2, "TestQueue, Results", "False, 64");
+        gCurrentSite = "Alpha";
+        ClearResults();
+        QCOMPARE(rawValue(live, QString("SELECT Results FROM tblLinkList WHERE ID = %1").arg(id)).toInt(), 0);
+        QCOMPARE(rawValue(live, QString("SELECT Results FROM tblLinkList WHERE ID = %1").arg(other)).toInt(), 64);
+    }
+
+    void compactAndRepair_data()
+    {
+        QTest::addColumn<bool>("repair");
+        QTest::newRow("compact") << false;
+        QTest::newRow("repair") << true;
+    }
+    void compactAndRepair()
+    {
+        QFETCH(bool, repair);
+        clsDAO dao;
+        UpdateDatabaseSchema(dao);
+        addSite(gDB, "Alpha");
+        addLink(gDB, "Alpha", "kept");
+        // a stale work copy from an earlier failure is cleared first
+        QFile stale(env->dataDir() + "/_Harbdat.mdb");
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("left over");
+        stale.close();
+
+        MsgBoxScript::answer(vbNo);
+        MsgBoxScript::answer(vbOK);
+        repair ? Repairdatabase() : Compactdatabase();
+        QCOMPARE(MsgBoxScript::count(), 2);
+        QCOMPARE(MsgBoxScript::records()[0].title, repair ? QString("Repair Database") : QString("Compact Database"));
+        QCOMPARE(MsgBoxScript::records()[0].buttons, int(vbYesNoCancel | vbExclamation));
+        QCOMPARE(MsgBoxScript::last().prompt, repair ? QString("The Harbinvale database was successfully repaired.")
+                                                     : QString("The Harbinvale database was successfully compacted."));
+        QVERIFY(gDB && gDB->IsOpen());
+        QVERIFY(!QFile::exists(env->dataDir() + "/_Harbdat.mdb"));
+        QCOMPARE(rawValue(live, "SELECT Title FROM tblLinkList WHERE SiteName = 'Alpha'").toString(), QString("kept"));
+    }
+
+    void compactCancelAndBackupOffer()
+    {
+        clsDAO dao;
+        UpdateDatabaseSchema(dao);
+        DatabasePtr before = gDB;
+        MsgBoxScript::answer(vbCancel);
+        Compactdatabase();
+        QCOMPARE(gDB, before);
+        QVERIFY(gDB->IsOpen());
+
+        int shown = 0;
+        Services().showBackupRestore = [&] { ++shown; QVERIFY(gBackupFromPrompt); };
+        MsgBoxScript::answer(vbYes);
+        MsgBoxScript::answer(vbOK);
+        Compactdatabase();
+        Services().showBackupRestore = nullptr;
+        QCOMPARE(shown, 1);
+        QVERIFY(gBackupFromPrompt);   // nothing cleared it: no backup was made
+        gBackupFromPrompt = false;
+    }
+
+    void compactFailureKeepsDatabase()
+    {
+        clsDAO dao;
+        UpdateDatabaseSchema(dao);
+        addSite(gDB, "Alpha");
+        // a folder in the work copy's place makes the copy step fail
+        QVERIFY(QDir(env->dataDir()).mkpath("_Harbdat.mdb/inner"));
+        ModalWatcher* w = nullptr;
+        closeErrorWindows(w);
+        MsgBoxScript::answer(vbNo);
+        Compactdatabase();
+        QVERIFY(!w->seen.isEmpty());   // reported as a failure
+        delete w;
+        QCOMPARE(MsgBoxScript::count(), 1);   // the question only: no success message
+        QVERIFY(gDB && gDB->IsOpen());
+        QCOMPARE(rawValue(live, "SELECT COUNT(*) FROM tblSites WHERE SiteID = 'Alpha'").toInt(), 1);
+        QDir(env->dataDir() + "/_Harbdat.mdb").removeRecursively();
+    }
+};
+
+QTEST_MAIN(TestDao)
+#include "tst_dao.moc"
