@@ -7,6 +7,9 @@
 #ifdef HV_HAVE_MAINWINDOW
 #include "mainwindow/Registration.h"
 #endif
+#ifdef HV_HAVE_IO
+#include "io/Registration.h"
+#endif
 
 int main(int argc, char* argv[])
 {
@@ -16,6 +19,9 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/logo/mark.svg")));
     // The program ends when its last window closes, not at the first hidden helper window.
     QApplication::setQuitOnLastWindowClosed(true);
+#ifdef HV_HAVE_IO
+    RegisterIoWindows();
+#endif
 #ifdef HV_HAVE_MAINWINDOW
     RegisterWindows();
 #endif
