@@ -5,7 +5,6 @@
 #include <QDialog>
 
 class QCheckBox;
-class QFrame;
 class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -36,6 +35,8 @@ private:
     void unloadMe();
 
     bool mChanged = false;
+    bool m_closing = false;     // the close question has been answered
+    bool m_unloading = false;   // closing through Forms::unload
     QTabWidget* SSTab1 = nullptr;
     QPushButton* buttonOptions[6] = {};
     QCheckBox* ProgramOpt[5] = {};

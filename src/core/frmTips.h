@@ -23,6 +23,8 @@ public:
     static void ShowTipOfTheDay(QWidget* mainWindow);
     // Whether Tips.mdb could be opened; false after the one warning naming the file.
     bool loadedTips() const { return m_ok; }
+    // Makes every later loading draw its first tip from this seed instead of the clock.
+    static void SetRandomSeed(quint32 seed);
 
     std::shared_ptr<Database> dbTips;
 
@@ -34,6 +36,7 @@ private:
     void buttonTips_Click(int index);
     void ShowRecord();
     bool FindTip();
+    Recordset& tips();   // the open tips, or error 91
     void Form_Unload();
 
     std::unique_ptr<clsDAO> mDAO;

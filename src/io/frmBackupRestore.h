@@ -1,0 +1,59 @@
+#pragma once
+// "Backup/Restore Database": copies Harbdat.mdb from the data folder into a folder the user
+// picks, or back. Around the copy the shared connection is closed and opened again.
+#include <QDialog>
+#include <functional>
+
+struct ErrObject;
+class QFileSystemModel;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QTreeView;
+
+class frmBackupRestore : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit frmBackupRestore(QWidget* owner = nullptr);
+
+    bool BackupDatabase();
+    bool RestoreDatabase();
+    // Chooses a folder in the folder tree, as a click on it would.
+    void setFolder(const QString& path);
+    QString mode() const { return mMode; }
+
+    // Whether a file can be restored: a database of this program that reads whole.
+    static bool IsHarbinvaleDatabase(const QString& path);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void SSRibbon1_Click(int index, bool pressed);
+    void Dir1_Change();
+    void buttonBR_Click(int index);
+    // Retry: true. Cancel: false; for any error but 68 the window closes too.
+    bool ReportDriveError(const ErrObject& err);
+    // Runs a file step, offering Retry on failure; false when the user cancelled.
+    bool guarded(const std::function<void()>& statement);
+    bool sameFolder() const;
+    QString chosenFolder() const;
+    void beginWork();
+    void endWork();
+    bool finishRun(const QString& message);
+    void unloadMe();
+
+    QString mMode;
+    QString mLastDirPath;
+    bool m_closeAfterRun = false;   // the error box was cancelled on an error that closes the window
+    QToolButton* SSRibbon1[2] = {};
+    QLabel* TypeCaption = nullptr;
+    QGroupBox* FileNameFrame = nullptr;
+    QLabel* ToPath = nullptr;
+    QLabel* FromPath = nullptr;
+    QTreeView* Dir1 = nullptr;
+    QFileSystemModel* mFolders = nullptr;
+    QPushButton* buttonBR[3] = {};
+};
