@@ -504,8 +504,9 @@ void Connection::fail(int rc, SqlContext ctx) const
         throw jetError(JetErr::DiskFull, QString(), kSource);
     case SQLITE_IOERR:
         throw jetError(JetErr::DiskError, QString(), kSource);
-    case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
+        throw jetError(JetErr::UnrecognizedFormat, m_path, kSource);
+    case SQLITE_CORRUPT:
         throw jetError(JetErr::CannotOpen, m_path, kSource);
     case SQLITE_CANTOPEN:
         throw jetError(JetErr::CannotOpenFile, m_path, kSource);

@@ -101,9 +101,15 @@ struct Recordset::Impl
         QString sql = QStringLiteral("SELECT %1.rowid FROM %2").arg(q.baseRef, q.from);
         if (!q.where.isEmpty())
             sql += QStringLiteral(" WHERE ") + q.where;
+        // Rows that the order leaves tied keep the order of the base table's key.
         sql += QStringLiteral(" ORDER BY ");
         if (!order.isEmpty())
             sql += order + QStringLiteral(", ");
+        if (base) {
+            for (const ColumnInfo& c : base->columns)
+                if (c.primaryKey && !c.autoIncrement)
+                    sql += QStringLiteral("%1.%2 COLLATE %3, ").arg(q.baseRef, quoteIdent(c.name), QLatin1String(kJetCollation));
+        }
         sql += q.baseRef + QStringLiteral(".rowid");
         if (q.top >= 0)
             sql += QStringLiteral(" LIMIT %1").arg(q.top);
@@ -168,6 +174,7 @@ RecordsetPtr makeRecordset(const std::shared_ptr<Connection>& conn, std::shared_
         d->fetchSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3.rowid = ?%4 LIMIT 1")
                           .arg(items.join(QStringLiteral(", ")), d->query->from, d->query->baseRef)
                           .arg(d->params.size() + 1);
+        Statement(*conn, d->fetchSql);   // a field the file lacks fails the open, not the first read
     } else {
         d->baseIndex.fill(-1, d->query->fields.size());
     }
@@ -419,8 +426,14 @@ void Recordset::Update()
             values << d->buffer[i];
         }
     }
+    // The table's rules as they are now: a field's properties may have changed since the open.
+    const auto rules = d->conn->table(d->base->name);
     for (int k = 0; k < columns.size(); ++k) {
-        const ColumnInfo& col = d->base->columns[columns[k]];
+        const QString& name = d->base->columns[columns[k]].name;
+        const int now = rules ? rules->indexOf(name) : -1;
+        if (now < 0)
+            continue;
+        const ColumnInfo& col = rules->columns[now];
         const bool text = col.type == dbText || col.type == dbMemo;
         if (text && !col.allowZeroLength && values[k].isValid() && values[k].toString().isEmpty())
             throw rsError(JetErr::ZeroLengthField, col.name);

@@ -1,0 +1,36 @@
+#pragma once
+// Small databases for the engine layer's tests: the shipped Harbdat.mdb with a few sites and links.
+#include "platform/jet/Jet.h"
+
+#include <QString>
+#include <QVariant>
+
+class TestEnv;
+
+// The shipped Harbdat.mdb copied into the test's data folder; its path.
+QString shippedHarbdat(const TestEnv& env);
+// A fresh empty database file in the test's program folder; its path.
+QString emptyDatabase(const TestEnv& env, const QString& name);
+
+// Rows written through the engine's own SQL, so that the fixture exercises the translation too.
+void addSite(const DatabasePtr& db, const QString& siteId);
+// Adds a link and returns its ID.
+int addLink(const DatabasePtr& db, const QString& site, const QString& title, int status = 0,
+            const QString& extraColumns = QString(), const QString& extraValues = QString());
+int addCategory(const DatabasePtr& db, const QString& site, const QString& name);
+
+// Runs plain SQLite SQL on a file, outside the engine layer (as another tool would).
+void rawExec(const QString& path, const QString& sql);
+QVariant rawValue(const QString& path, const QString& sql);
+
+// The number of the RuntimeError the call throws, 0 when it throws none.
+template <typename F>
+int errorOf(F&& f)
+{
+    try {
+        f();
+    } catch (const RuntimeError& e) {
+        return e.number();
+    }
+    return 0;
+}

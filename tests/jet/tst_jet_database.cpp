@@ -1,0 +1,332 @@
+// Opening database files, the legacy password, closing, field definitions, compact and repair.
+#include "JetFixture.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <memory>
+
+class tst_JetDatabase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void openFailures_data();
+    void openFailures();
+    void legacyPassword();
+    void exclusiveOpenExcludesOthers();
+    void closeEndsEverythingOpenedOnIt();
+    void addedTextField();
+    void defaultValueSetAfterAppend();
+    void compactKeepsDataAndDropsPassword();
+    void compactRefusals();
+    void repairRebuildsDamagedFile();
+    void repairRefusesOtherFiles();
+    void shippedFilesServeTheSqliteTool();
+
+private:
+    std::unique_ptr<TestEnv> env;
+    QString fixtureWithRows(const QString& name, int rows);
+};
+
+void tst_JetDatabase::initTestCase()
+{
+    env = std::make_unique<TestEnv>();
+}
+
+QString tst_JetDatabase::fixtureWithRows(const QString& name, int rows)
+{
+    const QString path = emptyDatabase(*env, name);
+    QString sql = QStringLiteral("CREATE TABLE tblItems (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT(50), "
+                                 "Done BOOLEAN NOT NULL DEFAULT 0); CREATE INDEX idxName ON tblItems (Name);");
+    sql += QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                          "INSERT INTO tblItems (Name) SELECT 'item ' || printf('%05d', i) FROM n;")
+               .arg(rows);
+    rawExec(path, sql);
+    return path;
+}
+
+void tst_JetDatabase::openFailures_data()
+{
+    QTest::addColumn<QByteArray>("content");   // "missing": no file at all
+    QTest::addColumn<int>("error");
+    QTest::newRow("missing file") << QByteArray("missing") << 3024;
+    QTest::newRow("empty file") << QByteArray() << 3343;
+    QTest::newRow("text file") << QByteArray("Name,Address\r\nsome,thing\r\n").repeated(200) << 3343;
+    QTest::newRow("old engine's file") << (QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(4096, 'x'))
+                                       << 3343;
+}
+
+void tst_JetDatabase::openFailures()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, error);
+    const QString path = env->home() + QStringLiteral("/open-failure.mdb");
+    QFile::remove(path);
+    if (content != "missing") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QCOMPARE(errorOf([&] { OpenDatabase(path); }), error);
+    QCOMPARE(errorOf([&] { OpenDatabase(path, true, false, QStringLiteral(";pwd=whatever")); }), error);
+    // Opening never creates or changes the file.
+    QCOMPARE(QFile::exists(path), content != "missing");
+    if (content != "missing") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+    }
+}
+
+void tst_JetDatabase::legacyPassword()
+{
+    const QString path = emptyDatabase(*env, QStringLiteral("protected.mdb"));
+    const QString password = QStringLiteral("kLmNoPqR");
+    {
+        DatabasePtr db = OpenDatabase(path);
+        QCOMPARE(errorOf([&] { db->NewPassword(QString(), password); }), 3621);   // needs an exclusive open
+    }
+    OpenDatabase(path, true)->NewPassword(QString(), password);
+
+    QFile raw(path);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QVERIFY2(!raw.readAll().contains(password.toUtf8()), "the password must not be kept in clear");
+    raw.close();
+
+    QCOMPARE(errorOf([&] { OpenDatabase(path); }), 3031);
+    QCOMPARE(errorOf([&] { OpenDatabase(path, true, false, QStringLiteral(";pwd=klmnopqr")); }), 3031);
+
+    DatabasePtr db = OpenDatabase(path, true, false, QStringLiteral(";pwd=") + password);
+    QVERIFY(db->Exclusive());
+    QCOMPARE(errorOf([&] { db->NewPassword(QStringLiteral("wrong"), QString()); }), 3031);
+    db->NewPassword(password, QString());
+    db->Close();
+
+    DatabasePtr shared = OpenDatabase(path);
+    QVERIFY(!shared->Exclusive());
+}
+
+void tst_JetDatabase::exclusiveOpenExcludesOthers()
+{
+    const QString path = emptyDatabase(*env, QStringLiteral("exclusive.mdb"));
+    DatabasePtr exclusive = OpenDatabase(path, true);
+    QCOMPARE(errorOf([&] { OpenDatabase(path); }), 3045);
+    exclusive->Close();
+
+    DatabasePtr shared = OpenDatabase(path);
+    DatabasePtr second = OpenDatabase(path);
+    QCOMPARE(errorOf([&] { OpenDatabase(path, true); }), 3045);
+}
+
+void tst_JetDatabase::closeEndsEverythingOpenedOnIt()
+{
+    const QString path = fixtureWithRows(QStringLiteral("close.mdb"), 5);
+    DatabasePtr db = OpenDatabase(path);
+    db->CreateQueryDef(QStringLiteral("qryItems"), QStringLiteral("SELECT * FROM tblItems"));
+    RecordsetPtr rs = db->OpenRecordset(QStringLiteral("tblItems"));
+    RecordsetPtr clone = rs->Clone();
+    QueryDefPtr q = db->QueryDefs(QStringLiteral("QRYITEMS"));
+    TableDefPtr t = db->TableDefs(QStringLiteral("tblitems"));
+    Field name = rs->Fields(QStringLiteral("name"));
+    QCOMPARE(name.Value().toString(), QStringLiteral("item 00001"));
+
+    db->Close();
+    // The file is replaced behind the closed connection, as a restore does.
+    QVERIFY(QFile::remove(path));
+    const QString other = fixtureWithRows(QStringLiteral("close.mdb"), 9);
+    QCOMPARE(other, path);
+
+    QCOMPARE(errorOf([&] { rs->MoveNext(); }), 3420);
+    QCOMPARE(errorOf([&] { (void)rs->RecordCount(); }), 3420);
+    QCOMPARE(errorOf([&] { (void)name.Value(); }), 3420);
+    QCOMPARE(errorOf([&] { clone->MoveFirst(); }), 3420);
+    QCOMPARE(errorOf([&] { q->OpenRecordset(); }), 3420);
+    QCOMPARE(errorOf([&] { (void)q->SQL(); }), 3420);
+    QCOMPARE(errorOf([&] { t->Fields(); }), 3420);
+    QCOMPARE(errorOf([&] { db->Execute(QStringLiteral("DELETE FROM tblItems")); }), 3420);
+    QCOMPARE(OpenDatabase(path)->OpenRecordset(QStringLiteral("tblItems"))->RecordCount(), 9L);
+
+    // Closing one recordset leaves the others alone.
+    DatabasePtr again = OpenDatabase(path);
+    RecordsetPtr a = again->OpenRecordset(QStringLiteral("tblItems"));
+    RecordsetPtr b = a->Clone();
+    a->Close();
+    QCOMPARE(errorOf([&] { a->MoveFirst(); }), 3420);
+    b->MoveLast();
+    QCOMPARE(b->Value(QStringLiteral("Name")).toString(), QStringLiteral("item 00009"));
+}
+
+void tst_JetDatabase::addedTextField()
+{
+    const QString path = fixtureWithRows(QStringLiteral("fields.mdb"), 3);
+    DatabasePtr db = OpenDatabase(path);
+    TableDefPtr def = db->TableDefs(QStringLiteral("TBLITEMS"));
+    FieldDefPtr f = def->CreateField(QStringLiteral("IPAddress"), dbText, 25);
+    def->AppendField(f);
+    QCOMPARE(errorOf([&] { def->AppendField(def->CreateField(QStringLiteral("ipaddress"), dbText, 10)); }), 3191);
+
+    FieldDefPtr stored = def->Fields(QStringLiteral("IPADDRESS"));
+    QCOMPARE(stored->Name(), QStringLiteral("IPAddress"));
+    QCOMPARE(stored->Type(), int(dbText));
+    QCOMPARE(stored->Size(), 25);
+    QVERIFY(!stored->AllowZeroLength());
+
+    RecordsetPtr rs = db->OpenRecordset(QStringLiteral("tblItems"));
+    QVERIFY(!rs->Value(QStringLiteral("IPAddress")).isValid());   // rows that existed hold Null
+    rs->Edit();
+    rs->setValue(QStringLiteral("IPAddress"), QString(""));
+    QCOMPARE(errorOf([&] { rs->Update(); }), 3315);
+    rs->CancelUpdate();
+    QCOMPARE(errorOf([&] { db->Execute(QStringLiteral("UPDATE tblItems SET IPAddress = \"\"")); }), 3315);
+
+    f->setAllowZeroLength(true);
+    QVERIFY(def->Fields(QStringLiteral("IPAddress"))->AllowZeroLength());
+    rs->Edit();
+    rs->setValue(QStringLiteral("IPAddress"), QString(""));
+    rs->Update();
+    QCOMPARE(rs->Value(QStringLiteral("IPAddress")), QVariant(QString("")));
+    QCOMPARE(errorOf([&] { rs->Edit(); rs->setValue(QStringLiteral("IPAddress"), QString(26, QLatin1Char('9'))); }), 3163);
+    QCOMPARE(errorOf([&] { db->Execute(QStringLiteral("UPDATE tblItems SET IPAddress = \"12345678901234567890123456\"")); }),
+             3163);
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblItems WHERE IPAddress = ''")).toInt(), 1);
+}
+
+void tst_JetDatabase::defaultValueSetAfterAppend()
+{
+    const QString path = fixtureWithRows(QStringLiteral("defaults.mdb"), 2);
+    DatabasePtr db = OpenDatabase(path);
+    TableDefPtr def = db->TableDefs(QStringLiteral("tblItems"));
+    FieldDefPtr f = def->CreateField(QStringLiteral("Priority"), dbInteger);
+    def->AppendField(f);
+    f->setDefaultValue(3);
+    QCOMPARE(def->Fields(QStringLiteral("Priority"))->DefaultValue(), QVariant(3));
+
+    RecordsetPtr rs = db->OpenRecordset(QStringLiteral("tblItems"));
+    rs->AddNew();
+    QCOMPARE(rs->Value(QStringLiteral("Priority")), QVariant(3));
+    rs->setValue(QStringLiteral("Name"), QStringLiteral("new"));
+    rs->Update();
+    db->Execute(QStringLiteral("INSERT INTO tblItems ( Name ) VALUES ( \"by SQL\" )"));
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblItems WHERE Priority = 3")).toInt(), 2);
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblItems WHERE Priority IS NULL")).toInt(), 2);
+    QCOMPARE(rawValue(path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+}
+
+void tst_JetDatabase::compactKeepsDataAndDropsPassword()
+{
+    const QString src = fixtureWithRows(QStringLiteral("compact-src.mdb"), 300);
+    rawExec(src, QStringLiteral("DELETE FROM tblItems WHERE ID > 100"));
+    OpenDatabase(src, true)->NewPassword(QString(), QStringLiteral("AbCdEfGh"));
+    const qint64 before = QFileInfo(src).size();
+
+    const QString dst = env->home() + QStringLiteral("/compact-dst.mdb");
+    QFile::remove(dst);
+    CompactDatabase(src, dst, QStringLiteral("AbCdEfGh"));
+
+    QVERIFY(QFileInfo(dst).size() < before);
+    DatabasePtr db = OpenDatabase(dst);   // no password any more
+    RecordsetPtr rs = db->OpenRecordset(QStringLiteral("tblItems"));
+    QCOMPARE(rs->RecordCount(), 100L);
+    rs->MoveLast();
+    QCOMPARE(rs->Value(QStringLiteral("Name")).toString(), QStringLiteral("item 00100"));
+    QCOMPARE(errorOf([&] { OpenDatabase(src); }), 3031);   // the source is left as it was
+}
+
+void tst_JetDatabase::compactRefusals()
+{
+    const QString src = fixtureWithRows(QStringLiteral("compact-refusals.mdb"), 3);
+    const QString dst = env->home() + QStringLiteral("/compact-refusals-dst.mdb");
+    QFile::remove(dst);
+    QCOMPARE(errorOf([&] { CompactDatabase(env->home() + QStringLiteral("/none.mdb"), dst); }), 3024);
+    QVERIFY(!QFile::exists(dst));
+
+    OpenDatabase(src, true)->NewPassword(QString(), QStringLiteral("Pw"));
+    QCOMPARE(errorOf([&] { CompactDatabase(src, dst, QStringLiteral("wrong")); }), 3031);
+    QVERIFY(!QFile::exists(dst));
+
+    QFile(dst).open(QIODevice::WriteOnly);
+    QCOMPARE(errorOf([&] { CompactDatabase(src, dst, QStringLiteral("Pw")); }), 3204);
+}
+
+void tst_JetDatabase::repairRebuildsDamagedFile()
+{
+    const QString path = fixtureWithRows(QStringLiteral("repair.mdb"), 2000);
+    const qint64 root = rawValue(path, QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'idxName'")).toLongLong();
+    const qint64 pageSize = rawValue(path, QStringLiteral("PRAGMA page_size")).toLongLong();
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek((root - 1) * pageSize + 8));
+        f.write(QByteArray(int(pageSize) - 8, '\xA5'));
+    }
+    QVERIFY(rawValue(path, QStringLiteral("PRAGMA integrity_check")).toString() != QLatin1String("ok"));
+
+    RepairDatabase(path);
+
+    QCOMPARE(rawValue(path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    DatabasePtr db = OpenDatabase(path);
+    RecordsetPtr rs = db->OpenRecordset(QStringLiteral("SELECT * FROM tblItems WHERE Name Like \"item 0199*\""));
+    QCOMPARE(rs->RecordCount(), 10L);
+    QCOMPARE(db->OpenRecordset(QStringLiteral("tblItems"))->RecordCount(), 2000L);
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name = 'idxName'")).toInt(), 1);
+    db->Close();
+
+    // A sound file is rebuilt with its rows, and no work copy is left beside it.
+    RepairDatabase(path);
+    QCOMPARE(OpenDatabase(path)->OpenRecordset(QStringLiteral("tblItems"))->RecordCount(), 2000L);
+    QCOMPARE(QDir(env->home()).entryList({QStringLiteral("_repair*")}, QDir::Files), QStringList());
+}
+
+void tst_JetDatabase::repairRefusesOtherFiles()
+{
+    const QString path = env->home() + QStringLiteral("/not-a-database.mdb");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    const QByteArray content = QByteArray("just some text\n").repeated(500);
+    f.write(content);
+    f.close();
+    QCOMPARE(errorOf([&] { RepairDatabase(path); }), 3343);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), content);
+    QCOMPARE(errorOf([&] { RepairDatabase(env->home() + QStringLiteral("/absent.mdb")); }), 3024);
+
+    const QString open = fixtureWithRows(QStringLiteral("repair-open.mdb"), 3);
+    DatabasePtr db = OpenDatabase(open);
+    QCOMPARE(errorOf([&] { RepairDatabase(open); }), 3045);
+}
+
+void tst_JetDatabase::shippedFilesServeTheSqliteTool()
+{
+    QVERIFY(env->installShippedDatabases());
+    const QString harbdat = env->dataDir() + QStringLiteral("/Harbdat.mdb");
+    const QString tips = env->home() + QStringLiteral("/Tips.mdb");
+    auto tool = [](const QString& file, const QString& sql) {
+        QProcess p;
+        p.start(QStringLiteral("sqlite3"), {file, sql});
+        if (!p.waitForFinished(10000) || p.exitCode() != 0)
+            return QStringLiteral("failed: ") + QString::fromUtf8(p.readAllStandardError());
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    QCOMPARE(tool(harbdat, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    QCOMPARE(tool(harbdat, QStringLiteral("SELECT count(*) FROM tblMailType")), QStringLiteral("8"));
+    QCOMPARE(tool(harbdat, QStringLiteral("SELECT count(*) FROM tblSites")), QStringLiteral("0"));
+    QCOMPARE(tool(harbdat, QStringLiteral("SELECT count(*) FROM tblMailMessages WHERE Template = 'DEFAULT'")),
+             QStringLiteral("8"));
+    QVERIFY(tool(tips, QStringLiteral("SELECT count(*) FROM tblTips")).toInt() >= 20);
+    QCOMPARE(tool(tips, QStringLiteral("SELECT max(ID) = count(*) FROM tblTips")), QStringLiteral("1"));
+
+    // What the tool writes, the engine reads.
+    QCOMPARE(tool(harbdat, QStringLiteral("INSERT INTO tblSites (SiteID, SiteName) VALUES ('From the tool', 'x')")),
+             QString());
+    RecordsetPtr sites = OpenDatabase(harbdat)->OpenRecordset(QStringLiteral("tblSites"));
+    QCOMPARE(sites->Value(QStringLiteral("SiteID")).toString(), QStringLiteral("From the tool"));
+    QCOMPARE(sites->Value(QStringLiteral("TestForMyLinkAtRecipSite")), QVariant(false));
+}
+
+QTEST_GUILESS_MAIN(tst_JetDatabase)
+#include "tst_jet_database.moc"

@@ -1,0 +1,355 @@
+// The engine's SQL dialect: the shipped stored queries run on a small fixture, expressions,
+// criteria, and the refusal of anything that is not a statement of the dialect.
+#include "JetFixture.h"
+#include "TestEnv.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QStringList column(const RecordsetPtr& rs, const QString& field)
+{
+    QStringList out;
+    if (rs->RecordCount() == 0)
+        return out;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        const QVariant v = rs->Value(field);
+        out << (v.isValid() ? v.toString() : QStringLiteral("<null>"));
+    }
+    return out;
+}
+
+} // namespace
+
+class tst_JetQueries : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void linkList_data();
+    void linkList();
+    void testAndMailQueues();
+    void linkListView();
+    void copySiteAndLinks();
+    void clearResults();
+    void smallQueries();
+    void storedTextsKeptExactly();
+    void parameters();
+    void expressions_data();
+    void expressions();
+    void criteria_data();
+    void criteria();
+    void onlyTheDialectRuns();
+
+private:
+    std::unique_ptr<TestEnv> env;
+    QString path;
+    DatabasePtr db;
+    int news = 0, blogs = 0, shops = 0;
+    RecordsetPtr run(const QString& query, const QVariantMap& params);
+};
+
+void tst_JetQueries::initTestCase()
+{
+    env = std::make_unique<TestEnv>();
+    path = shippedHarbdat(*env);
+    db = OpenDatabase(path);
+    for (const QString& site : {QStringLiteral("Alpha"), QStringLiteral("Ölbaum"), QStringLiteral("a \"b\""),
+                                QStringLiteral("Zulu")})
+        addSite(db, site);
+    news = addCategory(db, QStringLiteral("Alpha"), QStringLiteral("News"));
+    blogs = addCategory(db, QStringLiteral("Alpha"), QStringLiteral("Blogs"));
+    shops = addCategory(db, QStringLiteral("Zulu"), QStringLiteral("Shops"));
+    const QString cols = QStringLiteral("CategoryID, TestQueue, Results, EmailQueue, Message, Exported");
+    addLink(db, QStringLiteral("Alpha"), QStringLiteral("apple"), 0, cols, QStringLiteral("%1, True, 4, 1, 1, Null").arg(news));
+    addLink(db, QStringLiteral("Alpha"), QStringLiteral("Banana"), 2, cols, QStringLiteral("%1, False, 1, 1, 0, Null").arg(blogs));
+    addLink(db, QStringLiteral("Alpha"), QStringLiteral("cherry"), 3, cols,
+            QStringLiteral("%1, Yes, 20, 0, 2, \"01/15/2024\"").arg(shops));
+    addLink(db, QStringLiteral("Alpha"), QStringLiteral("date"), 5, cols, QStringLiteral("0, No, 0, 0, -1, \"\""));
+    addLink(db, QStringLiteral("Zulu"), QStringLiteral("zed"), 2, cols, QStringLiteral("%1, True, 8, 1, 3, Null").arg(shops));
+    addLink(db, QStringLiteral("Ölbaum"), QStringLiteral("öl"), 1);
+}
+
+RecordsetPtr tst_JetQueries::run(const QString& query, const QVariantMap& params)
+{
+    QueryDefPtr q = db->QueryDefs(query);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q->setParameter(it.key(), it.value());
+    return q->OpenRecordset();
+}
+
+void tst_JetQueries::linkList_data()
+{
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<int>("low");
+    QTest::addColumn<int>("high");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("categories");
+    QTest::newRow("all statuses, name in other case") << "alpha" << -1 << 99 << QStringList{"apple", "Banana", "cherry", "date"}
+                                                      << QStringList{"News", "Blogs", "<null>", "<null>"};
+    QTest::newRow("bounds are exclusive") << "ALPHA" << 1 << 4 << QStringList{"Banana", "cherry"}
+                                          << QStringList{"Blogs", "<null>"};
+    QTest::newRow("nothing between") << "Alpha" << 0 << 2 << QStringList() << QStringList();
+    QTest::newRow("letters outside ASCII") << "ÖLBAUM" << -1 << 99 << QStringList{"öl"} << QStringList{"<null>"};
+    QTest::newRow("no such site") << "Alpha " << -1 << 99 << QStringList() << QStringList();
+}
+
+void tst_JetQueries::linkList()
+{
+    QFETCH(QString, site);
+    QFETCH(int, low);
+    QFETCH(int, high);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, categories);
+    RecordsetPtr rs = run(QStringLiteral("qryLinkList"), {{"Site", site}, {"StatusLow", low}, {"StatusHigh", high}});
+    QCOMPARE(rs->RecordCount(), long(titles.size()));
+    QCOMPARE(column(rs, QStringLiteral("Title")), titles);
+    // The category comes from the link's own site only (cherry's category belongs to Zulu).
+    QCOMPARE(column(rs, QStringLiteral("Category")), categories);
+}
+
+void tst_JetQueries::testAndMailQueues()
+{
+    QCOMPARE(column(run(QStringLiteral("qryTestLinks"), {{"Site", "alpha"}}), QStringLiteral("Title")),
+             (QStringList{"apple", "cherry"}));
+
+    // Links whose message type is none of the eight are left out of the mail queue.
+    RecordsetPtr mail = db->OpenRecordset(QStringLiteral("qrySendEmail"));
+    QCOMPARE(column(mail, QStringLiteral("Title")), (QStringList{"apple", "zed"}));
+    QCOMPARE(column(mail, QStringLiteral("Category")), (QStringList{"News", "Shops"}));
+    mail->MoveFirst();
+    QCOMPARE(mail->Value(QStringLiteral("Offer")), QVariant(true));
+    QCOMPARE(mail->Value(QStringLiteral("TestQueue")), QVariant(true));
+    mail->MoveLast();
+    QCOMPARE(mail->Value(QStringLiteral("Offer")), QVariant(false));
+}
+
+void tst_JetQueries::linkListView()
+{
+    RecordsetPtr all = run(QStringLiteral("qryLinkListView"), {{"site", "Alpha"}, {"IncludeAll", true}});
+    QCOMPARE(column(all, QStringLiteral("Title")), (QStringList{"Banana", "cherry", "date", "apple"}));
+    QCOMPARE(column(all, QStringLiteral("LinkCategory")), (QStringList{"Blogs", "Miscellaneous", "Miscellaneous", "News"}));
+    QCOMPARE(all->FieldCount(), 6);
+
+    // Without IncludeAll only the links whose export stamp is not a date.
+    RecordsetPtr fresh = run(QStringLiteral("qryLinkListView"), {{"Site", "Alpha"}, {"IncludeAll", false}});
+    QCOMPARE(column(fresh, QStringLiteral("Title")), (QStringList{"Banana", "date", "apple"}));
+}
+
+void tst_JetQueries::copySiteAndLinks()
+{
+    // The shipped qrycopySite is the older text, opened under another letter case.
+    QueryDefPtr site = db->QueryDefs(QStringLiteral("qryCopySite"));
+    QCOMPARE(site->Name(), QStringLiteral("qrycopySite"));
+    QVERIFY(!site->SQL().contains(QLatin1String("tblSites.IPAddress")));
+    site->setParameter(QStringLiteral("SiteID"), QStringLiteral("alpha"));
+    site->setParameter(QStringLiteral("NewSiteID"), QStringLiteral("Alpha copy"));
+    site->Execute();
+    QCOMPARE(site->RecordsAffected(), 1L);   // [SiteID] in the WHERE line is the parameter, not the field
+    RecordsetPtr copy = db->OpenRecordset(QStringLiteral("SELECT * FROM tblSites WHERE SiteID = \"ALPHA COPY\""));
+    QCOMPARE(copy->RecordCount(), 1L);
+    QCOMPARE(copy->Value(QStringLiteral("SiteName")).toString(), QStringLiteral("Title of Alpha"));
+
+    QueryDefPtr links = db->QueryDefs(QStringLiteral("qryCopyLinks"));
+    links->setParameter(QStringLiteral("SiteName"), QStringLiteral("Alpha"));
+    links->setParameter(QStringLiteral("NewSiteName"), QStringLiteral("Alpha copy"));
+    links->Execute();
+    QCOMPARE(links->RecordsAffected(), 4L);
+    RecordsetPtr rs = run(QStringLiteral("qryLinkList"), {{"Site", "Alpha copy"}, {"StatusLow", -1}, {"StatusHigh", 99}});
+    QCOMPARE(column(rs, QStringLiteral("Status")), (QStringList{"0", "2", "3", "5"}));
+    // What the copy does not carry takes the table's defaults.
+    QCOMPARE(column(rs, QStringLiteral("EmailQueue")), (QStringList{"0", "0", "0", "0"}));
+    QCOMPARE(column(rs, QStringLiteral("TestQueue")), (QStringList{"false", "false", "false", "false"}));
+    QCOMPARE(column(rs, QStringLiteral("Results")), (QStringList{"0", "0", "0", "0"}));
+    QCOMPARE(column(rs, QStringLiteral("Exported")), (QStringList{"<null>", "<null>", "<null>", "<null>"}));
+    db->Execute(QStringLiteral("DELETE FROM tblLinkList WHERE SiteName = \"Alpha copy\""));
+    db->Execute(QStringLiteral("DELETE FROM tblSites WHERE SiteID = \"Alpha copy\""));
+}
+
+void tst_JetQueries::clearResults()
+{
+    db->Execute(QStringLiteral("UPDATE tblLinkList SET Results = 99 WHERE Title = \"Banana\""));
+    QueryDefPtr q = db->QueryDefs(QStringLiteral("qryClearResults"));
+    q->setParameter(QStringLiteral("SiteID"), QStringLiteral("alpha"));
+    q->Execute();
+    QCOMPARE(q->RecordsAffected(), 2L);
+    RecordsetPtr rs = db->OpenRecordset(QStringLiteral("SELECT Title, Results FROM tblLinkList ORDER BY ID"));
+    QCOMPARE(column(rs, QStringLiteral("Results")), (QStringList{"0", "99", "0", "0", "8", "0"}));
+}
+
+void tst_JetQueries::smallQueries()
+{
+    RecordsetPtr cats = run(QStringLiteral("qryCategories"), {{"Site", "ALPHA"}});
+    QCOMPARE(column(cats, QStringLiteral("Category")), (QStringList{"Blogs", "News"}));
+    QCOMPARE(column(cats, QStringLiteral("id")), (QStringList{QString::number(blogs), QString::number(news)}));
+
+    QCOMPARE(run(QStringLiteral("qryMailMessages"), {{"IDLow", 0}, {"IDHigh", 999}})->RecordCount(), 8L);
+    RecordsetPtr one = run(QStringLiteral("qryMailMessages"), {{"IDLow", 2}, {"IDHigh", 4}});
+    QCOMPARE(column(one, QStringLiteral("Type")), QStringList{"3"});
+    QCOMPARE(column(one, QStringLiteral("Template")), QStringList{"DEFAULT"});
+    QCOMPARE(one->Fields(QStringLiteral("Subject")).Size(), 75);
+
+    RecordsetPtr tags = db->OpenRecordset(QStringLiteral("qryTagListZel"));
+    const QStringList tagNames = column(tags, QStringLiteral("FieldTag"));
+    QVERIFY(tagNames.contains(QStringLiteral("<<RecipWebmaster>>")));
+    QVERIFY(tagNames.contains(QStringLiteral("<<MyWebmaster>>")));
+    QCOMPARE(tags->FieldCount(), 2);
+}
+
+void tst_JetQueries::storedTextsKeptExactly()
+{
+    const QString text = db->QueryDefs(QStringLiteral("QRYLINKLIST"))->SQL();
+    QVERIFY(text.startsWith(QLatin1String("PARAMETERS [Site] Text, [StatusLow] Short, [StatusHigh] Short;\r\nSELECT ")));
+    QVERIFY(text.endsWith(QLatin1String("<[StatusHigh]));")));
+    QCOMPARE(text.count(QStringLiteral("\r\n")), 3);
+
+    const QString odd = QStringLiteral("SELECT  tblSites.SiteID\r\nFROM tblSites\r\nWHERE  tblSites.SiteID Like \"A*\";");
+    QueryDefPtr q = db->CreateQueryDef(QStringLiteral("qryScratch"), QStringLiteral("SELECT * FROM tblSites"));
+    QCOMPARE(errorOf([&] { db->CreateQueryDef(QStringLiteral("QRYSCRATCH"), odd); }), 3012);
+    q->setSQL(odd);
+    QCOMPARE(db->QueryDefs(QStringLiteral("qryscratch"))->SQL(), odd);
+    QCOMPARE(column(q->OpenRecordset(), QStringLiteral("SiteID")), (QStringList{"a \"b\"", "Alpha"}));
+    QCOMPARE(errorOf([&] { q->setSQL(QStringLiteral("SELECT FROM WHERE")); }), 3075);
+    QCOMPARE(db->QueryDefs(QStringLiteral("qryScratch"))->SQL(), odd);
+
+    QStringList names;
+    for (const QueryDefPtr& each : db->QueryDefs())
+        names << each->Name();
+    QVERIFY(names.contains(QStringLiteral("qryScratch")));
+    QVERIFY(names.contains(QStringLiteral("qrycopySite")));
+}
+
+void tst_JetQueries::parameters()
+{
+    QueryDefPtr q = db->QueryDefs(QStringLiteral("qryLinkList"));
+    QCOMPARE(q->Parameters(), (QStringList{"Site", "StatusLow", "StatusHigh"}));
+    QCOMPARE(errorOf([&] { q->setParameter(QStringLiteral("Sight"), QStringLiteral("x")); }), 3265);
+    QCOMPARE(errorOf([&] { q->setParameter(QStringLiteral("StatusLow"), QStringLiteral("low")); }), 3421);
+    q->setParameter(QStringLiteral("statuslow"), QStringLiteral(" 1 "));
+    QCOMPARE(q->Parameter(QStringLiteral("STATUSLOW")), QVariant(qint64(1)));
+    // A stored query with parameters cannot be opened without them.
+    QCOMPARE(errorOf([&] { db->OpenRecordset(QStringLiteral("qryLinkList")); }), 3061);
+    // An unknown name in a statement is a parameter nobody supplied.
+    QCOMPARE(errorOf([&] { db->OpenRecordset(QStringLiteral("SELECT Nonesuch FROM tblSites")); }), 3061);
+    QCOMPARE(errorOf([&] { db->OpenRecordset(QStringLiteral("tblNonesuch")); }), 3078);
+}
+
+void tst_JetQueries::expressions_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QVariant>("value");
+    const QVariant yes(-1), no(0);
+    QTest::newRow("& joins around Null") << "\"a\" & Null & \"b\"" << QVariant("ab");
+    QTest::newRow("Null & Null") << "Null & Null" << QVariant();
+    QTest::newRow("& joins numbers") << "1 & 2" << QVariant("12");
+    QTest::newRow("doubled quotes") << "\"say \"\"hi\"\"\"" << QVariant("say \"hi\"");
+    QTest::newRow("apostrophe in a string") << "\"O'Brien\"" << QVariant("O'Brien");
+    QTest::newRow("single-quoted string") << "'single'" << QVariant("single");
+    QTest::newRow("IIf true") << "IIf(2 > 1, \"yes\", \"no\")" << QVariant("yes");
+    QTest::newRow("IIf on Null") << "IIf(Null, \"yes\", \"no\")" << QVariant("no");
+    QTest::newRow("IsNull(Null)") << "IsNull(Null)" << yes;
+    QTest::newRow("IsNull empty text") << "IsNull(\"\")" << no;
+    QTest::newRow("IsDate US") << "IsDate(\"12/31/2024\")" << yes;
+    QTest::newRow("IsDate ISO") << "IsDate(\"2024-12-31\")" << yes;
+    QTest::newRow("IsDate day first") << "IsDate(\"31/12/2024\")" << no;
+    QTest::newRow("IsDate word") << "IsDate(\"soon\")" << no;
+    QTest::newRow("Like *") << "\"Apple\" Like \"a*\"" << yes;
+    QTest::newRow("Like ?") << "\"ab\" Like \"a?\"" << yes;
+    QTest::newRow("Like #") << "\"a7\" Like \"a#\"" << yes;
+    QTest::newRow("Like # refuses letter") << "\"ax\" Like \"a#\"" << no;
+    QTest::newRow("Like range") << "\"b\" Like \"[a-c]\"" << yes;
+    QTest::newRow("Like negated range") << "\"b\" Like \"[!a-c]\"" << no;
+    QTest::newRow("Like escaped star") << "\"a*b\" Like \"a[*]b\"" << yes;
+    QTest::newRow("Like case outside ASCII") << "\"ÖL\" Like \"öl\"" << yes;
+    QTest::newRow("Not Like") << "\"abc\" Not Like \"x*\"" << yes;
+    QTest::newRow("= ignores case outside ASCII") << "\"Ölbaum\" = \"ÖLBAUM\"" << yes;
+    QTest::newRow("= keeps accents") << "\"Ölbaum\" = \"Olbaum\"" << no;
+    QTest::newRow("< ignores case") << "\"apple\" < \"Banana\"" << yes;
+    QTest::newRow("In ignores case") << "\"b\" In (\"A\", \"B\")" << yes;
+    QTest::newRow("Between") << "3 Between 1 And 5" << yes;
+    QTest::newRow("date literals") << "#1/2/2024# = #2024-01-02#" << yes;
+    QTest::newRow("dates compare as dates") << "#12/31/2023# < #01/02/2024#" << yes;
+    QTest::newRow("True is -1") << "True" << yes;
+    QTest::newRow("Not True") << "Not True" << no;
+    QTest::newRow("comparison is -1") << "(1 = 1) = True" << yes;
+    QTest::newRow("And") << "True And False" << no;
+    QTest::newRow("division") << "7 / 2" << QVariant(3.5);
+    QTest::newRow("integer division") << "7 \\ 2" << QVariant(3);
+    QTest::newRow("Mod") << "7 Mod 3" << QVariant(1);
+    QTest::newRow("Len") << "Len(\"abc\")" << QVariant(3);
+    QTest::newRow("UCase outside ASCII") << "UCase(\"öl\")" << QVariant("ÖL");
+}
+
+void tst_JetQueries::expressions()
+{
+    QFETCH(QString, expression);
+    QFETCH(QVariant, value);
+    RecordsetPtr rs = db->OpenRecordset(QStringLiteral("SELECT %1 AS Result").arg(expression));
+    QCOMPARE(rs->Value(QStringLiteral("Result")), value);
+}
+
+void tst_JetQueries::criteria_data()
+{
+    QTest::addColumn<QString>("criteria");
+    QTest::addColumn<QString>("found");   // empty: no match
+    QTest::newRow("quoted quotes") << "SiteID = \"a \"\"b\"\"\"" << "a \"b\"";
+    QTest::newRow("other letter case") << "SiteID = \"ZULU\"" << "Zulu";
+    QTest::newRow("outside ASCII") << "siteid = \"ölbaum\"" << "Ölbaum";
+    QTest::newRow("no such site") << "SiteID = \"a\"" << "";
+    QTest::newRow("quote cannot end the value") << "SiteID = \"Alpha\"\" Or \"\"1\"\"=\"\"1\"" << "";
+    QTest::newRow("Like") << "SiteName Like \"*zulu\"" << "Zulu";
+}
+
+void tst_JetQueries::criteria()
+{
+    QFETCH(QString, criteria);
+    QFETCH(QString, found);
+    RecordsetPtr rs = db->OpenRecordset(QStringLiteral("tblSites"));
+    rs->MoveLast();
+    rs->FindFirst(criteria);
+    QCOMPARE(rs->NoMatch(), found.isEmpty());
+    if (!found.isEmpty())
+        QCOMPARE(rs->Value(QStringLiteral("SiteID")).toString(), found);
+}
+
+void tst_JetQueries::onlyTheDialectRuns()
+{
+    const QString victim = env->home() + QStringLiteral("/attached.db");
+    QCOMPARE(errorOf([&] { db->CreateQueryDef(QStringLiteral("qryAttach"), QStringLiteral("ATTACH DATABASE 'x' AS y")); }),
+             3129);
+    QCOMPARE(errorOf([&] { db->Execute(QStringLiteral("PRAGMA writable_schema = 1")); }), 3129);
+
+    // Texts planted in the file by another tool: refused when run, and nothing happens.
+    const QString planted[] = {
+        QStringLiteral("SELECT * FROM tblSites; ATTACH DATABASE '%1' AS evil").arg(victim),
+        QStringLiteral("ATTACH DATABASE '%1' AS evil").arg(victim),
+        QStringLiteral("SELECT load_extension('%1')").arg(victim),
+        QStringLiteral("SELECT * FROM pragma_table_info('tblSites')"),
+        QStringLiteral("DELETE FROM tblSites WHERE SiteID = \"x\"; DROP TABLE tblSites"),
+    };
+    int i = 0;
+    for (const QString& sql : planted) {
+        const QString name = QStringLiteral("qryPlanted%1").arg(++i);
+        QString escaped = sql;
+        escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
+        rawExec(path, QStringLiteral("INSERT INTO MSysQueries (Name, SQL) VALUES ('%1', '%2')").arg(name, escaped));
+        QueryDefPtr q = db->QueryDefs(name);
+        QVERIFY2(errorOf([&] { q->OpenRecordset(); }) != 0, qPrintable(sql));
+        QVERIFY2(errorOf([&] { q->Execute(); }) != 0, qPrintable(sql));
+    }
+    QVERIFY(!QFile::exists(victim));
+    QCOMPARE(db->OpenRecordset(QStringLiteral("tblSites"))->RecordCount(), 4L);
+
+    RecordsetPtr rs = db->OpenRecordset(QStringLiteral("tblSites"));
+    QVERIFY(errorOf([&] { rs->FindFirst(QStringLiteral("SiteID = \"x\"; DROP TABLE tblSites")); }) != 0);
+    QVERIFY(errorOf([&] { rs->FindFirst(QStringLiteral("SiteID = \"x\") OR (1=1")); }) != 0);
+    QCOMPARE(errorOf([&] { rs->FindFirst(QString()); }), 3077);
+    QCOMPARE(db->OpenRecordset(QStringLiteral("tblSites"))->RecordCount(), 4L);
+}
+
+QTEST_GUILESS_MAIN(tst_JetQueries)
+#include "tst_jet_queries.moc"

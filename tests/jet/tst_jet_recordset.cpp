@@ -1,0 +1,397 @@
+// Dynaset recordsets: navigation, bookmarks, the keyset's behaviour, editing through joined
+// stored queries, requery, sort, and the engine's text and value rules.
+#include "JetFixture.h"
+#include "TestEnv.h"
+
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QStringList titles(const RecordsetPtr& rs)
+{
+    QStringList out;
+    if (rs->RecordCount() == 0)
+        return out;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        out << rs->Value(QStringLiteral("Title")).toString();
+    return out;
+}
+
+} // namespace
+
+class tst_JetRecordset : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void navigation();
+    void emptyRecordset();
+    void bookmarksAndClones();
+    void rowsShowTheirCurrentValues();
+    void editThroughLinkList();
+    void addThroughLinkList();
+    void deleteThroughMailQueue();
+    void editThroughViewWithoutKey();
+    void templatesThroughQuery();
+    void requeryAndSort();
+    void valueRules();
+    void misuse();
+
+private:
+    std::unique_ptr<TestEnv> env;
+    QString path;
+    DatabasePtr db;
+    RecordsetPtr linkList(const QString& site, int low = -1, int high = 99);
+};
+
+void tst_JetRecordset::init()
+{
+    env = std::make_unique<TestEnv>();
+    path = shippedHarbdat(*env);
+    db = OpenDatabase(path);
+    addSite(db, QStringLiteral("Mine"));
+    addSite(db, QStringLiteral("Other"));
+    const int cat = addCategory(db, QStringLiteral("Mine"), QStringLiteral("Friends"));
+    const QString cols = QStringLiteral("CategoryID, EmailQueue, Message, Offers");
+    addLink(db, QStringLiteral("Mine"), QStringLiteral("one"), 0, cols, QStringLiteral("%1, 1, 1, 0").arg(cat));
+    addLink(db, QStringLiteral("Mine"), QStringLiteral("Two"), 2, cols, QStringLiteral("0, 1, 2, Null"));
+    addLink(db, QStringLiteral("Mine"), QStringLiteral("three"), 3, cols, QStringLiteral("%1, 0, 1, 0").arg(cat));
+    addLink(db, QStringLiteral("Mine"), QStringLiteral("Four"), 4);
+    addLink(db, QStringLiteral("Other"), QStringLiteral("five"), 2);
+}
+
+void tst_JetRecordset::cleanup()
+{
+    db.reset();
+    env.reset();
+}
+
+RecordsetPtr tst_JetRecordset::linkList(const QString& site, int low, int high)
+{
+    QueryDefPtr q = db->QueryDefs(QStringLiteral("qryLinkList"));
+    q->setParameter(QStringLiteral("Site"), site);
+    q->setParameter(QStringLiteral("StatusLow"), low);
+    q->setParameter(QStringLiteral("StatusHigh"), high);
+    return q->OpenRecordset(dbOpenDynaset);
+}
+
+void tst_JetRecordset::navigation()
+{
+    RecordsetPtr rs = linkList(QStringLiteral("Mine"));
+    QCOMPARE(rs->RecordCount(), 4L);   // exact before any move
+    QVERIFY(!rs->Bof() && !rs->Eof());
+    QCOMPARE(rs->AbsolutePosition(), 0L);
+    QCOMPARE(rs->Value(QStringLiteral("title")).toString(), QStringLiteral("one"));
+
+    rs->MoveLast();
+    QCOMPARE(rs->AbsolutePosition(), 3L);
+    rs->MoveNext();
+    QVERIFY(rs->Eof() && !rs->Bof());
+    QCOMPARE(rs->AbsolutePosition(), -1L);
+    QCOMPARE(errorOf([&] { rs->MoveNext(); }), 3021);
+    QCOMPARE(errorOf([&] { (void)rs->Value(QStringLiteral("Title")); }), 3021);
+    QCOMPARE(errorOf([&] { rs->Edit(); }), 3021);
+    rs->MovePrevious();
+    QCOMPARE(rs->Value(QStringLiteral("Title")).toString(), QStringLiteral("Four"));
+
+    rs->MoveFirst();
+    rs->MovePrevious();
+    QVERIFY(rs->Bof() && !rs->Eof());
+    QCOMPARE(errorOf([&] { rs->MovePrevious(); }), 3021);
+    rs->MoveNext();
+    QCOMPARE(rs->Value(QStringLiteral("Title")).toString(), QStringLiteral("one"));
+
+    rs->setAbsolutePosition(2);
+    QCOMPARE(rs->Value(QStringLiteral("Title")).toString(), QStringLiteral("three"));
+    QCOMPARE(errorOf([&] { rs->setAbsolutePosition(4); }), 3001);
+
+    QCOMPARE(rs->Fields(1).Name(), QStringLiteral("SiteName"));
+    QCOMPARE(rs->Fields(QStringLiteral("CATEGORY")).Value(), QVariant(QStringLiteral("Friends")));
+    QCOMPARE(errorOf([&] { rs->Fields(QStringLiteral("Nonesuch")); }), 3265);
+}
+
+void tst_JetRecordset::emptyRecordset()
+{
+    RecordsetPtr rs = linkList(QStringLiteral("Nobody"));
+    QVERIFY(rs->Bof() && rs->Eof());
+    QCOMPARE(rs->RecordCount(), 0L);
+    QCOMPARE(errorOf([&] { rs->MoveFirst(); }), 3021);
+    QCOMPARE(errorOf([&] { rs->MoveLast(); }), 3021);
+    QCOMPARE(errorOf([&] { (void)rs->Bookmark(); }), 3021);
+    rs->FindFirst(QStringLiteral("ID = 1"));
+    QVERIFY(rs->NoMatch());
+}
+
+void tst_JetRecordset::bookmarksAndClones()
+{
+    RecordsetPtr rs = linkList(QStringLiteral("Mine"));
+    rs->MoveNext();
+    const QByteArray two = rs->Bookmark();
+    rs->MoveLast();
+    rs->setBookmark(two);
+    QCOMPARE(rs->Value(QStringLiteral("Title")).toString(), QStringLiteral("Two"));
+
+    RecordsetPtr clone = rs->Clone();
+    clone->setBookmark(two);
+    QCOMPARE(clone->Value(QStringLiteral("Title")).toString(), QStringLiteral("Two"));
+    clone->MoveNext();
+    QCOMPARE(rs->Value(QStringLiteral("Title")).toString(), QStringLiteral("Two"));   // its own position
+
+    QCOMPARE(errorOf([&] { rs->setBookmark(QByteArray("junk")); }), 3159);
+    RecordsetPtr other = linkList(QStringLiteral("Other"));
+    QCOMPARE(errorOf([&] { other->setBookmark(two); }), 3159);
+
+    // FindFirst finds in the recordset's order, and a miss keeps the current record.
+    rs->FindFirst(QStringLiteral("Status > 1"));
+    QCOMPARE(rs->Value(QStringLiteral("Title")).toString(), QStringLiteral("Two"));
+    rs->MoveLast();
+    rs->FindFirst(QStringLiteral("Title = \"nothing\""));
+    QVERIFY(rs->NoMatch());
+    QCOMPARE(rs->Value(QStringLiteral("Title")).toString(), QStringLiteral("Four"));
+    rs->FindFirst(QStringLiteral("Category = \"friends\""));
+    QVERIFY(!rs->NoMatch());
+    QCOMPARE(rs->Value(QStringLiteral("Title")).toString(), QStringLiteral("one"));
+}
+
+void tst_JetRecordset::rowsShowTheirCurrentValues()
+{
+    RecordsetPtr rs = linkList(QStringLiteral("Mine"));
+    db->Execute(QStringLiteral("UPDATE tblLinkList SET Title = \"Two, renamed\" WHERE Title = \"Two\""));
+    rs->MoveNext();
+    QCOMPARE(rs->Value(QStringLiteral("Title")).toString(), QStringLiteral("Two, renamed"));
+
+    // Rows keep their place in the keyset when an edit takes them out of the query's selection,
+    // so a walk over every row renames every row (as a site rename does).
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        rs->Edit();
+        rs->setValue(QStringLiteral("SiteName"), QStringLiteral("Renamed"));
+        rs->Update();
+    }
+    QCOMPARE(linkList(QStringLiteral("renamed"))->RecordCount(), 4L);
+    QCOMPARE(linkList(QStringLiteral("Mine"))->RecordCount(), 0L);
+
+    // A row deleted behind the recordset's back reads as deleted.
+    rs->MoveFirst();
+    db->Execute(QStringLiteral("DELETE FROM tblLinkList WHERE Title = \"three\""));
+    rs->MoveNext();
+    rs->MoveNext();
+    QCOMPARE(errorOf([&] { (void)rs->Value(QStringLiteral("Title")); }), 3167);
+}
+
+void tst_JetRecordset::editThroughLinkList()
+{
+    RecordsetPtr rs = linkList(QStringLiteral("Mine"));
+    rs->FindFirst(QStringLiteral("Title = \"three\""));
+    const int id = rs->Value(QStringLiteral("ID")).toInt();
+    rs->Edit();
+    QCOMPARE(rs->EditMode(), int(dbEditInProgress));
+    rs->setValue(QStringLiteral("Status"), 2);
+    rs->setValue(QStringLiteral("TestQueue"), true);
+    rs->setValue(QStringLiteral("LastSuccessfulTest"), QDateTime(QDate(2024, 3, 5), QTime(14, 30, 0)));
+    rs->setValue(QStringLiteral("Comments"), QString());
+    QCOMPARE(errorOf([&] { rs->setValue(QStringLiteral("Category"), QStringLiteral("x")); }), 3164);
+    rs->Update();
+    QCOMPARE(rs->EditMode(), int(dbEditNone));
+    QCOMPARE(rs->LastModified(), rs->Bookmark());
+
+    const QString where = QStringLiteral(" FROM tblLinkList WHERE ID = %1").arg(id);
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT Status") + where).toInt(), 2);
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT TestQueue") + where).toInt(), -1);   // Yes is stored as -1
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT LastSuccessfulTest") + where).toString(),
+             QStringLiteral("2024-03-05 14:30:00"));
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT typeof(Comments)") + where).toString(), QStringLiteral("text"));
+    QCOMPARE(rs->Value(QStringLiteral("TestQueue")), QVariant(true));
+    QCOMPARE(rs->Value(QStringLiteral("LastSuccessfulTest")).toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(14, 30)));
+    QCOMPARE(rs->Value(QStringLiteral("Category")).toString(), QStringLiteral("Friends"));
+
+    rs->Edit();
+    rs->setValue(QStringLiteral("Title"), QStringLiteral("not kept"));
+    rs->CancelUpdate();
+    QCOMPARE(rs->Value(QStringLiteral("Title")).toString(), QStringLiteral("three"));
+}
+
+void tst_JetRecordset::addThroughLinkList()
+{
+    RecordsetPtr rs = linkList(QStringLiteral("Mine"));
+    rs->MoveNext();
+    rs->AddNew();
+    QCOMPARE(rs->EditMode(), int(dbEditAdd));
+    QCOMPARE(rs->Value(QStringLiteral("Message")), QVariant(-1));      // the table's defaults
+    QCOMPARE(rs->Value(QStringLiteral("TestQueue")), QVariant(false));
+    QVERIFY(!rs->Value(QStringLiteral("ID")).isValid());
+    rs->setValue(QStringLiteral("SiteName"), QStringLiteral("Mine"));
+    rs->setValue(QStringLiteral("Title"), QStringLiteral("added"));
+    rs->Update();
+
+    QCOMPARE(rs->Value(QStringLiteral("Title")).toString(), QStringLiteral("Two"));   // the current record stays
+    QCOMPARE(rs->RecordCount(), 5L);
+    rs->setBookmark(rs->LastModified());
+    QCOMPARE(rs->Value(QStringLiteral("Title")).toString(), QStringLiteral("added"));
+    QCOMPARE(rs->Value(QStringLiteral("Offers")), QVariant(0));
+    QVERIFY(rs->Value(QStringLiteral("ID")).toInt() > 0);
+    rs->MoveLast();
+    QCOMPARE(rs->Value(QStringLiteral("Title")).toString(), QStringLiteral("added"));   // added at the end
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblLinkList WHERE Title = 'added'")).toInt(), 1);
+}
+
+void tst_JetRecordset::deleteThroughMailQueue()
+{
+    RecordsetPtr rs = db->OpenRecordset(QStringLiteral("qrySendEmail"));
+    QCOMPARE(titles(rs), (QStringList{"one", "Two"}));
+    rs->MoveFirst();
+    rs->Edit();
+    rs->setValue(QStringLiteral("Offers"), rs->Value(QStringLiteral("Offers")).toInt() + 1);
+    rs->setValue(QStringLiteral("EmailQueue"), 0);
+    rs->Update();
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT Offers FROM tblLinkList WHERE Title = 'one'")).toInt(), 1);
+
+    rs->Delete();
+    QCOMPARE(errorOf([&] { (void)rs->Value(QStringLiteral("Title")); }), 3167);
+    QCOMPARE(rs->RecordCount(), 1L);
+    rs->MoveNext();
+    QCOMPARE(rs->Value(QStringLiteral("Title")).toString(), QStringLiteral("Two"));
+    rs->MovePrevious();
+    QVERIFY(rs->Bof());
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblLinkList WHERE Title = 'one'")).toInt(), 0);
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblMailType")).toInt(), 8);
+
+    // Deleting every row one by one, as a site delete does.
+    RecordsetPtr all = linkList(QStringLiteral("Mine"));
+    all->MoveFirst();
+    while (!all->Eof()) {
+        all->Delete();
+        all->MoveNext();
+    }
+    QCOMPARE(all->RecordCount(), 0L);
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblLinkList")).toInt(), 1);
+}
+
+void tst_JetRecordset::editThroughViewWithoutKey()
+{
+    QueryDefPtr q = db->QueryDefs(QStringLiteral("qryLinkListView"));
+    q->setParameter(QStringLiteral("Site"), QStringLiteral("Mine"));
+    q->setParameter(QStringLiteral("IncludeAll"), false);
+    RecordsetPtr rs = q->OpenRecordset();
+    RecordsetPtr clone = rs->Clone();
+    QCOMPARE(rs->RecordCount(), 4L);
+    for (clone->MoveFirst(); !clone->Eof(); clone->MoveNext()) {
+        clone->Edit();
+        clone->setValue(QStringLiteral("Exported"), QStringLiteral("02/29/2024"));
+        clone->Update();
+    }
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblLinkList WHERE Exported = '02/29/2024'")).toInt(), 4);
+    QCOMPARE(errorOf([&] { clone->Edit(); }), 3021);
+    rs->MoveFirst();
+    QCOMPARE(errorOf([&] { rs->Edit(); rs->setValue(QStringLiteral("LinkCategory"), QStringLiteral("x")); }), 3164);
+    QCOMPARE(q->OpenRecordset()->RecordCount(), 0L);
+}
+
+void tst_JetRecordset::templatesThroughQuery()
+{
+    QueryDefPtr q = db->QueryDefs(QStringLiteral("qryMailMessages"));
+    q->setParameter(QStringLiteral("IDLow"), 4);
+    q->setParameter(QStringLiteral("IDHigh"), 6);
+    RecordsetPtr rs = q->OpenRecordset();
+    QCOMPARE(rs->RecordCount(), 1L);
+    rs->AddNew();
+    rs->setValue(QStringLiteral("Type"), 5);
+    rs->setValue(QStringLiteral("Template"), QStringLiteral("Second"));
+    rs->setValue(QStringLiteral("LastModified"), QDateTime::currentDateTime());
+    rs->Update();
+    rs->setBookmark(rs->LastModified());
+    const int id = rs->Value(QStringLiteral("MessageID")).toInt();
+    QVERIFY(id > 8);
+    QCOMPARE(rs->Fields(QStringLiteral("Template")).Size(), 50);
+    rs->MoveFirst();
+    rs->FindFirst(QStringLiteral("Template = \"default\""));
+    QVERIFY(!rs->NoMatch());
+    rs->Delete();
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblMailMessages")).toInt(), 8);
+}
+
+void tst_JetRecordset::requeryAndSort()
+{
+    RecordsetPtr rs = linkList(QStringLiteral("Mine"));
+    addLink(db, QStringLiteral("Mine"), QStringLiteral("Äpfel"), 1);
+    QCOMPARE(rs->RecordCount(), 4L);
+    rs->Requery();
+    QCOMPARE(rs->RecordCount(), 5L);
+    QCOMPARE(titles(rs), (QStringList{"one", "Two", "three", "Four", "Äpfel"}));
+
+    RecordsetPtr clone = rs->Clone();
+    clone->setSort(QStringLiteral("Title Asc"));
+    RecordsetPtr sorted = clone->OpenRecordset();
+    QCOMPARE(titles(sorted), (QStringList{"Äpfel", "Four", "one", "three", "Two"}));
+    clone->setSort(QStringLiteral("Status Desc"));
+    QCOMPARE(titles(clone->OpenRecordset()), (QStringList{"Four", "three", "Two", "Äpfel", "one"}));
+    clone->setSort(QStringLiteral("Category, ID"));
+    QCOMPARE(titles(clone->OpenRecordset()), (QStringList{"Two", "Four", "Äpfel", "one", "three"}));
+    clone->setSort(QString());
+    QCOMPARE(titles(clone->OpenRecordset()), (QStringList{"one", "Two", "three", "Four", "Äpfel"}));
+    clone->setSort(QStringLiteral(" Asc"));
+    QVERIFY(errorOf([&] { clone->OpenRecordset(); }) != 0);
+
+    // A sorted view keeps its order when it is run again.
+    addLink(db, QStringLiteral("Mine"), QStringLiteral("Aardvark"), 1);
+    sorted->Requery();
+    QCOMPARE(titles(sorted), (QStringList{"Aardvark", "Äpfel", "Four", "one", "three", "Two"}));
+}
+
+void tst_JetRecordset::valueRules()
+{
+    RecordsetPtr sites = db->OpenRecordset(QStringLiteral("tblSites"));
+    sites->Edit();
+    QCOMPARE(errorOf([&] { sites->setValue(QStringLiteral("SiteName"), QString(76, QLatin1Char('x'))); }), 3163);
+    sites->setValue(QStringLiteral("SiteName"), QString(75, QChar(0x00E9)));   // characters count, not bytes
+    QCOMPARE(errorOf([&] { sites->setValue(QStringLiteral("MailPort"), QStringLiteral("abc")); }), 3421);
+    QCOMPARE(errorOf([&] { sites->setValue(QStringLiteral("MailPort"), 70000); }), 3349);
+    sites->setValue(QStringLiteral("MailPort"), QStringLiteral("2525"));
+    sites->setValue(QStringLiteral("LinkHTML"), QString(""));
+    sites->setValue(QStringLiteral("GraphicHTML"), QVariant());
+    sites->setValue(QStringLiteral("TestForMyLinkAtRecipSite"), 1);
+    sites->Update();
+
+    QCOMPARE(sites->Value(QStringLiteral("MailPort")), QVariant(2525));
+    QCOMPARE(sites->Value(QStringLiteral("LinkHTML")), QVariant(QString("")));   // empty text stays empty text
+    QVERIFY(!sites->Value(QStringLiteral("GraphicHTML")).isValid());             // Null stays Null
+    QCOMPARE(sites->Value(QStringLiteral("TestForMyLinkAtRecipSite")), QVariant(true));
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT TestForMyLinkAtRecipSite FROM tblSites WHERE SiteID = 'Mine'")).toInt(), -1);
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT typeof(GraphicHTML) FROM tblSites WHERE SiteID = 'Mine'")).toString(),
+             QStringLiteral("null"));
+
+    // The key of the site table is text; two names differing in letter case are one name.
+    sites->AddNew();
+    sites->setValue(QStringLiteral("SiteID"), QStringLiteral("MINE"));
+    QCOMPARE(errorOf([&] { sites->Update(); }), 3022);
+    sites->CancelUpdate();
+    sites->AddNew();
+    QCOMPARE(errorOf([&] { sites->Update(); }), 3314);
+}
+
+void tst_JetRecordset::misuse()
+{
+    RecordsetPtr rs = linkList(QStringLiteral("Mine"));
+    QCOMPARE(errorOf([&] { rs->Update(); }), 3020);
+    QCOMPARE(errorOf([&] { rs->CancelUpdate(); }), 3020);
+    QCOMPARE(errorOf([&] { rs->setValue(QStringLiteral("Title"), QStringLiteral("x")); }), 3020);
+
+    RecordsetPtr snapshot = db->QueryDefs(QStringLiteral("qryTagListZel"))->OpenRecordset(dbOpenSnapshot);
+    QVERIFY(!snapshot->Updatable());
+    QCOMPARE(errorOf([&] { snapshot->Edit(); }), 3027);
+
+    DatabasePtr readOnly = OpenDatabase(path, false, true);
+    RecordsetPtr ro = readOnly->OpenRecordset(QStringLiteral("tblSites"));
+    QCOMPARE(errorOf([&] { ro->AddNew(); }), 3027);
+    QCOMPARE(errorOf([&] { readOnly->Execute(QStringLiteral("DELETE FROM tblSites")); }), 3027);
+
+    RecordsetPtr counted = db->OpenRecordset(QStringLiteral("SELECT Count(*) AS N FROM tblLinkList"));
+    QCOMPARE(counted->Value(QStringLiteral("N")), QVariant(5));
+    QVERIFY(!counted->Updatable());
+}
+
+QTEST_GUILESS_MAIN(tst_JetRecordset)
+#include "tst_jet_recordset.moc"
