@@ -1,0 +1,284 @@
+#include "mainwindow/LinkGridModel.h"
+
+#include "core/globals.h"
+#include "core/modErrorHandler.h"
+#include "platform/jet/Recordset.h"
+
+#include <QIcon>
+
+const LinkGridModel::Column LinkGridModel::kColumns[ColumnCount] = {
+    {"*EmailQueue", "E-mail Queue", 540, true},
+    {"*TestQueue", "Test Queue", 540, true},
+    {"Title", "Website", 1904, false},
+    {"Description", "Description", 1814, false},
+    {"HomePage", "Home Page", 1800, false},
+    {"LinkPage", "Link Page", 1814, false},
+    {"ImageFile", "Image", 1814, false},
+    {"FullName", "Webmaster", 1814, false},
+    {"Email", "E-mail Address", 1814, false},
+    {"*Offers", "Offers", 585, true},
+    {"*Status", "Status", 585, true},
+    {"*TestResults", "Results", 675, true},
+    {"~SiteName", "SiteName", 1814, false},
+    {"~LinkID", "~LinkID", 1814, false},
+    {"Notes", "Note", 480, true},
+    {"~EmailQueueValue", "EmailQueueValue", 1814, false},
+    {"~TestQueueValue", "*TestQueueValue", 1814, false},
+    {"~StatusValue", "*StatusValue", 1814, false},
+    {"~ResultsValue", "*ResultsValue", 1814, false},
+    {"~CommentsValue", "*CommentsValue", 1814, false},
+    {"Category", "Category", 1814, false},
+};
+
+namespace {
+// The field behind each value column; the picture columns (0, 1, 10, 11, 14) read none.
+const char* const kFields[LinkGridModel::ColumnCount] = {
+    nullptr, nullptr, "Title", "Description", "HomePage", "LinkPage", "ImageFile", "FullName", "Email",
+    "Offers", nullptr, nullptr, "SiteName", "ID", nullptr, "EmailQueue", "TestQueue", "Status", "Results",
+    "Comments", "Category"};
+
+QString text(const QVariant& v)
+{
+    return v.isValid() && !v.isNull() ? v.toString() : QString();
+}
+
+QIcon styleIcon(const QString& styleSet)
+{
+    static const QHash<QString, QString> files = {
+        {QStringLiteral("Checked"), QStringLiteral(":/images/grid/checked.svg")},
+        {QStringLiteral("YellowFlag"), QStringLiteral(":/images/grid/yellow_flag.svg")},
+        {QStringLiteral("Offer"), QStringLiteral(":/images/grid/status_offer.svg")},
+        {QStringLiteral("Pending"), QStringLiteral(":/images/grid/status_pending.svg")},
+        {QStringLiteral("Active"), QStringLiteral(":/images/grid/status_active.svg")},
+        {QStringLiteral("Broken"), QStringLiteral(":/images/grid/status_broken.svg")},
+        {QStringLiteral("Inactive"), QStringLiteral(":/images/grid/status_inactive.svg")},
+        {QStringLiteral("Declined"), QStringLiteral(":/images/grid/status_declined.svg")},
+        {QStringLiteral("GreenBall"), QStringLiteral(":/images/grid/ball_green.svg")},
+        {QStringLiteral("RedBall"), QStringLiteral(":/images/grid/ball_red.svg")},
+        {QStringLiteral("YellowBall"), QStringLiteral(":/images/grid/ball_yellow.svg")},
+        {QStringLiteral("Notes"), QStringLiteral(":/images/grid/notes.svg")},
+    };
+    static QHash<QString, QIcon> icons;
+    auto it = icons.find(styleSet);
+    if (it == icons.end())
+        it = icons.insert(styleSet, files.contains(styleSet) ? QIcon(files.value(styleSet)) : QIcon());
+    return *it;
+}
+}
+
+LinkGridModel::LinkGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int LinkGridModel::ColumnOfKey(const QString& key)
+{
+    for (int i = 0; i < ColumnCount; ++i)
+        if (key == QLatin1String(kColumns[i].key))
+            return i;
+    return -1;
+}
+
+void LinkGridModel::ReBind(const std::shared_ptr<Recordset>& view)
+{
+    beginResetModel();
+    m_view = view;
+    m_cache.clear();
+    m_rows = 0;
+    if (m_view)
+        ignoreErrors([&] { m_rows = int(m_view->RecordCount()); });
+    endResetModel();
+}
+
+void LinkGridModel::Refresh()
+{
+    m_cache.clear();
+    if (m_rows > 0)
+        emit dataChanged(index(0, 0), index(m_rows - 1, ColumnCount - 1));
+}
+
+void LinkGridModel::RemoveRows(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    m_cache.clear();
+    for (int r : rows) {
+        if (r < 0 || r >= m_rows)
+            continue;
+        beginRemoveRows(QModelIndex(), r, r);
+        --m_rows;
+        endRemoveRows();
+    }
+}
+
+QByteArray LinkGridModel::bookmark(int r) const
+{
+    const Row* rw = row(r);
+    return rw ? rw->bookmark : QByteArray();
+}
+
+void LinkGridModel::readBatch(int first) const
+{
+    if (gSuppressEvents || !m_view)
+        return;
+    Trap t(QStringLiteral("frmMain"), QStringLiteral("gridLinkList_UnboundReadData"));
+    long count = 0;
+    t.step(1, [&] { count = m_view->RecordCount(); });
+    if (t.left() || count <= 0)
+        return;
+    // Position the view on the first row wanted, then read forward one row at a time.
+    t.step(2, [&] { m_view->setAbsolutePosition(first); });
+    if (t.left())
+        return;
+    for (int i = 0; i < RowsPerRead && first + i < m_rows; ++i) {
+        bool edge = false;
+        t.step(3, [&] { edge = m_view->Bof() || m_view->Eof(); });
+        if (t.left() || edge)
+            return;
+        Row rw;
+        rw.values.resize(ColumnCount);
+        t.step(4, [&] { rw.bookmark = m_view->Bookmark(); });
+        for (int c = 0; c < ColumnCount && !t.left(); ++c) {
+            if (!kFields[c])
+                continue;
+            t.step(5, [&] {
+                const QVariant v = m_view->Value(QString::fromLatin1(kFields[c]));
+                switch (c) {
+                case 9:    // Offers and Status: Null as 0
+                case 17:
+                    rw.values[c] = v.isNull() ? QVariant(0) : v;
+                    break;
+                case 15:   // the queue value as stored; Null stays empty
+                    rw.values[c] = v;
+                    break;
+                case 16:
+                    rw.values[c] = v.isNull() ? false : v.toBool();
+                    break;
+                case 19:
+                    rw.values[c] = !v.isNull() && !v.toString().isEmpty();
+                    break;
+                default:
+                    rw.values[c] = text(v);
+                    break;
+                }
+            });
+        }
+        if (t.left())
+            return;
+        m_cache.insert(first + i, rw);
+        ++m_rowsRead;
+        t.step(6, [&] { m_view->MoveNext(); });
+        if (t.left())
+            return;
+    }
+}
+
+const LinkGridModel::Row* LinkGridModel::row(int r) const
+{
+    if (r < 0 || r >= m_rows)
+        return nullptr;
+    auto it = m_cache.constFind(r);
+    if (it == m_cache.constEnd()) {
+        readBatch(r);
+        it = m_cache.constFind(r);
+        if (it == m_cache.constEnd())
+            return nullptr;
+    }
+    return &*it;
+}
+
+QString LinkGridModel::StyleSet(int column, const QVector<QVariant>& values)
+{
+    switch (column) {
+    case 0: {
+        const QString q = text(values.value(15));
+        if (q == QLatin1String("1"))
+            return QStringLiteral("Checked");
+        if (q == QLatin1String("2"))
+            return QStringLiteral("YellowFlag");
+        return QString();
+    }
+    case 1:
+        return values.value(16).toBool() ? QStringLiteral("Checked") : QString();
+    case 14:
+        return values.value(19).toBool() ? QStringLiteral("Notes") : QString();
+    case 11: {
+        const QString s = text(values.value(18));
+        const qint64 v = s.isEmpty() ? 0 : s.toLongLong();
+        if (v == 1)
+            return QStringLiteral("GreenBall");
+        if (v >= 256)
+            return QStringLiteral("YellowBall");
+        if (v > 2)
+            return QStringLiteral("RedBall");
+        return QString();
+    }
+    case 10: {
+        static const char* const names[6] = {"Offer", "Pending", "Active", "Broken", "Inactive", "Declined"};
+        const QString s = text(values.value(17));
+        bool ok = false;
+        const int st = s.toInt(&ok);
+        if (ok && s.size() == 1 && st >= 0 && st <= 5)
+            return QString::fromLatin1(names[st]);
+        return QString();
+    }
+    default:
+        return QString();
+    }
+}
+
+int LinkGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int LinkGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant LinkGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows || index.column() >= ColumnCount)
+        return QVariant();
+    const int c = index.column();
+    const bool picture = !kFields[c];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: {
+        if (picture)
+            return QVariant();
+        const Row* rw = row(index.row());
+        return rw ? rw->values.at(c) : QVariant();
+    }
+    case Qt::DecorationRole: {
+        if (!picture)
+            return QVariant();
+        const Row* rw = row(index.row());
+        if (!rw)
+            return QVariant();
+        const QString s = StyleSet(c, rw->values);
+        return s.isEmpty() ? QVariant() : QVariant(styleIcon(s));
+    }
+    case StyleSetRole: {
+        const Row* rw = row(index.row());
+        return rw ? StyleSet(c, rw->values) : QString();
+    }
+    case BookmarkRole: {
+        const Row* rw = row(index.row());
+        return rw ? rw->bookmark : QByteArray();
+    }
+    case Qt::TextAlignmentRole:
+        return kColumns[c].centred ? QVariant(Qt::AlignCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant LinkGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return QString::fromLatin1(kColumns[section].caption);
+    if (role == KeyRole)
+        return QString::fromLatin1(kColumns[section].key);
+    return QVariant();
+}

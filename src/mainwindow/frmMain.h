@@ -1,0 +1,200 @@
+#pragma once
+// The program's main window: the site tree, the link grid of the current site under its status
+// tabs, the results log, and the menus and toolbar that start every command. Its procedures are
+// split over several files by concern (loading, layout, sites, grid, commands).
+#include "core/MainWindowInterface.h"
+#include "core/clsDAO.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QVector>
+#include <memory>
+
+class Database;
+class LinkGridModel;
+class QAction;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QTabBar;
+class QTableView;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QueryDef;
+class Recordset;
+
+class frmMain : public QMainWindow, public IMainWindow
+{
+    Q_OBJECT
+public:
+    frmMain();
+    ~frmMain() override;
+
+    // Loads the window; its load handler finishes the program's start-up.
+    static frmMain* load();
+    // Restores the window when minimised, raises and activates it.
+    void raiseWindow();
+
+    // IMainWindow
+    QWidget* widget() override { return this; }
+    std::shared_ptr<Recordset> LinkList() override { return mLinkList; }
+    void RefreshLinkGrid() override;
+    void ReBindLinkGrid() override;
+    void HighLightLink(const QString& sSiteID, qint32 lLinkID) override;
+    void SelectSite(const QString& siteName) override;
+    void SetShowTipsChecked(bool checked) override;
+
+    // Called by the column chooser by name.
+    Q_INVOKABLE void SetDefault(bool Save = false);
+    void ClearSortMenuChecks();
+
+    // The link view of the current site and status tab.
+    std::shared_ptr<Recordset> mLinkList;
+
+    // Procedures of the window (public so that the commands can be driven directly).
+    void Form_Load();
+    void LoadSites(std::shared_ptr<Recordset>& rs);
+    void NewSite();
+    void SortLinkGrid(qint16& iColumn);
+    void LoadGridLayout();
+    void SaveGridLayout(bool bFromChooser);
+    void CustomizeLinkGrid();
+    void ArrangePanes();
+    void ReReadLinkView();
+    void LoadCategories();
+
+    void ServicesMenuElement_Click(int index);
+    void SitesMenuElement_Click(int index);
+    void LinkMenuElement_Click(int index);
+    void LinkMenuElementSub_Click(int index);
+    void ToolsMenuElement_Click(int index);
+    void HelpMenuElement_Click(int index);
+    void HVXOnline_Click(int index);
+    void ToolbarPopupMenuSub_Click(int index);
+    void BigToolBar_ButtonClick(int index);
+    void ResultButtons_Click(int index);
+    void LinkButtons_Click(int index);
+    void SiteButtons_Click(int index);
+    void LinksTab_Click();
+    void HideInactiveDeclined_Click();
+
+    // The busy state of send and test runs, and one tick of the logo animation.
+    void EnterBusyState(bool testRun);
+    void LeaveBusyState();
+    void LogoTimer_Timer();
+    qint16 logoFrame() const { return mLogoFrame; }
+
+    // The grid's rows selected by the user or by HighLightLink, as row numbers.
+    QList<int> SelectedRows() const;
+    QString ActiveRowStyleSet() const { return mActiveRowStyle; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    void buildPanes();
+    void setCaption(const QString& site = QString());
+    void writeCountLabel();
+    void bindStatusBounds(const std::shared_ptr<QueryDef>& q);
+    qint16 statusLow() const;
+    qint16 statusHigh() const;
+    int gridRows() const;
+    qint32 linkIdOfCurrentRow(bool* empty = nullptr) const;
+    void showNoSites();
+    bool hasSites();
+    void reopenAfterMaintenance();
+    void deleteSelectedRows();
+    bool confirmDelete();
+    void gridFocusChanged(bool in);
+    void gridCurrentRowChanged();
+    void gridDoubleClick();
+    void gridKeyDown(int key);
+    void popupLinkMenu(const QPoint& globalPos);
+    void popupSitesMenu(const QPoint& globalPos);
+    void siteListKeyDown(int key);
+    void nodeClick(QTreeWidgetItem* item);
+    void selectNodeByKey(const QString& key);
+    QTreeWidgetItem* selectedNode() const;
+    void splitterMoved();
+    void TopToolbar_Resize();
+    void setLogoPicture(int frame);
+    bool runnable(QAction* a) const;
+    void applyActiveRowStyle(const QString& style);
+    void setColumnTwips(int column, double twips);
+    void writeLayout(const QList<QPair<QString, QString>>& values);
+
+public:
+    // Controls, named as the program's other code and its tests know them.
+    QWidget* TopToolbar = nullptr;
+    QFrame* TopToolbarFrame = nullptr;
+    QToolBar* BigToolBar = nullptr;
+    QVector<QAction*> BigToolBarButtons;   // index 1 to 11 (0 unused)
+    QLabel* Logo = nullptr;
+    QTimer* LogoTimer = nullptr;
+    QListWidget* lstCategory = nullptr;
+    QSplitter* SSSplitter = nullptr;
+    QSplitter* TopSplitter = nullptr;
+    QWidget* TopLeftPane = nullptr;
+    QWidget* TopRightPane = nullptr;
+    QWidget* BottomPane = nullptr;
+    QTreeWidget* SiteList = nullptr;
+    QWidget* SiteButtonContainer = nullptr;
+    QVector<QPushButton*> SiteButtons;
+    QLabel* lblLinksInView = nullptr;
+    QCheckBox* HideInactiveDeclined = nullptr;
+    QTabBar* LinksTab = nullptr;
+    QFrame* LinksTabBody = nullptr;
+    QTableView* gridLinkList = nullptr;
+    LinkGridModel* mGridModel = nullptr;
+    QWidget* LinkButtonContainer = nullptr;
+    QVector<QPushButton*> LinkButtons;
+    QCheckBox* chkShowURL = nullptr;
+    QPlainTextEdit* txtResults = nullptr;
+    QVector<QPushButton*> ResultButtons;
+
+    QMenu* ServicesMenu = nullptr;
+    QMenu* SitesMenu = nullptr;
+    QMenu* LinkMenu = nullptr;
+    QMenu* LinkMenuSort = nullptr;
+    QMenu* ToolsMenu = nullptr;
+    QMenu* HelpMenu = nullptr;
+    QMenu* HVXOnlineMenu = nullptr;
+    QMenu* ToolbarPopupMenu = nullptr;
+    QVector<QAction*> ServicesMenuElement;
+    QVector<QAction*> SitesMenuElement;
+    QVector<QAction*> LinkMenuElement;
+    QVector<QAction*> LinkMenuElementSub;
+    QVector<QAction*> ToolsMenuElement;
+    QVector<QAction*> HelpMenuElement;
+    QVector<QAction*> HVXOnline;
+    QVector<QAction*> ToolbarPopupMenuSub;
+
+private:
+    std::unique_ptr<clsDAO> mDAO;
+    std::shared_ptr<Recordset> mSites;
+    std::shared_ptr<QueryDef> mLinkListQuery;
+    qint16 mLogoFrame = 0;
+    double mMouseX = 0;
+    double mMouseY = 0;
+    qint16 mLastSortColumn = -1;
+    QString mSortOrder = QStringLiteral("Asc");
+    qint32 mSiteCount = 0;
+    QString mActiveRowStyle = QStringLiteral("ActiveRowWithoutFocus");
+    int mTabStripHeight = 0;       // twips: the tab strip with the grid over it
+    QVector<double> mColumnTwips;  // each column's width in twips, as stored and as the user sized it
+    bool mSizingColumns = false;
+    bool mFillingTree = false;
+    bool mClosing = false;
+    bool mBuilt = false;
+};

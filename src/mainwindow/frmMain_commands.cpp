@@ -1,0 +1,470 @@
+// The commands of the menus, the toolbar and the buttons; the busy state of runs; the window's
+// own mouse and key handling.
+#include "mainwindow/frmMain.h"
+#include "mainwindow/LinkGridModel.h"
+
+#include "core/Configuration.h"
+#include "core/Services.h"
+#include "core/clsStatusLog.h"
+#include "core/frmAbout.h"
+#include "core/frmResources.h"
+#include "core/globals.h"
+#include "core/modCommonFunctions.h"
+#include "core/modDBFunctions.h"
+#include "core/modErrorHandler.h"
+#include "core/modHarbinvale.h"
+#include "platform/dialogs/CommonDialog.h"
+#include "platform/jet/Database.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/UiHelpers.h"
+#include "version.h"
+
+#if __has_include("core/frmOptions.h")
+#include "core/frmOptions.h"
+#define HV_HAVE_OPTIONS 1
+#endif
+
+#include <QAction>
+#include <QEvent>
+#include <QItemSelection>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace {
+CommonDialog* commonDialog()
+{
+    return frmResources::shared()->CommonDialog_;
+}
+
+void showHelp(qint32 context, qint16 command)
+{
+    ignoreErrors([&] {
+        CommonDialog* dlg = commonDialog();
+        if (context >= 0)
+            dlg->setHelpContext(context);
+        dlg->setHelpCommand(command);
+        dlg->ShowHelp();
+    });
+}
+
+// The maker's page for this release: major, minor and revision as plain numbers, run together.
+QString updatePageAddress()
+{
+    return ConfigValue(QStringLiteral("ProductWebAddress")) + QStringLiteral("/updates/rel") + QString::number(HV_VERSION_MAJOR)
+        + QString::number(HV_VERSION_MINOR) + QString::number(HV_VERSION_REVISION) + QStringLiteral(".htm");
+}
+}
+
+bool frmMain::runnable(QAction* a) const
+{
+    return a && a->isEnabled() && !a->isSeparator();
+}
+
+bool frmMain::hasSites()
+{
+    bool any = false;
+    ignoreErrors([&] { any = mSites && mSites->RecordCount() > 0; });
+    return any;
+}
+
+void frmMain::showNoSites()
+{
+    MsgBox(QStringLiteral("There are no sites available."), vbInformation | vbOKOnly, ProgramTitle());
+}
+
+void frmMain::SetShowTipsChecked(bool checked)
+{
+    ignoreErrors([&] { HelpMenuElement[4]->setChecked(checked); });
+}
+
+// ---- File menu and toolbar ------------------------------------------------------------------
+
+void frmMain::ServicesMenuElement_Click(int index)
+{
+    if (index < 0 || index >= ServicesMenuElement.size() || !runnable(ServicesMenuElement[index]))
+        return;
+    switch (index) {
+    case 8:   // Print Setup
+        ignoreErrors([&] {
+            CommonDialog* dlg = commonDialog();
+            dlg->setFlags(CommonDialog::cdlPDPrintSetup | CommonDialog::cdlPDHelpButton);
+            dlg->setHelpCommand(1);
+            dlg->setHelpContext(113);
+            dlg->ShowPrinter();
+        });
+        break;
+    case 10:  // Exit
+        ignoreErrors([&] { close(); });
+        break;
+    default:
+        break;
+    }
+}
+
+void frmMain::BigToolBar_ButtonClick(int index)
+{
+    gStopRequested = false;
+    switch (index) {
+    case 1:
+    case 2:
+    case 4:
+        ignoreErrors([&] { ServicesMenuElement_Click(index == 4 ? 2 : index - 1); });
+        break;
+    case 6:   // Stop
+        gStopRequested = true;
+        ignoreErrors([&] { SetMousePointer(vbDefault); });
+        ignoreErrors([&] { BigToolBarButtons[6]->setEnabled(false); });
+        break;
+    case 8:
+        ignoreErrors([&] { ToolsMenuElement_Click(0); });
+        break;
+    case 9:
+        ignoreErrors([&] { ToolsMenuElement_Click(10); });
+        break;
+    case 11:
+        showHelp(108, 1);
+        break;
+    default:
+        break;
+    }
+}
+
+void frmMain::EnterBusyState(bool testRun)
+{
+    auto runCommands = [&] {
+        for (int i : {1, 2, 4})
+            ignoreErrors([&] { BigToolBarButtons[i]->setEnabled(false); });
+    };
+    if (testRun)
+        runCommands();
+    ignoreErrors([&] { BigToolBarButtons[6]->setEnabled(true); });
+    if (!testRun)
+        runCommands();
+    for (int i : {0, 1, 2})
+        ignoreErrors([&] { ServicesMenuElement[i]->setEnabled(false); });
+    ignoreErrors([&] { SetMousePointer(vbArrowHourglass); });
+    ignoreErrors([&] { TopRightPane->setEnabled(false); });
+    ignoreErrors([&] { gridLinkList->setSelectionMode(QAbstractItemView::SingleSelection); });
+    ignoreErrors([&] { LogoTimer->start(); });
+}
+
+void frmMain::LeaveBusyState()
+{
+    ignoreErrors([&] { LogoTimer->stop(); });
+    setLogoPicture(1);
+    ignoreErrors([&] { gridLinkList->setSelectionMode(QAbstractItemView::ExtendedSelection); });
+    ignoreErrors([&] { mGridModel->ReBind(mLinkList); });
+    ignoreErrors([&] { writeCountLabel(); });
+    ignoreErrors([&] { TopRightPane->setEnabled(true); });
+    ignoreErrors([&] { SetMousePointer(vbDefault); });
+    ignoreErrors([&] { BigToolBarButtons[6]->setEnabled(false); });
+    for (int i : {1, 2, 4})
+        ignoreErrors([&] { BigToolBarButtons[i]->setEnabled(true); });
+    for (int i : {0, 1, 2})
+        ignoreErrors([&] { ServicesMenuElement[i]->setEnabled(true); });
+}
+
+void frmMain::LogoTimer_Timer()
+{
+    ++mLogoFrame;
+    if (mLogoFrame >= 17) {
+        // Frame 16 stays for a while before the turn starts again.
+        if (mLogoFrame > 16 + 7)
+            mLogoFrame = 1;
+        return;
+    }
+    setLogoPicture(mLogoFrame);
+}
+
+void frmMain::ResultButtons_Click(int index)
+{
+    if (index < 0 || index >= ResultButtons.size() || !ResultButtons[index]->isEnabled())
+        return;
+    bool empty = true;
+    ignoreErrors([&] { empty = StatusLogText(txtResults).isEmpty(); });
+    if (empty) {
+        MsgBox(QStringLiteral("The results log is empty."), vbInformation | vbOKOnly, ProgramTitle());
+        return;
+    }
+    if (index == 2)
+        ignoreErrors([&] { SetStatusLogText(txtResults, QString()); });
+}
+
+// ---- Links menu and buttons ------------------------------------------------------------------
+
+void frmMain::LinkMenuElement_Click(int index)
+{
+    if (index < 0 || index >= LinkMenuElement.size() || !runnable(LinkMenuElement[index]))
+        return;
+    Trap t(QStringLiteral("frmMain"), QStringLiteral("LinkMenuElement_Click"));
+    switch (index) {
+    case 2: {   // Delete the selected links, or the current one
+        if (gridRows() == 0)
+            return;
+        t.step(1, [&] {
+            if (SelectedRows().isEmpty()) {
+                const QModelIndex cur = gridLinkList->currentIndex();
+                if (cur.isValid())
+                    gridLinkList->selectionModel()->select(cur, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            }
+        });
+        if (t.left())
+            return;
+        t.step(2, [&] { deleteSelectedRows(); });
+        break;
+    }
+    case 4: {   // Select All
+        t.step(1, [&] {
+            gridLinkList->setFocus();
+            DoEvents();
+        });
+        if (t.left())
+            return;
+        t.step(2, [&] {
+            const int rows = gridRows();
+            if (rows == 0)
+                return;
+            gridLinkList->setUpdatesEnabled(false);
+            QItemSelection all(mGridModel->index(0, 0), mGridModel->index(rows - 1, LinkGridModel::ColumnCount - 1));
+            gridLinkList->selectionModel()->select(all, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            gridLinkList->selectionModel()->setCurrentIndex(mGridModel->index(0, 0), QItemSelectionModel::NoUpdate);
+            gridLinkList->setUpdatesEnabled(true);
+        });
+        break;
+    }
+    case 13:
+        t.step(1, [&] { CustomizeLinkGrid(); });
+        break;
+    default:
+        break;
+    }
+}
+
+void frmMain::LinkMenuElementSub_Click(int index)
+{
+    if (index < 0 || index >= LinkMenuElementSub.size() || LinkMenuElementSub[index]->isSeparator())
+        return;
+    ignoreErrors([&] {
+        qint16 column = qint16(index == 12 ? 20 : index);
+        if (!mLinkList || mLinkList->RecordCount() <= 0)
+            return;
+        SortLinkGrid(column);
+    });
+}
+
+void frmMain::LinkButtons_Click(int index)
+{
+    static const int items[7] = {0, 1, 2, 6, 7, 9, 8};
+    if (index == 7) {
+        ShowHelpContext(313);
+        return;
+    }
+    if (index >= 0 && index < 7)
+        ignoreErrors([&] { LinkMenuElement_Click(items[index]); });
+}
+
+// ---- Tools menu -----------------------------------------------------------------------------
+
+void frmMain::reopenAfterMaintenance()
+{
+    ignoreErrors([&] { mSites = mDAO->OpenTable(gDB, QStringLiteral("tblSites")); });
+    ignoreErrors([&] { mLinkListQuery = gDB->QueryDefs(QStringLiteral("qryLinkList")); });
+    ignoreErrors([&] {
+        mFillingTree = true;
+        SiteList->clear();
+        mFillingTree = false;
+    });
+    ignoreErrors([&] { LoadSites(mSites); });
+    if (SiteList->topLevelItemCount() == 0) {
+        // No site is left to show: the grid shows no rows.
+        ignoreErrors([&] {
+            mLinkList.reset();
+            mGridModel->ReBind(nullptr);
+            writeCountLabel();
+        });
+        return;
+    }
+    ignoreErrors([&] {
+        QTreeWidgetItem* node = SiteList->topLevelItem(0);
+        if (!gCurrentSite.isEmpty()) {
+            for (int i = 0; i < SiteList->topLevelItemCount(); ++i) {
+                if (SiteList->topLevelItem(i)->text(0) == gCurrentSite) {
+                    node = SiteList->topLevelItem(i);
+                    break;
+                }
+            }
+        }
+        selectNodeByKey(node->data(0, Qt::UserRole).toString());
+        if (QTreeWidgetItem* sel = selectedNode())
+            SelectSite(sel->text(0));
+    });
+}
+
+void frmMain::ToolsMenuElement_Click(int index)
+{
+    if (index < 0 || index >= ToolsMenuElement.size() || !runnable(ToolsMenuElement[index]))
+        return;
+    if (!mDAO)
+        mDAO = std::make_unique<clsDAO>();
+    switch (index) {
+    case 2:
+    case 3:
+    case 4:
+        // The view and the recordsets belong to the connection that the command closes.
+        ignoreErrors([&] {
+            mGridModel->ReBind(nullptr);
+            mLinkList.reset();
+        });
+        if (index == 2)
+            ignoreErrors([&] { if (Services().showBackupRestore) Services().showBackupRestore(); });
+        else if (index == 3)
+            ignoreErrors([&] { Repairdatabase(); });
+        else
+            ignoreErrors([&] { Compactdatabase(); });
+        reopenAfterMaintenance();
+        break;
+    case 8:
+        ignoreErrors([&] { OpenWebBrowser(this, updatePageAddress()); });
+        break;
+    case 10:
+#ifdef HV_HAVE_OPTIONS
+        ignoreErrors([&] {
+            frmOptions options(this);
+            options.exec();
+        });
+#endif
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Help menu ------------------------------------------------------------------------------
+
+void frmMain::HelpMenuElement_Click(int index)
+{
+    switch (index) {
+    case 0:
+        showHelp(1, CommonDialog::cdlHelpContents);
+        break;
+    case 1:
+        showHelp(-1, CommonDialog::cdlHelpPartialKey);
+        break;
+    case 2:
+        showHelp(-1, CommonDialog::cdlHelpHelpOnHelp);
+        break;
+    case 4:
+        ignoreErrors([&] {
+            // The action has already toggled its own mark when the user chose it.
+            const bool wasOn = gShowTips == QLatin1String("Yes");
+            gShowTips = wasOn ? QStringLiteral("No") : QStringLiteral("Yes");
+            HelpMenuElement[4]->setChecked(!wasOn);
+        });
+        break;
+    case 8:
+        ignoreErrors([&] {
+            frmAbout about(this);
+            about.exec();
+        });
+        break;
+    default:
+        break;
+    }
+}
+
+void frmMain::HVXOnline_Click(int index)
+{
+    const QString base = ConfigValue(QStringLiteral("ProductWebAddress"));
+    switch (index) {
+    case 0:
+        ignoreErrors([&] { OpenWebBrowser(this, base); });
+        break;
+    case 1:
+        ignoreErrors([&] { OpenWebBrowser(this, base + QStringLiteral("/support.htm")); });
+        break;
+    case 2:
+        ignoreErrors([&] { OpenWebBrowser(this, updatePageAddress()); });
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- mouse and keys -------------------------------------------------------------------------
+
+bool frmMain::eventFilter(QObject* o, QEvent* e)
+{
+    if (!mBuilt)
+        return QMainWindow::eventFilter(o, e);
+    const QEvent::Type type = e->type();
+    if (type == QEvent::Resize) {
+        if (o == TopToolbar)
+            TopToolbar_Resize();
+        else if (o == TopLeftPane || o == TopRightPane || o == BottomPane)
+            ignoreErrors([&] { ArrangePanes(); });
+        return false;
+    }
+    if (type == QEvent::MouseButtonRelease) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if ((o == TopToolbarFrame || o == BigToolBar) && me->button() == Qt::RightButton) {
+            ignoreErrors([&] { ToolbarPopupMenu->exec(me->globalPosition().toPoint()); });
+            return true;
+        }
+        if (o == Logo && me->button() == Qt::LeftButton) {
+            ignoreErrors([&] { OpenWebBrowser(this, ConfigValue(QStringLiteral("ProductWebAddress"))); });
+            return true;
+        }
+        if (o == SiteList->viewport() && me->button() == Qt::RightButton) {
+            popupSitesMenu(me->globalPosition().toPoint());
+            return true;
+        }
+        if (o == gridLinkList->viewport() && me->button() == Qt::RightButton) {
+            popupLinkMenu(me->globalPosition().toPoint());
+            return true;
+        }
+        return false;
+    }
+    if (o == gridLinkList->viewport()) {
+        if (type == QEvent::MouseButtonPress) {
+            const QPointF p = static_cast<QMouseEvent*>(e)->position();
+            mMouseX = pixelsToTwipsX(int(p.x()));
+            mMouseY = pixelsToTwipsY(int(p.y()));
+        } else if (type == QEvent::MouseButtonDblClick) {
+            // Only the data area reaches here: the column headings are a widget of their own.
+            gridDoubleClick();
+            return true;
+        }
+        return false;
+    }
+    if (o == gridLinkList) {
+        if (type == QEvent::FocusIn)
+            gridFocusChanged(true);
+        else if (type == QEvent::FocusOut)
+            gridFocusChanged(false);
+        else if (type == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_Insert || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Delete) {
+                gridKeyDown(key);
+                return true;
+            }
+        }
+        return false;
+    }
+    if (o == SiteList && type == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Insert || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Delete) {
+            siteListKeyDown(key);
+            return true;
+        }
+        return false;
+    }
+    return QMainWindow::eventFilter(o, e);
+}

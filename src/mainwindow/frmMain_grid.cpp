@@ -1,0 +1,585 @@
+// The link view and its grid: status tabs, re-reading, sorting, column layout, row events,
+// deletion and the highlighting that the runs ask for.
+#include "mainwindow/frmMain.h"
+#include "mainwindow/LinkGridModel.h"
+
+#include "core/frmResources.h"
+#include "core/globals.h"
+#include "core/modErrorHandler.h"
+#include "core/modHarbinvale.h"
+#include "core/modReferenceData.h"
+#include "platform/jet/Database.h"
+#include "platform/shell/SettingsStore.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/UiHelpers.h"
+#include "records/frmCustomizeGrid.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QTabBar>
+#include <QTableView>
+#include <QTreeWidget>
+
+namespace {
+const QString kLinkGrid = QStringLiteral("LinkGrid");
+// The settings store gives a section's values back sorted by name; the order in which the
+// layout was written is kept beside them under this name.
+const QString kOrderValue = QStringLiteral("DisplayOrder");
+
+const int kDefaultColumns[8] = {0, 1, 2, 4, 9, 10, 11, 14};
+const int kDefaultWidths[8] = {540, 540, 1904, 1800, 585, 585, 675, 480};
+
+bool isDefaultKey(const QString& key)
+{
+    for (int c : kDefaultColumns)
+        if (LinkGridModel::ColumnKey(c) == key)
+            return true;
+    return false;
+}
+}
+
+// ---- the link view ---------------------------------------------------------------------
+
+qint16 frmMain::statusLow() const
+{
+    return gStatusFilter < 0 ? qint16(-1) : qint16(gStatusFilter - 1);
+}
+
+qint16 frmMain::statusHigh() const
+{
+    if (gStatusFilter < 0)
+        return HideInactiveDeclined->isChecked() ? qint16(4) : qint16(99);
+    return qint16(gStatusFilter + 1);
+}
+
+void frmMain::bindStatusBounds(const std::shared_ptr<QueryDef>& q)
+{
+    q->setParameter(QStringLiteral("StatusLow"), statusLow());
+    q->setParameter(QStringLiteral("StatusHigh"), statusHigh());
+}
+
+void frmMain::writeCountLabel()
+{
+    long count = 0;
+    ignoreErrors([&] { count = mLinkList ? mLinkList->RecordCount() : 0; });
+    lblLinksInView->setText(QStringLiteral("[ ") + QString::number(count) + QStringLiteral(" link(s) in current view ]"));
+}
+
+void frmMain::ReReadLinkView()
+{
+    mLinkListQuery->setParameter(QStringLiteral("Site"), gCurrentSite);
+    bindStatusBounds(mLinkListQuery);
+    mLinkList = mLinkListQuery->OpenRecordset(dbOpenDynaset);
+    if (mLinkList->RecordCount() > 0) {
+        mLinkList->MoveLast();
+        mLinkList->MoveFirst();
+    }
+    mGridModel->ReBind(mLinkList);
+    writeCountLabel();
+}
+
+void frmMain::ReBindLinkGrid()
+{
+    mGridModel->ReBind(mLinkList);
+}
+
+void frmMain::RefreshLinkGrid()
+{
+    mGridModel->Refresh();
+}
+
+int frmMain::gridRows() const
+{
+    return mGridModel->rowCount();
+}
+
+qint32 frmMain::linkIdOfCurrentRow(bool* empty) const
+{
+    const QModelIndex cur = gridLinkList->currentIndex();
+    const QString text = cur.isValid() ? mGridModel->index(cur.row(), 13).data().toString() : QString();
+    if (empty)
+        *empty = text.isEmpty();
+    return text.isEmpty() ? 0 : text.toInt();
+}
+
+void frmMain::LinksTab_Click()
+{
+    if (gSuppressEvents)
+        return;
+    const int filter = LinksTab->currentIndex() - 1;
+    if (filter == gStatusFilter)
+        return;
+    gStatusFilter = qint16(filter);
+    Trap t(QStringLiteral("frmMain"), QStringLiteral("LinksTab_Click"));
+    t.step(1, [&] {
+        if (mLinkListQuery && !gCurrentSite.isEmpty())
+            ReReadLinkView();
+    });
+}
+
+void frmMain::HideInactiveDeclined_Click()
+{
+    Trap t(QStringLiteral("frmMain"), QStringLiteral("HideInactiveDeclined_Click"));
+    const bool checked = HideInactiveDeclined->isChecked();
+    // Changing the tabs moves the selection; the tab handler must not re-read the view for that.
+    const bool suppressed = gSuppressEvents;
+    t.step(1, [&] {
+        gSuppressEvents = true;
+        const int n = LinksTab->count();
+        if (!checked) {
+            const int a = LinksTab->addTab(QIcon(QStringLiteral(":/images/grid/status_inactive.svg")), QStringLiteral("Inactive"));
+            LinksTab->setTabToolTip(a, QStringLiteral("Show links in Inactive status"));
+            const int b = LinksTab->addTab(QIcon(QStringLiteral(":/images/grid/status_declined.svg")), QStringLiteral("Declined"));
+            LinksTab->setTabToolTip(b, QStringLiteral("Show links in Declined status"));
+        } else if (n >= 7) {
+            LinksTab->removeTab(n - 1);
+            LinksTab->removeTab(n - 2);
+        }
+        gSuppressEvents = suppressed;
+    });
+    gSuppressEvents = suppressed;
+    if (t.left() || gSuppressEvents)
+        return;
+    t.step(4, [&] {
+        gStatusFilter = qint16(LinksTab->currentIndex() - 1);
+        if (mLinkListQuery && !gCurrentSite.isEmpty())
+            ReReadLinkView();
+    });
+    if (t.left())
+        return;
+    gHideInactiveDeclined = checked ? 1 : 0;
+}
+
+void frmMain::LoadCategories()
+{
+    Trap t(QStringLiteral("frmMain"), QStringLiteral("LoadCategories"));
+    auto left = [&] {
+        if (!t.left())
+            return false;
+        if (t.lastAction() == ErrorActionLeave)
+            ShutDown(true);
+        return true;
+    };
+    std::shared_ptr<QueryDef> q;
+    RecordsetPtr rs;
+    t.step(1, [&] { q = gDB->QueryDefs(QStringLiteral("qryCategories")); });
+    if (left()) return;
+    t.step(2, [&] { q->setParameter(QStringLiteral("Site"), gCurrentSite); });
+    if (left()) return;
+    t.step(3, [&] { rs = q->OpenRecordset(dbOpenDynaset); });
+    if (left()) return;
+    t.step(4, [&] { lstCategory->clear(); });
+    if (left()) return;
+    while (rs && !t.left()) {
+        bool eof = true;
+        t.step(5, [&] { eof = rs->Eof(); });
+        if (eof || t.left())
+            break;
+        t.step(6, [&] {
+            const QVariant category = rs->Value(QStringLiteral("Category"));
+            auto* item = new QListWidgetItem(category.isNull() ? QString() : category.toString());
+            item->setData(Qt::UserRole, rs->Value(QStringLiteral("id")));
+            lstCategory->addItem(item);
+        });
+        if (!t.step(7, [&] { rs->MoveNext(); }))
+            break;
+    }
+    if (left()) return;
+    t.step(8, [&] { if (rs) rs->Close(); });
+    t.step(9, [&] { if (q) q->Close(); });
+    left();
+}
+
+// ---- sorting -----------------------------------------------------------------------------
+
+void frmMain::ClearSortMenuChecks()
+{
+    for (QAction* a : LinkMenuElementSub)
+        ignoreErrors([&] { if (a->isCheckable()) a->setChecked(false); });
+}
+
+void frmMain::SortLinkGrid(qint16& iColumn)
+{
+    Trap t(QStringLiteral("frmMain"), QStringLiteral("SortLinkGrid"));
+    bool none = true;
+    t.step(1, [&] { none = !mLinkList || mLinkList->RecordCount() == 0; });
+    if (t.left())
+        return;
+    if (none) {
+        MsgBox(QStringLiteral("There are no links available."), vbInformation | vbOKOnly, ProgramTitle());
+        return;
+    }
+    if (iColumn == mLastSortColumn)
+        mSortOrder = mSortOrder == QLatin1String("Asc") ? QStringLiteral("Desc") : QStringLiteral("Asc");
+    ClearSortMenuChecks();
+    RecordsetPtr clone;
+    t.step(4, [&] { clone = mLinkList->Clone(); });
+    if (t.left())
+        return;
+    if (iColumn == 13)
+        iColumn = 14;
+    gSortColumn = iColumn;
+    const qint16 column = iColumn;
+    t.step(6, [&] { clone->setSort(GetSortField() + QLatin1Char(' ') + mSortOrder); });
+    if (t.left())
+        return;
+    mLastSortColumn = column;
+    t.step(8, [&] {
+        RecordsetPtr sorted = clone->OpenRecordset(dbOpenDynaset);
+        mLinkList = sorted;
+    });
+    if (t.left())
+        return;
+    t.step(9, [&] {
+        if (mLinkList->RecordCount() > 0) {
+            mLinkList->MoveLast();
+            mLinkList->MoveFirst();
+        }
+    });
+    if (t.left())
+        return;
+    t.step(10, [&] { mGridModel->ReBind(mLinkList); });
+    if (t.left())
+        return;
+    t.step(11, [&] { writeCountLabel(); });
+    if (t.left())
+        return;
+    t.step(12, [&] {
+        const int item = column == 20 ? 12 : column;
+        if (item >= 0 && item < LinkMenuElementSub.size() && LinkMenuElementSub[item]->isCheckable())
+            LinkMenuElementSub[item]->setChecked(true);
+    });
+    if (t.left())
+        return;
+    t.step(13, [&] { clone->Close(); });
+}
+
+// ---- column layout -----------------------------------------------------------------------
+
+void frmMain::setColumnTwips(int column, double twips)
+{
+    if (mColumnTwips.size() != LinkGridModel::ColumnCount) {
+        mColumnTwips.resize(LinkGridModel::ColumnCount);
+        for (int c = 0; c < LinkGridModel::ColumnCount; ++c)
+            mColumnTwips[c] = LinkGridModel::kColumns[c].width;
+    }
+    mColumnTwips[column] = twips;
+    mSizingColumns = true;
+    gridLinkList->setColumnWidth(column, qMax(1, twipsToPixelsX(int(twips + 0.5))));
+    mSizingColumns = false;
+}
+
+void frmMain::LoadGridLayout()
+{
+    QHeaderView* header = gridLinkList->horizontalHeader();
+    if (mColumnTwips.size() != LinkGridModel::ColumnCount) {
+        setColumnTwips(0, LinkGridModel::kColumns[0].width);
+        connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+            if (!mSizingColumns && column >= 0 && column < mColumnTwips.size())
+                mColumnTwips[column] = pixelsToTwipsX(size);
+        });
+    }
+    QList<QPair<QString, QString>> pairs;
+    ignoreErrors([&] {
+        const QList<QPair<QString, QString>> all = GetAllSettings(kProductName, kLinkGrid);
+        QStringList order;
+        for (const auto& p : all)
+            if (p.first == kOrderValue)
+                order = p.second.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (const QString& key : order)
+            for (const auto& p : all)
+                if (p.first == key)
+                    pairs.append(p);
+        for (const auto& p : all)
+            if (p.first != kOrderValue && !order.contains(p.first))
+                pairs.append(p);
+    });
+
+    // The display order: the shown columns at their places, the hidden ones after them.
+    QVector<int> slot(LinkGridModel::ColumnCount, -1);
+    QVector<bool> shown(LinkGridModel::ColumnCount, false);
+    if (pairs.isEmpty()) {
+        for (int k = 0; k < 8; ++k) {
+            const int c = kDefaultColumns[k];
+            slot[k] = c;
+            shown[c] = true;
+            ignoreErrors([&] { setColumnTwips(c, kDefaultWidths[k]); });
+        }
+    } else {
+        for (int k = 0; k < pairs.size(); ++k) {
+            const int c = LinkGridModel::ColumnOfKey(pairs[k].first);
+            bool numeric = false;
+            const double width = pairs[k].second.toDouble(&numeric);
+            if (c < 0 || shown[c] || (numeric && width <= 0))
+                continue;
+            shown[c] = true;
+            if (k < LinkGridModel::ColumnCount)
+                slot[k] = c;
+            if (numeric)
+                ignoreErrors([&] { setColumnTwips(c, width); });
+        }
+        // Shown columns placed beyond the slots (more pairs than columns) keep their order.
+        for (int c = 0; c < LinkGridModel::ColumnCount; ++c)
+            if (shown[c] && !slot.contains(c))
+                *std::find(slot.begin(), slot.end(), -1) = c;
+    }
+    for (int c = 0; c < LinkGridModel::ColumnCount; ++c)
+        if (!slot.contains(c))
+            *std::find(slot.begin(), slot.end(), -1) = c;
+    ignoreErrors([&] {
+        for (int v = 0; v < LinkGridModel::ColumnCount; ++v) {
+            const int from = header->visualIndex(slot[v]);
+            if (from != v)
+                header->moveSection(from, v);
+        }
+    });
+    for (int c = 0; c < LinkGridModel::ColumnCount; ++c)
+        ignoreErrors([&] { gridLinkList->setColumnHidden(c, !shown[c]); });
+}
+
+void frmMain::writeLayout(const QList<QPair<QString, QString>>& values)
+{
+    QStringList order;
+    for (const auto& v : values) {
+        ignoreErrors([&] { SaveSetting(kProductName, kLinkGrid, v.first, v.second); });
+        order.append(v.first);
+    }
+    if (!order.isEmpty())
+        ignoreErrors([&] { SaveSetting(kProductName, kLinkGrid, kOrderValue, order.join(QLatin1Char(','))); });
+}
+
+void frmMain::SaveGridLayout(bool bFromChooser)
+{
+    ignoreErrors([&] { DeleteSetting(kProductName, kLinkGrid); });
+    if (mColumnTwips.size() != LinkGridModel::ColumnCount)
+        return;
+    auto width = [&](int c) { return QString::number(mColumnTwips[c], 'g', 9); };
+    QList<QPair<QString, QString>> values;
+    if (bFromChooser) {
+        frmCustomizeGrid* chooser = qobject_cast<frmCustomizeGrid*>(Forms::find(QStringLiteral("frmCustomizeGrid")));
+        if (!chooser)
+            return;
+        for (int i = 0; i < chooser->Current->count(); ++i) {
+            const QString caption = chooser->Current->item(i)->text();
+            for (int c = 0; c < LinkGridModel::ColumnCount; ++c) {
+                if (caption == QLatin1String(LinkGridModel::kColumns[c].caption)) {
+                    values.append({LinkGridModel::ColumnKey(c), width(c)});
+                    break;
+                }
+            }
+        }
+    } else {
+        const QHeaderView* header = gridLinkList->horizontalHeader();
+        for (int v = 0; v < LinkGridModel::ColumnCount; ++v) {
+            const int c = header->logicalIndex(v);
+            if (c >= 0 && !gridLinkList->isColumnHidden(c))
+                values.append({LinkGridModel::ColumnKey(c), width(c)});
+        }
+    }
+    writeLayout(values);
+}
+
+void frmMain::CustomizeLinkGrid()
+{
+    frmCustomizeGrid* chooser = nullptr;
+    ignoreErrors([&] { chooser = frmCustomizeGrid::load(this); });
+    if (!chooser)
+        return;
+    ignoreErrors([&] { chooser->exec(); });
+    if (chooser->Action != 1)
+        return;
+    if (!chooser->Default)
+        ignoreErrors([&] { SaveGridLayout(true); });
+    ignoreErrors([&] { LoadGridLayout(); });
+}
+
+void frmMain::SetDefault(bool Save)
+{
+    try {
+        if (Save) {
+            DeleteSetting(kProductName, kLinkGrid);
+            return;
+        }
+        frmCustomizeGrid* chooser = frmCustomizeGrid::load(this);
+        chooser->Current->clear();
+        chooser->Available->clear();
+        for (int c = 0; c < LinkGridModel::ColumnCount; ++c) {
+            const QString key = LinkGridModel::ColumnKey(c);
+            if (key.startsWith(QLatin1Char('~')))
+                continue;
+            (isDefaultKey(key) ? chooser->Current : chooser->Available)->addItem(QString::fromLatin1(LinkGridModel::kColumns[c].caption));
+        }
+        if (chooser->Current->count() > 0)
+            chooser->Current->setCurrentRow(0);
+        if (chooser->Available->count() > 0)
+            chooser->Available->setCurrentRow(0);
+    } catch (...) {
+        // A missing section (error 5) ends it quietly; anything else is reported quietly and the
+        // stored layout dropped, so that the next start shows the built-in default.
+        const ErrObject err = CurrentError(std::current_exception());
+        if (err.Number == ErrNo::InvalidProcedureCall)
+            return;
+        HandleError(QStringLiteral("frmMain"), QStringLiteral("SetDefault"), err, 0, true);
+        ignoreErrors([&] { DeleteSetting(kProductName, kLinkGrid); });
+    }
+}
+
+// ---- grid events ---------------------------------------------------------------------------
+
+QList<int> frmMain::SelectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& i : gridLinkList->selectionModel()->selectedRows())
+        rows.append(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void frmMain::applyActiveRowStyle(const QString& style)
+{
+    mActiveRowStyle = style;
+    QPalette pal = gridLinkList->palette();
+    if (style == QLatin1String("ActiveRow")) {
+        pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+        pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
+    } else {
+        pal.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xC0, 0xC0, 0xC0));
+        pal.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+    }
+    gridLinkList->setPalette(pal);
+}
+
+void frmMain::gridFocusChanged(bool in)
+{
+    if (in) {
+        ignoreErrors([&] {
+            gridLinkList->setUpdatesEnabled(false);
+            applyActiveRowStyle(QStringLiteral("ActiveRow"));
+            gridLinkList->selectionModel()->clearSelection();
+            gridLinkList->setUpdatesEnabled(true);
+        });
+    } else if (SelectedRows().size() <= 1) {
+        ignoreErrors([&] {
+            gridLinkList->setUpdatesEnabled(false);
+            applyActiveRowStyle(QStringLiteral("ActiveRowWithoutFocus"));
+            gridLinkList->setUpdatesEnabled(true);
+        });
+    }
+}
+
+void frmMain::gridCurrentRowChanged()
+{
+    ignoreErrors([&] {
+        if (gridRows() > 0)
+            gCurrentLinkID = linkIdOfCurrentRow();
+    });
+}
+
+void frmMain::gridDoubleClick()
+{
+    ignoreErrors([&] {
+        if (gridRows() > 0) {
+            bool empty = true;
+            const qint32 id = linkIdOfCurrentRow(&empty);
+            if (!empty)
+                gCurrentLinkID = id;
+        }
+    });
+    ignoreErrors([&] { LinkMenuElement_Click(1); });
+}
+
+void frmMain::gridKeyDown(int key)
+{
+    switch (key) {
+    case Qt::Key_Insert:
+        ignoreErrors([&] { LinkMenuElement_Click(0); });
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        ignoreErrors([&] { LinkMenuElement_Click(1); });
+        break;
+    case Qt::Key_Delete:
+        ignoreErrors([&] { LinkMenuElement_Click(2); });
+        break;
+    default:
+        break;
+    }
+}
+
+void frmMain::popupLinkMenu(const QPoint& globalPos)
+{
+    ignoreErrors([&] { LinkMenuElement[14]->setVisible(true); });
+    ignoreErrors([&] { LinkMenuElement[15]->setVisible(true); });
+    ignoreErrors([&] { LinkMenu->exec(globalPos); });
+    ignoreErrors([&] { LinkMenuElement[14]->setVisible(false); });
+    ignoreErrors([&] { LinkMenuElement[15]->setVisible(false); });
+}
+
+bool frmMain::confirmDelete()
+{
+    if (gConfirmDelete != QLatin1String("Yes"))
+        return true;
+    QString title;
+    ignoreErrors([&] {
+        const QModelIndex cur = gridLinkList->currentIndex();
+        if (cur.isValid())
+            title = mGridModel->index(cur.row(), 2).data().toString();
+    });
+    const int answer = MsgBox(QStringLiteral("This will permanently remove all selected reciprocal links.\r\n")
+                                  + QStringLiteral("(Alternately, you may wish to change its status to inactive.)\r\n\r\n")
+                                  + QStringLiteral("Do you wish to continue?"),
+                              vbQuestion | vbYesNo, QStringLiteral("Delete Link \"") + title + QLatin1Char('"'));
+    return answer != vbNo;
+}
+
+void frmMain::deleteSelectedRows()
+{
+    if (!confirmDelete())
+        return;
+    Trap t(QStringLiteral("frmMain"), QStringLiteral("gridLinkList_UnboundDeleteRow"));
+    // The bookmarks are taken first: every deletion moves the later rows up one place.
+    const QList<int> rows = SelectedRows();
+    QList<QByteArray> bookmarks;
+    for (int r : rows)
+        bookmarks.append(mGridModel->bookmark(r));
+    QList<int> deleted;
+    for (int i = 0; i < rows.size() && !t.left(); ++i) {
+        if (t.step(1, [&] {
+                mLinkList->setBookmark(bookmarks[i]);
+                mLinkList->Delete();
+            }))
+            deleted.append(rows[i]);
+    }
+    ignoreErrors([&] { gridLinkList->selectionModel()->clearSelection(); });
+    ignoreErrors([&] { mGridModel->RemoveRows(deleted); });
+    if (t.left() && t.lastAction() == ErrorActionEndProgram)
+        return;
+    ignoreErrors([&] { writeCountLabel(); });
+}
+
+void frmMain::HighLightLink(const QString& sSiteID, qint32 lLinkID)
+{
+    ignoreErrors([&] {
+        QTreeWidgetItem* node = selectedNode();
+        if ((!node || node->text(0) != sSiteID) && SiteList->topLevelItemCount() > 0) {
+            selectNodeByKey(sSiteID);
+            if (QTreeWidgetItem* sel = selectedNode())
+                SelectSite(sel->text(0));
+        }
+    });
+    ignoreErrors([&] {
+        mLinkList->FindFirst(QStringLiteral("ID = ") + QString::number(lLinkID));
+        if (mLinkList->NoMatch())
+            return;
+        const int row = int(mLinkList->AbsolutePosition());
+        const QModelIndex idx = mGridModel->index(row, 0);
+        gridLinkList->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+        gridLinkList->selectionModel()->select(idx, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        gridLinkList->scrollTo(idx);
+    });
+}

@@ -1,0 +1,305 @@
+// The main window's make-up, its loading (which finishes the program's start-up), its resizing
+// and its closing (which starts the shutdown).
+#include "mainwindow/frmMain.h"
+#include "mainwindow/LinkGridModel.h"
+
+#include "core/Conversions.h"
+#include "core/Services.h"
+#include "core/frmResources.h"
+#include "core/frmSplash.h"
+#include "core/globals.h"
+#include "core/modCommonFunctions.h"
+#include "core/modDBFunctions.h"
+#include "core/modErrorHandler.h"
+#include "core/modHarbinvale.h"
+#include "core/modReferenceData.h"
+#include "platform/dialogs/CommonDialog.h"
+#include "platform/dialogs/SpellChecker.h"
+#include "platform/jet/Database.h"
+#include "platform/shell/ProgramFolder.h"
+#include "platform/shell/Shell.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/UiHelpers.h"
+#include "records/frmCustomizeGrid.h"
+
+#if __has_include("core/frmTips.h")
+#include "core/frmTips.h"
+#define HV_HAVE_TIPS 1
+#endif
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QScreen>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
+
+frmMain* frmMain::load()
+{
+    if (auto* w = qobject_cast<frmMain*>(Forms::find(QStringLiteral("frmMain"))))
+        return w;
+    auto* w = new frmMain();
+    w->Form_Load();
+    return w;
+}
+
+frmMain::frmMain()
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    Forms::add(this);
+    setFont(LayoutFont(QStringLiteral("MS Sans Serif"), 8.25));
+    // Design client area 9330 x 5505 twips, plus the menu bar.
+    resize(twipsToPixelsX(9480 - 150), twipsToPixelsY(6735 - 600));
+    buildMenus();
+    buildToolbar();
+    buildPanes();
+    mBuilt = true;
+    SetMainWindow(this);
+}
+
+frmMain::~frmMain()
+{
+    if (MainWindow() == this)
+        SetMainWindow(nullptr);
+}
+
+void frmMain::raiseWindow()
+{
+    ignoreErrors([&] {
+        if (isMinimized())
+            showNormal();
+        raise();
+        activateWindow();
+    });
+}
+
+void frmMain::setCaption(const QString& site)
+{
+    QString caption = ProgramTitle() + QStringLiteral(" v") + VersionText() + QStringLiteral(" Build ") + BuildText();
+    if (!site.isNull())
+        caption += QStringLiteral("    [Site: ") + site + QLatin1Char(']');
+    setWindowTitle(caption);
+}
+
+void frmMain::Form_Load()
+{
+    Trap t(QStringLiteral("frmMain"), QStringLiteral("Form_Load"));
+    // Action "leave" shuts the program down; "end" has already ended it.
+    auto left = [&] {
+        if (!t.left())
+            return false;
+        if (t.lastAction() == ErrorActionLeave)
+            ShutDown(true);
+        return true;
+    };
+
+    t.step(1, [&] { setCaption(); });
+    if (left()) return;
+
+    // Position and size from the settings; a negative left or top centres the window.
+    QRect screen(0, 0, 1024, 768);
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        screen = s->geometry();
+    const int screenW = pixelsToTwipsX(screen.width());
+    const int screenH = pixelsToTwipsY(screen.height());
+    t.step(2, [&] {
+        if (!(gWindowTop.toDouble() >= 0))
+            gWindowTop = QString::number(qint64((screenH - gWindowHeight.toDouble()) / 2));
+    });
+    if (left()) return;
+    t.step(3, [&] {
+        if (!(gWindowLeft.toDouble() >= 0))
+            gWindowLeft = QString::number(qint64((screenW - gWindowWidth.toDouble()) / 2));
+    });
+    if (left()) return;
+    t.step(4, [&] {
+        if (gWindowWidth.toDouble() > screenW)
+            gWindowWidth = QString::number(pixelsToTwipsX(frameGeometry().width()));
+    });
+    if (left()) return;
+    t.step(5, [&] {
+        if (gWindowHeight.toDouble() > screenH)
+            gWindowHeight = QString::number(pixelsToTwipsY(frameGeometry().height()));
+    });
+    if (left()) return;
+    t.step(6, [&] {
+        gSuppressEvents = true;
+        const int l = twipsToPixelsX(int(gWindowLeft.toDouble()));
+        const int tp = twipsToPixelsY(int(gWindowTop.toDouble()));
+        const int w = twipsToPixelsX(int(gWindowWidth.toDouble()));
+        const int h = twipsToPixelsY(int(gWindowHeight.toDouble()));
+        // The stored size is the outer size of the window.
+        const QMargins frame(frameGeometry().left() - geometry().left(), frameGeometry().top() - geometry().top(),
+                             frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+        move(screen.left() + l, screen.top() + tp);
+        resize(qMax(1, w - frame.left() - frame.right()), qMax(1, h - frame.top() - frame.bottom()));
+        HideInactiveDeclined->setChecked(gHideInactiveDeclined != 0);
+        gSuppressEvents = false;
+    });
+    gSuppressEvents = false;
+    if (left()) return;
+
+    t.step(7, [&] { chkShowURL->setChecked(gShowURL != 0); });
+    if (left()) return;
+    t.step(8, [&] { ToolbarPopupMenuSub_Click(gIconSize); });
+    if (left()) return;
+
+    // The column chooser is loaded hidden and learns the grid once the stored layout is applied.
+    t.step(9, [&] { frmCustomizeGrid::load(this); });
+    if (left()) return;
+    t.step(10, [&] { LoadGridLayout(); });
+    if (left()) return;
+    t.step(11, [&] { frmCustomizeGrid::load(this)->LoadList(gridLinkList, this); });
+    if (left()) return;
+    t.step(12, [&] {
+        for (QAction* a : LinkMenuElementSub)
+            a->setEnabled(true);
+    });
+    if (left()) return;
+
+    t.step(13, [&] {
+        gSuppressEvents = true;
+        show();
+        SSSplitter->setSizes({twipsToPixelsY(int(gPaneTop.toDouble())), qMax(1, SSSplitter->height() - twipsToPixelsY(int(gPaneTop.toDouble())))});
+        TopSplitter->setSizes({twipsToPixelsX(int(gPaneLeft.toDouble())), qMax(1, TopSplitter->width() - twipsToPixelsX(int(gPaneLeft.toDouble())))});
+        ArrangePanes();
+        gSuppressEvents = false;
+        DoEvents();
+    });
+    gSuppressEvents = false;
+    if (left()) return;
+
+    if (!mDAO)
+        mDAO = std::make_unique<clsDAO>();
+    t.step(14, [&] { gDB = mDAO->OpenDB(gDataPath + QStringLiteral("Harbdat.mdb")); });
+    if (left()) return;
+    t.step(15, [&] { UpdateDatabaseSchema(*mDAO); });
+    if (left()) return;
+    t.step(16, [&] { LoadMessageTypes(); });
+    if (left()) return;
+    t.step(17, [&] { LoadStatusNames(); });
+    if (left()) return;
+
+    t.step(18, [&] {
+        frmResources* host = frmResources::shared();
+        const QString folder = AppPath();
+        host->CommonDialog_->setHelpFile(folder + QStringLiteral("/Harbdat.hlp"));
+        host->WSpell->setMainLexicons(folder + QStringLiteral("/ssceam.tlx,") + folder + QStringLiteral("/ssceam2.clx"));
+        host->WSpell->setUserLexicons(folder + QStringLiteral("/harbdat.tlx,") + folder + QStringLiteral("/correct.tlx"));
+    });
+    if (left()) return;
+    ToolsMenuElement[2]->setEnabled(bool(Services().showBackupRestore));
+    t.step(19, [&] { HelpMenuElement[4]->setChecked(gShowTips == QLatin1String("Yes")); });
+    if (left()) return;
+    gStatusFilter = -1;
+    t.step(20, [&] { mSites = mDAO->OpenTable(gDB, QStringLiteral("tblSites")); });
+    if (left()) return;
+    t.step(21, [&] { mLinkListQuery = gDB->QueryDefs(QStringLiteral("qryLinkList")); });
+    if (left()) return;
+    t.step(22, [&] { LoadSites(mSites); });
+    if (left()) return;
+
+    t.step(23, [&] {
+        if (SiteList->topLevelItemCount() == 0)
+            return;
+        QTreeWidgetItem* node = SiteList->topLevelItem(0);
+        if (!gCurrentSite.isEmpty()) {
+            for (int i = 0; i < SiteList->topLevelItemCount(); ++i) {
+                if (SiteList->topLevelItem(i)->text(0) == gCurrentSite) {
+                    node = SiteList->topLevelItem(i);
+                    break;
+                }
+            }
+        }
+        selectNodeByKey(node->data(0, Qt::UserRole).toString());
+        QTreeWidgetItem* sel = selectedNode();
+        SelectSite(sel ? sel->text(0) : node->text(0));
+    });
+    if (left()) return;
+
+    t.step(24, [&] {
+        if (gLastEntry.isEmpty())
+            ShowHelpContext(202);
+    });
+    if (left()) return;
+    t.step(25, [&] { gLastEntry = GeneralDate(QDateTime::currentDateTime()); });
+    if (left()) return;
+    t.step(26, [&] { LoadCategories(); });
+    if (left()) return;
+    t.step(27, [&] {
+        if (QWidget* splash = Forms::find(QStringLiteral("frmSplash")))
+            Forms::unload(splash);
+    });
+    if (left()) return;
+#ifdef HV_HAVE_TIPS
+    t.step(28, [&] {
+        if (gShowTips == QLatin1String("Yes"))
+            frmTips::ShowTipOfTheDay(this);
+    });
+    if (left()) return;
+#endif
+}
+
+void frmMain::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    if (gSuppressEvents || mClosing)
+        return;
+    if (isMinimized())
+        return;
+    if (!isMaximized() && !isFullScreen()) {
+        ignoreErrors([&] {
+            const QRect f = frameGeometry();
+            QRect screen;
+            if (QScreen* s = QGuiApplication::primaryScreen())
+                screen = s->geometry();
+            gWindowLeft = QString::number(pixelsToTwipsX(f.left() - screen.left()));
+            gWindowTop = QString::number(pixelsToTwipsY(f.top() - screen.top()));
+            gWindowWidth = QString::number(pixelsToTwipsX(f.width()));
+            gWindowHeight = QString::number(pixelsToTwipsY(f.height()));
+        });
+    }
+    ignoreErrors([&] { ArrangePanes(); });
+}
+
+void frmMain::closeEvent(QCloseEvent* e)
+{
+    // Closing is never refused.
+    if (mClosing) {
+        e->accept();
+        return;
+    }
+    mClosing = true;
+    if (!gEnding) {
+        ignoreErrors([&] {
+            if (gAutodialUsed && InternetGetConnectedState()) {
+                // Dialling is not needed on this platform, so there is no connection of our own to end.
+                MsgBox(QStringLiteral("Would you like to disconnect from the Internet now?"), vbQuestion | vbYesNo, ProgramTitle());
+            }
+        });
+        ignoreErrors([&] { SetMousePointer(vbHourglass); });
+        ignoreErrors([&] { SaveGridLayout(false); });
+    }
+    ignoreErrors([&] { SetMousePointer(vbHourglass); });
+    ignoreErrors([&] { mGridModel->ReBind(nullptr); });
+    ignoreErrors([&] { if (mLinkList) mLinkList->Close(); });
+    ignoreErrors([&] { if (mSites) mSites->Close(); });
+    ignoreErrors([&] { if (mLinkListQuery) mLinkListQuery->Close(); });
+    mLinkList.reset();
+    mSites.reset();
+    mLinkListQuery.reset();
+    mDAO.reset();
+    if (MainWindow() == this)
+        SetMainWindow(nullptr);
+    ignoreErrors([&] { ShutDown(gEnding); });
+    e->accept();
+    ignoreErrors([&] { SetMousePointer(vbDefault); });
+}
