@@ -235,6 +235,13 @@ void tst_JetDatabase::compactKeepsDataAndDropsPassword()
     rs->MoveLast();
     QCOMPARE(rs->Value(QStringLiteral("Name")).toString(), QStringLiteral("item 00100"));
     QCOMPARE(errorOf([&] { OpenDatabase(src); }), 3031);   // the source is left as it was
+
+    // The finished copy takes the source's place in one step, never while the file is open.
+    QCOMPARE(errorOf([&] { ReplaceDatabaseFile(dst, dst); }), 3045);
+    db->Close();
+    ReplaceDatabaseFile(dst, src);
+    QVERIFY(!QFile::exists(dst));
+    QCOMPARE(OpenDatabase(src)->OpenRecordset(QStringLiteral("tblItems"))->RecordCount(), 100L);
 }
 
 void tst_JetDatabase::compactRefusals()

@@ -2,6 +2,7 @@
 // criteria, and the refusal of anything that is not a statement of the dialect.
 #include "JetFixture.h"
 #include "TestEnv.h"
+#include "platform/jet/Connection.h"
 
 #include <QFile>
 #include <QTest>
@@ -343,6 +344,16 @@ void tst_JetQueries::onlyTheDialectRuns()
     }
     QVERIFY(!QFile::exists(victim));
     QCOMPARE(db->OpenRecordset(QStringLiteral("tblSites"))->RecordCount(), 4L);
+
+    // Behind the translator, the connection's authorizer refuses what no translation emits; the
+    // layer's own maintenance is not affected.
+    auto conn = Connection::open(path, false, false, QString());
+    QCOMPARE(errorOf([&] { conn->execute(QStringLiteral("ATTACH DATABASE '%1' AS evil").arg(victim)); }), 3033);
+    QCOMPARE(errorOf([&] { conn->execute(QStringLiteral("PRAGMA writable_schema = 1")); }), 3033);
+    QCOMPARE(errorOf([&] { conn->execute(QStringLiteral("SELECT load_extension('%1')").arg(victim)); }), 3033);
+    QVERIFY(conn->integrityOk());
+    conn->close();
+    QVERIFY(!QFile::exists(victim));
 
     RecordsetPtr rs = db->OpenRecordset(QStringLiteral("tblSites"));
     QVERIFY(errorOf([&] { rs->FindFirst(QStringLiteral("SiteID = \"x\"; DROP TABLE tblSites")); }) != 0);

@@ -138,49 +138,29 @@ void Statement::bind(int index, const QVariant& value)
 {
     if (index > sqlite3_bind_parameter_count(m_stmt))
         return;
+    const QVariant v = storedValue(value);
     int rc = SQLITE_OK;
-    if (!value.isValid()) {
+    switch (v.typeId()) {
+    case QMetaType::UnknownType:
         rc = sqlite3_bind_null(m_stmt, index);
-    } else {
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int(m_stmt, index, value.toBool() ? -1 : 0);
-            break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::UChar:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-            rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray b = value.toByteArray();
-            rc = sqlite3_bind_blob64(m_stmt, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            QString text;
-            if (value.typeId() == QMetaType::QDateTime)
-                text = storeJetDate(value.toDateTime());
-            else if (value.typeId() == QMetaType::QDate)
-                text = storeJetDate(QDateTime(value.toDate(), QTime(0, 0)));
-            else
-                text = value.toString();
-            const QByteArray u = text.toUtf8();
-            rc = sqlite3_bind_text64(m_stmt, index, u.isNull() ? "" : u.constData(), sqlite3_uint64(u.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
-            break;
-        }
-        }
+        break;
+    case QMetaType::LongLong:
+        rc = sqlite3_bind_int64(m_stmt, index, v.toLongLong());
+        break;
+    case QMetaType::Double:
+        rc = sqlite3_bind_double(m_stmt, index, v.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        rc = sqlite3_bind_blob64(m_stmt, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray u = v.toString().toUtf8();
+        rc = sqlite3_bind_text64(m_stmt, index, u.isNull() ? "" : u.constData(), sqlite3_uint64(u.size()),
+                                 SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    }
     }
     if (rc != SQLITE_OK)
         m_conn.fail(rc, m_ctx);

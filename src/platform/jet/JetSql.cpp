@@ -616,51 +616,27 @@ private:
             throw SyntaxError();
         return l;
     }
-    NodeP concatExpr()
+    // The binary operators from the loosest binding to the tightest; each level is left-associative.
+    NodeP binaryLevel(size_t level)
     {
-        NodeP l = addExpr();
-        while (acceptOp("&"))
-            l = binary(QStringLiteral("&"), std::move(l), addExpr());
-        return l;
-    }
-    NodeP addExpr()
-    {
-        NodeP l = modExpr();
+        static const std::vector<std::vector<const char*>> levels = {{"&"}, {"+", "-"}, {"MOD"}, {"\\"}, {"*", "/"}};
+        if (level == levels.size())
+            return unaryExpr();
+        NodeP l = binaryLevel(level + 1);
         for (;;) {
-            if (acceptOp("+"))
-                l = binary(QStringLiteral("+"), std::move(l), modExpr());
-            else if (acceptOp("-"))
-                l = binary(QStringLiteral("-"), std::move(l), modExpr());
-            else
+            const char* matched = nullptr;
+            for (const char* op : levels[level]) {
+                if (QChar::fromLatin1(op[0]).isLetter() ? acceptKw(op) : acceptOp(op)) {
+                    matched = op;
+                    break;
+                }
+            }
+            if (!matched)
                 return l;
+            l = binary(QLatin1String(matched), std::move(l), binaryLevel(level + 1));
         }
     }
-    NodeP modExpr()
-    {
-        NodeP l = intDivExpr();
-        while (acceptKw("MOD"))
-            l = binary(QStringLiteral("MOD"), std::move(l), intDivExpr());
-        return l;
-    }
-    NodeP intDivExpr()
-    {
-        NodeP l = mulExpr();
-        while (acceptOp("\\"))
-            l = binary(QStringLiteral("\\"), std::move(l), mulExpr());
-        return l;
-    }
-    NodeP mulExpr()
-    {
-        NodeP l = unaryExpr();
-        for (;;) {
-            if (acceptOp("*"))
-                l = binary(QStringLiteral("*"), std::move(l), unaryExpr());
-            else if (acceptOp("/"))
-                l = binary(QStringLiteral("/"), std::move(l), unaryExpr());
-            else
-                return l;
-        }
-    }
+    NodeP concatExpr() { return binaryLevel(0); }
     NodeP unaryExpr()
     {
         if (acceptOp("-")) {
@@ -1295,29 +1271,52 @@ QString quoteIdent(const QString& name)
     return QLatin1Char('"') + e + QLatin1Char('"');
 }
 
-QString sqlLiteral(const QVariant& value)
+QVariant storedValue(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
-        return QStringLiteral("NULL");
+        return QVariant();
     switch (value.typeId()) {
     case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
+        return QVariant(qint64(value.toBool() ? -1 : 0));
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
-        return QString::number(value.toLongLong());
+    case QMetaType::Char:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return QVariant(value.toLongLong());
     case QMetaType::Double:
     case QMetaType::Float:
-        return QString::number(value.toDouble(), 'g', 17);
+        return QVariant(value.toDouble());
+    case QMetaType::QByteArray:
+        return value;
     case QMetaType::QDateTime:
-        return sqlLiteral(storeJetDate(value.toDateTime()));
+        return QVariant(storeJetDate(value.toDateTime()));
     case QMetaType::QDate:
-        return sqlLiteral(storeJetDate(QDateTime(value.toDate(), QTime(0, 0))));
+        return QVariant(storeJetDate(QDateTime(value.toDate(), QTime(0, 0))));
+    default:
+        return QVariant(value.toString());
+    }
+}
+
+QString sqlLiteral(const QVariant& value)
+{
+    const QVariant v = storedValue(value);
+    switch (v.typeId()) {
+    case QMetaType::UnknownType:
+        return QStringLiteral("NULL");
+    case QMetaType::LongLong:
+        return QString::number(v.toLongLong());
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 17);
+    case QMetaType::QByteArray:
+        return QStringLiteral("X'%1'").arg(QString::fromLatin1(v.toByteArray().toHex()));
     default: {
-        QString e = value.toString();
+        QString e = v.toString();
         e.replace(QLatin1Char('\''), QStringLiteral("''"));
         return QLatin1Char('\'') + e + QLatin1Char('\'');
     }

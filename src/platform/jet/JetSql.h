@@ -58,6 +58,9 @@ Translation tableTranslation(const TableInfo& table);
 QString translateCriteria(const QString& criteria, const Translation& context);
 // A sort text ("Title Asc, ID") as SQLite ORDER BY terms over a query's rows; empty for an empty text.
 QString translateSort(const QString& sort, const Translation& context);
+// A value in the form SQLite stores it: invalid (Null), qint64 (Yes/No as -1/0), double,
+// QByteArray, or QString (dates as "yyyy-MM-dd HH:mm:ss").
+QVariant storedValue(const QVariant& value);
 // A value as an SQLite literal (for DEFAULT clauses).
 QString sqlLiteral(const QVariant& value);
 // A name as a quoted SQLite identifier.

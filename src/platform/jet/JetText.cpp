@@ -75,28 +75,49 @@ inline char32_t weigh(char32_t c, bool primary)
     return QChar::toCaseFolded(c);
 }
 
-int compareLevel(const unsigned char* a, const unsigned char* aEnd, const unsigned char* b,
-                 const unsigned char* bEnd, bool primary)
+// One pass over both texts: the first difference of primary weights decides; when there is none
+// and both end together, the first difference of secondary weights (an accent) decides. Every
+// character has exactly one weight of each kind, so this is the two-level order.
+int compareUtf8(const void* pa, int na, const void* pb, int nb)
 {
+    const auto* a = static_cast<const unsigned char*>(pa);
+    const auto* b = static_cast<const unsigned char*>(pb);
+    const unsigned char* aEnd = a + na;
+    const unsigned char* bEnd = b + nb;
+    const Weights& w = weights();
+    int secondary = 0;
     while (a < aEnd && b < bEnd) {
-        const char32_t x = weigh(nextCodePoint(a, aEnd), primary);
-        const char32_t y = weigh(nextCodePoint(b, bEnd), primary);
-        if (x != y)
-            return x < y ? -1 : 1;
+        if (*a < 0x80 && *b < 0x80) {
+            if (*a != *b) {
+                const char32_t x = w.primary[*a];
+                const char32_t y = w.primary[*b];
+                if (x != y)
+                    return x < y ? -1 : 1;
+            }
+            ++a;
+            ++b;
+            continue;
+        }
+        const char32_t x = nextCodePoint(a, aEnd);
+        const char32_t y = nextCodePoint(b, bEnd);
+        if (x == y)
+            continue;
+        const char32_t px = weigh(x, true);
+        const char32_t py = weigh(y, true);
+        if (px != py)
+            return px < py ? -1 : 1;
+        if (secondary == 0) {
+            const char32_t sx = weigh(x, false);
+            const char32_t sy = weigh(y, false);
+            if (sx != sy)
+                secondary = sx < sy ? -1 : 1;
+        }
     }
     if (a < aEnd)
         return 1;
     if (b < bEnd)
         return -1;
-    return 0;
-}
-
-int compareUtf8(const void* pa, int na, const void* pb, int nb)
-{
-    const auto* a = static_cast<const unsigned char*>(pa);
-    const auto* b = static_cast<const unsigned char*>(pb);
-    const int c = compareLevel(a, a + na, b, b + nb, true);
-    return c != 0 ? c : compareLevel(a, a + na, b, b + nb, false);
+    return secondary;
 }
 
 int collate(void*, int na, const void* a, int nb, const void* b)

@@ -1,0 +1,126 @@
+// Times the link view over 100,000 links of one site (plus 1,000 of another): opening it, counting,
+// reading a screenful, jumping by bookmark, finding, sorting, requerying, and the mail queue.
+#include "platform/jet/Jet.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <functional>
+#include <sqlite3.h>
+
+namespace {
+
+void seed(const QString& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    const char* sql =
+        "INSERT INTO tblSites (SiteID, SiteName) VALUES ('Big', 'Big site'), ('Small', 'Small site');"
+        "INSERT INTO tblCategory (SiteID, Category) VALUES ('Big', 'News'), ('Big', 'Blogs'), ('Big', 'Shops');"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 101000) "
+        "INSERT INTO tblLinkList (SiteName, Title, Description, HomePage, Email, Status, CategoryID, EmailQueue, "
+        "Message, TestQueue) SELECT CASE WHEN i <= 100000 THEN 'Big' ELSE 'Small' END, "
+        "'Partner site ' || ((i * 7919) % 100003), 'A site about things number ' || i, "
+        "'http://partner' || i || '.example.com/', 'webmaster@partner' || i || '.example.com', i % 6, i % 4, "
+        "CASE WHEN i % 10 = 0 THEN 1 ELSE 0 END, 1 + i % 8, CASE WHEN i % 3 = 0 THEN -1 ELSE 0 END FROM n;";
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK)
+        qFatal("seed: %s", err);
+    sqlite3_close(db);
+}
+
+double best(int runs, const std::function<void()>& f)
+{
+    double ms = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        ms = std::min(ms, t.nsecsElapsed() / 1e6);
+    }
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Harbdat.mdb"));
+    QFile::copy(QStringLiteral(HV_PROGRAM_DIR "/Data/Harbdat.mdb"), path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    seed(path);
+
+    DatabasePtr db = OpenDatabase(path);
+    QueryDefPtr q = db->QueryDefs(QStringLiteral("qryLinkList"));
+    auto open = [&](const QString& site) {
+        q->setParameter(QStringLiteral("Site"), site);
+        q->setParameter(QStringLiteral("StatusLow"), -1);
+        q->setParameter(QStringLiteral("StatusHigh"), 99);
+        return q->OpenRecordset();
+    };
+    QTextStream out(stdout);
+    auto report = [&](const char* what, double ms) { out << QString::asprintf("%-58s %9.2f ms\n", what, ms); };
+
+    RecordsetPtr view;
+    report("open qryLinkList, 100,000 links of the site", best(5, [&] { view = open(QStringLiteral("big")); }));
+    out << "  rows in view: " << view->RecordCount() << "\n";
+    report("MoveLast, MoveFirst and RecordCount", best(5, [&] {
+               view->MoveLast();
+               view->MoveFirst();
+               (void)view->RecordCount();
+           }));
+    report("read one screen: 40 rows, every field", best(5, [&] {
+               view->MoveFirst();
+               for (int r = 0; r < 40 && !view->Eof(); ++r, view->MoveNext())
+                   for (int f = 0; f < view->FieldCount(); ++f)
+                       (void)view->Fields(f).Value();
+           }));
+    QVector<QByteArray> marks;
+    for (int i = 0; i < 1000; ++i) {
+        view->setAbsolutePosition((i * 97) % view->RecordCount());
+        marks << view->Bookmark();
+    }
+    report("1,000 bookmark jumps, reading the title", best(5, [&] {
+               for (const QByteArray& b : marks) {
+                   view->setBookmark(b);
+                   (void)view->Value(QStringLiteral("Title"));
+               }
+           }));
+    report("FindFirst \"ID = 99999\" from the last row", best(5, [&] {
+               view->MoveLast();
+               view->FindFirst(QStringLiteral("ID = 99999"));
+           }));
+    report("FindFirst \"Title = ...\" (text, no index)", best(5, [&] {
+               view->FindFirst(QStringLiteral("Title = \"partner site 5\""));
+           }));
+    RecordsetPtr sorted;
+    report("Clone, Sort \"Title Asc\", OpenRecordset", best(3, [&] {
+               RecordsetPtr c = view->Clone();
+               c->setSort(QStringLiteral("Title Asc"));
+               sorted = c->OpenRecordset();
+           }));
+    report("Clone, Sort \"Category Desc\", OpenRecordset", best(3, [&] {
+               RecordsetPtr c = view->Clone();
+               c->setSort(QStringLiteral("Category Desc"));
+               (void)c->OpenRecordset();
+           }));
+    report("Requery of the sorted view", best(3, [&] { sorted->Requery(); }));
+    report("open qryLinkList, 1,000 links of another site", best(5, [&] { (void)open(QStringLiteral("Small")); }));
+    RecordsetPtr mail;
+    report("open qrySendEmail (10,100 queued of 101,000)",
+           best(5, [&] { mail = db->OpenRecordset(QStringLiteral("qrySendEmail")); }));
+    out << "  rows in mail queue: " << mail->RecordCount() << "\n";
+    report("edit and update one row through the view", best(5, [&] {
+               view->MoveFirst();
+               view->Edit();
+               view->setValue(QStringLiteral("Status"), 2);
+               view->Update();
+           }));
+    return 0;
+}
