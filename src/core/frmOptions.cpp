@@ -137,7 +137,7 @@ frmOptions::frmOptions(QWidget* owner)
     explain->setWordWrap(true);
     explain->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (int i = 1; i <= 8; ++i) {
-        const int top = 990 + (i - 1) * 330;
+        const int top = 960 + (i - 1) * 300;
         txtMessageType[i] = placed(new QLineEdit(tab2), QStringLiteral("txtMessageType_%1").arg(i), 300, top, 3660, 300);
         chkboxOffer[i] = placed(new QCheckBox(QStringLiteral("Offer"), tab2), QStringLiteral("chkboxOffer_%1").arg(i), 4110, top + 20, 960, 255);
     }

@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <memory>
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -153,6 +154,14 @@ frmBackupRestore::frmBackupRestore(QWidget* owner)
         Dir1->hideColumn(c);
     Label1->setBuddy(Dir1);
     connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this, &frmBackupRestore::Dir1_Change);
+    // The folders are read in the background: keep the chosen one in view as they arrive
+    // (sorted after loading) until it is in view.
+    auto keepInView = std::make_shared<QMetaObject::Connection>();
+    *keepInView = connect(mFolders, &QAbstractItemModel::layoutChanged, Dir1, [this, keepInView] {
+        Dir1->scrollTo(Dir1->currentIndex(), QAbstractItemView::PositionAtCenter);
+        if (Dir1->viewport()->rect().intersects(Dir1->visualRect(Dir1->currentIndex())))
+            disconnect(*keepInView);
+    });
 
     const auto button = [this](int index, const QString& caption, int left, int width) {
         buttonBR[index] = placed(new QPushButton(caption, this), QStringLiteral("buttonBR_%1").arg(index), left, 4140, width, 330);

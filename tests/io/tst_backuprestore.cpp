@@ -1,0 +1,271 @@
+#include "TestEnv.h"
+#include "core/Services.h"
+#include "core/clsDAO.h"
+#include "core/globals.h"
+#include "core/modDBFunctions.h"
+#include "core/modHarbinvale.h"
+#include "io/Registration.h"
+#include "io/frmBackupRestore.h"
+#include "platform/jet/Database.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/MsgBox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+class TestBackupRestore : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+    QPointer<frmBackupRestore> w;
+
+    QString live() const { return gDataPath + "Harbdat.mdb"; }
+    QString folder(const QString& name) const
+    {
+        const QString path = env->home() + "/" + name;
+        QDir().mkpath(path);
+        return path;
+    }
+    static QByteArray bytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString firstTitle() const
+    {
+        RecordsetPtr rs = gDB->OpenRecordset("SELECT MessageType FROM tblMailType WHERE ID = 1");
+        return rs->Value("MessageType").toString();
+    }
+    frmBackupRestore* open(const QString& path)
+    {
+        w = new frmBackupRestore;
+        w->show();
+        w->setFolder(path);
+        return w;
+    }
+    void run() { QTest::mouseClick(w->findChild<QPushButton*>("buttonBR_0"), Qt::LeftButton); }
+    void restoreMode() { w->findChild<QToolButton*>("SSRibbon1_1")->click(); }
+    bool gone()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        return w.isNull() || !Forms::isLoaded(w);
+    }
+    bool connectionOpen() const { return gDB && gDB->IsOpen(); }
+
+private slots:
+    // The shared connection is closed before the engine's own statics go away.
+    void cleanupTestCase() { CloseSharedDatabase(); }
+
+    void initTestCase() { env = std::make_unique<TestEnv>(); }
+
+    void init()
+    {
+        CloseSharedDatabase();
+        QVERIFY(env->installShippedDatabases());
+        LoadProgramSettings();
+        clsDAO dao;
+        UpdateDatabaseSchema(dao);
+        QVERIFY(connectionOpen());
+        gBackupFromPrompt = false;
+        MsgBoxScript::begin();
+    }
+
+    void cleanup()
+    {
+        MsgBoxScript::end();
+        if (w)
+            Forms::unload(w);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void opensInBackupMode()
+    {
+        open(folder("start"));
+        QCOMPARE(w->windowTitle(), QString("Backup/Restore Database"));
+        QCOMPARE(w->mode(), QString("Backup"));
+        QCOMPARE(w->findChild<QLabel*>("TypeCaption")->text(), QString("Backup Database"));
+        QCOMPARE(w->findChild<QLabel*>("ToPath")->text(), env->home() + "/start");
+        restoreMode();
+        QCOMPARE(w->mode(), QString("Restore"));
+        QCOMPARE(w->findChild<QPushButton*>("buttonBR_0")->text(), QString("&Restore"));
+    }
+
+    void backupThenRestoreBringsTheDataBack()
+    {
+        const QString original = firstTitle();
+        const QString bk = folder("Backups");
+        gLastBackup.clear();
+        open(bk);
+        MsgBoxScript::answer(vbOK);
+        run();
+        QCOMPARE(MsgBoxScript::count(), 1);
+        QCOMPARE(MsgBoxScript::last().prompt, QString("Backup complete."));
+        QCOMPARE(MsgBoxScript::last().buttons, int(vbInformation));
+        QVERIFY(!gone());
+        QVERIFY(!gLastBackup.isEmpty());
+        QVERIFY(connectionOpen());
+        QCOMPARE(bytes(bk + "/Harbdat.mdb"), bytes(live()));
+
+        // A second backup into the same folder asks first; No changes nothing.
+        gDB->Execute("UPDATE tblMailType SET MessageType = 'Changed Since' WHERE ID = 1");
+        const QByteArray firstBackup = bytes(bk + "/Harbdat.mdb");
+        MsgBoxScript::answer(vbNo);
+        run();
+        QCOMPARE(MsgBoxScript::last().title, QString("Backup Database"));
+        QVERIFY(MsgBoxScript::last().prompt.startsWith("Replace last backup " + bk + "/Harbdat.mdb\n"));
+        QCOMPARE(bytes(bk + "/Harbdat.mdb"), firstBackup);
+
+        gLastBackup = "kept";
+        restoreMode();
+        MsgBoxScript::answer(vbYes);
+        MsgBoxScript::answer(vbOK);
+        run();
+        const auto records = MsgBoxScript::records();
+        QCOMPARE(records.size(), 4);
+        QCOMPARE(records[2].title, QString("Restore Database"));
+        QCOMPARE(records[2].buttons, int(vbYesNo | vbExclamation));
+        QVERIFY(records[2].prompt.startsWith("Replace current database " + live() + "\n"));
+        QCOMPARE(records[3].prompt, QString("Restore complete."));
+        QVERIFY(connectionOpen());
+        QCOMPARE(firstTitle(), original);
+        QCOMPARE(gLastBackup, QString("kept"));
+        QVERIFY(!QFile::exists(gDataPath + "Harbdat.mdb.part"));
+    }
+
+    void restoreRefusesWhatIsNotOurDatabase_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("text") << QByteArray("not a database at all\n");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void restoreRefusesWhatIsNotOurDatabase()
+    {
+        QFETCH(QByteArray, content);
+        const QString bad = folder("Bad");
+        QFile f(bad + "/Harbdat.mdb");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        const QByteArray before = bytes(live());
+        std::shared_ptr<Database> connection = gDB;
+        open(bad);
+        restoreMode();
+        MsgBoxScript::answer(vbOK);
+        run();
+        QCOMPARE(MsgBoxScript::count(), 1);
+        QCOMPARE(MsgBoxScript::last().title, QString("Restore Database"));
+        QVERIFY(MsgBoxScript::last().prompt.contains(bad + "/Harbdat.mdb"));
+        QCOMPARE(gDB, connection);
+        QVERIFY(connectionOpen());
+        QCOMPARE(bytes(live()), before);
+    }
+
+    void refusalsBeforeAnythingCloses_data()
+    {
+        QTest::addColumn<bool>("backup");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("backup into the data folder") << true << "data" << "You cannot backup from the same directory.  Please select another destination path.";
+        QTest::newRow("backup through a link") << true << "link" << "You cannot backup from the same directory.  Please select another destination path.";
+        QTest::newRow("restore from the data folder") << false << "data" << "You cannot restore to the same directory.  Please select another source path.";
+        QTest::newRow("restore without a backup") << false << "empty" << "Could not locate the Active database.";
+    }
+    void refusalsBeforeAnythingCloses()
+    {
+        QFETCH(bool, backup);
+        QFETCH(QString, path);
+        QFETCH(QString, message);
+        QString chosen = gDataPath;
+        if (path == "link") {
+            chosen = env->home() + "/DataLink";
+            QFile::remove(chosen);
+            QVERIFY(QFile::link(env->dataDir(), chosen));
+        } else if (path == "empty") {
+            chosen = folder("Empty");
+        }
+        std::shared_ptr<Database> connection = gDB;
+        open(chosen);
+        if (!backup)
+            restoreMode();
+        MsgBoxScript::answer(vbOK);
+        run();
+        QCOMPARE(MsgBoxScript::count(), 1);
+        QCOMPARE(MsgBoxScript::last().prompt, message);
+        QCOMPARE(gDB, connection);
+        QVERIFY(!gone());
+    }
+
+    void failedCopyReopensAndCancelCloses()
+    {
+        // A folder in the place of the backup file makes the copy fail.
+        const QString bk = folder("Blocked");
+        QVERIFY(QDir().mkpath(bk + "/Harbdat.mdb"));
+        gLastBackup = "before";
+        open(bk);
+        MsgBoxScript::answer(vbCancel);
+        run();
+        QCOMPARE(MsgBoxScript::count(), 1);
+        QCOMPARE(MsgBoxScript::last().buttons, int(vbRetryCancel | vbCritical));
+        QVERIFY(MsgBoxScript::last().prompt.contains("Number: "));
+        QVERIFY(gone());
+        QVERIFY(connectionOpen());
+        QCOMPARE(gLastBackup, QString("before"));
+    }
+
+    void fromPromptRunEndsSilently()
+    {
+        RegisterIoWindows();
+        QVERIFY(Services().showBackupRestore);
+        gBackupFromPrompt = true;
+        gLastBackup.clear();
+        const QString bk = folder("Prompted");
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            w = qobject_cast<frmBackupRestore*>(QApplication::activeModalWidget());
+            seen = w != nullptr;
+            if (!w)
+                return;
+            QCOMPARE(w->mode(), QString("Backup"));
+            w->setFolder(bk);
+            run();
+        });
+        Services().showBackupRestore();
+        QVERIFY(seen);
+        QCOMPARE(MsgBoxScript::count(), 0);
+        QVERIFY(gone());
+        QVERIFY(!gBackupFromPrompt);
+        QVERIFY(!gLastBackup.isEmpty());
+        QVERIFY(QFile::exists(bk + "/Harbdat.mdb"));
+    }
+
+    void closingAfterPromptWithoutRunClearsFlag_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("Close button") << false;
+        QTest::newRow("close box") << true;
+    }
+    void closingAfterPromptWithoutRunClearsFlag()
+    {
+        QFETCH(bool, closeBox);
+        gBackupFromPrompt = true;
+        open(folder("Unused"));
+        if (closeBox)
+            w->close();
+        else
+            QTest::mouseClick(w->findChild<QPushButton*>("buttonBR_1"), Qt::LeftButton);
+        QVERIFY(gone());
+        QVERIFY(!gBackupFromPrompt);
+        QVERIFY(!QFile::exists(env->home() + "/Unused/Harbdat.mdb"));
+    }
+};
+
+QTEST_MAIN(TestBackupRestore)
+#include "tst_backuprestore.moc"

@@ -1,0 +1,282 @@
+#include "TestEnv.h"
+#include "core/clsDAO.h"
+#include "core/frmOptions.h"
+#include "core/globals.h"
+#include "core/modDBFunctions.h"
+#include "core/modHarbinvale.h"
+#include "core/modReferenceData.h"
+#include "platform/jet/Database.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/UiHelpers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+QStringList settingsKeys()
+{
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, "Harbinvale", "Harbinvale");
+    return s.allKeys();
+}
+
+// ID order: (MessageType, Offer) of the eight rows.
+QList<QPair<QString, bool>> mailTypes()
+{
+    QList<QPair<QString, bool>> out;
+    RecordsetPtr rs = gDB->OpenRecordset("SELECT MessageType, Offer FROM tblMailType ORDER BY ID");
+    while (!rs->Eof()) {
+        out.append({rs->Value("MessageType").toString(), rs->Value("Offer").toBool()});
+        rs->MoveNext();
+    }
+    return out;
+}
+}
+
+class TestOptions : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+    QPointer<frmOptions> w;
+
+    frmOptions* open()
+    {
+        w = new frmOptions;
+        w->show();
+        QApplication::processEvents();
+        return w;
+    }
+    template <typename T>
+    T* child(const char* name)
+    {
+        T* c = w->findChild<T*>(name);
+        if (!c)
+            qFatal("no control %s", name);
+        return c;
+    }
+    void click(const char* name) { QTest::mouseClick(child<QPushButton>(name), Qt::LeftButton); }
+    bool gone()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        return w.isNull() || !Forms::isLoaded(w);
+    }
+
+private slots:
+    // The shared connection is closed before the engine's own statics go away.
+    void cleanupTestCase() { CloseSharedDatabase(); }
+
+    void initTestCase()
+    {
+        env = std::make_unique<TestEnv>();
+        QVERIFY(env->installShippedDatabases());
+    }
+
+    void init()
+    {
+        CloseSharedDatabase();
+        QVERIFY(env->installShippedDatabases());
+        env->clearSettings();
+        LoadProgramSettings();
+        clsDAO dao;
+        gDB = dao.OpenDB(gDataPath + "Harbdat.mdb");
+        QVERIFY(gDB);
+        LoadMessageTypes();
+        env->clearSettings();
+        MsgBoxScript::begin();
+    }
+
+    void cleanup()
+    {
+        MsgBoxScript::end();
+        if (w)
+            delete w;
+    }
+
+    void okWithoutEditsStoresNothing()
+    {
+        const auto before = mailTypes();
+        open();
+        QVERIFY(!child<QPushButton>("buttonOptions_2")->isEnabled());
+        QVERIFY(!w->changed());
+        click("buttonOptions_0");
+        QVERIFY(gone());
+        QCOMPARE(MsgBoxScript::count(), 0);
+        QVERIFY(settingsKeys().isEmpty());
+        QCOMPARE(mailTypes(), before);
+    }
+
+    void offerRuleRefuses_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("OK") << "buttonOptions_0";
+        QTest::newRow("Apply") << "buttonOptions_2";
+    }
+    void offerRuleRefuses()
+    {
+        QFETCH(QString, button);
+        const auto before = mailTypes();
+        open();
+        for (int i = 1; i <= 8; ++i)
+            child<QCheckBox>(qPrintable(QString("chkboxOffer_%1").arg(i)))->setChecked(false);
+        child<QLineEdit>("txtFullName")->setText("Somebody Else");
+        QVERIFY(child<QPushButton>("buttonOptions_2")->isEnabled());
+        MsgBoxScript::answer(vbOK);
+        click(qPrintable(button));
+        QCOMPARE(MsgBoxScript::count(), 1);
+        const auto r = MsgBoxScript::last();
+        QCOMPARE(r.prompt, QString("You must have at least one message type that is an Offer.\r\n\r\n"
+                                   "Select the Message Types tab and check the appropriate type\r\n"
+                                   "that will be used as the initial offer of reciprocal linking."));
+        QCOMPARE(r.buttons, int(vbExclamation));
+        QVERIFY(!gone());
+        QVERIFY(w->changed());
+        QCOMPARE(MousePointer(), int(vbDefault));
+        QVERIFY(settingsKeys().isEmpty());
+        QVERIFY(gDefaultWebMaster != "Somebody Else");
+        QCOMPARE(mailTypes(), before);
+    }
+
+    void titlesSavedAsTypedOrUserDefined()
+    {
+        open();
+        child<QLineEdit>("txtMessageType_3")->setText("   ");
+        child<QLineEdit>("txtMessageType_4")->setText("Reply  ");
+        child<QLineEdit>("txtMessageType_5")->setText("");
+        child<QCheckBox>("chkboxOffer_4")->setChecked(true);
+        click("buttonOptions_2");
+        QCOMPARE(MsgBoxScript::count(), 0);
+        QVERIFY(!gone());
+        QVERIFY(!child<QPushButton>("buttonOptions_2")->isEnabled());
+        const auto rows = mailTypes();
+        QCOMPARE(rows.size(), 8);
+        QCOMPARE(rows[2].first, QString("User Defined"));
+        QCOMPARE(rows[3], qMakePair(QString("Reply  "), true));
+        QCOMPARE(rows[4].first, QString("User Defined"));
+        QCOMPARE(gMessageTypeNames.value(3), QString("Reply  "));
+        QVERIFY(gMessageTypeIsOffer.value(3));
+        // The settings store was written in full.
+        QVERIFY(settingsKeys().contains("General/ShowTips"));
+        // Cancel afterwards keeps what Apply stored.
+        click("buttonOptions_1");
+        QVERIFY(gone());
+        QCOMPARE(mailTypes()[3].first, QString("Reply  "));
+    }
+
+    void closeQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("Yes") << int(vbYes) << true << true;
+        QTest::newRow("No") << int(vbNo) << true << false;
+        QTest::newRow("Cancel") << int(vbCancel) << false << false;
+    }
+    void closeQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, saved);
+        gDefaultWebMaster = "Old Name";
+        open();
+        child<QLineEdit>("txtFullName")->setText("New Name");
+        MsgBoxScript::answer(answer);
+        w->close();
+        QCOMPARE(MsgBoxScript::count(), 1);
+        QCOMPARE(MsgBoxScript::last().prompt, QString("You have made changes without saving.  Do you wish to save them now?"));
+        QCOMPARE(MsgBoxScript::last().buttons, int(vbYesNoCancel | vbQuestion));
+        QCOMPARE(gone(), closed);
+        QCOMPARE(gDefaultWebMaster, saved ? QString("New Name") : QString("Old Name"));
+        QCOMPARE(settingsKeys().contains("General/DefaultWebMaster"), saved);
+        if (!closed)
+            QCOMPARE(child<QLineEdit>("txtFullName")->text(), QString("New Name"));
+    }
+
+    void escapeAsksToo()
+    {
+        open();
+        child<QLineEdit>("txtHostName")->setText("mail.example.test");
+        MsgBoxScript::answer(vbNo);
+        QTest::keyClick(w, Qt::Key_Escape);
+        QCOMPARE(MsgBoxScript::count(), 1);
+        QVERIFY(gone());
+    }
+
+    void cancelledBrowseChangesNothing()
+    {
+        gPlaySoundComplete = "Yes";
+        gSoundComplete = "/sounds/stored.wav";
+        open();
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            seen = dlg != nullptr;
+            if (dlg) {
+                QCOMPARE(dlg->windowTitle(), QString("Open Sound File"));
+                dlg->reject();
+            }
+        });
+        click("buttonOptions_4");
+        QVERIFY(seen);
+        QCOMPARE(child<QLineEdit>("AudioFile_0")->text(), QString("/sounds/stored.wav"));
+        QVERIFY(!w->changed());
+        click("buttonOptions_0");
+        QVERIFY(gone());
+        QCOMPARE(MsgBoxScript::count(), 0);
+    }
+
+    void soundBoxAndTestButton()
+    {
+        gPlaySoundComplete = "Yes";
+        gSoundComplete = "/no/such/sound.wav";
+        open();
+        auto* box = child<QCheckBox>("ProgramOpt_2");
+        auto* path = child<QLineEdit>("AudioFile_0");
+        QCOMPARE(path->text(), QString("/no/such/sound.wav"));
+
+        MsgBoxScript::answer(vbOK);
+        click("buttonOptions_5");
+        QCOMPARE(MsgBoxScript::last().prompt, QString("The following Sound File could not be found:\r\n/no/such/sound.wav.\r\n\r\n"
+                                                      "Please update with a correct path and filename."));
+        QCOMPARE(MsgBoxScript::last().title, QString("Sound File Not Found"));
+
+        box->setChecked(false);
+        QCOMPARE(path->text(), QString());
+        QVERIFY(!path->isEnabled());
+        MsgBoxScript::answer(vbOK);
+        click("buttonOptions_5");
+        QCOMPARE(MsgBoxScript::last().prompt, QString("You must select a sound to play."));
+        QCOMPARE(MsgBoxScript::last().buttons, int(vbExclamation));
+
+        path->setText("/browsed/meanwhile.wav");
+        box->setChecked(true);
+        QCOMPARE(path->text(), QString("/no/such/sound.wav"));
+        box->setChecked(false);
+        click("buttonOptions_0");
+        QVERIFY(gone());
+        QCOMPARE(gPlaySoundComplete, QString("No"));
+        QCOMPARE(gSoundComplete, QString());
+    }
+
+    void emptyReminderDaysKeepsInterval()
+    {
+        gDaysToReminder = 9;
+        open();
+        child<QLineEdit>("txtNumDays")->setText("");
+        click("buttonOptions_0");
+        // The conversion failure is only logged; the save goes on and the window closes.
+        QVERIFY(gone());
+        QCOMPARE(gDaysToReminder, qint16(9));
+        QVERIFY(settingsKeys().contains("General/DaysToReminder"));
+    }
+};
+
+QTEST_MAIN(TestOptions)
+#include "tst_options.moc"
