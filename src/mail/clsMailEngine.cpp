@@ -1,0 +1,312 @@
+#include "mail/clsMailEngine.h"
+
+#include "core/clsStatusLog.h"
+#include "core/frmResources.h"
+#include "core/globals.h"
+#include "core/modErrorHandler.h"
+#include "core/modHarbinvale.h"
+#include "platform/controls/MimeControl.h"
+#include "platform/controls/SmtpControl.h"
+#include "platform/controls/YieldUntil.h"
+#include "platform/shell/ProgramFolder.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/UiHelpers.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+namespace {
+const QString kModule = QStringLiteral("clsMailEngine");
+constexpr qint64 kChunk = 32767;
+
+// The number the SMTP component reported, from the member that carries it with the
+// object-error base added.
+qint16 ComponentError(qint32 errNumber)
+{
+    return qint16(qint64(errNumber) - qint64(ErrNo::ObjectDefinedBase));
+}
+
+QString RTrim(QString s)
+{
+    while (s.endsWith(QLatin1Char(' ')))
+        s.chop(1);
+    return s;
+}
+}
+
+clsMailEngine::clsMailEngine()
+{
+    mHost = new frmResources();
+    mHost->setParent(this);
+}
+
+clsMailEngine::~clsMailEngine()
+{
+    ignoreErrors([&] {
+        if (SocketOpen && mHost)
+            mHost->smtp->Quit();
+    });
+    ignoreErrors([&] {
+        if (mHost) {
+            Forms::unload(mHost);
+            delete mHost.data();
+        }
+    });
+    mStatusLog.reset();
+    mLogBox = nullptr;
+    mParent = nullptr;
+}
+
+void clsMailEngine::setStatusLog(QPlainTextEdit* box)
+{
+    ignoreErrors([&] {
+        mLogBox = box;
+        if (!mStatusLog)
+            mStatusLog = std::make_unique<clsStatusLog>();
+        mStatusLog->setStatusLog(box);
+    });
+}
+
+void clsMailEngine::log(const QString& item, int level, bool bullet)
+{
+    if (mStatusLog)
+        mStatusLog->LogItem(item, level, bullet);
+}
+
+qint16 clsMailEngine::InitSMTP()
+{
+    static const struct
+    {
+        qint16 code;
+        const char* line;
+    } missing[] = {
+        {1, "Missing sender's e-mail address."}, {2, "Missing domain name."}, {3, "Missing email address."},
+        {4, "Missing host name."},               {5, "Missing mail port setting."},
+    };
+    const bool absent[] = {Sender.isEmpty(), DomainName.isEmpty(), EmailAddress.isEmpty(), HostName.isEmpty(),
+                           MailPort == 0};
+    for (int i = 0; i < 5; ++i) {
+        if (absent[i]) {
+            ignoreErrors([&] { log(QString::fromLatin1(missing[i].line), 1); });
+            return missing[i].code;
+        }
+    }
+    SmtpControl* smtp = mHost ? mHost->smtp : nullptr;
+    if (!smtp)
+        return 0;
+    ignoreErrors([&] { smtp->setSender(RTrim(Sender) + QStringLiteral(" <") + RTrim(EmailAddress) + QLatin1Char('>')); });
+    ignoreErrors([&] { smtp->setDomain(DomainName); });
+    ignoreErrors([&] { smtp->setServer(HostName); });
+    ignoreErrors([&] { smtp->setPort(MailPort); });
+    ignoreErrors([&] { smtp->setMailer(XMailer); });
+    return 0;
+}
+
+bool clsMailEngine::SendMessage()
+{
+    Trap t(kModule, QStringLiteral("SendMessage"));
+    const auto smtp = [this]() -> SmtpControl& {
+        if (!mHost || !mHost->smtp)
+            throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
+        return *mHost->smtp;
+    };
+    // A failed statement ends the message: the connection is dropped.
+    const auto abandon = [&] {
+        if (t.lastAction() != ErrorActionEndProgram)
+            ignoreErrors([&] { smtp().Abort(); });
+        return false;
+    };
+    const auto raiseSocketError = [this] {
+        throw RuntimeError(ErrObject{ErrNumber, GetWinsockErrorText(ComponentError(ErrNumber)), kProductName, 0});
+    };
+
+    bool result = false;
+    bool attachmentFailed = false;
+    if (!t.step(1, [&] { ErrNumber = 0; }))
+        return abandon();
+
+    if (!AttachedFile.isEmpty()) {
+        QString text = MessageBody;
+        if (!t.step(2, [&] { mTempFile = AppPath() + QStringLiteral("/$$$mime.tmp"); }))
+            return abandon();
+        bool exists = false;
+        if (!t.step(3, [&] { exists = QFileInfo(AttachedFile).isFile(); }))
+            return abandon();
+        if (exists) {
+            bool encoded = false;
+            if (!t.step(4, [&] { encoded = EncodeAttachment(AttachedFile); }))
+                return abandon();
+            if (!encoded) {
+                const QString failure = QStringLiteral("An error occurred writing the encoded attachment.");
+                log(failure, 1);
+                MsgBox(failure, vbExclamation, QStringLiteral("Send Attachment"));
+                attachmentFailed = true;
+            } else {
+                bool read = false;
+                if (!t.step(5, [&] { read = ReadTempFile(mTempFile); }))
+                    return abandon();
+                if (read) {
+                    QString boundary;
+                    if (!t.step(6, [&] {
+                            const QString mimeHeader = AddMimeHeader(boundary);
+                            smtp().setMailer(smtp().Mailer() + QStringLiteral("\r\n") + mimeHeader);
+                        }))
+                        return abandon();
+                    const QString crlf = QStringLiteral("\r\n");
+                    text = QStringLiteral("--") + boundary + crlf
+                           + QStringLiteral("Content-Type: text/plain; charset=us-ascii") + crlf + crlf
+                           + MessageBody + crlf + crlf
+                           + QStringLiteral("--") + boundary + crlf
+                           + mAttachmentText + crlf + crlf
+                           + QStringLiteral("--") + boundary + QStringLiteral("--") + crlf;
+                }
+            }
+        }
+        if (!attachmentFailed) {
+            if (!t.step(7, [&] {
+                    smtp().setMessageText(text);
+                    AttachedFile.clear();
+                }))
+                return abandon();
+        }
+    } else if (!t.step(8, [&] { smtp().setMessageText(MessageBody); })) {
+        return abandon();
+    }
+
+    if (!attachmentFailed) {
+        if (!t.step(9, [&] {
+                log(QStringLiteral("Sending mail to ") + Title + QStringLiteral("  [") + Recipient + QLatin1Char(']'), 2);
+                smtp().setRecipient(Recipient);
+                smtp().setSubject(MessageSubject);
+            }))
+            return abandon();
+
+        bool refused = false;
+        if (!t.step(10, [&] {
+                const qint16 r = smtp().Connect();
+                if (r != 0 || ErrNumber == 0)
+                    return;
+                const qint16 code = ComponentError(ErrNumber);
+                if (code == 38 || code == 60 || code == 61) {
+                    log(GetWinsockErrorText(code), 1);
+                    MsgBox(GetWinsockErrorText(code, nullptr, true), vbCritical, ProgramTitle());
+                    refused = true;
+                    return;
+                }
+                raiseSocketError();
+            }))
+            return abandon();
+        if (refused) {
+            ignoreErrors([&] { smtp().Abort(); });
+            return false;
+        }
+        if (!t.step(11, [&] {
+                log(QStringLiteral("."), -1);
+                SocketOpen = true;
+            }))
+            return abandon();
+
+        using Step = qint16 (SmtpControl::*)();
+        int line = 12;
+        for (Step call : {&SmtpControl::Helo, &SmtpControl::Mail, &SmtpControl::Rcpt, &SmtpControl::Data}) {
+            bool declined = false;
+            if (!t.step(line++, [&] {
+                    const qint16 r = (smtp().*call)();
+                    if (r > 0) {
+                        log(PacketReceived, 2);
+                        declined = true;
+                    } else if (ErrNumber != 0) {
+                        raiseSocketError();
+                    } else {
+                        log(QStringLiteral("."), -1);
+                    }
+                }))
+                return abandon();
+            if (declined) {
+                ignoreErrors([&] { smtp().Abort(); });
+                return false;
+            }
+        }
+    }
+
+    if (!t.step(16, [&] {
+            const qint16 q = smtp().Quit();
+            DoEvents();
+            if (!attachmentFailed && q == 0) {
+                result = true;
+                log(QStringLiteral("Done"), -1);
+            }
+        }))
+        return abandon();
+    return result;
+}
+
+bool clsMailEngine::EncodeAttachment(const QString& sFileName)
+{
+    Trap t(kModule, QStringLiteral("EncodeAttachment"));
+    t.step(1, [&] { EncodeComplete = false; });
+    if (t.left()) return false;
+    t.step(2, [&] {
+        MimeControl* mime = mHost ? mHost->MimeControl_ : nullptr;
+        if (!mime)
+            throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
+        mime->setSourceFilename(sFileName);
+        mime->setDestinationFilename(mTempFile);
+        mime->MIMEEncode();
+    });
+    if (t.left()) return false;
+    // The stop request does not end this wait; a failed encoding lets it run out.
+    t.step(3, [&] { YieldUntil([this] { return EncodeComplete; }, mEncodeTimeout); });
+    if (t.left()) return false;
+    return EncodeComplete;
+}
+
+bool clsMailEngine::ReadTempFile(const QString& sPath)
+{
+    Trap t(kModule, QStringLiteral("ReadTempFile"));
+    QFile file(sPath);
+    t.step(1, [&] {
+        mAttachmentText.clear();
+        if (!QFileInfo::exists(sPath))
+            throw RuntimeError(ErrNo::FileNotFound, QStringLiteral("File not found"));
+        if (!file.open(QIODevice::ReadOnly))
+            throw RuntimeError(75, QStringLiteral("Path/File access error"));
+    });
+    if (t.left()) return false;
+    t.step(2, [&] {
+        const qint64 size = file.size();
+        QByteArray chunk;
+        for (qint64 i = 0; i < size / kChunk; ++i) {
+            chunk = file.read(kChunk);
+            mAttachmentText += QString::fromLatin1(chunk);
+        }
+        if (size % kChunk) {
+            chunk = file.read(size % kChunk);
+            mAttachmentText += QString::fromLatin1(chunk);
+        }
+    });
+    if (t.left()) return false;
+    t.step(3, [&] { file.close(); });
+    if (t.left()) return false;
+    return true;
+}
+
+QString clsMailEngine::AddMimeHeader(QString& sBoundary)
+{
+    Trap t(kModule, QStringLiteral("AddMimeHeader"));
+    QRandomGenerator generator;
+    t.step(1, [&] {
+        generator.seed(quint32(std::chrono::steady_clock::now().time_since_epoch().count()));
+    });
+    if (t.left()) return QString();
+    t.step(2, [&] {
+        sBoundary = QStringLiteral("PART_BOUNDARY_");
+        for (int i = 0; i < 10; ++i)
+            sBoundary += QChar(64 + 1 + int(generator.bounded(26)));
+    });
+    if (t.left()) return QString();
+    return QStringLiteral("Mime-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"") + sBoundary
+           + QStringLiteral("\"\r\n\r\n");
+}
