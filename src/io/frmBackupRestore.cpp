@@ -302,8 +302,30 @@ void frmBackupRestore::endWork()
     SetMousePointer(vbDefault);
 }
 
-bool frmBackupRestore::finishRun(const QString& message)
+bool frmBackupRestore::folderAccepted(const QString& sameFolderMessage)
 {
+    m_closeAfterRun = false;
+    if (ToPath->text().isEmpty()) {
+        MsgBox(QStringLiteral("A destination path must be specified!"));
+        return false;
+    }
+    if (sameFolder()) {
+        MsgBox(sameFolderMessage);
+        return false;
+    }
+    return true;
+}
+
+bool frmBackupRestore::runCopy(const QString& source, const QString& target, const QString& message)
+{
+    beginWork();
+    const bool copied = guarded([&] { CopyFileOver(source, target); });
+    endWork();
+    if (!copied) {
+        if (m_closeAfterRun)
+            unloadMe();
+        return false;
+    }
     if (gBackupFromPrompt) {
         gBackupFromPrompt = false;
         unloadMe();
@@ -316,15 +338,8 @@ bool frmBackupRestore::finishRun(const QString& message)
 
 bool frmBackupRestore::BackupDatabase()
 {
-    m_closeAfterRun = false;
-    if (ToPath->text().isEmpty()) {
-        MsgBox(QStringLiteral("A destination path must be specified!"));
+    if (!folderAccepted(QStringLiteral("You cannot backup from the same directory.  ") + QStringLiteral("Please select another destination path.")))
         return false;
-    }
-    if (sameFolder()) {
-        MsgBox(QStringLiteral("You cannot backup from the same directory.  ") + QStringLiteral("Please select another destination path."));
-        return false;
-    }
     const QString folder = chosenFolder();
     const qint32 freeBytes = GetDiskFreeBytes(folder.isEmpty() ? QStringLiteral("/") : folder);
     const QString live = FromPath->text() + kDatabaseFile;
@@ -353,15 +368,7 @@ bool frmBackupRestore::BackupDatabase()
         target = folder + QLatin1Char('/') + kDatabaseFile;
     }
 
-    beginWork();
-    const bool copied = guarded([&] { CopyFileOver(live, target); });
-    endWork();
-    if (!copied) {
-        if (m_closeAfterRun)
-            unloadMe();
-        return false;
-    }
-    return finishRun(QStringLiteral("Backup complete."));
+    return runCopy(live, target, QStringLiteral("Backup complete."));
 }
 
 bool frmBackupRestore::IsHarbinvaleDatabase(const QString& path)
@@ -388,15 +395,8 @@ bool frmBackupRestore::IsHarbinvaleDatabase(const QString& path)
 
 bool frmBackupRestore::RestoreDatabase()
 {
-    m_closeAfterRun = false;
-    if (ToPath->text().isEmpty()) {
-        MsgBox(QStringLiteral("A destination path must be specified!"));
+    if (!folderAccepted(QStringLiteral("You cannot restore to the same directory.  Please select another source path.")))
         return false;
-    }
-    if (sameFolder()) {
-        MsgBox(QStringLiteral("You cannot restore to the same directory.  Please select another source path."));
-        return false;
-    }
     const QString backup = FindDatabaseFile(chosenFolder());
     if (backup.isEmpty()) {
         MsgBox(QStringLiteral("Could not locate the Active database."), vbExclamation, QStringLiteral("Restore Database"));
@@ -416,15 +416,7 @@ bool frmBackupRestore::RestoreDatabase()
         return false;
     DoEvents();
 
-    beginWork();
-    const bool copied = guarded([&] { CopyFileOver(backup, live); });
-    endWork();
-    if (!copied) {
-        if (m_closeAfterRun)
-            unloadMe();
-        return false;
-    }
-    return finishRun(QStringLiteral("Restore complete."));
+    return runCopy(backup, live, QStringLiteral("Restore complete."));
 }
 
 void frmBackupRestore::unloadMe()

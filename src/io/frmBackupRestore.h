@@ -40,9 +40,12 @@ private:
     bool guarded(const std::function<void()>& statement);
     bool sameFolder() const;
     QString chosenFolder() const;
+    // Refuses an empty choice or the data folder itself, with the mode's message.
+    bool folderAccepted(const QString& sameFolderMessage);
     void beginWork();
     void endWork();
-    bool finishRun(const QString& message);
+    // Closes the connection, copies, opens it again, and ends the run as its opener expects.
+    bool runCopy(const QString& source, const QString& target, const QString& message);
     void unloadMe();
 
     QString mMode;

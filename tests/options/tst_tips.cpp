@@ -83,6 +83,17 @@ class TestTips : public QObject
         return w;
     }
 
+    // The first seed whose window opens on the given tip.
+    frmTips* openShowing(int id)
+    {
+        for (quint32 seed = 0;; ++seed) {
+            frmTips* w = openSeeded(seed);
+            if (shown(w) == id)
+                return w;
+            Forms::unload(w);
+        }
+    }
+
 private slots:
     void initTestCase() { env = std::make_unique<TestEnv>(); }
     void init() { MsgBoxScript::begin(); }
@@ -128,12 +139,7 @@ private slots:
     void moreInfoOpensTheTipsTopic()
     {
         makeTips({1, 2, 3, 4, 5});
-        frmTips* w = nullptr;
-        for (quint32 seed = 0; !w || shown(w) != 4; ++seed) {
-            if (w)
-                Forms::unload(w);
-            w = openSeeded(seed);
-        }
+        frmTips* w = openShowing(4);
         CommonDialog* dlg = frmResources::shared()->CommonDialog_;
         dlg->setHelpContext(0);
         QTest::mouseClick(w->findChild<QPushButton*>("buttonTips_2"), Qt::LeftButton);
@@ -146,12 +152,7 @@ private slots:
     void gapKeepsTipAndHighIdNeverShows()
     {
         makeTips({1, 2, 4, 5, 9});
-        frmTips* w = nullptr;
-        for (quint32 seed = 0; !w || shown(w) != 2; ++seed) {
-            if (w)
-                Forms::unload(w);
-            w = openSeeded(seed);
-        }
+        frmTips* w = openShowing(2);
         const QList<int> expected{2, 4, 5, 1, 2, 2, 4};
         for (int id : expected) {
             next(w);
