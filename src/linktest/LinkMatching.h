@@ -1,0 +1,26 @@
+#pragma once
+// How a link test decides what to fetch and what counts as a link or a banner on a page.
+// Pure string work over the lists the download engine fills; no database, no network.
+#include <QString>
+#include <QStringList>
+
+// The address fetched for a link page: as stored when it ends like a file or a folder,
+// otherwise with a "/" appended so that it is fetched as a folder.
+QString FetchAddress(const QString& pageAddress);
+
+// Lower-cases url in place and returns it without its first "www.".
+QString StripWWW(QString& url);
+// url becomes its lower-case form with exactly one trailing "/" added (add) or one removed.
+QString SetTrailingSlash(QString& url, bool add);
+// With an IP address, url is lower-cased in place and the result names the same page on that
+// address; without one, url is returned as it is.
+QString SubstituteIPAddress(QString& url, const QString& ipAddress);
+
+// The spellings of a home page that count as a link to it. homePage is normalised in place
+// (lower case, no trailing "/"): that is the form the log shows.
+QStringList AcceptedForms(QString& homePage, const QString& ipAddress);
+
+// Whether a link target equals one of the forms, ignoring letter case and surrounding spaces.
+bool FindLink(const QStringList& targets, const QStringList& forms);
+// Whether an image source after the first names the image file (the text after its last "/").
+bool FindImage(const QStringList& sources, const QString& imageFile);

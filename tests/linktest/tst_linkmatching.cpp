@@ -1,0 +1,171 @@
+// The rules that decide what a link test fetches and what counts as a link or a banner.
+#include "linktest/LinkMatching.h"
+
+#include <QTest>
+
+class tst_LinkMatching : public QObject
+{
+    Q_OBJECT
+private slots:
+    void fetchAddress_data();
+    void fetchAddress();
+    void acceptedForms_data();
+    void acceptedForms();
+    void urlHelpersChangeTheirArgument();
+    void findLink_data();
+    void findLink();
+    void findImage_data();
+    void findImage();
+};
+
+void tst_LinkMatching::fetchAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("fetched");
+    QTest::newRow(".htm") << "http://a.test/links.htm" << "http://a.test/links.htm";
+    QTest::newRow(".html") << "http://a.test/links.html" << "http://a.test/links.html";
+    QTest::newRow(".shtml") << "http://a.test/links.shtml" << "http://a.test/links.shtml";
+    QTest::newRow("html without dot") << "http://a.test/xhtml" << "http://a.test/xhtml";
+    QTest::newRow(".asp") << "http://a.test/l.asp" << "http://a.test/l.asp";
+    QTest::newRow(".cgi") << "http://a.test/l.cgi" << "http://a.test/l.cgi";
+    QTest::newRow(".pl") << "http://a.test/l.pl" << "http://a.test/l.pl";
+    QTest::newRow("slash") << "http://a.test/links/" << "http://a.test/links/";
+    QTest::newRow(".php") << "http://a.test/links.php" << "http://a.test/links.php/";
+    QTest::newRow("no extension") << "http://a.test/links" << "http://a.test/links/";
+    QTest::newRow("capitals") << "http://a.test/LINKS.HTM" << "http://a.test/LINKS.HTM/";
+    QTest::newRow("query") << "http://a.test/l.asp?x=1" << "http://a.test/l.asp?x=1/";
+}
+
+void tst_LinkMatching::fetchAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, fetched);
+    QCOMPARE(FetchAddress(address), fetched);
+}
+
+void tst_LinkMatching::acceptedForms_data()
+{
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("normalised");
+    QTest::addColumn<QStringList>("forms");   // A, B, C, D, E
+    QTest::newRow("capitals and slash") << "HTTP://WWW.MySite.COM/" << ""
+        << "http://www.mysite.com"
+        << QStringList{"http://www.mysite.com/", "http://www.mysite.com", "http://mysite.com/", "http://mysite.com",
+                       "http://www.mysite.com"};
+    QTest::newRow("no slash") << "http://www.mysite.com" << ""
+        << "http://www.mysite.com"
+        << QStringList{"http://www.mysite.com/", "http://www.mysite.com", "http://mysite.com/", "http://mysite.com",
+                       "http://www.mysite.com"};
+    QTest::newRow("without www") << "http://mysite.com/" << ""
+        << "http://mysite.com"
+        << QStringList{"http://mysite.com/", "http://mysite.com", "http://mysite.com/", "http://mysite.com",
+                       "http://mysite.com"};
+    QTest::newRow("two slashes") << "http://mysite.com//" << ""
+        << "http://mysite.com/"
+        << QStringList{"http://mysite.com//", "http://mysite.com/", "http://mysite.com/", "http://mysite.com",
+                       "http://mysite.com/"};
+    QTest::newRow("www twice") << "http://www.www.mysite.com" << ""
+        << "http://www.www.mysite.com"
+        << QStringList{"http://www.www.mysite.com/", "http://www.www.mysite.com", "http://www.mysite.com/",
+                       "http://www.mysite.com", "http://www.www.mysite.com"};
+    QTest::newRow("ip, no path") << "http://www.MySite.com/" << "10.1.2.3"
+        << "http://www.mysite.com"
+        << QStringList{"http://www.mysite.com/", "http://www.mysite.com", "http://mysite.com/", "http://mysite.com",
+                       "http://10.1.2.3/"};
+    QTest::newRow("ip, path") << "http://www.mysite.com/Home/Index.html" << "10.1.2.3"
+        << "http://www.mysite.com/home/index.html"
+        << QStringList{"http://www.mysite.com/home/index.html/", "http://www.mysite.com/home/index.html",
+                       "http://mysite.com/home/index.html/", "http://mysite.com/home/index.html",
+                       "http://10.1.2.3/home/index.html"};
+    // Without "www." the address takes the place of the host after the scheme.
+    QTest::newRow("ip, no www") << "http://mysite.com/links" << "10.1.2.3"
+        << "http://mysite.com/links"
+        << QStringList{"http://mysite.com/links/", "http://mysite.com/links", "http://mysite.com/links/",
+                       "http://mysite.com/links", "http://10.1.2.3/links"};
+    QTest::newRow("empty") << "" << "" << "" << QStringList{"/", "", "/", "", ""};
+}
+
+void tst_LinkMatching::acceptedForms()
+{
+    QFETCH(QString, home);
+    QFETCH(QString, ip);
+    QFETCH(QString, normalised);
+    QFETCH(QStringList, forms);
+    const QStringList got = AcceptedForms(home, ip);
+    QCOMPARE(home, normalised);
+    QCOMPARE(got, QStringList{normalised} + forms);
+}
+
+void tst_LinkMatching::urlHelpersChangeTheirArgument()
+{
+    QString u = QStringLiteral("HTTP://WWW.A.COM/");
+    QCOMPARE(StripWWW(u), QStringLiteral("http://a.com/"));
+    QCOMPARE(u, QStringLiteral("http://www.a.com/"));
+
+    u = QStringLiteral("HTTP://A.COM");
+    QCOMPARE(SetTrailingSlash(u, true), QStringLiteral("http://a.com/"));
+    QCOMPARE(u, QStringLiteral("http://a.com/"));
+
+    // Without an address nothing changes, letter case included.
+    u = QStringLiteral("HTTP://WWW.A.COM/");
+    QCOMPARE(SubstituteIPAddress(u, QString()), QStringLiteral("HTTP://WWW.A.COM/"));
+    QCOMPARE(u, QStringLiteral("HTTP://WWW.A.COM/"));
+    QCOMPARE(SubstituteIPAddress(u, QStringLiteral(" 10.0.0.1")), QStringLiteral("http:// 10.0.0.1/"));
+    QCOMPARE(u, QStringLiteral("http://www.a.com/"));
+}
+
+void tst_LinkMatching::findLink_data()
+{
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QStringList>("targets");
+    QTest::addColumn<bool>("found");
+    const QString home = QStringLiteral("HTTP://WWW.MYSITE.COM/");
+    QTest::newRow("other case") << home << "" << QStringList{"http://x.com/", "http://www.MySite.com"} << true;
+    QTest::newRow("spaces") << home << "" << QStringList{"  http://www.mysite.com/  "} << true;
+    QTest::newRow("trailing slash added") << "http://www.mysite.com" << "" << QStringList{"http://www.mysite.com/"} << true;
+    QTest::newRow("without www") << home << "" << QStringList{"http://mysite.com"} << true;
+    QTest::newRow("without www, slash") << home << "" << QStringList{"http://mysite.com/"} << true;
+    QTest::newRow("ip address") << home << "192.168.1.5" << QStringList{"http://192.168.1.5/"} << true;
+    QTest::newRow("other page") << home << "" << QStringList{"http://www.mysite.com/links.html"} << false;
+    QTest::newRow("two slashes") << home << "" << QStringList{"http://www.mysite.com//"} << false;
+    QTest::newRow("tab is no blank") << home << "" << QStringList{"\thttp://www.mysite.com/"} << false;
+    QTest::newRow("single slash") << "http://mysite.com/" << "" << QStringList{"/"} << false;
+    QTest::newRow("no targets") << home << "" << QStringList{} << false;
+}
+
+void tst_LinkMatching::findLink()
+{
+    QFETCH(QString, home);
+    QFETCH(QString, ip);
+    QFETCH(QStringList, targets);
+    QFETCH(bool, found);
+    const QStringList forms = AcceptedForms(home, ip);
+    QCOMPARE(FindLink(targets, forms), found);
+}
+
+void tst_LinkMatching::findImage_data()
+{
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("capitals") << QStringList{"http://a/logo.gif", "http://a/img/BANNER.GIF"} << "banner.gif" << true;
+    QTest::newRow("no slash") << QStringList{"logo.gif", "banner.gif"} << "banner.gif" << true;
+    QTest::newRow("only entry") << QStringList{"http://a/banner.gif"} << "banner.gif" << false;
+    QTest::newRow("first entry skipped") << QStringList{"banner.gif", "other.gif"} << "banner.gif" << false;
+    QTest::newRow("file with folder") << QStringList{"x.gif", "http://a/img/banner.gif"} << "img/banner.gif" << false;
+    QTest::newRow("untrimmed") << QStringList{"x.gif", "banner.gif "} << "banner.gif" << false;
+    QTest::newRow("empty list") << QStringList{} << "banner.gif" << false;
+}
+
+void tst_LinkMatching::findImage()
+{
+    QFETCH(QStringList, sources);
+    QFETCH(QString, file);
+    QFETCH(bool, found);
+    QCOMPARE(FindImage(sources, file), found);
+}
+
+QTEST_APPLESS_MAIN(tst_LinkMatching)
+#include "tst_linkmatching.moc"
