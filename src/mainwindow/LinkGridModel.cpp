@@ -274,8 +274,10 @@ QVariant LinkGridModel::data(const QModelIndex& index, int role) const
 
 QVariant LinkGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
-        return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Vertical)
+        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();   // plain record selectors
+    if (section < 0 || section >= ColumnCount)
+        return QVariant();
     if (role == Qt::DisplayRole)
         return QString::fromLatin1(kColumns[section].caption);
     if (role == KeyRole)

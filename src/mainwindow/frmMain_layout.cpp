@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableView>
 #include <QTimer>
@@ -53,6 +54,25 @@ QVector<QAction*> addItems(QMenu* menu, const QString& arrayName, const QStringL
     }
     return items;
 }
+
+// Draws the grid's current row in the active-row style, as the selected rows are drawn.
+class ActiveRowDelegate : public QStyledItemDelegate
+{
+public:
+    explicit ActiveRowDelegate(QTableView* view) : QStyledItemDelegate(view), m_view(view) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.row() == m_view->currentIndex().row())
+            option->state |= QStyle::State_Selected;
+        option->state &= ~QStyle::State_HasFocus;
+    }
+
+private:
+    QTableView* m_view;
+};
 
 const char* const kToolbarPictures[7] = {"preview", "send", "test", "stop", "templates", "options", "help"};
 const int kIconPixels[3] = {16, 24, 32};
@@ -348,6 +368,7 @@ void frmMain::buildPanes()
     gridLinkList->setObjectName(QStringLiteral("gridLinkList"));
     mGridModel = new LinkGridModel(gridLinkList);
     gridLinkList->setModel(mGridModel);
+    gridLinkList->setItemDelegate(new ActiveRowDelegate(gridLinkList));
     gridLinkList->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridLinkList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     gridLinkList->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -376,7 +397,10 @@ void frmMain::buildPanes()
         });
     });
     connect(gridLinkList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { gridCurrentRowChanged(); });
+            [this] {
+                gridCurrentRowChanged();
+                gridLinkList->viewport()->update();
+            });
     connect(mGridModel, &QAbstractItemModel::modelReset, this, [this] {
         // A re-bound grid starts on its first row, as the grid does after a re-bind.
         if (mGridModel->rowCount() > 0)
