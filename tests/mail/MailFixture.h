@@ -1,0 +1,70 @@
+#pragma once
+// What the mail tests share: the shipped database opened as gDB in a private program folder,
+// sites, links and templates written through the engine, an SMTP sink on 127.0.0.1, and a
+// stand-in for the main window that records the run's calls.
+#include "common/TestEnv.h"
+#include "core/MainWindowInterface.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace MailFixture {
+// Fresh shipped database as gDB, settings at their defaults for the mail run, scripted boxes.
+void openDatabase(const TestEnv& env);
+void exec(const QString& jetSql);
+QVariant value(const QString& jetSql);
+
+// A site that sends through 127.0.0.1:port.
+void addSite(const QString& id, quint16 port, const QString& extraColumns = QString(),
+             const QString& extraValues = QString());
+// A link queued for e-mail (EmailQueue 1); returns its ID.
+int addLink(const QString& site, const QString& title, const QString& email, int message = 1,
+            const QString& extraColumns = QString(), const QString& extraValues = QString());
+int addTemplate(int type, const QString& name, const QString& subject, const QString& body,
+                const QString& attachedFile = QString());
+// Jet text literal.
+QString lit(const QString& s);
+// The results log's lines, without the CR LF between them.
+QStringList logLines(const QPlainTextEdit& box);
+}
+
+// aiosmtpd storing each message as N.eml (raw DATA bytes) and N.json in dir().
+class MailSink
+{
+public:
+    ~MailSink();
+    bool start();
+    quint16 port() const { return m_port; }
+    QString dir() const { return m_dir.path(); }
+    int count() const;
+    QByteArray raw(int n) const;
+    QJsonObject parsed(int n) const;
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_process;
+    quint16 m_port = 0;
+};
+
+class FakeMainWindow : public IMainWindow
+{
+public:
+    QWidget* widget() override { return nullptr; }
+    std::shared_ptr<Recordset> LinkList() override { return {}; }
+    void RefreshLinkGrid() override {}
+    void ReBindLinkGrid() override {}
+    void HighLightLink(const QString& siteKey, qint32 linkId) override
+    {
+        highlighted << siteKey + "#" + QString::number(linkId);
+        if (onHighLight) onHighLight(siteKey, linkId);
+    }
+    void SelectSite(const QString&) override {}
+    void SetShowTipsChecked(bool) override {}
+    QStringList highlighted;
+    std::function<void(const QString&, qint32)> onHighLight;
+};
