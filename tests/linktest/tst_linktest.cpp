@@ -1,0 +1,537 @@
+// Link test sessions over a real database file, against pages served on 127.0.0.1.
+#include "LinkTestServers.h"
+#include "TestEnv.h"
+#include "controls/LocalServers.h"
+
+#include "core/MainWindowInterface.h"
+#include "core/clsDAO.h"
+#include "core/clsStatusLog.h"
+#include "core/frmResources.h"
+#include "core/globals.h"
+#include "core/modDBFunctions.h"
+#include "linktest/clsHTTP.h"
+#include "linktest/clsHTTPEngine.h"
+#include "platform/controls/HttpControl.h"
+#include "platform/jet/Jet.h"
+#include "platform/ui/MsgBox.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+// Stands in for the main window: records what the run asks of it.
+class FakeMain : public QWidget, public IMainWindow
+{
+public:
+    QList<QPair<QString, qint32>> highlights;
+    int refreshes = 0;
+    QWidget* widget() override { return this; }
+    std::shared_ptr<Recordset> LinkList() override { return {}; }
+    void RefreshLinkGrid() override { ++refreshes; }
+    void ReBindLinkGrid() override {}
+    void HighLightLink(const QString& site, qint32 id) override { highlights.append({site, id}); }
+    void SelectSite(const QString&) override {}
+    void SetShowTipsChecked(bool) override {}
+};
+
+const QString kSite = QStringLiteral("MySite");
+
+struct Link
+{
+    QString title = QStringLiteral("Partner");
+    QString homePage = QStringLiteral("http://www.Partner.test/");
+    QString linkPage;
+    QString imageFile = QStringLiteral("partnerbanner.gif");
+    QString ip;
+    int status = 0;
+    QString site = kSite;
+    bool queued = true;
+};
+
+QVariant orNull(const QString& s)
+{
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+}
+
+class tst_LinkTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+    PageServer web;
+    StallServer stall;
+    FakeMain main;
+    QPlainTextEdit box;
+    quint16 closedPort = 0;
+
+    void addSite(const QString& id, const QString& linkPage, const QVariant& port = QVariant());
+    int addLink(const Link& l);
+    QVariant field(int id, const QString& name);
+    QString page(const QString& kind) const;
+    QStringList logLines() const;
+    void setRules(bool myLink, bool myImage, bool recipLink, bool recipImage);
+    // Runs one session through a fresh run object, as the main window's first run does.
+    void run();
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void results_data();
+    void results();
+    void logWording_data();
+    void logWording();
+    void linksInSortOrderWithFreshCodes();
+    void emptyQueue();
+    void siteLookup_data();
+    void siteLookup();
+    void sitePortIsUsed();
+    void lookupFailureOfPartnerPage();
+    void pageThatNeverArrives();
+    void stopDuringPageWait();
+    void clearLogOnlyOnExactYes();
+};
+
+void tst_LinkTest::initTestCase()
+{
+    env = std::make_unique<TestEnv>();
+    QVERIFY(env->installShippedDatabases());
+    gDataPath = env->dataDir() + QLatin1Char('/');
+    clsDAO dao;
+    UpdateDatabaseSchema(dao);
+    QVERIFY(gDB);
+    SetMainWindow(&main);
+    QVERIFY(web.start());
+    QVERIFY(stall.start());
+    closedPort = freePort();
+
+    web.writePage("partner/full.html",
+                  "<html><body><a href='other.html'>x</a><a href='http://mysite.test'>me</a>"
+                  "<img src='first.gif'><img src='/img/MYBANNER.GIF'></body></html>");
+    web.writePage("partner/linkonly.html",
+                  "<html><body><a href='http://www.mysite.test/'>me</a><img src='mybanner.gif'><img src='b.gif'>"
+                  "</body></html>");
+    web.writePage("partner/none.html",
+                  "<html><body><a href='http://elsewhere.test/'>x</a><img src='a.gif'><img src='b.gif'></body></html>");
+    web.writePage("mine/full.html",
+                  "<html><body><a href=' HTTP://www.Partner.test '>p</a><img src='logo.gif'>"
+                  "<img src='banners/PartnerBanner.gif'></body></html>");
+    web.writePage("mine/linkonly.html", "<html><body><a href='http://partner.test/'>p</a></body></html>");
+    web.writePage("mine/none.html", "<html><body><p>No links yet.</p></body></html>");
+}
+
+void tst_LinkTest::cleanupTestCase()
+{
+    SetMainWindow(nullptr);
+    gDB->Close();
+    gDB.reset();
+}
+
+void tst_LinkTest::init()
+{
+    gDB->Execute(QStringLiteral("DELETE FROM tblLinkList"));
+    gDB->Execute(QStringLiteral("DELETE FROM tblSites"));
+    gCurrentSite = kSite;
+    gStopRequested = false;
+    gShowURL = 0;
+    gSortColumn = 14;
+    gClearResultsLog = QStringLiteral("Yes");
+    gPlaySoundComplete = QStringLiteral("Yes");
+    gSoundComplete = env->home() + QStringLiteral("/no-such.wav");
+    setRules(true, true, true, true);
+    main.highlights.clear();
+    main.refreshes = 0;
+    SetStatusLogText(&box, QString());
+    clsHTTPEngine::WaitLimit = 60s;
+    MsgBoxScript::begin();
+}
+
+void tst_LinkTest::cleanup()
+{
+    QCOMPARE(MsgBoxScript::pendingAnswers(), 0);
+    MsgBoxScript::end();
+}
+
+void tst_LinkTest::setRules(bool myLink, bool myImage, bool recipLink, bool recipImage)
+{
+    gSiteTestMyLink = myLink;
+    gSiteTestMyImage = myImage;
+    gSiteTestRecipLink = recipLink;
+    gSiteTestRecipImage = recipImage;
+}
+
+void tst_LinkTest::addSite(const QString& id, const QString& linkPage, const QVariant& port)
+{
+    RecordsetPtr rs = gDB->OpenRecordset(QStringLiteral("tblSites"));
+    rs->AddNew();
+    rs->setValue("SiteID", id);
+    rs->setValue("HomePage", "HTTP://WWW.MySite.test/");
+    rs->setValue("LinkPage", orNull(linkPage));
+    rs->setValue("ImageFile", "mybanner.gif");
+    rs->setValue("HTTPPort", port);
+    rs->Update();
+    rs->Close();
+}
+
+int tst_LinkTest::addLink(const Link& l)
+{
+    RecordsetPtr rs = gDB->OpenRecordset(QStringLiteral("tblLinkList"));
+    rs->AddNew();
+    rs->setValue("SiteName", l.site);
+    rs->setValue("Title", l.title);
+    rs->setValue("HomePage", l.homePage);
+    rs->setValue("LinkPage", orNull(l.linkPage));
+    rs->setValue("ImageFile", l.imageFile);
+    rs->setValue("IPAddress", orNull(l.ip));
+    rs->setValue("Status", l.status);
+    rs->setValue("TestQueue", l.queued);
+    rs->setValue("Results", 77);
+    rs->Update();
+    rs->setBookmark(rs->LastModified());
+    const int id = rs->Value("ID").toInt();
+    rs->Close();
+    return id;
+}
+
+QVariant tst_LinkTest::field(int id, const QString& name)
+{
+    RecordsetPtr rs = gDB->OpenRecordset(QStringLiteral("SELECT * FROM tblLinkList WHERE ID = %1").arg(id));
+    return rs->Value(name);
+}
+
+QString tst_LinkTest::page(const QString& kind) const
+{
+    if (kind.isEmpty()) return QString();
+    if (kind == QLatin1String("refused")) return QStringLiteral("http://127.0.0.1:%1/links.html").arg(closedPort);
+    if (kind == QLatin1String("stall")) return stall.url(QStringLiteral("links.html"));
+    return web.url(kind + QStringLiteral(".html"));   // a missing file answers 404
+}
+
+QStringList tst_LinkTest::logLines() const
+{
+    return StatusLogText(&box).split(QStringLiteral("\r\n"));
+}
+
+void tst_LinkTest::run()
+{
+    clsHTTP test;
+    test.setStatusLog(&box);
+    test.setParent(&main);
+    QCOMPARE(test.CheckLinks(), false);
+}
+
+void tst_LinkTest::results_data()
+{
+    QTest::addColumn<QString>("recipPage");
+    QTest::addColumn<QString>("myPage");
+    QTest::addColumn<int>("rules");        // bits: my link, my image, recip link, recip image
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("results");
+    QTest::addColumn<int>("newStatus");
+    QTest::addColumn<int>("requests");     // pages asked of the web server
+
+    QTest::newRow("all pass, declined becomes active") << "partner/full" << "mine/full" << 0xF << 5 << 1 << 2 << 2;
+    QTest::newRow("my image missing breaks active") << "partner/linkonly" << "mine/full" << 0xF << 2 << 8 << 3 << 2;
+    QTest::newRow("nothing found, offer stays") << "partner/none" << "mine/none" << 0xF << 0 << 60 << 0 << 2;
+    QTest::newRow("partner page 404") << "partner/missing" << "mine/full" << 0xF << 2 << 128 << 3 << 2;
+    QTest::newRow("my page 404") << "partner/full" << "mine/missing" << 0xF << 1 << 64 << 1 << 2;
+    QTest::newRow("both refused") << "refused" << "refused" << 0xF << 2 << 192 << 3 << 0;
+    QTest::newRow("all rules off") << "refused" << "refused" << 0x0 << 3 << 1 << 2 << 0;
+    QTest::newRow("partner page empty") << "" << "mine/full" << 0xF << 0 << 1 << 2 << 1;
+    QTest::newRow("link rule off, image rule on") << "refused" << "mine/full" << 0x7 << 0 << 1 << 2 << 1;
+    QTest::newRow("image rules off") << "partner/linkonly" << "mine/linkonly" << 0xA << 0 << 1 << 2 << 2;
+    QTest::newRow("recip link missing") << "partner/full" << "mine/none" << 0xA << 2 << 16 << 3 << 2;
+    QTest::newRow("my page without its link page") << "partner/full" << "" << 0xF << 0 << 1 << 2 << 1;
+}
+
+void tst_LinkTest::results()
+{
+    QFETCH(QString, recipPage);
+    QFETCH(QString, myPage);
+    QFETCH(int, rules);
+    QFETCH(int, status);
+    QFETCH(int, results);
+    QFETCH(int, newStatus);
+    QFETCH(int, requests);
+    setRules(rules & 8, rules & 4, rules & 2, rules & 1);
+    addSite(kSite, page(myPage));
+    Link l;
+    l.linkPage = page(recipPage);
+    l.status = status;
+    const int id = addLink(l);
+    const int before = web.requestCount();
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
+
+    run();
+
+    QCOMPARE(field(id, "Results").toInt(), results);
+    QCOMPARE(field(id, "Status").toInt(), newStatus);
+    QCOMPARE(field(id, "TestQueue").toBool(), false);
+    const QVariant tested = field(id, "LastSuccessfulTest");
+    if (results == 1)
+        QVERIFY2(tested.toDateTime() >= start, qPrintable(tested.toString()));
+    else
+        QVERIFY(tested.isNull());
+    QCOMPARE(web.requestCount() - before, requests);
+    QCOMPARE(main.highlights, (QList<QPair<QString, qint32>>{{kSite, id}}));
+    QCOMPARE(main.refreshes, 1);   // the site's results were cleared before the first link
+    QCOMPARE(MsgBoxScript::count(), 0);
+}
+
+void tst_LinkTest::logWording_data()
+{
+    QTest::addColumn<int>("showURL");
+    QTest::addColumn<QStringList>("lines");
+    const QString r = web.url("partner/full.html");
+    const QString m = web.url("mine/none.html");
+    QTest::newRow("names") << 0
+        << QStringList{"  \u2022 Current site: MySite",
+                       "    \u2022 Searching Partner for a reference to MySite",
+                       "        Located a link to MySite on Partner",
+                       "        Located reference to image file mybanner.gif on Partner",
+                       "    \u2022 Searching MySite for a reference to Partner",
+                       "        Could not locate a link to Partner on MySite",
+                       "        Could not locate reference to image file partnerbanner.gif on MySite"};
+    QTest::newRow("addresses") << 1
+        << QStringList{"  \u2022 Current site: MySite",
+                       "    \u2022 Searching " + r + " for a reference to http://www.mysite.test",
+                       "        Located link http://www.mysite.test at " + r,
+                       "        Located reference to image file mybanner.gif at " + r,
+                       "    \u2022 Searching " + m + " for a reference to http://www.partner.test",
+                       "        Could not locate link http://www.partner.test at " + m,
+                       "        Could not locate reference to image file partnerbanner.gif at " + m};
+}
+
+void tst_LinkTest::logWording()
+{
+    QFETCH(int, showURL);
+    QFETCH(QStringList, lines);
+    gShowURL = qint16(showURL);
+    addSite(kSite, page("mine/none"));
+    Link l;
+    l.linkPage = page("partner/full");
+    const int id = addLink(l);
+    SetStatusLogText(&box, QStringLiteral("earlier run"));
+
+    run();
+
+    QCOMPARE(field(id, "Results").toInt(), 48);
+    const QStringList got = logLines();
+    QCOMPARE(got.size(), lines.size() + 2);
+    QVERIFY2(got.first().startsWith("BEGIN LINK TEST SESSION - "), qPrintable(got.first()));
+    QCOMPARE(got.mid(1, lines.size()), lines);
+    const QString stamp = QLocale().toString(QDate::currentDate(), QLocale::LongFormat) + " at ";
+    QVERIFY2(got.last().startsWith("END LINK TEST SESSION - " + stamp), qPrintable(got.last()));
+    QVERIFY(QRegularExpression("at \\d\\d:\\d\\d [AP]M$").match(got.last()).hasMatch());
+}
+
+void tst_LinkTest::linksInSortOrderWithFreshCodes()
+{
+    setRules(true, true, false, false);
+    gSortColumn = 2;   // Title
+    addSite(kSite, QString());
+    Link bravo;
+    bravo.title = "Bravo";
+    bravo.linkPage = page("partner/linkonly");   // only my image missing
+    const int b = addLink(bravo);
+    Link alpha;
+    alpha.title = "Alpha";
+    alpha.linkPage = page("partner/none");       // link and image missing
+    alpha.status = 2;
+    const int a = addLink(alpha);
+    Link idle;
+    idle.queued = false;
+    const int c = addLink(idle);
+
+    run();
+
+    QCOMPARE(main.highlights, (QList<QPair<QString, qint32>>{{kSite, a}, {kSite, b}}));
+    QCOMPARE(field(a, "Results").toInt(), 12);
+    QCOMPARE(field(a, "Status").toInt(), 3);
+    QCOMPARE(field(b, "Results").toInt(), 8);   // nothing carried over from Alpha
+    QCOMPARE(field(c, "Results").toInt(), 77);
+    QCOMPARE(field(c, "TestQueue").toBool(), false);
+    // The site is loaded once for both links.
+    QCOMPARE(logLines().filter("Current site:").size(), 1);
+}
+
+void tst_LinkTest::emptyQueue()
+{
+    addSite(kSite, page("mine/full"));
+    Link l;
+    l.queued = false;
+    addLink(l);
+    MsgBoxScript::answer(vbOK);
+
+    run();
+
+    const QStringList got = logLines();
+    QCOMPARE(got.size(), 3);
+    QVERIFY(got.at(0).startsWith("BEGIN LINK TEST SESSION - "));
+    QCOMPARE(got.at(1), QStringLiteral("  \u2022 There are no links selected for testing."));
+    QVERIFY(got.at(2).startsWith("END LINK TEST SESSION - "));
+    QCOMPARE(MsgBoxScript::count(), 1);
+    QCOMPARE(MsgBoxScript::last().prompt, QStringLiteral("There are no links selected for testing."));
+    QCOMPARE(MsgBoxScript::last().buttons, int(vbInformation));
+    QCOMPARE(MsgBoxScript::last().title, AppTitle());
+    QCOMPARE(main.refreshes, 0);   // no results cleared
+    QVERIFY(main.highlights.isEmpty());
+}
+
+void tst_LinkTest::siteLookup_data()
+{
+    QTest::addColumn<QString>("site");        // the current site, and the links' SiteName
+    QTest::addColumn<QString>("stored");      // the tblSites row, or none
+    QTest::addColumn<bool>("found");
+    QTest::newRow("quotes in the name") << "My \"Best\" Site" << "My \"Best\" Site" << true;
+    QTest::newRow("other letter case") << "mysite" << "MySite" << true;
+    QTest::newRow("quote does not widen the search") << "x\" Or \"1\"=\"1" << "Other" << false;
+    QTest::newRow("site row missing") << "Ghost" << "" << false;
+}
+
+void tst_LinkTest::siteLookup()
+{
+    QFETCH(QString, site);
+    QFETCH(QString, stored);
+    QFETCH(bool, found);
+    setRules(false, false, false, false);
+    if (!stored.isEmpty()) addSite(stored, QString());
+    gCurrentSite = site;
+    Link l;
+    l.site = site;
+    const int id = addLink(l);
+    if (!found) MsgBoxScript::answer(vbOK);
+
+    run();
+
+    const QStringList got = logLines();
+    if (found) {
+        QCOMPARE(field(id, "Results").toInt(), 1);
+        QCOMPARE(got.at(1), "  \u2022 Current site: " + stored);
+        QCOMPARE(main.highlights, (QList<QPair<QString, qint32>>{{stored, id}}));
+        return;
+    }
+    const QString msg = "Could not locate information for site " + site + ".  Process aborted.";
+    QCOMPARE(MsgBoxScript::count(), 1);
+    QCOMPARE(MsgBoxScript::last().prompt, msg);
+    QCOMPARE(MsgBoxScript::last().buttons, int(vbExclamation));
+    QCOMPARE(got.size(), 4);
+    QCOMPARE(got.at(1), QStringLiteral("  \u2022 Current site: "));
+    QCOMPARE(got.at(2), "    \u2022 " + msg);
+    QVERIFY(got.at(3).startsWith("END LINK TEST SESSION - "));
+    QCOMPARE(field(id, "TestQueue").toBool(), true);
+    QCOMPARE(field(id, "Results").toInt(), 0);   // cleared before the first link, never written
+    QVERIFY(main.highlights.isEmpty());
+}
+
+void tst_LinkTest::sitePortIsUsed()
+{
+    // Addresses that name no port are fetched on the site's port.
+    addSite(kSite, QStringLiteral("http://127.0.0.1/mine/full.html"), qint16(web.port()));
+    Link l;
+    l.linkPage = QStringLiteral("http://127.0.0.1/partner/full.html");
+    const int id = addLink(l);
+
+    run();
+
+    QCOMPARE(field(id, "Results").toInt(), 1);
+}
+
+void tst_LinkTest::lookupFailureOfPartnerPage()
+{
+    addSite(kSite, page("mine/full"));
+    Link l;
+    l.linkPage = page("partner/full");
+    const int id = addLink(l);
+    clsHTTP test;
+    test.setStatusLog(&box);
+    test.setParent(&main);
+    // The HTTP component reports a failed name lookup for the partner's page.
+    QObject watcher;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* host = qobject_cast<frmResources*>(w);
+        if (host && host->Parent() && host->Parent()->inherits("clsHTTPEngine"))
+            connect(host->HTTPControl, &HttpControl::ServerActive, &watcher, [host] {
+                if (host->HTTPControl->URL().contains("/partner/"))
+                    host->HTTPControl_Error(49);
+            });
+    }
+    test.CheckLinks();
+
+    QCOMPARE(field(id, "Results").toInt(), 256);
+    QVERIFY(logLines().contains(QStringLiteral("    \u2022 Internet address not found")));
+    QVERIFY(logLines().contains(QStringLiteral("        Located a link to Partner on MySite")));
+}
+
+void tst_LinkTest::pageThatNeverArrives()
+{
+    clsHTTPEngine::WaitLimit = 1500ms;
+    addSite(kSite, page("mine/full"));
+    Link slow;
+    slow.title = "Slow";
+    slow.linkPage = page("stall");
+    slow.status = 2;
+    const int s = addLink(slow);
+    Link next;
+    next.linkPage = page("partner/full");
+    const int n = addLink(next);
+
+    run();
+
+    QCOMPARE(field(s, "Results").toInt(), 128);
+    QCOMPARE(field(s, "Status").toInt(), 3);
+    QCOMPARE(field(s, "TestQueue").toBool(), false);
+    QCOMPARE(field(n, "Results").toInt(), 1);
+    const QStringList got = logLines();
+    const int at = got.indexOf(QStringLiteral("        Could not download web page from Slow"));
+    QVERIFY(at > 0);
+    // My page is not fetched for that link: the next line belongs to the next link.
+    QCOMPARE(got.at(at + 1), QStringLiteral("    \u2022 Searching Partner for a reference to MySite"));
+}
+
+void tst_LinkTest::stopDuringPageWait()
+{
+    addSite(kSite, page("mine/full"));
+    Link slow;
+    slow.linkPage = page("stall");
+    slow.status = 2;
+    const int s = addLink(slow);
+    Link next;
+    next.linkPage = page("partner/full");
+    const int n = addLink(next);
+    QTimer::singleShot(300, [] { gStopRequested = true; });
+    QElapsedTimer clock;
+    clock.start();
+
+    run();
+
+    QVERIFY(clock.elapsed() < 10000);
+    QCOMPARE(field(s, "TestQueue").toBool(), true);
+    QCOMPARE(field(s, "Status").toInt(), 2);
+    QCOMPARE(field(n, "TestQueue").toBool(), true);
+    const QStringList got = logLines();
+    QCOMPARE(got.at(got.size() - 2), QStringLiteral("  \u2022 Stop button was pressed.  Process aborted."));
+    QVERIFY(got.last().startsWith("END LINK TEST SESSION - "));
+}
+
+void tst_LinkTest::clearLogOnlyOnExactYes()
+{
+    addSite(kSite, QString());
+    MsgBoxScript::answer(vbOK);
+    MsgBoxScript::answer(vbOK);
+    gClearResultsLog = QStringLiteral("yes");
+    SetStatusLogText(&box, QStringLiteral("kept"));
+    run();
+    QCOMPARE(logLines().first(), QStringLiteral("kept"));
+    gClearResultsLog = QStringLiteral("Yes");
+    run();
+    QVERIFY(logLines().first().startsWith("BEGIN LINK TEST SESSION - "));
+}
+
+QTEST_MAIN(tst_LinkTest)
+#include "tst_linktest.moc"
