@@ -216,6 +216,8 @@ long Recordset::AbsolutePosition() const
     check();
     if (d->bof || d->eof)
         return -1;
+    if (d->keyset->deletedCount == 0)
+        return d->pos;
     long n = 0;
     for (int i = 0; i < d->pos; ++i)
         n += d->keyset->deleted[size_t(i)] ? 0 : 1;
