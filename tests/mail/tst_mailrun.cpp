@@ -1,0 +1,361 @@
+// The mail run over the e-mail queue: send runs against aiosmtpd on 127.0.0.1 (merged bytes,
+// queue and offer write-back, log lines), skipped links, the ways a run ends early, and
+// preview runs answered through the preview window's buttons.
+#include "MailFixture.h"
+#include "core/clsStatusLog.h"
+#include "core/globals.h"
+#include "core/modDBFunctions.h"
+#include "mail/clsMail.h"
+#include "mail/frmPreview.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/UiHelpers.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTimer>
+#include <QtTest>
+
+using MailFixture::addLink;
+using MailFixture::addSite;
+using MailFixture::addTemplate;
+using MailFixture::exec;
+using MailFixture::value;
+
+namespace {
+const QString B = QString(QChar(0x2022)) + " ";
+
+QWidget* previewWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "frmPreview" && Forms::isLoaded(w)) return w;
+    return nullptr;
+}
+}
+
+class TestMailRun : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+    MailSink sink;
+    QPlainTextEdit box;
+    FakeMainWindow main;
+
+    QStringList run(bool preview)
+    {
+        clsMail mail;
+        mail.setStatusLog(&box);
+        mail.setParent(&main);
+        mail.SendMail(preview);
+        QStringList lines = MailFixture::logLines(box);
+        // The first and last lines carry the date and time of day.
+        static const QRegularExpression stamp(" - .+ at \\d{1,2}:\\d\\d [AP]M$");
+        for (QString& l : lines) {
+            if ((l.startsWith("BEGIN MAIL SESSION - ") || l.startsWith("END MAIL SESSION - ")) && l.contains(stamp))
+                l.replace(stamp, " - <stamp>");
+        }
+        return lines;
+    }
+    static QVariant linkField(int id, const QString& field)
+    {
+        return value("SELECT " + field + " FROM tblLinkList WHERE ID=" + QString::number(id));
+    }
+    static QByteArray body(const QByteArray& raw) { return raw.mid(raw.indexOf("\r\n\r\n") + 4); }
+    void assignTemplate(const QString& site, int type, int messageId)
+    {
+        exec("UPDATE tblSites SET EMessage" + QString::number(type) + "=" + QString::number(messageId)
+             + " WHERE SiteID=" + MailFixture::lit(site));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        env = std::make_unique<TestEnv>();
+        SetAppTitle("Harbinvale Zel");
+        QFile cfg(env->home() + "/Harbinvale.cfg");
+        QVERIFY(cfg.open(QIODevice::WriteOnly));
+        cfg.write("[Configuration]\nProductWebAddress=https://www.harbinvale.example\n");
+        cfg.close();
+        QVERIFY(sink.start());
+    }
+    void init()
+    {
+        MailFixture::openDatabase(*env);
+        SetStatusLogText(&box, "earlier run");
+        main.highlighted.clear();
+        main.onHighLight = nullptr;
+    }
+    void cleanup()
+    {
+        MsgBoxScript::end();
+        QVERIFY(!frmPreview::isLoaded());
+    }
+    void cleanupTestCase() { CloseSharedDatabase(); }
+
+    void sendRunMergesSendsAndWritesBack()
+    {
+        addSite("Alpha", sink.port(), "LinkHTML", "'<a href=\"https://alpha.example/\">Alpha</a>'");
+        const int offer = addTemplate(1, "Offer", "Links for <<RecipSiteTitle>>",
+                                      "Dear <<recipwebmaster>>,\r\n<<RecipWebmaster>>/<<RECIPWEBMASTER>>\r\n"
+                                      "<<MYWEBMASTER>> of <<MySiteTitle>> [<<RecipCategory>>]\r\n<<MyLinkHTML>>");
+        const int thanks = addTemplate(6, "Thanks", "Thank you", "Thanks, <<RecipWebmaster>>. <<RecipCategory>>");
+        assignTemplate("Alpha", 1, offer);
+        assignTemplate("Alpha", 6, thanks);
+        exec("UPDATE tblSites SET FullName=Null WHERE SiteID='Alpha'");
+        exec("INSERT INTO tblCategory (SiteID, Category) VALUES ('Alpha', 'Travel')");
+        const int cat = value("SELECT Max(ID) FROM tblCategory").toInt();
+        // Added in reverse order: the run follows the grid's sort column (Title).
+        const int second = addLink("Alpha", "Bravo Pages", "bravo@partner.example", 6, "FullName, Offers, CategoryID",
+                                   "'Bea', 4, " + QString::number(cat));
+        const int first = addLink("Alpha", "Alpha Pages", "alpha@partner.example", 1, "FullName, Offers",
+                                  "'<<RecipWebmaster>>', Null");
+        exec("UPDATE tblLinkList SET FullName=Null WHERE ID=" + QString::number(second));
+        const int queuedBefore = sink.count();
+
+        const QStringList log = run(false);
+        QCOMPARE(log, (QStringList{
+                          "BEGIN MAIL SESSION - <stamp>",
+                          "  " + B + "Connecting to mail server",
+                          "  " + B + "Current site: Alpha",
+                          "    " + B + "Sending mail to Alpha Pages  [alpha@partner.example].....Done",
+                          "    " + B + "Sending mail to Bravo Pages  [bravo@partner.example].....Done",
+                          "END MAIL SESSION - <stamp>",
+                      }));
+        QCOMPARE(main.highlighted, (QStringList{"Alpha#" + QString::number(first), "Alpha#" + QString::number(second)}));
+        QCOMPARE(sink.count(), queuedBefore + 2);
+
+        const QByteArray one = sink.raw(queuedBefore + 1);
+        QVERIFY(one.contains("\r\nSubject: Links for Alpha Pages\r\n"));
+        QCOMPARE(body(one), QByteArray("Dear <<RecipWebmaster>>,\r\n<<RecipWebmaster>>/<<RecipWebmaster>>\r\n"
+                                       "Webmaster of Alpha Pages []\r\n<a href=\"https://alpha.example/\">Alpha</a>\r\n"));
+        QCOMPARE(body(sink.raw(queuedBefore + 2)), QByteArray("Thanks, Webmaster. Travel\r\n"));
+
+        QCOMPARE(linkField(first, "EmailQueue").toInt(), 0);
+        QCOMPARE(linkField(first, "Offers").toInt(), 1);     // an offer; no count before
+        QCOMPARE(linkField(second, "EmailQueue").toInt(), 0);
+        QCOMPARE(linkField(second, "Offers").toInt(), 4);    // not an offer
+        QVERIFY(MsgBoxScript::records().isEmpty());
+    }
+
+    void skippedLinksStayQueued_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("send") << false << "Could not send mail to ";
+        QTest::newRow("preview") << true << "Could not preview mail for ";
+    }
+    void skippedLinksStayQueued()
+    {
+        QFETCH(bool, preview);
+        QFETCH(QString, prefix);
+        addSite("Alpha", sink.port());
+        assignTemplate("Alpha", 4, 99999);   // deleted since
+        assignTemplate("Alpha", 5, addTemplate(5, "Empty", "s", QString()));
+        assignTemplate("Alpha", 6, addTemplate(6, "Thanks", "s", "Thanks"));
+        const QList<int> ids{addLink("Alpha", "A", "a@p.example", 2), addLink("Alpha", "B", "b@p.example", 4),
+                             addLink("Alpha", "C", "c@p.example", 5), addLink("Alpha", "D", QString(), 6)};
+        const QString link = preview ? "Could not preview mail for link " : "Could not send mail to link ";
+        QCOMPARE(run(preview),
+                 (QStringList{
+                     "BEGIN MAIL SESSION - <stamp>",
+                     "  " + B + (preview ? "Previewing e-mail..." : "Connecting to mail server"),
+                     "  " + B + "Current site: Alpha",
+                     "        " + link + "A because the e-mail template assignment is missing in "
+                         "the E-Mail Assignments Tab of the Site properties for Alpha.",
+                     "        " + prefix + "B because the e-mail assingments for site Alpha could not be found.",
+                     "        " + prefix + "C because the e-mail body is empty.",
+                     "        " + prefix + "D because the e-mail address is missing.",
+                     "END MAIL SESSION - <stamp>",
+                 }));
+        for (int id : ids) QCOMPARE(linkField(id, "EmailQueue").toInt(), 1);
+    }
+
+    void failedSendEndsTheRun()
+    {
+        addSite("Alpha", sink.port());
+        addSite("Beta", sink.port());
+        exec("UPDATE tblSites SET HostName='' WHERE SiteID='Beta'");
+        const int t = addTemplate(3, "Online", "Your link", "It is online.");
+        assignTemplate("Alpha", 3, t);
+        assignTemplate("Beta", 3, t);
+        const int a = addLink("Alpha", "A1", "a1@p.example", 3);
+        const int b = addLink("Beta", "B2", "b2@p.example", 3);
+        const int c = addLink("Alpha", "C3", "refuse@p.example", 3);
+        const int d = addLink("Alpha", "D4", "d4@p.example", 3);
+        QCOMPARE(run(false), (QStringList{
+                                 "BEGIN MAIL SESSION - <stamp>",
+                                 "  " + B + "Connecting to mail server",
+                                 "  " + B + "Current site: Alpha",
+                                 "    " + B + "Sending mail to A1  [a1@p.example].....Done",
+                                 "  " + B + "Current site: Beta",
+                                 "  " + B + "Missing host name.",
+                                 "  " + B + "Current site: Alpha",
+                                 "    " + B + "Sending mail to C3  [refuse@p.example]...",
+                                 "    " + B + "550 5.1.1 Mailbox unavailable",
+                                 "END MAIL SESSION - <stamp>",
+                             }));
+        QCOMPARE(linkField(a, "EmailQueue").toInt(), 0);
+        QCOMPARE(linkField(b, "EmailQueue").toInt(), 1);
+        QCOMPARE(linkField(c, "EmailQueue").toInt(), 1);
+        QCOMPARE(linkField(d, "EmailQueue").toInt(), 1);
+    }
+
+    void earlyEnds_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::newRow("empty queue") << "empty";
+        QTest::newRow("stop already requested") << "stop";
+        QTest::newRow("link of an unknown site") << "ghost";
+    }
+    void earlyEnds()
+    {
+        QFETCH(QString, situation);
+        addSite("Alpha", sink.port());
+        assignTemplate("Alpha", 3, addTemplate(3, "Online", "Your link", "It is online."));
+        int known = 0, ghost = 0;
+        if (situation != "empty") {
+            known = addLink("Alpha", "A1", "a1@p.example", 3);
+            ghost = addLink("Ghost \"site\"", "B2", "b2@p.example", 3);
+        }
+        gStopRequested = situation == "stop";
+        MsgBoxScript::answer(vbOK);
+        const QStringList log = run(false);
+        gStopRequested = false;
+
+        QStringList expected{"BEGIN MAIL SESSION - <stamp>"};
+        if (situation == "empty") {
+            expected << "  " + B + "There are no records in the E-mail queue. No messages not sent.";
+            QCOMPARE(MsgBoxScript::last().prompt, QString("There are no records in the E-mail queue.  No messages were sent."));
+            QCOMPARE(MsgBoxScript::last().buttons, int(vbInformation));
+        } else if (situation == "stop") {
+            expected << "  " + B + "Connecting to mail server" << "  " + B + "Stop button was pressed.  Process aborted.";
+            QCOMPARE(MsgBoxScript::count(), 0);
+            QCOMPARE(linkField(known, "EmailQueue").toInt(), 1);
+        } else {
+            const QString msg = "Could not locate information for site Ghost \"site\".  Process aborted.";
+            expected << "  " + B + "Connecting to mail server" << "  " + B + "Current site: Alpha"
+                     << "    " + B + "Sending mail to A1  [a1@p.example].....Done" << "  " + B + "Current site: "
+                     << "  " + B + msg;
+            QCOMPARE(MsgBoxScript::last().prompt, msg);
+            QCOMPARE(MsgBoxScript::last().buttons, int(vbExclamation));
+            QCOMPARE(linkField(known, "EmailQueue").toInt(), 0);
+            QCOMPARE(linkField(ghost, "EmailQueue").toInt(), 1);
+        }
+        expected << "END MAIL SESSION - <stamp>";
+        QCOMPARE(log, expected);
+    }
+
+    void previewRunFollowsTheAnswers()
+    {
+        gIncludeAd = "Yes";
+        addSite("Alpha", sink.port());
+        addSite("Gamma", sink.port());
+        exec("UPDATE tblSites SET Email=Null WHERE SiteID='Gamma'");
+        const int t = addTemplate(1, "Offer", "Hello <<RecipSiteTitle>>", "Hi <<RecipWebmaster>>,\r\nlet us swap links.");
+        assignTemplate("Alpha", 1, t);
+        assignTemplate("Gamma", 1, t);
+        const int a = addLink("Gamma", "A Gamma link", "a@p.example", 1, "FullName", "'Ann'");
+        const int b = addLink("Alpha", "B Alpha link", "b@p.example", 1);
+        const int c = addLink("Alpha", "C Alpha link", "c@p.example", 1);
+        const int d = addLink("Alpha", "D Alpha link", "d@p.example", 1);
+        const int sentBefore = sink.count();
+
+        struct Shown
+        {
+            QString caption, text;
+        };
+        QList<Shown> shown;
+        const QList<int> answers{1, 2, 3};
+        bool secondRunRefused = false;
+        QTimer answerer;
+        connect(&answerer, &QTimer::timeout, this, [&] {
+            QWidget* w = previewWindow();
+            if (!w || !w->isVisible()) return;
+            auto* reply = w->findChild<QLineEdit*>("txtReply");
+            if (reply->text() != "0" || shown.size() >= answers.size()) return;
+            shown.append({w->windowTitle(), w->findChild<QPlainTextEdit*>("txtPreview")->toPlainText()});
+            if (shown.size() == 1) {
+                const QString logBefore = StatusLogText(&box);
+                clsMail other;
+                other.setStatusLog(&box);
+                other.SendMail(true);
+                secondRunRefused = StatusLogText(&box) == logBefore;
+            }
+            QTest::mouseClick(w->findChild<QPushButton*>("Command1_" + QString::number(answers[shown.size() - 1])),
+                              Qt::LeftButton);
+        });
+        answerer.start(10);
+        const QStringList log = run(true);
+        answerer.stop();
+        gIncludeAd = "No";
+
+        QCOMPARE(log, (QStringList{
+                          "BEGIN MAIL SESSION - <stamp>",
+                          "  " + B + "Previewing e-mail...",
+                          "  " + B + "Current site: Gamma",
+                          "    " + B + "Previewing mail for A Gamma link  [a@p.example]",
+                          "        You have accepted the message for A Gamma link  [a@p.example]",
+                          "  " + B + "Current site: Alpha",
+                          "    " + B + "Previewing mail for B Alpha link  [b@p.example]",
+                          "        You chose not to send the message for B Alpha link  [b@p.example]",
+                          "    " + B + "Previewing mail for C Alpha link  [c@p.example]",
+                          "    " + B + "You canceled the e-mail preview.",
+                          "END MAIL SESSION - <stamp>",
+                      }));
+        QCOMPARE(shown.size(), 3);
+        QVERIFY(secondRunRefused);
+        const QString footer = "\n\n\n\n** Generated by Harbinvale, the Internet reciprocal link manager.\n"
+                               "** https://www.harbinvale.example";
+        QCOMPARE(shown[0].caption, QString("Preview E-mail [A Gamma link]"));
+        QCOMPARE(shown[0].text, "From: Link Desk\nTo: a@p.example\nSubject: Hello A Gamma link\n\n\n"
+                                "Hi Ann,\nlet us swap links." + footer);
+        QCOMPARE(shown[1].caption, QString("Preview E-mail [B Alpha link]"));
+        QCOMPARE(shown[1].text, "From: Link Desk [desk@alpha.example]\nTo: b@p.example\nSubject: Hello B Alpha link\n\n\n"
+                                "Hi Webmaster,\nlet us swap links." + footer);
+        QCOMPARE(linkField(a, "EmailQueue").toInt(), 1);
+        QCOMPARE(linkField(b, "EmailQueue").toInt(), 2);
+        QCOMPARE(linkField(c, "EmailQueue").toInt(), 1);
+        QCOMPARE(linkField(d, "EmailQueue").toInt(), 1);
+        QCOMPARE(linkField(a, "Offers").toInt(), 0);
+        QCOMPARE(sink.count(), sentBefore);
+        QVERIFY(!previewWindow());
+    }
+
+    void previewWindowLayout()
+    {
+        frmPreview* w = frmPreview::instance();
+        QCOMPARE(w->windowTitle(), QString("Preview E-mail"));
+        QCOMPARE(w->size(), QSize(twipsToPixelsX(7785), twipsToPixelsY(5805)));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QVERIFY(qAbs(w->x() - (screen.width() - w->width()) / 2) <= 1);
+        QVERIFY(qAbs(w->y() - (screen.height() - w->height()) / 2) <= 1);
+        w->show();
+        QVERIFY(!w->findChild<QLineEdit*>("txtReply")->isVisible());
+
+        const auto check = [w] {
+            const QWidget* text = w->findChild<QWidget*>("txtPreview");
+            const QWidget* holder = w->findChild<QWidget*>("ButtonHolder");
+            const QWidget* help = w->findChild<QWidget*>("buttonHelp");
+            QVERIFY(qAbs(text->width() - (w->width() - twipsToPixelsX(140))) <= 1);
+            QVERIFY(qAbs(text->height() - (w->height() - twipsToPixelsY(975))) <= 1);
+            QVERIFY(qAbs(holder->y() - (w->height() - twipsToPixelsY(810))) <= 1);
+            QVERIFY(qAbs(help->y() - (w->height() - twipsToPixelsY(810))) <= 1);
+            QVERIFY(qAbs(holder->x() - (w->width() / 2 - holder->width() / 2 - twipsToPixelsX(45))) <= 1);
+            QCOMPARE(help->x(), twipsToPixelsX(90));
+        };
+        w->resize(twipsToPixelsX(9000), twipsToPixelsY(1000));
+        QCOMPARE(w->height(), twipsToPixelsY(1500));
+        check();
+        w->resize(twipsToPixelsX(12000), twipsToPixelsY(8000));
+        check();
+
+        frmPreview::unload();
+        QVERIFY(!frmPreview::isLoaded());
+    }
+};
+
+QTEST_MAIN(TestMailRun)
+#include "tst_mailrun.moc"
