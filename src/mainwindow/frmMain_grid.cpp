@@ -280,7 +280,8 @@ void frmMain::LoadGridLayout()
     if (mColumnTwips.size() != LinkGridModel::ColumnCount) {
         setColumnTwips(0, LinkGridModel::kColumns[0].width);
         connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
-            if (!mSizingColumns && column >= 0 && column < mColumnTwips.size())
+            // Only the user's sizing counts; hiding and showing a column resize it too.
+            if (!mSizingColumns && size > 0 && column >= 0 && column < mColumnTwips.size())
                 mColumnTwips[column] = pixelsToTwipsX(size);
         });
     }
@@ -338,8 +339,10 @@ void frmMain::LoadGridLayout()
                 header->moveSection(from, v);
         }
     });
+    mSizingColumns = true;
     for (int c = 0; c < LinkGridModel::ColumnCount; ++c)
         ignoreErrors([&] { gridLinkList->setColumnHidden(c, !shown[c]); });
+    mSizingColumns = false;
 }
 
 void frmMain::writeLayout(const QList<QPair<QString, QString>>& values)

@@ -1,0 +1,144 @@
+// The link grid's rows over a real link view, without the grid: model contract, batch reading,
+// the picture rules and the removal of deleted rows.
+#include "Seed.h"
+#include "TestEnv.h"
+#include "mainwindow/LinkGridModel.h"
+
+#include "core/globals.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestLinkGridModel : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+    DatabasePtr db;
+
+    RecordsetPtr view()
+    {
+        QueryDefPtr q = db->QueryDefs("qryLinkList");
+        q->setParameter("Site", "Big");
+        q->setParameter("StatusLow", -1);
+        q->setParameter("StatusHigh", 99);
+        RecordsetPtr rs = q->OpenRecordset(dbOpenDynaset);
+        rs->MoveLast();
+        rs->MoveFirst();
+        return rs;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        env = std::make_unique<TestEnv>();
+        QVERIFY(env->installShippedDatabases());
+        db = OpenDatabase(env->dataDir() + "/Harbdat.mdb");
+        Seed::site(db, "Big");
+        for (int i = 0; i < 1000; ++i)
+            Seed::link(db, "Big", {QString("Link %1").arg(i, 4, 10, QChar('0')), i % 6, i % 300, i % 3 == 0 ? "Null" : "1",
+                                   i % 2 == 0, i % 7 == 0 ? "\"x\"" : "\"\""});
+    }
+    void cleanupTestCase()
+    {
+        db->Close();
+    }
+
+    void contractAndBatchReading()
+    {
+        LinkGridModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.ReBind(view());
+        QCOMPARE(model.rowCount(), 1000);
+        QCOMPARE(model.columnCount(), 21);
+        QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QString("Website"));
+        QCOMPARE(model.headerData(13, Qt::Horizontal, LinkGridModel::KeyRole).toString(), QString("~LinkID"));
+        const int before = model.rowsRead();
+        QCOMPARE(model.index(900, 2).data().toString(), QString("Link 0900"));
+        QCOMPARE(model.index(901, 2).data().toString(), QString("Link 0901"));
+        // One batch from the row asked for, not the whole view.
+        QVERIFY(model.rowsRead() - before <= LinkGridModel::RowsPerRead);
+        QCOMPARE(model.index(900, 0).data().toString(), QString());   // picture columns hold no text
+        QCOMPARE(model.index(900, 9).data().toInt(), 0);              // Offers: Null as 0
+        QVERIFY(!model.index(900, 1).data(Qt::DecorationRole).isNull());   // test queue on
+        QVERIFY(!model.bookmark(900).isEmpty());
+
+        // Rows are read anew after a refresh, and gone after a re-bind to nothing.
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.Refresh();
+        QCOMPARE(changed.count(), 1);
+        model.ReBind(nullptr);
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    void suppressedReadsFillNothing()
+    {
+        LinkGridModel model;
+        model.ReBind(view());
+        gSuppressEvents = true;
+        const QVariant v = model.index(5, 2).data();
+        gSuppressEvents = false;
+        QVERIFY(!v.isValid());
+        QCOMPARE(model.index(5, 2).data().toString(), QString("Link 0005"));
+    }
+
+    void removedRowsLeaveTheModel()
+    {
+        LinkGridModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        RecordsetPtr rs = view();
+        model.ReBind(rs);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        const QByteArray b3 = model.bookmark(3), b5 = model.bookmark(5);
+        rs->setBookmark(b3);
+        rs->Delete();
+        rs->setBookmark(b5);
+        rs->Delete();
+        model.RemoveRows({5, 3});
+        QCOMPARE(removed.count(), 2);
+        QCOMPARE(model.rowCount(), 998);
+        QCOMPARE(model.index(3, 2).data().toString(), QString("Link 0004"));
+        QCOMPARE(model.index(4, 2).data().toString(), QString("Link 0006"));
+    }
+
+    void styleSets_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("valueColumn");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("style");
+        QTest::newRow("queue null") << 0 << 15 << QVariant() << "";
+        QTest::newRow("queue 0") << 0 << 15 << QVariant(0) << "";
+        QTest::newRow("queue 1") << 0 << 15 << QVariant(1) << "Checked";
+        QTest::newRow("queue 2") << 0 << 15 << QVariant(2) << "YellowFlag";
+        QTest::newRow("test queue") << 1 << 16 << QVariant(true) << "Checked";
+        QTest::newRow("no comments") << 14 << 19 << QVariant(false) << "";
+        QTest::newRow("comments") << 14 << 19 << QVariant(true) << "Notes";
+        QTest::newRow("result empty") << 11 << 18 << QVariant(QString()) << "";
+        QTest::newRow("result 1") << 11 << 18 << QVariant("1") << "GreenBall";
+        QTest::newRow("result 2") << 11 << 18 << QVariant("2") << "";
+        QTest::newRow("result 3") << 11 << 18 << QVariant("3") << "RedBall";
+        QTest::newRow("result 255") << 11 << 18 << QVariant("255") << "RedBall";
+        QTest::newRow("result 256") << 11 << 18 << QVariant("256") << "YellowBall";
+        QTest::newRow("result 768") << 11 << 18 << QVariant("768") << "YellowBall";
+        QTest::newRow("result -4") << 11 << 18 << QVariant("-4") << "";
+        QTest::newRow("status 0") << 10 << 17 << QVariant(0) << "Offer";
+        QTest::newRow("status 1") << 10 << 17 << QVariant(1) << "Pending";
+        QTest::newRow("status 5") << 10 << 17 << QVariant(5) << "Declined";
+        QTest::newRow("status 6") << 10 << 17 << QVariant(6) << "";
+        QTest::newRow("status -1") << 10 << 17 << QVariant(-1) << "";
+    }
+    void styleSets()
+    {
+        QFETCH(int, column);
+        QFETCH(int, valueColumn);
+        QFETCH(QVariant, value);
+        QFETCH(QString, style);
+        QVector<QVariant> values(21);
+        values[valueColumn] = value;
+        QCOMPARE(LinkGridModel::StyleSet(column, values), style);
+    }
+};
+
+QTEST_MAIN(TestLinkGridModel)
+#include "tst_linkgridmodel.moc"

@@ -1,0 +1,456 @@
+// The main window on a real database: loading, the site tree, the status tabs, sorting, the
+// column layout, deleting, highlighting and closing.
+#include "Seed.h"
+#include "TestEnv.h"
+#include "mainwindow/LinkGridModel.h"
+#include "mainwindow/frmMain.h"
+
+#include "core/clsStatusLog.h"
+#include "core/globals.h"
+#include "core/modHarbinvale.h"
+#include "platform/shell/SettingsStore.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/MsgBox.h"
+#include "records/frmCustomizeGrid.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+    frmMain* w = nullptr;
+    QHash<QString, int> ids;   // link title -> ID
+
+    void setting(const QString& section, const QString& key, const QString& value)
+    {
+        SaveSetting(kProductName, section, key, value);
+    }
+    void open()
+    {
+        LoadProgramSettings();
+        w = frmMain::load();
+        QVERIFY(w);
+    }
+    QString label() const { return w->findChild<QLabel*>("lblLinksInView")->text(); }
+    QStringList column(int c) const
+    {
+        QStringList out;
+        const QAbstractItemModel* m = w->gridLinkList->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->index(r, c).data().toString();
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        env = std::make_unique<TestEnv>();
+        MsgBoxScript::begin();
+    }
+
+    void init()
+    {
+        QVERIFY(env->installShippedDatabases());
+        {
+            DatabasePtr db = OpenDatabase(env->dataDir() + "/Harbdat.mdb");
+            Seed::site(db, "Alpha");
+            Seed::site(db, "Beta \"Q\"", false);
+            Seed::site(db, "Gamma");
+            const QList<Seed::Link> links = {
+                {"Delta", 0, 0, "0", false, "Null"}, {"Alpha", 1, 1, "1", true, "\" \""}, {"Charlie", 2, 3, "2"},
+                {"Bravo", 3, 256}, {"Echo", 4}, {"Foxtrot", 5}, {"Golf", 7}};
+            for (const Seed::Link& l : links)
+                Seed::link(db, "Alpha", l);
+            Seed::link(db, "Beta \"Q\"", {"Hotel", 2});
+            Seed::link(db, "Beta \"Q\"", {"India", 3});
+            RecordsetPtr rs = db->OpenRecordset("SELECT ID, Title FROM tblLinkList");
+            for (; !rs->Eof(); rs->MoveNext())
+                ids[rs->Value("Title").toString()] = rs->Value("ID").toInt();
+            db->Close();
+        }
+        env->clearSettings();
+        setting("General", "LastEntry", "1/1/2024 10:00:00 AM");
+        setting("General", "ShowTips", "No");
+        setting("General", "AutoBackup", "No");
+        setting("General", "Site", "Alpha");
+        setting("General", "HideInactiveDeclined", "0");
+        setting("General", "ConfirmDelete", "Yes");
+        MsgBoxScript::begin();
+        gStatusFilter = -1;
+    }
+
+    void cleanup()
+    {
+        if (w)
+            w->close();
+        w = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!gDB);
+    }
+
+    void loadingSelectsTheRememberedSite_data()
+    {
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("remembered") << "Beta \"Q\"" << "Beta \"Q\"" << 2;
+        QTest::newRow("case differs: first node") << "beta \"q\"" << "Alpha" << 7;
+        QTest::newRow("gone: first node") << "Omega" << "Alpha" << 7;
+        QTest::newRow("none: first node") << "" << "Alpha" << 7;
+    }
+    void loadingSelectsTheRememberedSite()
+    {
+        QFETCH(QString, remembered);
+        QFETCH(QString, current);
+        QFETCH(int, rows);
+        setting("General", "Site", remembered);
+        open();
+        QCOMPARE(w->SiteList->topLevelItemCount(), 3);
+        QCOMPARE(w->SiteList->selectedItems().value(0)->text(0), current);
+        QCOMPARE(gCurrentSite, current);
+        QVERIFY(w->windowTitle().endsWith("    [Site: " + current + "]"));
+        QVERIFY(w->windowTitle().startsWith("Harbinvale Zel v"));
+        QCOMPARE(w->gridLinkList->model()->rowCount(), rows);
+        QCOMPARE(label(), QString("[ %1 link(s) in current view ]").arg(rows));
+        QCOMPARE(gSiteTestMyLink, current == "Alpha");
+        QVERIFY(MsgBoxScript::records().isEmpty());
+        QVERIFY(!gLastEntry.isEmpty() && gLastEntry != "1/1/2024 10:00:00 AM");
+        QVERIFY(!Forms::find("frmSplash"));
+    }
+
+    void emptyDatabaseShowsNoSite()
+    {
+        {
+            DatabasePtr db = OpenDatabase(env->dataDir() + "/Harbdat.mdb");
+            db->Execute("DELETE FROM tblSites");
+            db->Close();
+        }
+        open();
+        QCOMPARE(w->SiteList->topLevelItemCount(), 0);
+        QVERIFY(!w->mLinkList);
+        QCOMPARE(w->gridLinkList->model()->rowCount(), 0);
+        QVERIFY(!w->windowTitle().contains("[Site:"));
+    }
+
+    void statusTabsFilterTheView()
+    {
+        open();
+        QCOMPARE(w->LinksTab->count(), 7);
+        const struct { int tab; int rows; } cases[] = {{4, 1}, {1, 1}, {6, 1}, {0, 7}};
+        for (const auto& c : cases) {
+            w->LinksTab->setCurrentIndex(c.tab);
+            QCOMPARE(gStatusFilter, c.tab - 1);
+            QCOMPARE(w->gridLinkList->model()->rowCount(), c.rows);
+            QCOMPARE(label(), QString("[ %1 link(s) in current view ]").arg(c.rows));
+        }
+        // Hiding the dormant tabs drops statuses 4 and up from the all-links view at once.
+        w->HideInactiveDeclined->setChecked(true);
+        QCOMPARE(w->LinksTab->count(), 5);
+        QCOMPARE(w->gridLinkList->model()->rowCount(), 4);
+        QCOMPARE(gHideInactiveDeclined, 1);
+        w->HideInactiveDeclined->setChecked(false);
+        QCOMPARE(w->LinksTab->count(), 7);
+        QCOMPARE(w->LinksTab->tabText(6), QString("Declined"));
+        QCOMPARE(w->LinksTab->tabToolTip(5), QString("Show links in Inactive status"));
+        QCOMPARE(w->gridLinkList->model()->rowCount(), 7);
+
+        // On the Declined tab the box takes the tab away; the view follows the tab then shown.
+        w->LinksTab->setCurrentIndex(6);
+        w->HideInactiveDeclined->setChecked(true);
+        QCOMPARE(w->LinksTab->count(), 5);
+        QCOMPARE(gStatusFilter, qint16(w->LinksTab->currentIndex() - 1));
+        QVERIFY(gStatusFilter < 4);
+    }
+
+    void picturesFollowTheValues()
+    {
+        open();
+        const QAbstractItemModel* m = w->gridLinkList->model();
+        const QStringList titles = column(2);   // natural order by ID after the default sort
+        QCOMPARE(titles, (QStringList{"Delta", "Alpha", "Charlie", "Bravo", "Echo", "Foxtrot", "Golf"}));
+        auto style = [&](int row, int col) { return m->index(row, col).data(LinkGridModel::StyleSetRole).toString(); };
+        QCOMPARE(style(1, 0), QString("Checked"));
+        QCOMPARE(style(2, 0), QString("YellowFlag"));
+        QCOMPARE(style(1, 1), QString("Checked"));
+        QCOMPARE(style(1, 14), QString("Notes"));    // a comment of one blank counts
+        QCOMPARE(style(0, 14), QString());
+        QCOMPARE(style(3, 10), QString("Broken"));
+        QCOMPARE(style(6, 10), QString());           // status 7 has no picture
+        QCOMPARE(style(3, 11), QString("YellowBall"));
+        QCOMPARE(m->index(1, 13).data().toInt(), ids["Alpha"]);
+    }
+
+    void headerClicksToggleTheDirection()
+    {
+        open();
+        QHeaderView* header = w->gridLinkList->horizontalHeader();
+        emit header->sectionClicked(2);
+        QCOMPARE(column(2).first(), QString("Alpha"));
+        QVERIFY(w->LinkMenuElementSub[2]->isChecked());
+        QVERIFY(!w->LinkMenuElementSub[14]->isChecked());
+        emit header->sectionClicked(2);
+        QCOMPARE(column(2).first(), QString("Golf"));
+        // A new column keeps the direction.
+        w->LinkMenuElementSub_Click(12);
+        QCOMPARE(gSortColumn, qint16(20));
+        QVERIFY(w->LinkMenuElementSub[12]->isChecked());
+        QVERIFY(!w->LinkMenuElementSub[2]->isChecked());
+        qint16 linkId = 13;
+        w->SortLinkGrid(linkId);
+        QCOMPARE(gSortColumn, qint16(14));
+        QVERIFY(w->LinkMenuElementSub[14]->isChecked());
+        QCOMPARE(column(2).first(), QString("Golf"));   // still descending: 14 is another column
+        QCOMPARE(label(), QString("[ 7 link(s) in current view ]"));
+        // Selecting a site again sorts ascending by the remembered column.
+        w->SelectSite("Alpha");
+        QCOMPARE(column(2).first(), QString("Delta"));
+    }
+
+    void emptyViewsAreNotSorted()
+    {
+        open();
+        w->SelectSite("Gamma");
+        QCOMPARE(label(), QString("[ 0 link(s) in current view ]"));
+        w->LinkMenuElementSub_Click(2);
+        emit w->gridLinkList->horizontalHeader()->sectionClicked(2);
+        QVERIFY(MsgBoxScript::records().isEmpty());
+        qint16 c = 2;
+        w->SortLinkGrid(c);
+        QCOMPARE(MsgBoxScript::last().prompt, QString("There are no links available."));
+    }
+
+    void missingSiteWarnsAndKeepsTheView()
+    {
+        open();
+        const QString caption = w->windowTitle();
+        w->SelectSite("Nowhere");
+        QCOMPARE(MsgBoxScript::last().prompt,
+                 QString("Settings for site \"Nowhere\" could not be retrieved.\r\n\r\n"
+                         "If this problem persists, exit Harbinvale and restart \r\n"
+                         "the program.  If it still persists, try repairing the \r\n"
+                         "database by selecting the Repair Database option in \r\n"
+                         "the Tools menu."));
+        QCOMPARE(MsgBoxScript::last().buttons, vbExclamation | vbOKOnly);
+        QCOMPARE(gCurrentSite, QString("Nowhere"));
+        QCOMPARE(w->windowTitle(), caption);
+        QCOMPARE(w->gridLinkList->model()->rowCount(), 7);
+    }
+
+    void deletingAsksWhenTheSettingIsYes_data()
+    {
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("questions");
+        QTest::newRow("asked, no") << "Yes" << int(vbNo) << 7 << 1;
+        QTest::newRow("asked, yes") << "Yes" << int(vbYes) << 5 << 1;
+        QTest::newRow("lower case yes: not asked") << "yes" << 0 << 5 << 0;
+    }
+    void deletingAsksWhenTheSettingIsYes()
+    {
+        QFETCH(QString, confirm);
+        QFETCH(int, answer);
+        QFETCH(int, left);
+        QFETCH(int, questions);
+        setting("General", "ConfirmDelete", confirm);
+        open();
+        QItemSelectionModel* sel = w->gridLinkList->selectionModel();
+        const QAbstractItemModel* m = w->gridLinkList->model();
+        sel->setCurrentIndex(m->index(1, 0), QItemSelectionModel::NoUpdate);
+        sel->select(m->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        sel->select(m->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        if (answer)
+            MsgBoxScript::answer(answer);
+        w->LinkMenuElement_Click(2);
+        QCOMPARE(MsgBoxScript::count(), questions);
+        if (questions) {
+            QCOMPARE(MsgBoxScript::last().title, QString("Delete Link \"Alpha\""));
+            QCOMPARE(MsgBoxScript::last().prompt,
+                     QString("This will permanently remove all selected reciprocal links.\r\n"
+                             "(Alternately, you may wish to change its status to inactive.)\r\n\r\n"
+                             "Do you wish to continue?"));
+        }
+        QCOMPARE(m->rowCount(), left);
+        QCOMPARE(label(), QString("[ %1 link(s) in current view ]").arg(left));
+        if (left == 5) {
+            QCOMPARE(column(2), (QStringList{"Delta", "Charlie", "Echo", "Foxtrot", "Golf"}));
+            QVERIFY(w->SelectedRows().isEmpty());
+            w->SelectSite("Alpha");   // the records are gone from the table, not just from the view
+            QCOMPARE(m->rowCount(), 5);
+        } else {
+            QCOMPARE(w->SelectedRows(), (QList<int>{1, 3}));
+        }
+    }
+
+    void deleteWithoutSelectionTakesTheCurrentRow()
+    {
+        setting("General", "ConfirmDelete", "No");
+        open();
+        const QAbstractItemModel* m = w->gridLinkList->model();
+        w->gridLinkList->selectionModel()->setCurrentIndex(m->index(2, 0), QItemSelectionModel::NoUpdate);
+        QCOMPARE(gCurrentLinkID, ids["Charlie"]);
+        w->LinkMenuElement_Click(2);
+        QCOMPARE(m->rowCount(), 6);
+        QVERIFY(!column(2).contains("Charlie"));
+        w->SelectSite("Gamma");
+        w->LinkMenuElement_Click(2);   // an empty grid: nothing, not even a message
+        QCOMPARE(MsgBoxScript::count(), 0);
+    }
+
+    void selectAllSelectsEveryRow()
+    {
+        open();
+        w->LinkMenuElement_Click(4);
+        QCOMPARE(w->SelectedRows().size(), 7);
+    }
+
+    void highLightLinkFollowsTheRun()
+    {
+        open();
+        w->HighLightLink("Beta \"Q\"", ids["India"]);
+        QCOMPARE(gCurrentSite, QString("Beta \"Q\""));
+        QCOMPARE(w->SiteList->selectedItems().value(0)->text(0), QString("Beta \"Q\""));
+        const int row = w->gridLinkList->currentIndex().row();
+        QCOMPARE(column(2).value(row), QString("India"));
+        QCOMPARE(w->SelectedRows(), QList<int>{row});
+        // A link the view does not hold leaves the grid where it is.
+        w->HighLightLink("Beta \"Q\"", ids["Alpha"]);
+        QCOMPARE(w->gridLinkList->currentIndex().row(), row);
+    }
+
+    void storedLayoutIsAppliedInItsOrder()
+    {
+        open();
+        // Closing stores the grid's columns in display order.
+        w->close();
+        w = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList keys;
+        for (const auto& p : GetAllSettings(kProductName, "LinkGrid"))
+            if (p.first == "DisplayOrder")
+                keys = p.second.split(',');
+        QCOMPARE(keys, (QStringList{"*EmailQueue", "*TestQueue", "Title", "HomePage", "*Offers", "*Status", "*TestResults", "Notes"}));
+        QCOMPARE(GetSetting(kProductName, "LinkGrid", "Title"), QString("1904"));
+
+        // Written in the order Notes, Title, with a zero width between them.
+        DeleteSetting(kProductName, "LinkGrid");
+        setting("LinkGrid", "Notes", "500");
+        setting("LinkGrid", "Category", "0");
+        setting("LinkGrid", "Title", "2000");
+        setting("LinkGrid", "DisplayOrder", "Notes,Category,Title");
+        open();
+        QTableView* g = w->gridLinkList;
+        QStringList shown;
+        for (int c = 0; c < 21; ++c)
+            if (!g->isColumnHidden(c))
+                shown << LinkGridModel::ColumnKey(c);
+        QCOMPARE(shown, (QStringList{"Title", "Notes"}));
+        QCOMPARE(g->horizontalHeader()->visualIndex(14), 0);
+        QCOMPARE(g->horizontalHeader()->visualIndex(2), 2);
+        // The chooser learnt the layout at loading.
+        auto* chooser = qobject_cast<frmCustomizeGrid*>(Forms::find("frmCustomizeGrid"));
+        QVERIFY(chooser);
+        QCOMPARE(chooser->Current->count(), 2);
+    }
+
+    void chooserAppliesItsCurrentList()
+    {
+        open();
+        auto* chooser = qobject_cast<frmCustomizeGrid*>(Forms::find("frmCustomizeGrid"));
+        bool appeared = false;
+        QTimer::singleShot(0, [&] {
+            appeared = QApplication::activeModalWidget() == chooser;
+            chooser->Current->clearSelection();
+            chooser->Current->item(4)->setSelected(true);   // Offers
+            chooser->MoveButton_Click(1);
+            chooser->CustomizeButtons_Click(1);
+        });
+        w->LinkMenuElement_Click(13);
+        QVERIFY(appeared);
+        QVERIFY(w->gridLinkList->isColumnHidden(9));
+        QVERIFY(!w->gridLinkList->isColumnHidden(10));
+        QCOMPARE(GetSetting(kProductName, "LinkGrid", "*Offers", "none"), QString("none"));
+
+        // Default, then Apply: the stored layout goes and the built-in one is shown.
+        QTimer::singleShot(0, [&] {
+            chooser->CustomizeButtons_Click(0);
+            chooser->CustomizeButtons_Click(1);
+        });
+        w->LinkMenuElement_Click(13);
+        QVERIFY(GetAllSettings(kProductName, "LinkGrid").isEmpty());
+        QVERIFY(!w->gridLinkList->isColumnHidden(9));
+    }
+
+    void resultsLogButtons()
+    {
+        open();
+        w->ResultButtons_Click(2);
+        QCOMPARE(MsgBoxScript::last().prompt, QString("The results log is empty."));
+        SetStatusLogText(w->txtResults, "BEGIN\r\nEND\r\n");
+        w->ResultButtons_Click(2);
+        QCOMPARE(MsgBoxScript::count(), 1);
+        QCOMPARE(StatusLogText(w->txtResults), QString());
+    }
+
+    void tipOfTheDaySwitchesBack()
+    {
+        open();
+        QVERIFY(!w->HelpMenuElement[4]->isChecked());
+        w->HelpMenuElement_Click(4);
+        QCOMPARE(gShowTips, QString("Yes"));
+        QVERIFY(w->HelpMenuElement[4]->isChecked());
+        w->HelpMenuElement_Click(4);
+        QCOMPARE(gShowTips, QString("No"));
+        QVERIFY(!w->HelpMenuElement[4]->isChecked());
+    }
+
+    void logoTurnsSixteenFramesThenRests()
+    {
+        open();
+        QList<int> shown;
+        for (int i = 0; i < 26; ++i) {
+            w->LogoTimer_Timer();
+            shown << w->Logo->property("LogoFrame").toInt();
+        }
+        QCOMPARE(shown.mid(0, 16), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+        QCOMPARE(shown.mid(16, 8), QList<int>(8, 16));   // kept through counts 17 to 24
+        QCOMPARE(shown.mid(24, 2), (QList<int>{2, 3}));
+        w->EnterBusyState(true);
+        QVERIFY(w->LogoTimer->isActive());
+        QVERIFY(!w->TopRightPane->isEnabled());
+        w->LeaveBusyState();
+        QVERIFY(!w->LogoTimer->isActive());
+        QCOMPARE(w->Logo->property("LogoFrame").toInt(), 1);
+        QVERIFY(w->TopRightPane->isEnabled());
+        QVERIFY(!w->BigToolBarButtons[6]->isEnabled());
+    }
+
+    void unbuiltCommandsAreDisabled()
+    {
+        open();
+        for (int i : {0, 1, 2, 4, 5, 7})
+            QVERIFY(!w->findChild<QAction*>(QString("ServicesMenuElement_%1").arg(i))->isEnabled());
+        QCOMPARE(w->findChild<QAction*>("ServicesMenuElement_8")->text(), QString("Print Set&up..."));
+        QCOMPARE(w->findChild<QAction*>("ToolsMenuElement_6")->text(), QString("Modifiy &Link Categories"));
+        QVERIFY(!w->findChild<QAction*>("SitesMenuElement_6")->isVisible());
+        QCOMPARE(w->findChild<QAction*>("HelpMenuElement_4")->text(), QString("Show &Tip of the Day at Statup"));
+        // Keys on the tree reach only the disabled Sites commands: nothing happens.
+        QTest::keyClick(w->SiteList, Qt::Key_Delete);
+        QCOMPARE(w->SiteList->topLevelItemCount(), 3);
+        QVERIFY(MsgBoxScript::records().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
