@@ -16,6 +16,9 @@
 #include "platform/ui/MsgBox.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -95,6 +98,8 @@ private slots:
     void pageThatNeverArrives();
     void stopDuringPageWait();
     void clearLogOnlyOnExactYes();
+    void failureEndsSessionWithItsLine();
+    void keptObjectFollowsDatabase();
 };
 
 void tst_LinkTest::initTestCase()
@@ -531,6 +536,51 @@ void tst_LinkTest::clearLogOnlyOnExactYes()
     gClearResultsLog = QStringLiteral("Yes");
     run();
     QVERIFY(logLines().first().startsWith("BEGIN LINK TEST SESSION - "));
+}
+
+void tst_LinkTest::failureEndsSessionWithItsLine()
+{
+    addSite(kSite, QString());
+    addLink(Link());
+    // A query whose parameter has another name: setting [Site] fails.
+    QueryDefPtr qd = gDB->QueryDefs(QStringLiteral("qryTestLinks"));
+    const QString original = qd->SQL();
+    qd->setSQL(QStringLiteral("PARAMETERS [Other] Text; SELECT * FROM tblLinkList WHERE SiteName = [Other];"));
+
+    run();
+    qd->setSQL(original);
+
+    const QStringList got = logLines();
+    QCOMPARE(got.size(), 3);
+    QCOMPARE(got.at(1), QStringLiteral("  \u2022 An error occurred while checking links."));
+    QVERIFY(got.at(2).startsWith("END LINK TEST SESSION - "));
+    QFile errorLog(env->home() + QStringLiteral("/Error.log"));
+    QVERIFY(errorLog.open(QIODevice::ReadOnly));
+    const QByteArray logged = errorLog.readAll();
+    QVERIFY2(logged.contains("clsHTTP") && logged.contains("CheckLinks"), logged.constData());
+}
+
+void tst_LinkTest::keptObjectFollowsDatabase()
+{
+    setRules(false, false, false, false);
+    clsHTTP test;   // kept, as the main window keeps it
+    test.setStatusLog(&box);
+    test.setParent(&main);
+    // A site added after the object was made is found.
+    addSite(kSite, QString());
+    const int first = addLink(Link());
+    test.CheckLinks();
+    QCOMPARE(field(first, "Results").toInt(), 1);
+
+    // The shared connection closed and opened again, as compact and restore do.
+    gDB->Close();
+    clsDAO dao;
+    UpdateDatabaseSchema(dao);
+    QVERIFY(gDB && gDB->IsOpen());
+    const int second = addLink(Link());
+    test.CheckLinks();
+    QCOMPARE(field(second, "Results").toInt(), 1);
+    QVERIFY(!logLines().join("\n").contains("error"));
 }
 
 QTEST_MAIN(tst_LinkTest)
