@@ -12,6 +12,7 @@
 #include "mail/clsMailEngine.h"
 #include "mail/frmPreview.h"
 #include "platform/controls/YieldUntil.h"
+#include "mail/MailCommon.h"
 #include "platform/jet/Jet.h"
 #include "platform/shell/Sound.h"
 #include "platform/ui/MsgBox.h"
@@ -29,18 +30,8 @@ namespace {
 const QString kModule = QStringLiteral("clsMail");
 bool g_running = false;
 
-template <typename T>
-T& required(const std::shared_ptr<T>& p)
-{
-    if (!p)
-        throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
-    return *p;
-}
-
-QString text(const QVariant& v)
-{
-    return v.isNull() ? QString() : v.toString();
-}
+using MailCommon::required;
+using MailCommon::text;
 
 // "BEGIN MAIL SESSION - " and "END MAIL SESSION - " carry the long date and the time of day.
 QString SessionStamp()

@@ -1,5 +1,6 @@
 #include "mail/clsMailEngine.h"
 
+#include "mail/MailCommon.h"
 #include "core/clsStatusLog.h"
 #include "core/frmResources.h"
 #include "core/globals.h"
@@ -109,7 +110,7 @@ bool clsMailEngine::SendMessage()
     Trap t(kModule, QStringLiteral("SendMessage"));
     const auto smtp = [this]() -> SmtpControl& {
         if (!mHost || !mHost->smtp)
-            throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
+            MailCommon::ObjectNotSet();
         return *mHost->smtp;
     };
     // A failed statement ends the message: the connection is dropped.
@@ -251,7 +252,7 @@ bool clsMailEngine::EncodeAttachment(const QString& sFileName)
     t.step(2, [&] {
         MimeControl* mime = mHost ? mHost->MimeControl_ : nullptr;
         if (!mime)
-            throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
+            MailCommon::ObjectNotSet();
         mime->setSourceFilename(sFileName);
         mime->setDestinationFilename(mTempFile);
         mime->MIMEEncode();

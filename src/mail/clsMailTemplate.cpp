@@ -4,6 +4,7 @@
 #include "core/clsDAO.h"
 #include "core/globals.h"
 #include "core/modErrorHandler.h"
+#include "mail/MailCommon.h"
 #include "platform/jet/Jet.h"
 
 #include <QComboBox>
@@ -13,18 +14,8 @@
 namespace {
 const QString kModule = QStringLiteral("clsMailTemplate");
 
-template <typename T>
-T& required(const std::shared_ptr<T>& p)
-{
-    if (!p)
-        throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
-    return *p;
-}
-
-QString text(const QVariant& v)
-{
-    return v.isNull() ? QString() : v.toString();
-}
+using MailCommon::required;
+using MailCommon::text;
 }
 
 clsMailTemplate::clsMailTemplate()
@@ -188,7 +179,7 @@ bool clsMailTemplate::LoadMessageNamesCB(QComboBox* vData, qint16 iID)
 {
     return LoadMessageNames(QStringLiteral("LoadMessageNamesCB"), iID, [vData](const QString& name, qint32 id) {
         if (!vData)
-            throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
+            MailCommon::ObjectNotSet();
         vData->addItem(name, id);
     });
 }
@@ -197,7 +188,7 @@ bool clsMailTemplate::LoadMessageNamesLB(QListWidget* vData, qint16 iID)
 {
     return LoadMessageNames(QStringLiteral("LoadMessageNamesLB"), iID, [vData](const QString& name, qint32 id) {
         if (!vData)
-            throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
+            MailCommon::ObjectNotSet();
         auto* item = new QListWidgetItem(name, vData);
         item->setData(Qt::UserRole, id);
     });

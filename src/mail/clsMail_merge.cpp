@@ -2,6 +2,7 @@
 // the field it names of the sending site or of the partner link being worked on.
 #include "mail/clsMail.h"
 
+#include "mail/MailCommon.h"
 #include "core/Conversions.h"
 #include "core/modErrorHandler.h"
 #include "platform/jet/Jet.h"
@@ -45,7 +46,7 @@ QString clsMail::AddTags(QString& text)
     bool any = false;
     t.step(1, [&] {
         if (!mTags)
-            throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
+            MailCommon::ObjectNotSet();
         any = mTags->RecordCount() > 0;
         if (any)
             mTags->MoveFirst();
