@@ -208,48 +208,36 @@ bool clsHTTP::CheckLinks()
         }
         if (gStopRequested) return Flow::LeaveLoop;
 
+        // "Located ..." or "Could not locate ...", with the page's address or with the names.
+        const auto finding = [&](int at, bool found, const QString& withURL, const QString& plain) {
+            step(at, [&] {
+                const QString what = gShowURL == 1 ? withURL + QStringLiteral(" at ") + http.URL()
+                                                   : plain + QStringLiteral(" on ") + there;
+                logLine((found ? QStringLiteral("Located ") : QStringLiteral("Could not locate ")) + what, 4, false);
+            });
+        };
+
         bool found = false;
         step(base + 11, [&] { found = FindLink(entries(http.AnchorListBox()), forms); });
-        if (found) {
-            step(base + 12, [&] {
-                logLine(line(QStringLiteral("Located link ") + home + QStringLiteral(" at ") + http.URL(),
-                             QStringLiteral("Located a link to ") + wanted + QStringLiteral(" on ") + there),
-                        4, false);
-            });
+        finding(base + 12, found, QStringLiteral("link ") + home, QStringLiteral("a link to ") + wanted);
+        if (found)
             pass[linkTest] = true;
-        } else {
-            step(base + 13, [&] {
-                logLine(line(QStringLiteral("Could not locate link ") + home + QStringLiteral(" at ") + http.URL(),
-                             QStringLiteral("Could not locate a link to ") + wanted + QStringLiteral(" on ") + there),
-                        4, false);
-            });
+        else
             code[linkTest] = linkMissing;
-        }
 
         if (!imageRule || image.isEmpty()) {
             pass[imageTest] = true;
         } else {
-            step(base + 14, [&] { found = FindImage(entries(http.ImageFileListBox()), image); });
+            step(base + 13, [&] { found = FindImage(entries(http.ImageFileListBox()), image); });
             if (gStopRequested) return Flow::LeaveLoop;
-            if (found) {
-                step(base + 15, [&] {
-                    logLine(line(QStringLiteral("Located reference to image file ") + image + QStringLiteral(" at ") + http.URL(),
-                                 QStringLiteral("Located reference to image file ") + image + QStringLiteral(" on ") + there),
-                            4, false);
-                });
+            const QString reference = QStringLiteral("reference to image file ") + image;
+            finding(base + 14, found, reference, reference);
+            if (found)
                 pass[imageTest] = true;
-            } else {
-                step(base + 16, [&] {
-                    logLine(line(QStringLiteral("Could not locate reference to image file ") + image + QStringLiteral(" at ")
-                                     + http.URL(),
-                                 QStringLiteral("Could not locate reference to image file ") + image + QStringLiteral(" on ")
-                                     + there),
-                            4, false);
-                });
+            else
                 code[imageTest] = imageMissing;
-            }
         }
-        step(base + 17, [&] { http.GetComplete = false; });
+        step(base + 15, [&] { http.GetComplete = false; });
         return Flow::Next;
     };
 
