@@ -392,6 +392,19 @@ private slots:
         QVERIFY(!w->gridLinkList->isColumnHidden(9));
     }
 
+    void maintenanceReopensTheViews()
+    {
+        open();
+        w->SelectSite("Beta \"Q\"");
+        // Compacting answered with Cancel at its backup question still reloads the tree.
+        MsgBoxScript::answer(vbCancel);
+        w->ToolsMenuElement_Click(4);
+        QCOMPARE(w->SiteList->topLevelItemCount(), 3);
+        QCOMPARE(w->SiteList->selectedItems().value(0)->text(0), QString("Beta \"Q\""));
+        QCOMPARE(w->gridLinkList->model()->rowCount(), 2);
+        QCOMPARE(column(2).value(0), QString("Hotel"));
+    }
+
     void resultsLogButtons()
     {
         open();
