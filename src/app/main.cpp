@@ -1,3 +1,4 @@
+#include "core/modDBFunctions.h"
 #include "core/modHarbinvale.h"
 #include "platform/ui/Forms.h"
 
@@ -26,7 +27,8 @@ int main(int argc, char* argv[])
     RegisterWindows();
 #endif
     Main();
-    if (Forms::count() == 0)
-        return 0;
-    return app.exec();
+    const int rc = Forms::count() == 0 ? 0 : app.exec();
+    // The shared connection must be gone before the program's static objects are.
+    CloseSharedDatabase();
+    return rc;
 }
