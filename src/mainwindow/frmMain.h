@@ -29,6 +29,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QueryDef;
 class Recordset;
+class Trap;
+
+// For the window's procedures whose "leave" shuts the program down: true once they must stop.
+bool leftShuttingDown(const Trap& t);
 
 class frmMain : public QMainWindow, public IMainWindow
 {
@@ -112,6 +116,8 @@ private:
     int gridRows() const;
     qint32 linkIdOfCurrentRow(bool* empty = nullptr) const;
     void showNoSites();
+    void selectRememberedSite();
+    void popupWithCancel(QMenu* menu, QAction* separator, QAction* cancel, const QPoint& globalPos);
     bool hasSites();
     void reopenAfterMaintenance();
     void deleteSelectedRows();

@@ -292,20 +292,7 @@ void frmMain::reopenAfterMaintenance()
         });
         return;
     }
-    ignoreErrors([&] {
-        QTreeWidgetItem* node = SiteList->topLevelItem(0);
-        if (!gCurrentSite.isEmpty()) {
-            for (int i = 0; i < SiteList->topLevelItemCount(); ++i) {
-                if (SiteList->topLevelItem(i)->text(0) == gCurrentSite) {
-                    node = SiteList->topLevelItem(i);
-                    break;
-                }
-            }
-        }
-        selectNodeByKey(node->data(0, Qt::UserRole).toString());
-        if (QTreeWidgetItem* sel = selectedNode())
-            SelectSite(sel->text(0));
-    });
+    ignoreErrors([&] { selectRememberedSite(); });
 }
 
 void frmMain::ToolsMenuElement_Click(int index)

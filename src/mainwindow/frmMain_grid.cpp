@@ -158,13 +158,7 @@ void frmMain::HideInactiveDeclined_Click()
 void frmMain::LoadCategories()
 {
     Trap t(QStringLiteral("frmMain"), QStringLiteral("LoadCategories"));
-    auto left = [&] {
-        if (!t.left())
-            return false;
-        if (t.lastAction() == ErrorActionLeave)
-            ShutDown(true);
-        return true;
-    };
+    auto left = [&] { return leftShuttingDown(t); };
     std::shared_ptr<QueryDef> q;
     RecordsetPtr rs;
     t.step(1, [&] { q = gDB->QueryDefs(QStringLiteral("qryCategories")); });
@@ -516,11 +510,7 @@ void frmMain::gridKeyDown(int key)
 
 void frmMain::popupLinkMenu(const QPoint& globalPos)
 {
-    ignoreErrors([&] { LinkMenuElement[14]->setVisible(true); });
-    ignoreErrors([&] { LinkMenuElement[15]->setVisible(true); });
-    ignoreErrors([&] { LinkMenu->exec(globalPos); });
-    ignoreErrors([&] { LinkMenuElement[14]->setVisible(false); });
-    ignoreErrors([&] { LinkMenuElement[15]->setVisible(false); });
+    popupWithCancel(LinkMenu, LinkMenuElement[14], LinkMenuElement[15], globalPos);
 }
 
 bool frmMain::confirmDelete()

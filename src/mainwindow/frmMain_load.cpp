@@ -89,17 +89,19 @@ void frmMain::setCaption(const QString& site)
     setWindowTitle(caption);
 }
 
+bool leftShuttingDown(const Trap& t)
+{
+    if (!t.left())
+        return false;
+    if (t.lastAction() == ErrorActionLeave)
+        ShutDown(true);
+    return true;
+}
+
 void frmMain::Form_Load()
 {
     Trap t(QStringLiteral("frmMain"), QStringLiteral("Form_Load"));
-    // Action "leave" shuts the program down; "end" has already ended it.
-    auto left = [&] {
-        if (!t.left())
-            return false;
-        if (t.lastAction() == ErrorActionLeave)
-            ShutDown(true);
-        return true;
-    };
+    auto left = [&] { return leftShuttingDown(t); };
 
     t.step(1, [&] { setCaption(); });
     if (left()) return;
@@ -207,22 +209,7 @@ void frmMain::Form_Load()
     t.step(22, [&] { LoadSites(mSites); });
     if (left()) return;
 
-    t.step(23, [&] {
-        if (SiteList->topLevelItemCount() == 0)
-            return;
-        QTreeWidgetItem* node = SiteList->topLevelItem(0);
-        if (!gCurrentSite.isEmpty()) {
-            for (int i = 0; i < SiteList->topLevelItemCount(); ++i) {
-                if (SiteList->topLevelItem(i)->text(0) == gCurrentSite) {
-                    node = SiteList->topLevelItem(i);
-                    break;
-                }
-            }
-        }
-        selectNodeByKey(node->data(0, Qt::UserRole).toString());
-        QTreeWidgetItem* sel = selectedNode();
-        SelectSite(sel ? sel->text(0) : node->text(0));
-    });
+    t.step(23, [&] { selectRememberedSite(); });
     if (left()) return;
 
     t.step(24, [&] {

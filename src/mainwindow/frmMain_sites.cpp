@@ -196,13 +196,39 @@ void frmMain::siteListKeyDown(int key)
     }
 }
 
+// A menu of the menu bar popped up over a list, with its separator and "<Ca&ncel>" shown only there.
+void frmMain::popupWithCancel(QMenu* menu, QAction* separator, QAction* cancel, const QPoint& globalPos)
+{
+    ignoreErrors([&] { separator->setVisible(true); });
+    ignoreErrors([&] { cancel->setVisible(true); });
+    ignoreErrors([&] { menu->exec(globalPos); });
+    ignoreErrors([&] { separator->setVisible(false); });
+    ignoreErrors([&] { cancel->setVisible(false); });
+}
+
 void frmMain::popupSitesMenu(const QPoint& globalPos)
 {
-    ignoreErrors([&] { SitesMenuElement[6]->setVisible(true); });
-    ignoreErrors([&] { SitesMenuElement[7]->setVisible(true); });
-    ignoreErrors([&] { SitesMenu->exec(globalPos); });
-    ignoreErrors([&] { SitesMenuElement[6]->setVisible(false); });
-    ignoreErrors([&] { SitesMenuElement[7]->setVisible(false); });
+    popupWithCancel(SitesMenu, SitesMenuElement[6], SitesMenuElement[7], globalPos);
+}
+
+// Selects the node whose text is gCurrentSite exactly, else the first node, and makes its site
+// current; with no node nothing is selected.
+void frmMain::selectRememberedSite()
+{
+    if (SiteList->topLevelItemCount() == 0)
+        return;
+    QTreeWidgetItem* node = SiteList->topLevelItem(0);
+    if (!gCurrentSite.isEmpty()) {
+        for (int i = 0; i < SiteList->topLevelItemCount(); ++i) {
+            if (SiteList->topLevelItem(i)->text(0) == gCurrentSite) {
+                node = SiteList->topLevelItem(i);
+                break;
+            }
+        }
+    }
+    selectNodeByKey(node->data(0, Qt::UserRole).toString());
+    QTreeWidgetItem* sel = selectedNode();
+    SelectSite(sel ? sel->text(0) : node->text(0));
 }
 
 void frmMain::SiteButtons_Click(int index)

@@ -22,6 +22,34 @@ W* place(W* w, int left, int top, int width, int height)
     return w;
 }
 
+// Copies the selected entries of one list into the other (at insertAt, or appended when it is
+// negative; each one selected there), removes them from the first, and selects the entry above
+// the topmost removed one. Returns whether the first list still has entries.
+bool moveSelected(QListWidget* from, QListWidget* to, int insertAt)
+{
+    for (int i = 0; i < from->count(); ++i) {
+        if (!from->item(i)->isSelected())
+            continue;
+        auto* item = new QListWidgetItem(from->item(i)->text());
+        if (insertAt < 0)
+            to->addItem(item);
+        else
+            to->insertItem(insertAt, item);
+        item->setSelected(true);
+    }
+    int topmost = -1;
+    for (int i = from->count() - 1; i >= 0; --i) {
+        if (from->item(i)->isSelected()) {
+            delete from->takeItem(i);
+            topmost = i;
+        }
+    }
+    if (from->count() == 0)
+        return false;
+    from->setCurrentRow(topmost > 0 ? topmost - 1 : 0);
+    return true;
+}
+
 void copyList(const QListWidget* from, QListWidget* to)
 {
     to->clear();
@@ -198,25 +226,10 @@ void frmCustomizeGrid::MoveButton_Click(int index)
     CustomizeButtons[1]->setEnabled(true);
     switch (index) {
     case 0: {   // add the selected available columns after the current entry of Current
-        int insertAt = Current->currentRow() >= 0 ? Current->currentRow() + 1 : Current->count();
+        const int insertAt = Current->currentRow() >= 0 ? Current->currentRow() + 1 : Current->count();
         if (QListWidgetItem* cur = Current->currentItem())
             cur->setSelected(false);
-        for (int i = 0; i < Available->count(); ++i) {
-            if (!Available->item(i)->isSelected())
-                continue;
-            auto* item = new QListWidgetItem(Available->item(i)->text());
-            Current->insertItem(insertAt, item);
-            item->setSelected(true);
-        }
-        int topmost = -1;
-        for (int i = Available->count() - 1; i >= 0; --i) {
-            if (Available->item(i)->isSelected()) {
-                delete Available->takeItem(i);
-                topmost = i;
-            }
-        }
-        if (Available->count() > 0) {
-            Available->setCurrentRow(topmost > 0 ? topmost - 1 : 0);
+        if (moveSelected(Available, Current, insertAt)) {
             MoveButton[1]->setEnabled(true);
         } else {
             MoveButton[0]->setEnabled(false);
@@ -226,22 +239,7 @@ void frmCustomizeGrid::MoveButton_Click(int index)
     case 1: {   // remove the selected shown columns to the end of Available
         if (QListWidgetItem* cur = Available->currentItem())
             cur->setSelected(false);
-        for (int i = 0; i < Current->count(); ++i) {
-            if (!Current->item(i)->isSelected())
-                continue;
-            auto* item = new QListWidgetItem(Current->item(i)->text());
-            Available->addItem(item);
-            item->setSelected(true);
-        }
-        int topmost = -1;
-        for (int i = Current->count() - 1; i >= 0; --i) {
-            if (Current->item(i)->isSelected()) {
-                delete Current->takeItem(i);
-                topmost = i;
-            }
-        }
-        if (Current->count() > 0) {
-            Current->setCurrentRow(topmost > 0 ? topmost - 1 : 0);
+        if (moveSelected(Current, Available, -1)) {
             MoveButton[0]->setEnabled(true);
         } else {
             CustomizeButtons[1]->setEnabled(false);
