@@ -105,6 +105,9 @@ private slots:
         assignTemplate("Alpha", 1, offer);
         assignTemplate("Alpha", 6, thanks);
         exec("UPDATE tblSites SET FullName=Null WHERE SiteID='Alpha'");
+        // Rows without a tag text match nothing (rather than everything, for ever).
+        exec("INSERT INTO tblTagList (ID, FieldTag, TableMap, FieldMap) VALUES (90, '', 'tblSites', 'SiteID')");
+        exec("INSERT INTO tblTagList (ID, FieldTag, TableMap, FieldMap) VALUES (91, Null, 'tblSites', 'SiteID')");
         exec("INSERT INTO tblCategory (SiteID, Category) VALUES ('Alpha', 'Travel')");
         const int cat = value("SELECT Max(ID) FROM tblCategory").toInt();
         // Added in reverse order: the run follows the grid's sort column (Title).
