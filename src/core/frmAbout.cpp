@@ -21,7 +21,7 @@ namespace {
 QLabel* place(QLabel* l, int left, int top, int width = 0, int height = 0)
 {
     if (width > 0)
-        l->setGeometry(twipsToPixelsX(left), twipsToPixelsY(top), twipsToPixelsX(width), twipsToPixelsY(height));
+        setGeometryTwips(l, left, top, width, height);
     else {
         l->adjustSize();
         l->move(twipsToPixelsX(left), twipsToPixelsY(top));

@@ -15,10 +15,6 @@
 namespace {
 constexpr int kLabelLeft = 900, kLabelTop = 225, kLabelWidth = 5070, kLabelHeight = 195;
 
-QRect twipsRect(int l, int t, int w, int h)
-{
-    return QRect(twipsToPixelsX(l), twipsToPixelsY(t), twipsToPixelsX(w), twipsToPixelsY(h));
-}
 
 QPixmap iconPixmap(int index, int size)
 {

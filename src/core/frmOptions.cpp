@@ -33,18 +33,11 @@
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
-template <typename W>
-W* placed(W* w, const QString& name, int left, int top, int width, int height)
-{
-    w->setObjectName(name);
-    w->setGeometry(twipsToPixelsX(left), twipsToPixelsY(top), twipsToPixelsX(width), twipsToPixelsY(height));
-    return w;
-}
 
 QLabel* label(QWidget* parent, const QString& text, int left, int top, int width, Qt::Alignment align = Qt::AlignLeft)
 {
     auto* l = new QLabel(text, parent);
-    l->setGeometry(twipsToPixelsX(left), twipsToPixelsY(top), twipsToPixelsX(width), twipsToPixelsY(240));
+    setGeometryTwips(l, left, top, width, 240);
     l->setAlignment(align | Qt::AlignVCenter);
     return l;
 }
@@ -65,7 +58,7 @@ frmOptions::frmOptions(QWidget* owner)
     setFixedSize(twipsToPixelsX(5670), twipsToPixelsY(4680));
     setWindowTitle(QStringLiteral("Program Options"));
 
-    SSTab1 = placed(new QTabWidget(this), QStringLiteral("SSTab1"), 90, 90, 5490, 3960);
+    SSTab1 = placeTwips(new QTabWidget(this), QStringLiteral("SSTab1"), 90, 90, 5490, 3960);
     auto* tab0 = new QWidget;
     auto* tab1 = new QWidget;
     auto* tab2 = new QWidget;
@@ -74,63 +67,63 @@ frmOptions::frmOptions(QWidget* owner)
     SSTab1->addTab(tab2, QStringLiteral("Message Types"));
 
     // Tab 0: the program switches and the e-mail and test options.
-    frameProgram = placed(new QGroupBox(QStringLiteral("Program Options"), tab0), QStringLiteral("Frame1"), 90, 60, 5190, 1620);
+    frameProgram = placeTwips(new QGroupBox(QStringLiteral("Program Options"), tab0), QStringLiteral("Frame1"), 90, 60, 5190, 1620);
     const auto check = [](QWidget* parent, int index, const QString& text, int left, int top, int width) {
-        return placed(new QCheckBox(text, parent), QStringLiteral("ProgramOpt_%1").arg(index), left, top, width, 255);
+        return placeTwips(new QCheckBox(text, parent), QStringLiteral("ProgramOpt_%1").arg(index), left, top, width, 255);
     };
     ProgramOpt[3] = check(frameProgram, 3, QStringLiteral("Confirm before permanently deleting a link."), 150, 300, 4950);
     ProgramOpt[0] = check(frameProgram, 0, QStringLiteral("Prompt for backup every"), 150, 630, 2100);
-    txtNumDays = placed(new QLineEdit(frameProgram), QStringLiteral("txtNumDays"), 2280, 600, 420, 300);
+    txtNumDays = placeTwips(new QLineEdit(frameProgram), QStringLiteral("txtNumDays"), 2280, 600, 420, 300);
     txtNumDays->setMaxLength(2);
     txtNumDays->setAlignment(Qt::AlignCenter);
     label(frameProgram, QStringLiteral("day(s)."), 2760, 630, 900);
     ProgramOpt[1] = check(frameProgram, 1, QStringLiteral("Show Tips at Startup"), 150, 960, 4950);
     ProgramOpt[4] = check(frameProgram, 4, QStringLiteral("Clear Results Log each time you test links or send e-mail"), 150, 1260, 4950);
 
-    frameEmailTest = placed(new QGroupBox(QStringLiteral("E-mail/Test Options"), tab0), QStringLiteral("Frame2"), 90, 1740, 5190, 1800);
+    frameEmailTest = placeTwips(new QGroupBox(QStringLiteral("E-mail/Test Options"), tab0), QStringLiteral("Frame2"), 90, 1740, 5190, 1800);
     ProgramOpt[2] = check(frameEmailTest, 2, QStringLiteral("Play WAV sound when tests and/or e-mail sending is complete."), 150, 270, 4980);
-    AudioFile = placed(new QLineEdit(frameEmailTest), QStringLiteral("AudioFile_0"), 150, 585, 4140, 300);
+    AudioFile = placeTwips(new QLineEdit(frameEmailTest), QStringLiteral("AudioFile_0"), 150, 585, 4140, 300);
     AudioFile->setReadOnly(true);
     AudioFile->setFocusPolicy(Qt::NoFocus);
     AudioFile->setStyleSheet(QStringLiteral("QLineEdit { background: palette(button); }"));
-    buttonOptions[4] = placed(new QPushButton(frameEmailTest), QStringLiteral("buttonOptions_4"), 4350, 570, 360, 330);
+    buttonOptions[4] = placeTwips(new QPushButton(frameEmailTest), QStringLiteral("buttonOptions_4"), 4350, 570, 360, 330);
     buttonOptions[4]->setIcon(QIcon(QStringLiteral(":/images/buttons/open_file.svg")));
     buttonOptions[4]->setToolTip(QStringLiteral("Browse for the sound file"));
-    buttonOptions[5] = placed(new QPushButton(frameEmailTest), QStringLiteral("buttonOptions_5"), 4740, 570, 360, 330);
+    buttonOptions[5] = placeTwips(new QPushButton(frameEmailTest), QStringLiteral("buttonOptions_5"), 4740, 570, 360, 330);
     buttonOptions[5]->setIcon(QIcon(QStringLiteral(":/images/buttons/play.svg")));
     buttonOptions[5]->setToolTip(QStringLiteral("Play the sound file"));
-    auto* frameBCC = placed(new QGroupBox(QStringLiteral("Blind Carbon Copies  (The recipient does not see BCCs)"), frameEmailTest),
+    auto* frameBCC = placeTwips(new QGroupBox(QStringLiteral("Blind Carbon Copies  (The recipient does not see BCCs)"), frameEmailTest),
                             QStringLiteral("Frame3"), 150, 960, 4950, 780);
-    OptBCC[0] = placed(new QRadioButton(QStringLiteral("No BCC"), frameBCC), QStringLiteral("OptBCC_0"), 120, 240, 4700, 240);
-    OptBCC[1] = placed(new QRadioButton(QStringLiteral("BCC all e-mail messages to your return address"), frameBCC),
+    OptBCC[0] = placeTwips(new QRadioButton(QStringLiteral("No BCC"), frameBCC), QStringLiteral("OptBCC_0"), 120, 240, 4700, 240);
+    OptBCC[1] = placeTwips(new QRadioButton(QStringLiteral("BCC all e-mail messages to your return address"), frameBCC),
                        QStringLiteral("OptBCC_1"), 120, 480, 4700, 240);
     OptBCC[0]->setChecked(true);
 
     // Tab 1: what a new site starts with.
-    frameDefaults = placed(new QGroupBox(QStringLiteral("Default Settings for New Sites"), tab1), QStringLiteral("Frame4"), 90, 60, 5190, 3450);
+    frameDefaults = placeTwips(new QGroupBox(QStringLiteral("Default Settings for New Sites"), tab1), QStringLiteral("Frame4"), 90, 60, 5190, 3450);
     const auto text = [](QWidget* parent, const QString& name, const QString& caption, int top, int labelWidth, int width, int maxLength) {
         label(parent, caption, 90, top + 30, labelWidth, Qt::AlignRight);
-        auto* t = placed(new QLineEdit(parent), name, 90 + labelWidth + 60, top, width, 300);
+        auto* t = placeTwips(new QLineEdit(parent), name, 90 + labelWidth + 60, top, width, 300);
         t->setMaxLength(maxLength);
         return t;
     };
     txtFullName = text(frameDefaults, QStringLiteral("txtFullName"), QStringLiteral("Webmaster:"), 300, 960, 3960, 50);
-    auto* frameMail = placed(new QGroupBox(QStringLiteral("E-mail Settings"), frameDefaults), QStringLiteral("Frame5"), 150, 720, 4890, 1500);
+    auto* frameMail = placeTwips(new QGroupBox(QStringLiteral("E-mail Settings"), frameDefaults), QStringLiteral("Frame5"), 150, 720, 4890, 1500);
     txtEmail = text(frameMail, QStringLiteral("txtEmail"), QStringLiteral("Address:"), 270, 780, 3840, 50);
     txtSender = text(frameMail, QStringLiteral("txtSender"), QStringLiteral("Sender:"), 630, 780, 3840, 50);
     label(frameMail, QStringLiteral("Signature:"), 90, 1020, 780, Qt::AlignRight);
-    txtSignatureBlock = placed(new QPlainTextEdit(frameMail), QStringLiteral("txtSignatureBlock"), 930, 990, 3840, 450);
+    txtSignatureBlock = placeTwips(new QPlainTextEdit(frameMail), QStringLiteral("txtSignatureBlock"), 930, 990, 3840, 450);
     txtSignatureBlock->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtSignatureBlock->setTabChangesFocus(true);
-    auto* frameSmtp = placed(new QGroupBox(QStringLiteral("E-mail Server (SMTP)"), frameDefaults), QStringLiteral("Frame6"), 150, 2310, 2400, 1020);
+    auto* frameSmtp = placeTwips(new QGroupBox(QStringLiteral("E-mail Server (SMTP)"), frameDefaults), QStringLiteral("Frame6"), 150, 2310, 2400, 1020);
     txtHostName = text(frameSmtp, QStringLiteral("txtHostName"), QStringLiteral("Host:"), 270, 510, 1680, 75);
     txtMailPort = text(frameSmtp, QStringLiteral("txtMailPort"), QStringLiteral("Port:"), 630, 510, 720, 50);
-    auto* frameHttp = placed(new QGroupBox(QStringLiteral("HTTP Server"), frameDefaults), QStringLiteral("Frame7"), 2640, 2310, 2400, 1020);
+    auto* frameHttp = placeTwips(new QGroupBox(QStringLiteral("HTTP Server"), frameDefaults), QStringLiteral("Frame7"), 2640, 2310, 2400, 1020);
     txtProxyServer = text(frameHttp, QStringLiteral("txtProxyServer"), QStringLiteral("Proxy:"), 270, 510, 1680, 50);
     txtHTTPPort = text(frameHttp, QStringLiteral("txtHTTPPort"), QStringLiteral("Port:"), 630, 510, 720, 50);
 
     // Tab 2: the titles and Offer flags of the eight message types.
-    auto* explain = placed(new QLabel(QStringLiteral("Harbinvale enables you to e-mail 8 different types of messages.  The title of these message "
+    auto* explain = placeTwips(new QLabel(QStringLiteral("Harbinvale enables you to e-mail 8 different types of messages.  The title of these message "
                                                      "types are displayed in various screens and picklists so that you can choose the "
                                                      "appropriate message to send.  Customize the titles in this screen."), tab2),
                            QStringLiteral("Label10"), 150, 90, 5160, 840);
@@ -138,13 +131,13 @@ frmOptions::frmOptions(QWidget* owner)
     explain->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (int i = 1; i <= 8; ++i) {
         const int top = 960 + (i - 1) * 300;
-        txtMessageType[i] = placed(new QLineEdit(tab2), QStringLiteral("txtMessageType_%1").arg(i), 300, top, 3660, 300);
-        chkboxOffer[i] = placed(new QCheckBox(QStringLiteral("Offer"), tab2), QStringLiteral("chkboxOffer_%1").arg(i), 4110, top + 20, 960, 255);
+        txtMessageType[i] = placeTwips(new QLineEdit(tab2), QStringLiteral("txtMessageType_%1").arg(i), 300, top, 3660, 300);
+        chkboxOffer[i] = placeTwips(new QCheckBox(QStringLiteral("Offer"), tab2), QStringLiteral("chkboxOffer_%1").arg(i), 4110, top + 20, 960, 255);
     }
 
     // The button row.
     const auto button = [this](int index, const QString& caption, int left, int width) {
-        buttonOptions[index] = placed(new QPushButton(caption, this), QStringLiteral("buttonOptions_%1").arg(index), left, 4170, width, 360);
+        buttonOptions[index] = placeTwips(new QPushButton(caption, this), QStringLiteral("buttonOptions_%1").arg(index), left, 4170, width, 360);
         buttonOptions[index]->setAutoDefault(false);
     };
     button(3, QStringLiteral("&Help"), 90, 900);

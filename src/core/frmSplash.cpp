@@ -34,7 +34,7 @@ QLabel* label(QWidget* parent, const QString& text, int left, int top, int width
 {
     auto* l = new QLabel(text, parent);
     l->setFont(LayoutFont(QStringLiteral("Arial"), points));
-    l->setGeometry(twipsToPixelsX(left), twipsToPixelsY(top), twipsToPixelsX(width), twipsToPixelsY(height));
+    setGeometryTwips(l, left, top, width, height);
     l->setAlignment(align);
     return l;
 }

@@ -27,10 +27,6 @@
 namespace {
 std::optional<quint32> g_seed;
 
-void setTwips(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(twipsToPixelsX(left), twipsToPixelsY(top), twipsToPixelsX(width), twipsToPixelsY(height));
-}
 
 // The tips file must be there and be a database before the loading opens it: the database
 // class ends the program on a missing file, and a missing tip is no reason to end.
@@ -70,23 +66,23 @@ frmTips::frmTips(QWidget* owner)
     QPalette white = Shape1->palette();
     white.setColor(QPalette::Window, Qt::white);
     Shape1->setPalette(white);
-    setTwips(Shape1, 90, 90, 6195, 1920);
+    setGeometryTwips(Shape1, 90, 90, 6195, 1920);
 
     auto* Image1 = new QLabel(Shape1);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(QIcon(QStringLiteral(":/images/dialog/tip.svg")).pixmap(twipsToPixelsX(480), twipsToPixelsY(480)));
-    setTwips(Image1, 150, 150, 480, 480);
+    setGeometryTwips(Image1, 150, 150, 480, 480);
 
     Header = new QLabel(Shape1);
     Header->setObjectName(QStringLiteral("Header"));
     Header->setFont(LayoutFont(QStringLiteral("MS Sans Serif"), 9.75, true));
-    setTwips(Header, 810, 180, 5250, 300);
+    setGeometryTwips(Header, 810, 180, 5250, 300);
 
     Body = new QLabel(Shape1);
     Body->setObjectName(QStringLiteral("Body"));
     Body->setWordWrap(true);
     Body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setTwips(Body, 810, 540, 5250, 1320);
+    setGeometryTwips(Body, 810, 540, 5250, 1320);
 
     HelpIndex = new QLabel(this);
     HelpIndex->setObjectName(QStringLiteral("HelpIndex"));
@@ -95,14 +91,14 @@ frmTips::frmTips(QWidget* owner)
     TipOption = new QCheckBox(QStringLiteral("Show Tips On Startup"), this);
     TipOption->setObjectName(QStringLiteral("TipOption"));
     TipOption->setChecked(true);
-    setTwips(TipOption, 120, 2160, 2400, 300);
+    setGeometryTwips(TipOption, 120, 2160, 2400, 300);
 
     const char* captions[3] = {"&Next Tip >>", "&Close", "&More Info"};
     for (int i = 0; i < 3; ++i) {
         buttonTips[i] = new QPushButton(QString::fromLatin1(captions[i]), this);
         buttonTips[i]->setObjectName(QStringLiteral("buttonTips_%1").arg(i));
         buttonTips[i]->setAutoDefault(i == 0);
-        setTwips(buttonTips[i], 2700 + i * 1200, 2115, 1095, 375);
+        setGeometryTwips(buttonTips[i], 2700 + i * 1200, 2115, 1095, 375);
         connect(buttonTips[i], &QPushButton::clicked, this, [this, i] { buttonTips_Click(i); });
     }
     buttonTips[0]->setDefault(true);

@@ -38,13 +38,6 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kDatabaseFile = QStringLiteral("Harbdat.mdb");
 
-template <typename W>
-W* placed(W* w, const QString& name, int left, int top, int width, int height)
-{
-    w->setObjectName(name);
-    w->setGeometry(twipsToPixelsX(left), twipsToPixelsY(top), twipsToPixelsX(width), twipsToPixelsY(height));
-    return w;
-}
 
 // A date and time as the confirmations show them: the long date, two blanks, the time on the
 // 12-hour clock.
@@ -108,7 +101,7 @@ frmBackupRestore::frmBackupRestore(QWidget* owner)
     setFont(LayoutFont(QStringLiteral("MS Sans Serif"), 8.25));
     setFixedSize(twipsToPixelsX(5610), twipsToPixelsY(4590));
 
-    auto* SSPanel1 = placed(new QFrame(this), QStringLiteral("SSPanel1"), 0, 0, 5610, 870);
+    auto* SSPanel1 = placeTwips(new QFrame(this), QStringLiteral("SSPanel1"), 0, 0, 5610, 870);
     SSPanel1->setFrameShape(QFrame::Panel);
     SSPanel1->setFrameShadow(QFrame::Raised);
     auto* group = new QButtonGroup(this);
@@ -116,7 +109,7 @@ frmBackupRestore::frmBackupRestore(QWidget* owner)
     const char* tips[2] = {"Backup Database", "Restore Database"};
     const char* icons[2] = {":/images/buttons/backup.svg", ":/images/buttons/restore.svg"};
     for (int i = 0; i < 2; ++i) {
-        SSRibbon1[i] = placed(new QToolButton(SSPanel1), QStringLiteral("SSRibbon1_%1").arg(i), 45 + i * 855, 45, 870, 780);
+        SSRibbon1[i] = placeTwips(new QToolButton(SSPanel1), QStringLiteral("SSRibbon1_%1").arg(i), 45 + i * 855, 45, 870, 780);
         SSRibbon1[i]->setText(QString::fromLatin1(captions[i]));
         SSRibbon1[i]->setToolTip(QString::fromLatin1(tips[i]));
         SSRibbon1[i]->setIcon(QIcon(QString::fromLatin1(icons[i])));
@@ -127,27 +120,27 @@ frmBackupRestore::frmBackupRestore(QWidget* owner)
         connect(SSRibbon1[i], &QToolButton::toggled, this, [this, i](bool on) { SSRibbon1_Click(i, on); });
     }
     group->setExclusive(true);
-    TypeCaption = placed(new QLabel(SSPanel1), QStringLiteral("TypeCaption"), 1890, 315, 3570, 285);
+    TypeCaption = placeTwips(new QLabel(SSPanel1), QStringLiteral("TypeCaption"), 1890, 315, 3570, 285);
     TypeCaption->setAlignment(Qt::AlignCenter);
     TypeCaption->setFont(LayoutFont(QStringLiteral("MS Sans Serif"), 9.75, true));
 
-    FileNameFrame = placed(new QGroupBox(this), QStringLiteral("FileNameFrame"), 45, 945, 5505, 645);
+    FileNameFrame = placeTwips(new QGroupBox(this), QStringLiteral("FileNameFrame"), 45, 945, 5505, 645);
     QFont bold = font();
     bold.setBold(true);
     FileNameFrame->setFont(bold);
-    ToPath = placed(new QLabel(FileNameFrame), QStringLiteral("ToPath"), 135, 255, 5235, 300);
+    ToPath = placeTwips(new QLabel(FileNameFrame), QStringLiteral("ToPath"), 135, 255, 5235, 300);
     ToPath->setFont(font());
     QPalette red = ToPath->palette();
     red.setColor(QPalette::WindowText, QColor(192, 0, 0));
     ToPath->setPalette(red);
 
     // The folder tree stands where the drive and folder lists stood.
-    auto* frame = placed(new QGroupBox(this), QStringLiteral("Frame1"), 45, 1680, 5505, 2310);
-    auto* Label1 = placed(new QLabel(QStringLiteral("&Folders:"), frame), QStringLiteral("Label1"), 135, 150, 1590, 240);
+    auto* frame = placeTwips(new QGroupBox(this), QStringLiteral("Frame1"), 45, 1680, 5505, 2310);
+    auto* Label1 = placeTwips(new QLabel(QStringLiteral("&Folders:"), frame), QStringLiteral("Label1"), 135, 150, 1590, 240);
     mFolders = new QFileSystemModel(this);
     mFolders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     mFolders->setRootPath(QStringLiteral("/"));
-    Dir1 = placed(new QTreeView(frame), QStringLiteral("Dir1"), 135, 420, 5235, 1800);
+    Dir1 = placeTwips(new QTreeView(frame), QStringLiteral("Dir1"), 135, 420, 5235, 1800);
     Dir1->setModel(mFolders);
     Dir1->setHeaderHidden(true);
     for (int c = 1; c < mFolders->columnCount(); ++c)
@@ -164,7 +157,7 @@ frmBackupRestore::frmBackupRestore(QWidget* owner)
     });
 
     const auto button = [this](int index, const QString& caption, int left, int width) {
-        buttonBR[index] = placed(new QPushButton(caption, this), QStringLiteral("buttonBR_%1").arg(index), left, 4140, width, 330);
+        buttonBR[index] = placeTwips(new QPushButton(caption, this), QStringLiteral("buttonBR_%1").arg(index), left, 4140, width, 330);
         buttonBR[index]->setAutoDefault(false);
         connect(buttonBR[index], &QPushButton::clicked, this, [this, index] { buttonBR_Click(index); });
     };
@@ -172,7 +165,7 @@ frmBackupRestore::frmBackupRestore(QWidget* owner)
     buttonBR[2]->setIcon(QIcon(QStringLiteral(":/images/toolbar/help.svg")));
     button(0, QStringLiteral("&Backup"), 1395, 1335);
     button(1, QStringLiteral("&Close"), 2835, 1335);
-    FromPath = placed(new QLabel(this), QStringLiteral("FromPath"), 405, 4950, 3885, 240);
+    FromPath = placeTwips(new QLabel(this), QStringLiteral("FromPath"), 405, 4950, 3885, 240);
     FromPath->setVisible(false);
 
     // Load: the Documents folder (else the home folder), in backup mode.

@@ -36,6 +36,16 @@ int pixelsToTwipsY(int pixels) { return qRound(pixels * 1440.0 / dpiY()); }
 double twipsPerPixelX() { return 1440.0 / dpiX(); }
 double twipsPerPixelY() { return 1440.0 / dpiY(); }
 
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(twipsToPixelsX(left), twipsToPixelsY(top), twipsToPixelsX(width), twipsToPixelsY(height));
+}
+
+void setGeometryTwips(QWidget* w, int left, int top, int width, int height)
+{
+    w->setGeometry(twipsRect(left, top, width, height));
+}
+
 QFont LayoutFont(const QString& family, double pointSize, bool bold)
 {
     QString f = family;

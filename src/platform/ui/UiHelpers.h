@@ -1,6 +1,8 @@
 #pragma once
 // Event yielding, twips, and the screen's mouse pointer.
 #include <QFont>
+#include <QRect>
+#include <QWidget>
 #include <QString>
 
 // Lets pending window, timer and network events run once.
@@ -13,6 +15,18 @@ int pixelsToTwipsX(int pixels);
 int pixelsToTwipsY(int pixels);
 double twipsPerPixelX();
 double twipsPerPixelY();
+
+// A rectangle, or a widget's place and size, given in twips.
+QRect twipsRect(int left, int top, int width, int height);
+void setGeometryTwips(QWidget* w, int left, int top, int width, int height);
+// Names a new control and places it; returns it for further settings.
+template <typename W>
+W* placeTwips(W* w, const QString& name, int left, int top, int width, int height)
+{
+    w->setObjectName(name);
+    setGeometryTwips(w, left, top, width, height);
+    return w;
+}
 
 // The fonts the window layouts were drawn with map onto metric-compatible ones.
 QFont LayoutFont(const QString& family, double pointSize, bool bold = false);
