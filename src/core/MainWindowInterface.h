@@ -23,6 +23,9 @@ public:
     virtual void SelectSite(const QString& siteName) = 0;
     // The check mark of the Help menu's "Show &Tip of the Day at Statup" (HelpMenuElement(4)).
     virtual void SetShowTipsChecked(bool checked) = 0;
+    // Prints the site report: one site, or every site when sSite is absent (a null QString);
+    // the links in the order the text names (empty: the report's default order).
+    virtual void SiteReport(const QString& sSite = QString(), const QString& sLinkOrder = QString()) = 0;
 };
 
 // The loaded main window, or none.

@@ -54,6 +54,7 @@ public:
     void HighLightLink(const QString& sSiteID, qint32 lLinkID) override;
     void SelectSite(const QString& siteName) override;
     void SetShowTipsChecked(bool checked) override;
+    void SiteReport(const QString& sSite = QString(), const QString& sLinkOrder = QString()) override;
 
     // Called by the column chooser by name.
     Q_INVOKABLE void SetDefault(bool Save = false);

@@ -455,3 +455,10 @@ bool frmMain::eventFilter(QObject* o, QEvent* e)
     }
     return QMainWindow::eventFilter(o, e);
 }
+
+void frmMain::SiteReport(const QString& sSite, const QString& sLinkOrder)
+{
+    // The report is reached only from its scope dialog, which the File menu does not offer yet.
+    Q_UNUSED(sSite);
+    Q_UNUSED(sLinkOrder);
+}
