@@ -39,6 +39,7 @@ public:
     void HighLightLink(const QString& site, qint32 id) override { highlights.append({site, id}); }
     void SelectSite(const QString&) override {}
     void SetShowTipsChecked(bool) override {}
+    void SiteReport(const QString&, const QString&) override {}
 };
 
 const QString kSite = QStringLiteral("MySite");

@@ -65,6 +65,7 @@ public:
     }
     void SelectSite(const QString&) override {}
     void SetShowTipsChecked(bool) override {}
+    void SiteReport(const QString&, const QString&) override {}
     QStringList highlighted;
     std::function<void(const QString&, qint32)> onHighLight;
 };

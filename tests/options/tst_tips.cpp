@@ -32,6 +32,7 @@ public:
     void HighLightLink(const QString&, qint32) override {}
     void SelectSite(const QString&) override {}
     void SetShowTipsChecked(bool checked) override { tick = checked; }
+    void SiteReport(const QString&, const QString&) override {}
     QWidget window;
     int tick = -1;
 };
