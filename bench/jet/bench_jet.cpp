@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <malloc.h>
 #include <sqlite3.h>
 
 namespace {
@@ -66,6 +67,39 @@ int main(int argc, char** argv)
     };
     QTextStream out(stdout);
     auto report = [&](const char* what, double ms) { out << QString::asprintf("%-58s %9.2f ms\n", what, ms); };
+
+    // The yardstick: the bare keys of the same rows straight from SQLite, and the first 50 of them.
+    const double bare = best(5, [&] {
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT ID FROM tblLinkList WHERE SiteName=? ORDER BY ID", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, "Big", -1, SQLITE_STATIC);
+        long n = 0;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            ++n;
+        sqlite3_finalize(st);
+        sqlite3_close(raw);
+        if (n != 100000)
+            qFatal("bare select saw %ld rows", n);
+    });
+    report("bare SELECT ID ... WHERE SiteName=? ORDER BY ID, all keys", bare);
+    const double viewFirst50 = best(5, [&] {
+        RecordsetPtr v = open(QStringLiteral("big"));
+        for (int r = 0; r < 50 && !v->Eof(); ++r, v->MoveNext())
+            for (int f = 0; f < v->FieldCount(); ++f)
+                (void)v->Fields(f).Value();
+    });
+    report("open qryLinkList and read the first 50 rows", viewFirst50);
+    out << QString::asprintf("  ratio to the bare select: %.2f (goal: at most 3)\n", viewFirst50 / bare);
+    {
+        malloc_trim(0);
+        const size_t before = mallinfo2().uordblks;
+        RecordsetPtr held = open(QStringLiteral("big"));
+        const size_t after = mallinfo2().uordblks;
+        out << QString::asprintf("  heap held by the open view: %.1f bytes a row (goal: under 32)\n",
+                                 double(after - before) / held->RecordCount());
+    }
 
     RecordsetPtr view;
     report("open qryLinkList, 100,000 links of the site", best(5, [&] { view = open(QStringLiteral("big")); }));
