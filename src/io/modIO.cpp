@@ -1,0 +1,396 @@
+#include "io/modIO.h"
+
+#include "core/MainWindowInterface.h"
+#include "core/frmResources.h"
+#include "core/globals.h"
+#include "core/modCommonFunctions.h"
+#include "core/modErrorHandler.h"
+#include "io/frmExportOption.h"
+#include "io/frmImportWizard.h"
+#include "platform/ErrObject.h"
+#include "platform/dialogs/CommonDialog.h"
+#include "platform/jet/Database.h"
+#include "platform/jet/QueryDef.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/UiHelpers.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+const QString kModule = QStringLiteral("modFileIO");
+constexpr qint32 kPathFileAccessError = 75;
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kMiscellaneous = QStringLiteral("Miscellaneous");
+const QString kRule = QStringLiteral("<hr width=\"450\" align=\"left\">");
+const QString kLinkCell = QStringLiteral("      <td><font face=\"Arial\" size=\"2\">");
+
+QWidget* mainWidget()
+{
+    IMainWindow* main = MainWindow();
+    return main ? main->widget() : nullptr;
+}
+
+// Values from the records go into the page as text, never as markup: a title, a category or an
+// address holding "<", "&" or a quotation mark cannot break the page or add script to it.
+QString Html(const QVariant& value)
+{
+    return value.toString().toHtmlEscaped();
+}
+
+// An address that would run script when clicked is not made a link.
+bool IsScriptAddress(const QString& address)
+{
+    QString compact;
+    for (const QChar c : address)
+        if (c.unicode() > 0x20)
+            compact += c.toLower();
+    for (const QLatin1String scheme : {QLatin1String("javascript:"), QLatin1String("vbscript:"), QLatin1String("data:")})
+        if (compact.startsWith(scheme))
+            return true;
+    return false;
+}
+
+QString CategoryOf(const RecordsetPtr& rs)
+{
+    const QVariant v = rs->Value(QStringLiteral("LinkCategory"));
+    return v.isNull() ? kMiscellaneous : v.toString();
+}
+
+QString HeaderBlock(const QString& site)
+{
+    return QStringList{
+        QStringLiteral("<!-- This document was created by Harbinvale Zel -->"),
+        QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\" >"),
+        QString(),
+        QStringLiteral("<HTML>"),
+        QStringLiteral("<HEAD>"),
+        QStringLiteral("    <TITLE>") + Html(site) + QStringLiteral(" Links Page</TITLE>"),
+        QStringLiteral("</HEAD>"),
+        QString(),
+        QStringLiteral("<BODY>"),
+        QString(),
+        QStringLiteral("<p><font size=\"5\" face=\"Arial\"><a name=\"Top\">") + Html(site) + QStringLiteral(" Links Page</font></p>"),
+    }.join(kCrLf) + kCrLf;
+}
+
+QString TableStartBlock()
+{
+    return QStringLiteral("<div align=\"left\">") + kCrLf
+         + QStringLiteral("      <table border=\"0\" width=\"450\" cellpadding=\"3\">") + kCrLf;
+}
+
+QString CategoryBlock(const QString& category)
+{
+    return QStringLiteral("    <tr>      <td colspan=\"2\"><font face=\"Arial\" size=\"3\"><b><a name=\"") + Html(category)
+         + QStringLiteral("\">") + Html(category) + QStringLiteral("</a></b></font></td>      </tr>") + kCrLf;
+}
+
+QString LinkBlock(const RecordsetPtr& rs, bool newWindow)
+{
+    const QString home = rs->Value(QStringLiteral("HomePage")).toString();
+    const QString title = Html(rs->Value(QStringLiteral("Title")));
+    QString titleLine;
+    if (!home.isEmpty() && !IsScriptAddress(home))
+        titleLine = kLinkCell + QStringLiteral("<a href=\"") + Html(home)
+                  + (newWindow ? QStringLiteral("\" target=\"_blank\">") : QStringLiteral("\">")) + title + QStringLiteral("</a><br>");
+    else
+        titleLine = kLinkCell + title + QStringLiteral("<br>");
+    return QStringLiteral("    <tr>") + kCrLf
+         + QStringLiteral("      <td><font face=\"Arial\" size=\"2\">&nbsp;</font></td>") + kCrLf
+         + titleLine + kCrLf
+         + QStringLiteral("        ") + Html(rs->Value(QStringLiteral("Description"))) + QStringLiteral("</font></td>") + kCrLf
+         + QStringLiteral("    </tr>") + kCrLf;
+}
+
+QString ReturnToTopBlock()
+{
+    return QStringLiteral("    <tr>      <td colspan=\"2\"><font face=\"Arial\" size=\"1\"><a href=\"#Top\">Return to top</a></font></td>      </tr>")
+         + kCrLf;
+}
+
+// The footer's last line has no line end of its own: the write's closing CR LF ends the file.
+QString FooterBlock()
+{
+    return QStringList{
+        QStringLiteral("      </table>"),
+        QStringLiteral("</div>"),
+        QStringLiteral("<p><font face=\"Arial\"><br>"),
+        QStringLiteral("</font></p>"),
+        QString(),
+        QString(),
+        QStringLiteral("</BODY>"),
+        QStringLiteral("</HTML>"),
+    }.join(kCrLf);
+}
+
+// A file that cannot be written ends the export (a path/file access error), so that no link is
+// stamped for a page that was not written.
+[[noreturn]] void FileAccessError(const QFile& file)
+{
+    throw RuntimeError(kPathFileAccessError, QStringLiteral("Path/File access error: ") + file.errorString());
+}
+
+// Writes one block and the line end that follows every block.
+void WriteBlock(QFile& file, const QString& block)
+{
+    const QByteArray bytes = (block + kCrLf).toLocal8Bit();
+    if (file.write(bytes) != bytes.size())
+        FileAccessError(file);
+}
+
+bool IsCancel(const RuntimeError& e)
+{
+    return e.number() == ErrNo::DialogCancelled;
+}
+}
+
+QString ExportStamp()
+{
+    return QDate::currentDate().toString(QStringLiteral("MM/dd/yyyy"));
+}
+
+QString BuildTOC(const RecordsetPtr& rsLinks)
+{
+    Trap t(kModule, QStringLiteral("BuildTOC"));
+    QString text;
+    QString last;
+    t.step(1, [&] {
+        text = kRule + kCrLf + QStringLiteral("<p><font face=\"Arial\">The following categories are available:</font></p>") + kCrLf;
+    });
+    if (t.left()) return QString();
+    t.step(2, [&] {
+        if (rsLinks->RecordCount() == 0)
+            return;
+        text += QStringLiteral("<p>");
+        for (rsLinks->MoveFirst(); !rsLinks->Eof(); rsLinks->MoveNext()) {
+            const QString category = CategoryOf(rsLinks);
+            if (category != last) {
+                last = category;
+                text += QStringLiteral("<font face=\"Arial\" size=\"3\"><a href=\"#") + Html(category) + QStringLiteral("\">")
+                      + Html(category) + QStringLiteral("</a><br>") + kCrLf;
+            }
+        }
+        text += QStringLiteral("</p>") + kCrLf;
+    });
+    if (t.left()) return QString();
+    t.step(3, [&] { text += kRule + kCrLf; });
+    if (t.left()) return QString();
+    return text;
+}
+
+bool ExportLinks(const QString& sSite)
+{
+    Trap t(kModule, QStringLiteral("ExportLinks"));
+    QPointer<frmExportOption> dlg;
+    bool includeAll = false;
+    bool statusFlags[6] = {};
+    bool newWindow = false;
+    QString path;
+    QueryDefPtr query;
+    RecordsetPtr rsFirst;
+    RecordsetPtr rs;
+    QFile file;
+    bool pageWritten = false;
+    bool cancelled = false;
+    bool empty = false;
+
+    // Whatever ends the export, the file, the pointer and the cursors are let go.
+    const auto release = [&] {
+        ignoreErrors([&] { if (file.isOpen()) file.close(); });
+        ignoreErrors([&] { if (pageWritten) SetMousePointer(vbDefault); });
+        ignoreErrors([&] { if (rsFirst) rsFirst->Close(); });
+        ignoreErrors([&] { if (rs) rs->Close(); });
+        ignoreErrors([&] { if (query) query->Close(); });
+        ignoreErrors([&] { if (dlg) Forms::unload(dlg); });
+    };
+    const auto leave = [&] {
+        release();
+        return false;
+    };
+
+    t.step(1, [&] {
+        dlg = new frmExportOption(mainWidget());
+        dlg->exec();
+        cancelled = dlg && dlg->Cancelled();
+    });
+    if (t.left()) return leave();
+    if (cancelled) return leave();
+
+    t.step(2, [&] {
+        includeAll = dlg->IncludeAll();
+        for (int k = 0; k < 6; ++k)
+            statusFlags[k] = dlg->StatusChecked(k);
+        newWindow = dlg->NewWindow();
+        Forms::unload(dlg);
+    });
+    if (t.left()) return leave();
+
+    t.step(3, [&] { path = ExportLink(1); });
+    if (t.left() || path.isEmpty()) return leave();
+
+    t.step(4, [&] {
+        query = gDB->QueryDefs(QStringLiteral("qryLinkListView"));
+        query->setParameter(QStringLiteral("Site"), sSite);
+        query->setParameter(QStringLiteral("IncludeAll"), includeAll);
+        rsFirst = query->OpenRecordset(dbOpenDynaset);
+        rs = rsFirst->Clone();
+    });
+    if (t.left()) return leave();
+
+    t.step(5, [&] {
+        empty = rs->RecordCount() == 0;
+        if (empty)
+            MsgBox(QStringLiteral("There no links to export."), vbOKOnly | vbInformation);
+    });
+    if (t.left()) return leave();
+
+    if (!empty) {
+        t.step(6, [&] {
+            SetMousePointer(vbHourglass);
+            pageWritten = true;
+            file.setFileName(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+                FileAccessError(file);
+            WriteBlock(file, HeaderBlock(sSite));
+        });
+        if (t.left()) return leave();
+        t.step(7, [&] { WriteBlock(file, BuildTOC(rs)); });
+        if (t.left()) return leave();
+        t.step(8, [&] { WriteBlock(file, TableStartBlock()); });
+        if (t.left()) return leave();
+
+        QString current;
+        bool groupOpen = false;   // a category heading was written and its return-to-top is due
+        t.step(9, [&] {
+            for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+                const QVariant status = rs->Value(QStringLiteral("Status"));
+                bool known = false;
+                const int s = status.isNull() ? -1 : status.toInt(&known);
+                if (!known || s < 0 || s > 5 || !statusFlags[s])
+                    continue;
+                const QString category = CategoryOf(rs);
+                if (category != current) {
+                    // The group before ends at its last included link.
+                    if (groupOpen)
+                        WriteBlock(file, ReturnToTopBlock());
+                    current = category;
+                    WriteBlock(file, CategoryBlock(current));
+                    groupOpen = true;
+                }
+                WriteBlock(file, LinkBlock(rs, newWindow));
+                rs->Edit();
+                rs->setValue(QStringLiteral("Exported"), ExportStamp());
+                rs->Update();
+            }
+            if (groupOpen)
+                WriteBlock(file, ReturnToTopBlock());
+        });
+        if (t.left()) return leave();
+
+        t.step(10, [&] {
+            WriteBlock(file, FooterBlock());
+            file.close();
+            SetMousePointer(vbDefault);
+        });
+        if (t.left()) return leave();
+    }
+
+    t.step(11, [&] {
+        rsFirst->Close();
+        rs->Close();
+        query->Close();
+    });
+    if (t.left()) return leave();
+
+    if (pageWritten) {
+        t.step(12, [&] {
+            const QString prompt = QStringLiteral("The HTML Document \"") + path + QStringLiteral("\" was created.") + kCrLf
+                                 + QStringLiteral("Do you wish to preview this document now?") + kCrLf + kCrLf
+                                 + QStringLiteral("Note: AOL 5.0 may not open this local HTML file.");
+            if (MsgBox(prompt, vbYesNo | vbQuestion) == vbYes)
+                OpenWebBrowser(mainWidget(), path);
+        });
+        if (t.left()) return leave();
+    }
+    release();
+    return true;
+}
+
+QString ExportLink(qint16 iMode)
+{
+    Trap t(kModule, QStringLiteral("ExportLink"));
+    QString path;
+    bool cancelled = false;
+    // Cancel ends the chooser at once, without a report.
+    const auto unlessCancelled = [&](const std::function<void()>& statement) {
+        return [&, statement] {
+            try {
+                statement();
+            } catch (const RuntimeError& e) {
+                if (!IsCancel(e))
+                    throw;
+                cancelled = true;
+            }
+        };
+    };
+    CommonDialog* cd = nullptr;
+    t.step(1, [&] { cd = frmResources::shared()->CommonDialog_; });
+    if (t.left()) return QString();
+
+    if (iMode == 1) {
+        t.step(2, unlessCancelled([&] {
+            cd->setCancelError(true);
+            cd->setDialogTitle(QStringLiteral("Save HTML Document"));
+            cd->setFilter(QStringLiteral("HTML Documents|*.htm;*.html"));
+            cd->setFileName(QStringLiteral("MyLinks.htm"));
+            cd->setFlags(CommonDialog::cdlOFNOverwritePrompt | CommonDialog::cdlOFNHideReadOnly
+                         | CommonDialog::cdlOFNPathMustExist | CommonDialog::cdlOFNNoReadOnlyReturn);
+            cd->ShowSave();
+            path = cd->FileName();
+        }));
+        if (t.left() || cancelled) return QString();
+        // The user agreed to replace it: the old page goes now, whatever the export then writes.
+        t.step(3, [&] {
+            QFile old(path);
+            if (QFileInfo(path).isFile() && !old.remove())
+                FileAccessError(old);
+        });
+        if (t.left()) return QString();
+        return path;
+    }
+    if (iMode == 2) {
+        do {
+            t.step(2, unlessCancelled([&] {
+                cd->setCancelError(true);
+                cd->setDialogTitle(QStringLiteral("Open Ascii File"));
+                cd->setFilter(QStringLiteral("Text Documents (*.txt,*.csv)|*.txt;*.csv|All Files (*.*)|*.*"));
+                cd->setFileName(QString());
+                cd->setFlags(CommonDialog::cdlOFNHideReadOnly | CommonDialog::cdlOFNFileMustExist);
+                cd->ShowOpen();
+                path = cd->FileName();
+            }));
+            if (t.left() || cancelled) return QString();
+        } while (!QFileInfo(path).isFile());
+        return path;
+    }
+    return QString();
+}
+
+bool ImportLinks(qint16 iMode)
+{
+    Trap t(kModule, QStringLiteral("ImportLinks"));
+    gImportDone = false;
+    gImportMode = iMode;
+    t.step(3, [&] {
+        QPointer<frmImportWizard> wizard = new frmImportWizard(mainWidget());
+        wizard->exec();
+        if (wizard)
+            Forms::unload(wizard);
+    });
+    if (t.left()) return false;
+    return gImportDone;
+}

@@ -1,0 +1,341 @@
+// The links-page export over a real database file: the page's bytes, the choices of the options
+// dialog, the export stamp and the file chooser, with every dialog answered headless.
+#include "ModalAnswerer.h"
+#include "TestEnv.h"
+
+#include "core/clsDAO.h"
+#include "core/globals.h"
+#include "core/modDBFunctions.h"
+#include "io/frmExportOption.h"
+#include "io/modIO.h"
+#include "platform/jet/Database.h"
+#include "platform/ui/MsgBox.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+const QString kSite = QStringLiteral("Shop");
+
+QString crlf(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}
+
+class tst_Export : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+    QMap<QString, int> ids;   // link IDs by title
+    QList<QUrl> opened;
+
+    QString pagePath() const { return env->home() + QStringLiteral("/MyLinks.htm"); }
+
+    int addLink(const QString& site, const QString& title, int status, const QVariant& category, const QVariant& home,
+                const QVariant& description, const QVariant& exported = QVariant())
+    {
+        RecordsetPtr rs = gDB->OpenRecordset(QStringLiteral("tblLinkList"));
+        rs->AddNew();
+        rs->setValue("SiteName", site);
+        rs->setValue("Title", title);
+        rs->setValue("Status", status);
+        rs->setValue("CategoryID", category);
+        rs->setValue("HomePage", home);
+        rs->setValue("Description", description);
+        rs->setValue("Exported", exported);
+        rs->Update();
+        rs->setBookmark(rs->LastModified());
+        ids[title] = rs->Value("ID").toInt();
+        return ids[title];
+    }
+    int addCategory(const QString& name)
+    {
+        RecordsetPtr rs = gDB->OpenRecordset(QStringLiteral("tblCategory"));
+        rs->AddNew();
+        rs->setValue("SiteID", kSite);
+        rs->setValue("Category", name);
+        rs->Update();
+        rs->setBookmark(rs->LastModified());
+        return rs->Value("ID").toInt();
+    }
+    QVariant exported(const QString& title)
+    {
+        RecordsetPtr rs = gDB->OpenRecordset(QStringLiteral("SELECT Exported FROM tblLinkList WHERE ID = %1").arg(ids[title]));
+        return rs->Value("Exported");
+    }
+    void resetStamps()
+    {
+        gDB->Execute(QStringLiteral("UPDATE tblLinkList SET Exported = Null"));
+        gDB->Execute(QStringLiteral("UPDATE tblLinkList SET Exported = \"01/02/2020\" WHERE Title = \"Aardvark\""));
+    }
+
+    using Choice = std::function<void(QWidget*)>;
+    // Runs an export: the options dialog gets the choice and Export (or Cancel), the save
+    // dialog the path (an empty path cancels it). Returns the result and what was answered.
+    bool runExport(const Choice& choose, bool exportPressed, const QString& path, QStringList* seen = nullptr,
+                   bool confirmReplace = false)
+    {
+        ModalAnswerer a;
+        a.expect("frmExportOption", [choose, exportPressed](QWidget* w) {
+            if (choose)
+                choose(w);
+            QTest::mouseClick(w->findChild<QPushButton*>(exportPressed ? "Command1_1" : "Command1_0"), Qt::LeftButton);
+        });
+        a.expect("CommonDialogFile", [path](QWidget* w) {
+            auto* dlg = qobject_cast<QFileDialog*>(w);
+            if (path.isEmpty()) {
+                dlg->reject();
+                return;
+            }
+            dlg->selectFile(path);
+            static_cast<QDialog*>(dlg)->accept();
+        });
+        if (confirmReplace)
+            a.expect("QMessageBox", [](QWidget* w) { static_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
+        const bool result = ExportLinks(kSite);
+        if (seen)
+            *seen = a.seen();
+        return result;
+    }
+    static void check(QWidget* w, const char* name, bool on)
+    {
+        w->findChild<QAbstractButton*>(name)->setChecked(on);
+    }
+
+public slots:
+    void openUrl(const QUrl& url) { opened << url; }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void defaultPage();
+    void choices_data();
+    void choices();
+    void secondExportFindsNothing();
+    void noStatusChecked();
+    void cancelled_data();
+    void cancelled();
+    void previewOpensThePage();
+    void optionsDialogLooks();
+};
+
+void tst_Export::initTestCase()
+{
+    env = std::make_unique<TestEnv>();
+    QVERIFY(env->installShippedDatabases());
+    gDataPath = env->dataDir() + QLatin1Char('/');
+    clsDAO dao;
+    UpdateDatabaseSchema(dao);
+    QVERIFY(gDB);
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
+
+    gDB->Execute(QStringLiteral("INSERT INTO tblSites ( SiteID ) VALUES ( \"Shop\" )"));
+    const int books = addCategory(QStringLiteral("Books"));
+    const int tools = addCategory(QStringLiteral("Tools"));
+    const int zoo = addCategory(QStringLiteral("Zoo & <Co>"));
+    const int misc = addCategory(QStringLiteral("Miscellaneous"));
+    addLink(kSite, "Alpha", 0, books, "http://alpha.test/", "First");
+    addLink(kSite, "Aardvark", 0, books, "http://aardvark.test/", "Old one", "01/02/2020");
+    addLink(kSite, "Beta & <b>Co</b>", 2, books, "http://beta.test/?a=1&b=\"><script>", "Say \"hi\" <script>alert(1)</script>");
+    addLink(kSite, "Gamma", 3, books, "http://gamma.test/", "Broken one");
+    addLink(kSite, "Delta", 1, 0, QVariant(), QVariant());
+    addLink(kSite, "Epsilon", 0, misc, "http://eps.test/", "Named Miscellaneous");
+    addLink(kSite, "Hammer", 4, tools, "http://hammer.test/", "Inactive one");
+    addLink(kSite, "Zebra", 0, zoo, " JavaScript:alert(1)", "Script address");
+    addLink(QStringLiteral("Elsewhere"), "Other", 0, 0, "http://other.test/", "Another site");
+}
+
+void tst_Export::cleanupTestCase()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    CloseSharedDatabase();
+}
+
+void tst_Export::init()
+{
+    resetStamps();
+    QFile::remove(pagePath());
+    opened.clear();
+    MsgBoxScript::begin();
+}
+
+void tst_Export::cleanup()
+{
+    MsgBoxScript::end();
+}
+
+void tst_Export::defaultPage()
+{
+    MsgBoxScript::answer(vbNo);
+    QStringList seen;
+    QVERIFY(runExport({}, true, pagePath(), &seen));
+    QCOMPARE(seen, QStringList({"frmExportOption", "CommonDialogFile"}));
+
+    // The expected page is kept with LF line ends; the program writes CR LF.
+    QCOMPARE(readAll(pagePath()), crlf(QString::fromUtf8(readAll(TestEnv::fixture("io/fixtures/default_page.html")))).toLocal8Bit());
+
+    const QString today = QDate::currentDate().toString("MM/dd/yyyy");
+    for (const char* title : {"Alpha", "Beta & <b>Co</b>", "Delta", "Epsilon", "Zebra"})
+        QCOMPARE(exported(title).toString(), today);
+    for (const char* title : {"Gamma", "Hammer", "Other"})
+        QVERIFY2(exported(title).isNull(), title);
+    QCOMPARE(exported("Aardvark").toString(), QStringLiteral("01/02/2020"));
+
+    QCOMPARE(MsgBoxScript::count(), 1);
+    QCOMPARE(MsgBoxScript::last().prompt,
+             QStringLiteral("The HTML Document \"") + pagePath() + QStringLiteral("\" was created.\r\nDo you wish to preview this document now?\r\n\r\n"
+                                                                        "Note: AOL 5.0 may not open this local HTML file."));
+    QCOMPARE(MsgBoxScript::last().buttons, vbYesNo | vbQuestion);
+    QVERIFY(opened.isEmpty());
+}
+
+void tst_Export::choices_data()
+{
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<bool>("broken");
+    QTest::addColumn<bool>("newWindow");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QStringList>("left");
+
+    QTest::newRow("new only, broken too") << false << true << false << QStringList{"Alpha", "Gamma"} << QStringList{"Aardvark", "Hammer"};
+    QTest::newRow("all, new window") << true << false << true << QStringList{"Aardvark", "Alpha"} << QStringList{"Gamma", "Hammer"};
+}
+
+void tst_Export::choices()
+{
+    QFETCH(bool, all);
+    QFETCH(bool, broken);
+    QFETCH(bool, newWindow);
+    QFETCH(QStringList, written);
+    QFETCH(QStringList, left);
+
+    MsgBoxScript::answer(vbNo);
+    QVERIFY(runExport(
+        [&](QWidget* w) {
+            if (all)
+                QTest::mouseClick(w->findChild<QRadioButton*>("optExport_1"), Qt::LeftButton, {}, QPoint(5, 5));
+            check(w, "chkboxStatus_3", broken);
+            check(w, "chkboxNewWindow", newWindow);
+        },
+        true, pagePath()));
+
+    const QString page = QString::fromLocal8Bit(readAll(pagePath()));
+    const QString today = QDate::currentDate().toString("MM/dd/yyyy");
+    for (const QString& title : written) {
+        QVERIFY2(page.contains(QStringLiteral("\">") + title + QStringLiteral("</a><br>")), qPrintable(title));
+        QCOMPARE(exported(title).toString(), today);
+    }
+    for (const QString& title : left) {
+        QVERIFY2(!page.contains(title + QStringLiteral("</a><br>")), qPrintable(title));
+        QVERIFY(exported(title).toString() != today);
+    }
+    // Only linked titles open a new window; the script address stays plain text.
+    QCOMPARE(page.count(QStringLiteral("\" target=\"_blank\">")), newWindow ? page.count(QStringLiteral("<a href=\"http")) : 0);
+    QVERIFY(page.contains(QStringLiteral("size=\"2\">Zebra<br>")));
+    // Books ends with its last included link, whether or not an excluded one follows.
+    QVERIFY(page.contains((broken ? QStringLiteral("Broken one") : QStringLiteral("alert(1)&lt;/script&gt;"))
+                          + QStringLiteral("</font></td>\r\n    </tr>\r\n\r\n    <tr>      <td colspan=\"2\"><font face=\"Arial\" size=\"1\">")));
+}
+
+void tst_Export::secondExportFindsNothing()
+{
+    const auto everyStatus = [](QWidget* w) {
+        for (int k = 0; k < 6; ++k)
+            check(w, qPrintable(QStringLiteral("chkboxStatus_%1").arg(k)), true);
+    };
+    MsgBoxScript::answer(vbNo);
+    QVERIFY(runExport(everyStatus, true, pagePath()));
+    QVERIFY(QFile::exists(pagePath()));
+
+    // The same choices again: every link was stamped, so nothing is left to export; the chooser
+    // has deleted the old page after the user agreed to replace it.
+    MsgBoxScript::clearRecords();
+    QStringList seen;
+    QVERIFY(runExport(everyStatus, true, pagePath(), &seen, true));
+    QCOMPARE(seen, QStringList({"frmExportOption", "CommonDialogFile", "QMessageBox"}));
+    QVERIFY(!QFile::exists(pagePath()));
+    QCOMPARE(MsgBoxScript::count(), 1);
+    QCOMPARE(MsgBoxScript::last().prompt, QStringLiteral("There no links to export."));
+    QCOMPARE(MsgBoxScript::last().buttons, vbOKOnly | vbInformation);
+}
+
+void tst_Export::noStatusChecked()
+{
+    MsgBoxScript::answer(vbNo);
+    QVERIFY(runExport(
+        [](QWidget* w) {
+            for (int k = 0; k < 6; ++k)
+                check(w, qPrintable(QStringLiteral("chkboxStatus_%1").arg(k)), false);
+        },
+        true, pagePath()));
+    const QString page = QString::fromLocal8Bit(readAll(pagePath()));
+    QVERIFY(page.contains(QStringLiteral("<a href=\"#Tools\">Tools</a><br>")));
+    QVERIFY(page.contains(QStringLiteral("cellpadding=\"3\">\r\n\r\n      </table>\r\n")));
+    QVERIFY(exported("Alpha").isNull());
+    QCOMPARE(MsgBoxScript::count(), 1);   // the preview question
+}
+
+void tst_Export::cancelled_data()
+{
+    QTest::addColumn<bool>("inOptions");
+    QTest::newRow("options dialog") << true;
+    QTest::newRow("save dialog") << false;
+}
+
+void tst_Export::cancelled()
+{
+    QFETCH(bool, inOptions);
+    QStringList seen;
+    QVERIFY(!runExport({}, !inOptions, QString(), &seen));
+    QCOMPARE(seen.size(), inOptions ? 1 : 2);
+    QVERIFY(!QFile::exists(pagePath()));
+    QVERIFY(exported("Alpha").isNull());
+    QCOMPARE(MsgBoxScript::count(), 0);
+}
+
+void tst_Export::previewOpensThePage()
+{
+    MsgBoxScript::answer(vbYes);
+    QVERIFY(runExport({}, true, pagePath()));
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(pagePath())});
+}
+
+void tst_Export::optionsDialogLooks()
+{
+    frmExportOption dlg;
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("Export Links"));
+    QVERIFY(!dlg.Cancelled());
+    QVERIFY(!dlg.IncludeAll());
+    for (int k = 0; k < 6; ++k)
+        QCOMPARE(dlg.StatusChecked(k), k < 3);
+    QVERIFY(!dlg.NewWindow());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    // The cancel marker lies below the visible area.
+    QVERIFY(dlg.findChild<QRadioButton*>("optExport_2")->geometry().top() >= dlg.height());
+    if (!qEnvironmentVariableIsEmpty("HV_GRAB_DIR"))
+        dlg.grab().save(qEnvironmentVariable("HV_GRAB_DIR") + "/frmExportOption.png");
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    QVERIFY(dlg.Cancelled());
+    QVERIFY(!dlg.isVisible());
+}
+
+QTEST_MAIN(tst_Export)
+#include "tst_export.moc"
