@@ -1,0 +1,28 @@
+#pragma once
+// Asks whether the site report covers the current site or every site, and in which order each
+// site's links are listed; then runs the main window's report and unloads itself.
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+class frmSiteReport : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit frmSiteReport(QWidget* owner = nullptr);
+
+    QLabel* lblCurrentSite = nullptr;
+    QComboBox* cboxLinkOrder = nullptr;
+    QPushButton* Command1[3] = {};
+
+    void Command1_Click(int index);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    bool m_unloading = false;
+};
