@@ -114,9 +114,9 @@ void frmSetTest::reject()
 
 void frmSetTest::closeEvent(QCloseEvent* e)
 {
-    QDialog::closeEvent(e);
-    if (e->spontaneous() && e->isAccepted()) {
-        // The close box unloads the dialog without an answer; the next use starts afresh.
-        QTimer::singleShot(0, this, [this] { Forms::unload(this); });
-    }
+    // The close box unloads the dialog without writing an answer; the next use starts afresh.
+    e->accept();
+    if (isVisible())
+        done(QDialog::Rejected);
+    QTimer::singleShot(0, this, [this] { Forms::unload(this); });
 }
