@@ -80,8 +80,9 @@ void frmSiteReport::Command1_Click(int index)
 
 void frmSiteReport::keyPressEvent(QKeyEvent* e)
 {
-    // Esc does nothing here: the dialog has no cancel button.
-    if (e->key() == Qt::Key_Escape) {
+    // Esc does nothing here: the dialog has no cancel button. Nor has it a default button, so
+    // Enter presses only a button that has the focus (the button takes that key itself).
+    if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         e->accept();
         return;
     }
