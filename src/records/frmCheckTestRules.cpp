@@ -34,9 +34,11 @@ frmCheckTestRules::frmCheckTestRules(QWidget* owner)
     setFixedSize(twipsToPixelsX(5925), twipsToPixelsY(4485));
     setWindowTitle(QStringLiteral("Test Rules Validation"));
 
+    // Our layout font runs wider than the one this window was drawn with: the first line gets
+    // room for a second line, taken from the top of the list.
     label(this, QStringLiteral("Label1"), QStringLiteral("Each reciprocal website below has no link page address listed in its properties:"),
-          90, 90, 5685, 240);
-    LinkList = placeTwips(new QListWidget(this), QStringLiteral("LinkList"), 45, 360, 5835, 1425);
+          90, 90, 5685, 420);
+    LinkList = placeTwips(new QListWidget(this), QStringLiteral("LinkList"), 45, 540, 5835, 1245);
     label(this, QStringLiteral("Label6"),
           QStringLiteral("These links will fail the link test.  To correct, do either of the following -- "), 90, 1890, 5685, 240);
     label(this, QStringLiteral("Label3"), QStringLiteral("1."), 90, 2205, 195, 195, Qt::AlignRight);
@@ -49,7 +51,7 @@ frmCheckTestRules::frmCheckTestRules(QWidget* owner)
           QStringLiteral("Double click on your corresponding site in the My Sites list of the main screen, click on the Test Rules "
                          "tab, and uncheck the rule:"),
           360, 2700, 5415, 420);
-    label(this, QStringLiteral("Label7"), QStringLiteral("\"Test for my link on the Reciprocal site's link page\""), 675, 3150, 3660,
+    label(this, QStringLiteral("Label7"), QStringLiteral("\"Test for my link on the Reciprocal site's link page\""), 675, 3150, 5100,
           195);
     label(this, QStringLiteral("Label8"),
           QStringLiteral("(Note: this will turn off ALL link testing at reciprocal sites for that website, so be sure this is "

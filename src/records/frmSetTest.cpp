@@ -41,7 +41,8 @@ frmSetTest::frmSetTest(QWidget* owner)
     label->setWordWrap(true);
 
     auto* frame = placeTwips(new QGroupBox(QStringLiteral("Status"), this), QStringLiteral("Frame1"), 37, 630, 3300, 2445);
-    static const int tops[6] = {270, 630, 1005, 1365, 1740, 2100};
+    // A little lower than drawn, so that the first box clears the frame's caption.
+    static const int tops[6] = {330, 690, 1065, 1425, 1800, 2160};
     for (int i = 0; i < 6; ++i) {
         // Captioned with the status names; Active and Broken are the usual candidates for a test.
         const QString name = gStatusNames.value(i);
