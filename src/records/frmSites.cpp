@@ -42,6 +42,11 @@ QLabel* label(QWidget* parent, int index, const QString& text, int left, int top
 {
     auto* l = placeTwips(new QLabel(text, parent), QStringLiteral("Label1_%1").arg(index), left, top, width, height);
     l->setAlignment(align | Qt::AlignVCenter);
+    // A right-aligned caption wider in this font than its place grows to the left, not clipped.
+    if (align == Qt::AlignRight && l->sizeHint().width() > l->width()) {
+        const int grow = std::min(l->sizeHint().width() - l->width(), l->x());
+        l->setGeometry(l->x() - grow, l->y(), l->width() + grow, l->height());
+    }
     if (required) {
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, kRequiredColour);
@@ -155,6 +160,8 @@ frmSites::frmSites(QWidget* owner)
     txtSiteID->hide();
 
     SSTab1 = placeTwips(new QTabWidget(this), QStringLiteral("SSTab1"), 90, 225, 5880, 5730);
+    // Narrow tabs, so that the row ends before Next and Previous, which stand over its right end.
+    SSTab1->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 5px; }"));
     QWidget* tabs[4];
     const char* tabCaptions[4] = {"General", "E-Mail Assignments", "Test Rules", "HTML"};
     for (int i = 0; i < 4; ++i) {
