@@ -174,9 +174,9 @@ frmImportWizard::frmImportWizard(QWidget* owner)
                   135, 135, 4740, 1050));
     label(7, 1, QStringLiteral("To enable these features, check the appropriate boxes below:"), 135, 1395, 4470, 240);
     FilterBaseURL = placeTwips(new QCheckBox(QStringLiteral("Filter links containing the same base URL"), picFrame[1]),
-                               QStringLiteral("FilterBaseURL"), 360, 1755, 3300, 195);
+                               QStringLiteral("FilterBaseURL"), 360, 1755, 4200, 195);
     FilterDuplicates = placeTwips(new QCheckBox(QStringLiteral("Filter duplicate links"), picFrame[1]), QStringLiteral("FilterDuplicates"),
-                                  360, 2070, 1860, 195);
+                                  360, 2070, 4200, 195);
     FilterBaseURL->setChecked(true);
     FilterDuplicates->setChecked(true);
 
