@@ -17,6 +17,7 @@
 #include "platform/jet/Database.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/UiHelpers.h"
+#include "records/frmCustomizeGrid.h"
 #include "version.h"
 
 #if __has_include("core/frmOptions.h")
@@ -283,13 +284,17 @@ void frmMain::reopenAfterMaintenance()
         mFillingTree = false;
     });
     ignoreErrors([&] { LoadSites(mSites); });
+    // The maintenance unloads the column chooser with the other windows; it learns the grid again.
+    ignoreErrors([&] { frmCustomizeGrid::load(this)->LoadList(gridLinkList, this); });
     if (SiteList->topLevelItemCount() == 0) {
-        // No site is left to show: the grid shows no rows.
+        // A restored or repaired file without sites: nothing of the old database stays in view.
         ignoreErrors([&] {
             mLinkList.reset();
             mGridModel->ReBind(nullptr);
             writeCountLabel();
         });
+        gCurrentSite.clear();
+        ignoreErrors([&] { setCaption(); });
         return;
     }
     ignoreErrors([&] { selectRememberedSite(); });

@@ -157,8 +157,10 @@ void frmMain::HideInactiveDeclined_Click()
 
 void frmMain::LoadCategories()
 {
+    // A failure leaves this procedure only: the list is read by nothing, and the program goes on
+    // with its database open.
     Trap t(QStringLiteral("frmMain"), QStringLiteral("LoadCategories"));
-    auto left = [&] { return leftShuttingDown(t); };
+    auto left = [&] { return t.left(); };
     std::shared_ptr<QueryDef> q;
     RecordsetPtr rs;
     t.step(1, [&] { q = gDB->QueryDefs(QStringLiteral("qryCategories")); });
@@ -219,15 +221,26 @@ void frmMain::SortLinkGrid(qint16& iColumn)
         iColumn = 14;
     gSortColumn = iColumn;
     const qint16 column = iColumn;
+    // A code without a sort field (a damaged setting) is reported once; the natural order takes
+    // its place so that the next site selection does not report it again.
+    auto leftOnBadCode = [&] {
+        if (t.failed() && GetSortField().isEmpty()) {
+            gSortColumn = 14;
+            // The view stays in its order; the grid still shows it.
+            ignoreErrors([&] { mGridModel->ReBind(mLinkList); });
+            ignoreErrors([&] { writeCountLabel(); });
+        }
+        return t.left();
+    };
     t.step(6, [&] { clone->setSort(GetSortField() + QLatin1Char(' ') + mSortOrder); });
-    if (t.left())
+    if (leftOnBadCode())
         return;
     mLastSortColumn = column;
     t.step(8, [&] {
         RecordsetPtr sorted = clone->OpenRecordset(dbOpenDynaset);
         mLinkList = sorted;
     });
-    if (t.left())
+    if (leftOnBadCode())
         return;
     t.step(9, [&] {
         if (mLinkList->RecordCount() > 0) {
@@ -572,7 +585,11 @@ void frmMain::HighLightLink(const QString& sSiteID, qint32 lLinkID)
         const int row = int(mLinkList->AbsolutePosition());
         const QModelIndex idx = mGridModel->index(row, 0);
         gridLinkList->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
-        gridLinkList->selectionModel()->select(idx, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        // While a run holds the grid to single rows, the highlighted row replaces the one before;
+        // otherwise it joins the selection.
+        const bool single = gridLinkList->selectionMode() == QAbstractItemView::SingleSelection;
+        gridLinkList->selectionModel()->select(
+            idx, (single ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Select) | QItemSelectionModel::Rows);
         gridLinkList->scrollTo(idx);
     });
 }

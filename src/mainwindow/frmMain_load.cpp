@@ -122,14 +122,20 @@ void frmMain::Form_Load()
             gWindowLeft = QString::number(qint64((screenW - gWindowWidth.toDouble()) / 2));
     });
     if (left()) return;
+    // A stored size larger than the screen falls back to the design size; that axis is centred
+    // again, since a position worked out for the larger size could leave the window off screen.
     t.step(4, [&] {
-        if (gWindowWidth.toDouble() > screenW)
+        if (gWindowWidth.toDouble() > screenW) {
             gWindowWidth = QString::number(pixelsToTwipsX(frameGeometry().width()));
+            gWindowLeft = QString::number(qint64((screenW - gWindowWidth.toDouble()) / 2));
+        }
     });
     if (left()) return;
     t.step(5, [&] {
-        if (gWindowHeight.toDouble() > screenH)
+        if (gWindowHeight.toDouble() > screenH) {
             gWindowHeight = QString::number(pixelsToTwipsY(frameGeometry().height()));
+            gWindowTop = QString::number(qint64((screenH - gWindowHeight.toDouble()) / 2));
+        }
     });
     if (left()) return;
     t.step(6, [&] {

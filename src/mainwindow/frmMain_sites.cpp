@@ -74,7 +74,6 @@ void frmMain::SelectSite(const QString& siteName)
 {
     const QString name = siteName;   // callers may pass gCurrentSite itself
     Trap t(QStringLiteral("frmMain"), QStringLiteral("SelectSite"));
-    gCurrentSite = name;
     bool found = false;
     t.step(2, [&] {
         mSites->FindFirst(QStringLiteral("SiteID = ") + QuoteCriteria(name));
@@ -90,8 +89,11 @@ void frmMain::SelectSite(const QString& siteName)
                    + QStringLiteral("database by selecting the Repair Database option in \r\n")
                    + QStringLiteral("the Tools menu."),
                vbExclamation | vbOKOnly, ProgramTitle());
+        // The site that was current stays current, so that later commands never act on a
+        // site that does not exist.
         return;
     }
+    gCurrentSite = name;
     t.step(4, [&] { gSiteTestMyLink = mSites->Value(QStringLiteral("TestForMyLinkAtRecipSite")).toBool(); });
     t.step(4, [&] { gSiteTestMyImage = mSites->Value(QStringLiteral("TestForMyImageAtRecipSite")).toBool(); });
     t.step(4, [&] { gSiteTestRecipLink = mSites->Value(QStringLiteral("TestForRecipLinkAtMySite")).toBool(); });

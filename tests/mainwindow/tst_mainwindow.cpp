@@ -2,15 +2,21 @@
 // column layout, deleting, highlighting and closing.
 #include "Seed.h"
 #include "TestEnv.h"
+#include "core/ModalWatcher.h"
 #include "mainwindow/LinkGridModel.h"
 #include "mainwindow/frmMain.h"
 
+#include "core/Services.h"
 #include "core/clsStatusLog.h"
+#include "core/modCommonFunctions.h"
 #include "core/globals.h"
 #include "core/modHarbinvale.h"
+#include "platform/dialogs/HelpWindow.h"
+#include "platform/jet/Database.h"
 #include "platform/shell/SettingsStore.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/UiHelpers.h"
 #include "records/frmCustomizeGrid.h"
 
 #include <QAction>
@@ -19,6 +25,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTableView>
 #include <QTimer>
@@ -31,6 +39,23 @@ class TestMainWindow : public QObject
     std::unique_ptr<TestEnv> env;
     frmMain* w = nullptr;
     QHash<QString, int> ids;   // link title -> ID
+    std::unique_ptr<ModalWatcher> errorWindows;   // answers the error window, counting it
+
+    void watchErrorWindows()
+    {
+        errorWindows = std::make_unique<ModalWatcher>([](QWidget* m) {
+            if (auto* ok = m->findChild<QPushButton*>("errorButton_0"))
+                ok->click();
+        });
+    }
+    QStringList shownColumnsInOrder() const
+    {
+        QMap<int, QString> byPosition;
+        for (int c = 0; c < LinkGridModel::ColumnCount; ++c)
+            if (!w->gridLinkList->isColumnHidden(c))
+                byPosition[w->gridLinkList->horizontalHeader()->visualIndex(c)] = LinkGridModel::ColumnKey(c);
+        return byPosition.values();
+    }
 
     void setting(const QString& section, const QString& key, const QString& value)
     {
@@ -69,7 +94,7 @@ private slots:
             Seed::site(db, "Gamma");
             const QList<Seed::Link> links = {
                 {"Delta", 0, 0, "0", false, "Null"}, {"Alpha", 1, 1, "1", true, "\" \""}, {"Charlie", 2, 3, "2"},
-                {"Bravo", 3, 256}, {"Echo", 4}, {"Foxtrot", 5}, {"Golf", 7}};
+                {"Bravo", 3, 256}, {"Echo", 4}, {"Foxtrot", 5}, {"Golf", 7}, {"Kilo", -1}};
             for (const Seed::Link& l : links)
                 Seed::link(db, "Alpha", l);
             Seed::link(db, "Beta \"Q\"", {"Hotel", 2});
@@ -92,6 +117,9 @@ private slots:
 
     void cleanup()
     {
+        errorWindows.reset();
+        Services().showBackupRestore = nullptr;
+        gEnding = false;
         if (w)
             w->close();
         w = nullptr;
@@ -147,7 +175,9 @@ private slots:
     {
         open();
         QCOMPARE(w->LinksTab->count(), 7);
-        const struct { int tab; int rows; } cases[] = {{4, 1}, {1, 1}, {6, 1}, {0, 7}};
+        // A status s is read with the bounds s - 1 and s + 1; the all-links tab takes -1 and 99, so
+        // status 7 shows there only and the negative status nowhere.
+        const struct { int tab; int rows; } cases[] = {{4, 1}, {1, 1}, {2, 1}, {3, 1}, {5, 1}, {6, 1}, {0, 7}};
         for (const auto& c : cases) {
             w->LinksTab->setCurrentIndex(c.tab);
             QCOMPARE(gStatusFilter, c.tab - 1);
@@ -242,9 +272,98 @@ private slots:
                          "database by selecting the Repair Database option in \r\n"
                          "the Tools menu."));
         QCOMPARE(MsgBoxScript::last().buttons, vbExclamation | vbOKOnly);
-        QCOMPARE(gCurrentSite, QString("Nowhere"));
+        QCOMPARE(gCurrentSite, QString("Alpha"));
         QCOMPARE(w->windowTitle(), caption);
         QCOMPARE(w->gridLinkList->model()->rowCount(), 7);
+        // A later re-reading of the view still shows the site that stayed current.
+        w->LinksTab->setCurrentIndex(3);
+        QCOMPARE(column(2), QStringList{"Charlie"});
+    }
+
+    void clickOnTheShownTabKeepsTheView()
+    {
+        open();
+        w->LinksTab->setCurrentIndex(3);
+        const auto view = w->mLinkList;
+        w->LinksTab_Click();
+        QCOMPARE(w->mLinkList, view);
+        w->LinksTab->setCurrentIndex(0);
+        QVERIFY(w->mLinkList != view);
+    }
+
+    void firstRunShowsTheStartTopicOnce()
+    {
+        setting("General", "LastEntry", "");
+        open();
+        HelpWindow* help = HelpWindow::existing();
+        QVERIFY(help && help->isVisible());
+        QCOMPARE(help->browser()->source().fileName(), QString("202.html"));
+        w->close();   // the settings now hold this run's time
+        w = nullptr;
+        help->hide();
+        open();
+        QVERIFY(!help->isVisible());
+    }
+
+    void oversizedWindowIsCentredOnScreen_data()
+    {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
+        QTest::newRow("too wide") << "200000" << "6735";
+        QTest::newRow("too high") << "9480" << "200000";
+    }
+    void oversizedWindowIsCentredOnScreen()
+    {
+        QFETCH(QString, width);
+        QFETCH(QString, height);
+        // Centring the stored size first puts the window far to the left and above the screen.
+        setting("Interface", "WindowWidth", width);
+        setting("Interface", "WindowHeight", height);
+        setting("Interface", "WindowLeft", "-1");
+        setting("Interface", "WindowTop", "-1");
+        open();
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QVERIFY2(gWindowLeft.toInt() >= 0 && gWindowTop.toInt() >= 0, qPrintable(gWindowLeft + "," + gWindowTop));
+        QVERIFY(screen.contains(w->frameGeometry().topLeft()));
+        const int screenW = pixelsToTwipsX(screen.width());
+        const int screenH = pixelsToTwipsY(screen.height());
+        QCOMPARE(gWindowLeft.toInt(), (screenW - gWindowWidth.toInt()) / 2);
+        QCOMPARE(gWindowTop.toInt(), (screenH - gWindowHeight.toInt()) / 2);
+    }
+
+    void badStoredSortCodeIsReportedOnce_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("12") << "12";
+        QTest::newRow("17") << "17";
+        QTest::newRow("above 20") << "21";
+    }
+    void badStoredSortCodeIsReportedOnce()
+    {
+        QFETCH(QString, code);
+        setting("General", "Sort", code);
+        watchErrorWindows();
+        open();
+        QCOMPARE(errorWindows->seen.size(), 1);
+        QCOMPARE(gSortColumn, qint16(14));
+        QCOMPARE(column(2).size(), 7);
+        w->SelectSite("Beta \"Q\"");
+        w->SelectSite("Alpha");
+        QCOMPARE(errorWindows->seen.size(), 1);
+        QVERIFY(w->LinkMenuElementSub[14]->isChecked());
+    }
+
+    void failingCategoriesLeaveOnlyThatProcedure()
+    {
+        open();
+        watchErrorWindows();
+        gDB->QueryDefs("qryCategories")->setSQL("SELECT Category, ID FROM tblNoSuchTable WHERE SiteID = [Site]");
+        w->SelectSite("Beta \"Q\"");
+        QCOMPARE(errorWindows->seen.size(), 1);
+        QVERIFY(gDB);
+        QVERIFY(w->isVisible());
+        QCOMPARE(gCurrentSite, QString("Beta \"Q\""));
+        QCOMPARE(w->gridLinkList->model()->rowCount(), 2);
     }
 
     void deletingAsksWhenTheSettingIsYes_data()
@@ -343,6 +462,16 @@ private slots:
         QCOMPARE(keys, (QStringList{"*EmailQueue", "*TestQueue", "Title", "HomePage", "*Offers", "*Status", "*TestResults", "Notes"}));
         QCOMPARE(GetSetting(kProductName, "LinkGrid", "Title"), QString("1904"));
 
+        // A fatal ending closes without writing the layout.
+        DeleteSetting(kProductName, "LinkGrid");
+        open();
+        gEnding = true;
+        w->close();
+        w = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        gEnding = false;
+        QVERIFY(GetAllSettings(kProductName, "LinkGrid").isEmpty());
+
         // Written in the order Notes, Title, with a zero width between them.
         DeleteSetting(kProductName, "LinkGrid");
         setting("LinkGrid", "Notes", "500");
@@ -390,6 +519,63 @@ private slots:
         w->LinkMenuElement_Click(13);
         QVERIFY(GetAllSettings(kProductName, "LinkGrid").isEmpty());
         QVERIFY(!w->gridLinkList->isColumnHidden(9));
+    }
+
+    void chooserMovesAddAfterTheCurrentEntry()
+    {
+        open();
+        auto* chooser = qobject_cast<frmCustomizeGrid*>(Forms::find("frmCustomizeGrid"));
+        bool appeared = false;
+        QTimer::singleShot(0, [&] {
+            appeared = QApplication::activeModalWidget() == chooser;
+            chooser->Current->setCurrentRow(2);   // Website
+            chooser->Available->clearSelection();
+            chooser->Available->item(0)->setSelected(true);   // Description
+            chooser->Available->item(1)->setSelected(true);   // Link Page
+            chooser->MoveButton_Click(0);
+            chooser->CustomizeButtons_Click(1);
+        });
+        w->LinkMenuElement_Click(13);
+        QVERIFY(appeared);
+        QCOMPARE(shownColumnsInOrder(), (QStringList{"*EmailQueue", "*TestQueue", "Title", "LinkPage", "Description", "HomePage",
+                                                     "*Offers", "*Status", "*TestResults", "Notes"}));
+    }
+
+    void restoreWithoutTheCurrentSite_data()
+    {
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("current site gone: first site") << "SiteID = 'Gamma'" << "Alpha";
+        QTest::newRow("no site left") << "True" << "";
+    }
+    void restoreWithoutTheCurrentSite()
+    {
+        QFETCH(QString, deleted);
+        QFETCH(QString, current);
+        // The backup window's restore: the other windows go, the file comes back different.
+        Services().showBackupRestore = [&] {
+            UnloadOtherForms();
+            gDB->Execute("DELETE FROM tblSites WHERE " + deleted);
+        };
+        open();
+        w->SelectSite("Gamma");
+        w->ToolsMenuElement_Click(2);
+        QCOMPARE(gCurrentSite, current);
+        if (current.isEmpty()) {
+            QCOMPARE(w->SiteList->topLevelItemCount(), 0);
+            QCOMPARE(w->gridLinkList->model()->rowCount(), 0);
+            QCOMPARE(label(), QString("[ 0 link(s) in current view ]"));
+            QVERIFY(!w->windowTitle().contains("[Site:"));
+        } else {
+            QCOMPARE(w->SiteList->selectedItems().value(0)->text(0), current);
+            QCOMPARE(w->gridLinkList->model()->rowCount(), 7);
+            QVERIFY(w->windowTitle().endsWith("[Site: Alpha]"));
+        }
+        // The chooser came back loaded with the grid's columns and this window as its owner.
+        auto* chooser = qobject_cast<frmCustomizeGrid*>(Forms::find("frmCustomizeGrid"));
+        QVERIFY(chooser);
+        QCOMPARE(chooser->Current->count(), 8);
+        QCOMPARE(chooser->Available->count(), 6);
     }
 
     void maintenanceReopensTheViews()

@@ -1,0 +1,130 @@
+// The main window over a site of 100,000 links: selecting the site until the grid shows its
+// first rows, against the bare keyset open of the same view in the same run; and the runs'
+// HighLightLink over 10,000 links of that view.
+#include "mainwindow/frmMain.h"
+
+#include "core/globals.h"
+#include "core/modHarbinvale.h"
+#include "platform/jet/Database.h"
+#include "platform/shell/SettingsStore.h"
+#include "platform/ui/MsgBox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace {
+void seed(const QString& path, int links)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN; INSERT INTO tblSites (SiteID) VALUES ('Big'); INSERT INTO tblSites (SiteID) VALUES ('Small');",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO tblLinkList (SiteName, Title, HomePage, Status, Results, EmailQueue, TestQueue) "
+                           "VALUES (?5, ?1, ?2, ?3, ?4, 1, -1)", -1, &st, nullptr);
+    for (int i = 0; i < links + 10; ++i) {
+        const QByteArray title = QStringLiteral("Partner %1").arg((i * 7919) % links, 6, 10, QLatin1Char('0')).toUtf8();
+        const QByteArray home = "http://partner" + QByteArray::number(i) + ".example/";
+        sqlite3_bind_text(st, 1, title.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, home.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 3, i % 4);
+        sqlite3_bind_int(st, 4, i % 300);
+        sqlite3_bind_text(st, 5, i < links ? "Big" : "Small", -1, SQLITE_STATIC);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// What the grid asks for when it paints its first screen.
+void readFirstScreen(QTableView* grid)
+{
+    const QAbstractItemModel* m = grid->model();
+    for (int r = 0; r < 30 && r < m->rowCount(); ++r)
+        for (int c = 0; c < m->columnCount(); ++c) {
+            m->index(r, c).data();
+            m->index(r, c).data(Qt::DecorationRole);
+        }
+    QCoreApplication::processEvents();
+}
+}
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    QTemporaryDir config;
+    qputenv("HARBINVALE_HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QApplication app(argc, argv);
+    const int links = 100000;
+    QDir(home.path()).mkpath(QStringLiteral("Data"));
+    const QString path = home.path() + QStringLiteral("/Data/Harbdat.mdb");
+    QFile::copy(QStringLiteral(HV_PROGRAM_DIR "/Data/Harbdat.mdb"), path);
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    seed(path, links);
+
+    SetAppTitle(QStringLiteral("Harbinvale Zel"));
+    SaveSetting(kProductName, QStringLiteral("General"), QStringLiteral("Site"), QStringLiteral("Small"));
+    SaveSetting(kProductName, QStringLiteral("General"), QStringLiteral("ShowTips"), QStringLiteral("No"));
+    SaveSetting(kProductName, QStringLiteral("General"), QStringLiteral("AutoBackup"), QStringLiteral("No"));
+    SaveSetting(kProductName, QStringLiteral("General"), QStringLiteral("LastEntry"), QStringLiteral("1/1/2024"));
+    LoadProgramSettings();
+    frmMain* w = frmMain::load();
+
+    const int rounds = 5;
+    double bare = 0, select = 0;
+    QElapsedTimer t;
+    for (int i = 0; i < rounds; ++i) {
+        t.start();
+        QueryDefPtr q = gDB->QueryDefs(QStringLiteral("qryLinkList"));
+        q->setParameter(QStringLiteral("Site"), QStringLiteral("Big"));
+        q->setParameter(QStringLiteral("StatusLow"), -1);
+        q->setParameter(QStringLiteral("StatusHigh"), 99);
+        RecordsetPtr view = q->OpenRecordset(dbOpenDynaset);
+        bare += t.nsecsElapsed() / 1e6;
+        view->Close();
+
+        w->SelectSite(QStringLiteral("Small"));
+        t.start();
+        w->SelectSite(QStringLiteral("Big"));
+        readFirstScreen(w->gridLinkList);
+        select += t.nsecsElapsed() / 1e6;
+    }
+    bare /= rounds;
+    select /= rounds;
+    std::printf("bare keyset open of the view (100,000 links)  %8.1f ms\n", bare);
+    std::printf("SelectSite until the first rows are shown     %8.1f ms  (%.2fx)\n", select, select / bare);
+
+    // The runs call HighLightLink before every link, on the site already selected.
+    QVector<qint32> ids;
+    {
+        RecordsetPtr rs = gDB->OpenRecordset(QStringLiteral("SELECT ID FROM tblLinkList WHERE SiteName = 'Big' ORDER BY Title"));
+        for (int i = 0; i < 10000 && !rs->Eof(); ++i, rs->MoveNext())
+            ids << rs->Value(QStringLiteral("ID")).toInt();
+    }
+    // Inside the busy state of a test or send run, as the runs call it.
+    w->EnterBusyState(true);
+    t.start();
+    t.start();
+    for (qint32 id : ids)
+        w->HighLightLink(QStringLiteral("Big"), id);
+    const double total = t.nsecsElapsed() / 1e6;
+    std::printf("HighLightLink over %lld links                 %8.1f ms  (%.3f ms per call)\n", qlonglong(ids.size()), total,
+                total / ids.size());
+    std::printf("last highlighted row %d, rows selected %lld\n", w->gridLinkList->currentIndex().row(),
+                qlonglong(w->SelectedRows().size()));
+    w->LeaveBusyState();
+    gEnding = true;
+    w->close();
+    return 0;
+}
