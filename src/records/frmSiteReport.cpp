@@ -35,7 +35,10 @@ frmSiteReport::frmSiteReport(QWidget* owner)
     lblCurrentSite = placeTwips(new QLabel(this), QStringLiteral("lblCurrentSite"), 1845, 135, 3165, 195);
     lblCurrentSite->setFont(LayoutFont(QStringLiteral("MS Sans Serif"), 8.25, true));
     auto* label2 = placeTwips(new QLabel(QStringLiteral("Print reciprocal links by:"), this), QStringLiteral("Label2"), 90, 495, 1680, 195);
-    label2->setAlignment(Qt::AlignCenter);
+    label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Wider in this font than its place: it keeps its right edge beside the list and grows left.
+    if (label2->sizeHint().width() > label2->width())
+        label2->setGeometry(0, label2->y(), label2->x() + label2->width(), label2->height());
     cboxLinkOrder = placeTwips(new QComboBox(this), QStringLiteral("cboxLinkOrder"), 1800, 450, 2265, 315);
     cboxLinkOrder->addItems({QStringLiteral("Title"), QStringLiteral("Home Page URL"), QStringLiteral("Link Page URL"),
                              QStringLiteral("Email")});
