@@ -1,13 +1,10 @@
 // The link categories window on a real database, and the two small dialogs around link testing.
-#include "TestEnv.h"
+#include "LinkWindowsFixture.h"
 #include "jet/JetFixture.h"
 
-#include "core/clsDAO.h"
 #include "core/frmResources.h"
 #include "core/globals.h"
 #include "core/modCommonFunctions.h"
-#include "core/modDBFunctions.h"
-#include "core/modReferenceData.h"
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/dialogs/HelpWindow.h"
 #include "platform/ui/Forms.h"
@@ -31,15 +28,10 @@
 #include <QtTest>
 #include <functional>
 
+using namespace LinkWindowsFixture;
+
 namespace {
 const QString kSite = QStringLiteral("My \"Best\" Site");
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 // Runs the action on the modal dialog once it is up (after its activation has run), from inside
 // the blocking call that follows; sets *seen when the dialog appeared.
@@ -81,14 +73,6 @@ class TestLinkDialogs : public QObject
     Q_OBJECT
     TestEnv* env = nullptr;
 
-    template <typename T>
-    T* ctl(QWidget* w, const QString& name)
-    {
-        T* c = w->findChild<T*>(name);
-        if (!c)
-            qFatal("no control %s", qPrintable(name));
-        return c;
-    }
 
     QPointer<frmCategories> openCategories()
     {
@@ -101,22 +85,14 @@ class TestLinkDialogs : public QObject
 private slots:
     void initTestCase()
     {
-        env = new TestEnv;
-        QVERIFY(env->installShippedDatabases());
-        gDataPath = env->dataDir() + "/";
-        clsDAO dao;
-        UpdateDatabaseSchema(dao);
-        QVERIFY(gDB);
-        LoadStatusNames();
-        SetAppTitle("Harbinvale Zel");
+        env = openDatabase();
     }
 
     void cleanupTestCase()
     {
         UnloadOtherForms();
         settle();
-        CloseSharedDatabase();
-        delete env;
+        closeDatabase(env);
     }
 
     void init()

@@ -1,13 +1,10 @@
 // The link properties window against a real database: what it shows, what it writes, how it moves
 // through the main window's link view and how it closes.
-#include "TestEnv.h"
+#include "LinkWindowsFixture.h"
 #include "jet/JetFixture.h"
 
 #include "core/MainWindowInterface.h"
-#include "core/clsDAO.h"
 #include "core/globals.h"
-#include "core/modDBFunctions.h"
-#include "core/modReferenceData.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MsgBox.h"
 #include "records/frmLinks.h"
@@ -25,6 +22,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
+
+using namespace LinkWindowsFixture;
 
 namespace {
 const QString kSite = QStringLiteral("My \"Best\" Site");
@@ -54,13 +53,6 @@ public:
     void SetShowTipsChecked(bool) override {}
     void SiteReport(const QString&, const QString&) override {}
 };
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 QVariant field(int id, const QString& name)
 {
@@ -98,14 +90,6 @@ class TestLinks : public QObject
     int mCat = 0, mOtherCat = 0;
     int mFirst = 0, mSecond = 0, mThird = 0;
 
-    template <typename T>
-    T* ctl(QWidget* w, const QString& name)
-    {
-        T* c = w->findChild<T*>(name);
-        if (!c)
-            qFatal("no control %s", qPrintable(name));
-        return c;
-    }
     QPushButton* button(QWidget* w, int i) { return ctl<QPushButton>(w, QStringLiteral("buttonLinks_%1").arg(i)); }
 
     QPointer<frmLinks> open(qint32 id)
@@ -121,15 +105,7 @@ class TestLinks : public QObject
 private slots:
     void initTestCase()
     {
-        env = new TestEnv;
-        QVERIFY(env->installShippedDatabases());
-        gDataPath = env->dataDir() + "/";
-        clsDAO dao;
-        UpdateDatabaseSchema(dao);
-        QVERIFY(gDB);
-        LoadStatusNames();
-        LoadMessageTypes();
-        SetAppTitle("Harbinvale Zel");
+        env = openDatabase();
         SetMainWindow(&main);
     }
 
@@ -172,8 +148,7 @@ private slots:
     {
         main.view.reset();
         SetMainWindow(nullptr);
-        CloseSharedDatabase();
-        delete env;
+        closeDatabase(env);
     }
 
     void showResults_data()
