@@ -1,6 +1,7 @@
 // The links-page export over a real database file: the page's bytes, the choices of the options
 // dialog, the export stamp and the file chooser, with every dialog answered headless.
 #include "ModalAnswerer.h"
+#include "SharedDatabase.h"
 #include "TestEnv.h"
 
 #include "core/clsDAO.h"
@@ -139,11 +140,7 @@ private slots:
 void tst_Export::initTestCase()
 {
     env = std::make_unique<TestEnv>();
-    QVERIFY(env->installShippedDatabases());
-    gDataPath = env->dataDir() + QLatin1Char('/');
-    clsDAO dao;
-    UpdateDatabaseSchema(dao);
-    QVERIFY(gDB);
+    QVERIFY(OpenShippedDatabase(*env));
     QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
 
     gDB->Execute(QStringLiteral("INSERT INTO tblSites ( SiteID ) VALUES ( \"Shop\" )"));

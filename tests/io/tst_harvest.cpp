@@ -1,6 +1,7 @@
 // The link harvest wizard over a real database file: comma-delimited files, pages served on
 // 127.0.0.1, the adding of new links, and the wizard's pages driven through its controls.
 #include "ModalAnswerer.h"
+#include "SharedDatabase.h"
 #include "TestEnv.h"
 #include "linktest/LinkTestServers.h"
 
@@ -158,11 +159,7 @@ private slots:
 void tst_Harvest::initTestCase()
 {
     env = std::make_unique<TestEnv>();
-    QVERIFY(env->installShippedDatabases());
-    gDataPath = env->dataDir() + QLatin1Char('/');
-    clsDAO dao;
-    UpdateDatabaseSchema(dao);
-    QVERIFY(gDB);
+    QVERIFY(OpenShippedDatabase(*env));
     QVERIFY(web.start());
     QVERIFY(stall.start());
     for (const QString& site : {kSite, kQuoted})
