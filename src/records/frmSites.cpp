@@ -649,36 +649,24 @@ void frmSites::NavRecord(int direction)
                 return;
         }
     }
+    if (direction != 1 && direction != 2)
+        return;
+    // Past either end the window keeps what it shows, and the row goes back to that end.
+    const bool forward = direction == 1;
     bool passed = false;
-    if (direction == 1) {
-        t.step(4, [&] {
-            Recordset& rs = required(mSites);
-            rs.MoveNext();
-            passed = rs.Eof();
-            if (passed)
-                rs.MoveLast();
+    t.step(forward ? 4 : 6, [&] {
+        Recordset& rs = required(mSites);
+        forward ? rs.MoveNext() : rs.MovePrevious();
+        passed = forward ? rs.Eof() : rs.Bof();
+        if (passed)
+            forward ? rs.MoveLast() : rs.MoveFirst();
+    });
+    if (t.left())
+        return;
+    if (passed) {
+        t.step(forward ? 5 : 7, [&] {
+            MsgBox(forward ? QStringLiteral("This is the last record.") : QStringLiteral("This is the first record."), vbInformation);
         });
-        if (t.left())
-            return;
-        if (passed) {
-            t.step(5, [&] { MsgBox(QStringLiteral("This is the last record."), vbInformation); });
-            return;
-        }
-    } else if (direction == 2) {
-        t.step(6, [&] {
-            Recordset& rs = required(mSites);
-            rs.MovePrevious();
-            passed = rs.Bof();
-            if (passed)
-                rs.MoveFirst();
-        });
-        if (t.left())
-            return;
-        if (passed) {
-            t.step(7, [&] { MsgBox(QStringLiteral("This is the first record."), vbInformation); });
-            return;
-        }
-    } else {
         return;
     }
     // Showing a stored site drops a new site the user chose not to save.
