@@ -581,8 +581,7 @@ bool frmMailEditor::Form_QueryUnload()
     t.step(1, [&] {
         if (!mTemplate || !mTemplate->Dirty)
             return;
-        const int answer = MsgBox(QStringLiteral("Changes have been made.  Do you wish to save them?"),
-                                  vbYesNoCancel | vbQuestion, ProgramTitle());
+        const int answer = AskSaveChanges();
         if (answer == vbYes)
             submenuTemplate_Click(3);
         else if (answer == vbCancel)

@@ -91,7 +91,8 @@ private:
     void SaveTemplateAs();
     void DeleteTemplate();
     void UndoSinceLastSave();
-    bool AskToSave();   // false when the user cancelled
+    int AskSaveChanges();   // the save question: Yes, No or Cancel
+    bool AskToSave();       // the save question of New and Open; false when the user cancelled
     void ShowTemplate();
     void NoteShownTemplate();
     void RestoreShownTemplate();

@@ -85,12 +85,17 @@ void frmMailEditor::submenuTemplate_Click(qint16 Index)
     }
 }
 
+int frmMailEditor::AskSaveChanges()
+{
+    return MsgBox(QStringLiteral("Changes have been made.  Do you wish to save them?"), vbYesNoCancel | vbQuestion,
+                  ProgramTitle());
+}
+
 bool frmMailEditor::AskToSave()
 {
     if (!mTemplate->Dirty)
         return true;
-    const int answer = MsgBox(QStringLiteral("Changes have been made.  Do you wish to save them?"),
-                              vbYesNoCancel | vbQuestion, ProgramTitle());
+    const int answer = AskSaveChanges();
     if (answer == vbCancel)
         return false;
     if (answer == vbYes) {
