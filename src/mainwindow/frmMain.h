@@ -8,10 +8,13 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 class Database;
 class LinkGridModel;
+class clsHTTP;
+class QPrinter;
 class QAction;
 class QCheckBox;
 class QFrame;
@@ -90,6 +93,29 @@ public:
     void LinksTab_Click();
     void HideInactiveDeclined_Click();
 
+    // Sites menu: copy, rename and delete of the current site.
+    bool CopySite();
+    void CopyLinks(const QString& sSiteName, const QString& sNewSiteName);
+    // The end of a label edit on a site node; true when the edit is refused (the node keeps its name).
+    bool SiteList_AfterLabelEdit(const QString& newName);
+    void RenameSite(const QString& sNewName);
+    void DeleteSite();
+
+    // Queue and status commands of the Links menu.
+    void SetMultipleTests();
+
+    // The queued links that the site's rules cannot test, shown in the warning window before a
+    // test run; the line one link gets there.
+    void CheckTestRules();
+    static QString FormatLinkCaption(const QVariant& Title, const QVariant& HomePage);
+
+    // The results log (or any text box) printed, or appended to a file the user picks.
+    void PrintTextbox(const QString& sTitle, QPlainTextEdit* txtBox);
+    void SaveTextbox(const QString& sTitle, QPlainTextEdit* txtBox);
+
+    // The hidden import command: Ctrl+Shift+I (Alt may be held too), then the access code.
+    void HiddenImport();
+
     // The busy state of send and test runs, and one tick of the logo animation.
     void EnterBusyState(bool testRun);
     void LeaveBusyState();
@@ -138,6 +164,24 @@ private:
     void setLogoPicture(int frame);
     bool runnable(QAction* a) const;
     void applyActiveRowStyle(const QString& style);
+    void installKeyPreview();
+    void installSiteEditor();
+    void runMail(bool preview);
+    void runTest();
+    void newLink(Trap& t);
+    void editLink(Trap& t);
+    void setEmail(Trap& t);
+    void setForTest(Trap& t);
+    void changeStatus(Trap& t);
+    QList<QByteArray> targetBookmarks() const;
+    void writeTargets(Trap& t, int line, const QList<QByteArray>& targets, const std::function<void()>& setFields);
+    void openViewForCurrentTab();
+    void clearCurrentSite();
+    // Site report printing on the shared printer.
+    void PrintTitle(const QString& sTitle, double fontSize = 12);
+    void PrintIndent(double inches = 1.0);
+    void PrintLabel(const QString& sLabel);
+    void PrintLinkHeader(const QString& sCaption);
     void setColumnTwips(int column, double twips);
     void writeLayout(const QList<QPair<QString, QString>>& values);
 
@@ -189,6 +233,10 @@ public:
 
 private:
     std::unique_ptr<clsDAO> mDAO;
+    std::unique_ptr<clsHTTP> mHTTP;   // the test run, kept from the first run until the window closes
+    QObject* mKeyPreview = nullptr;
+    struct PrintJob;
+    PrintJob* mPrint = nullptr;       // the document being printed
     std::shared_ptr<Recordset> mSites;
     std::shared_ptr<QueryDef> mLinkListQuery;
     qint16 mLogoFrame = 0;

@@ -2,6 +2,7 @@
 // own mouse and key handling.
 #include "mainwindow/frmMain.h"
 #include "mainwindow/LinkGridModel.h"
+#include "mainwindow/ModalDialog.h"
 
 #include "core/Configuration.h"
 #include "core/Services.h"
@@ -13,11 +14,18 @@
 #include "core/modDBFunctions.h"
 #include "core/modErrorHandler.h"
 #include "core/modHarbinvale.h"
+#include "core/modReferenceData.h"
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/jet/Database.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/UiHelpers.h"
+#include "io/modIO.h"
+#include "linktest/clsHTTP.h"
+#include "mail/clsMail.h"
+#include "records/frmCategories.h"
+#include "records/frmCheckTestRules.h"
 #include "records/frmCustomizeGrid.h"
+#include "records/frmSiteReport.h"
 #include "version.h"
 
 #if __has_include("core/frmOptions.h")
@@ -26,7 +34,11 @@
 #endif
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QLabel>
@@ -64,6 +76,68 @@ QString updatePageAddress()
 }
 }
 
+namespace {
+// Sees every key of the window before the control that has the focus, as the hidden import
+// command needs.
+class KeyPreview : public QObject
+{
+public:
+    KeyPreview(frmMain* owner) : QObject(owner), mOwner(owner) {}
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress || !o->isWidgetType() || static_cast<QWidget*>(o)->window() != mOwner)
+            return false;
+        auto* ke = static_cast<QKeyEvent*>(e);
+        const Qt::KeyboardModifiers mods = ke->modifiers();
+        if (ke->key() != Qt::Key_I || !(mods & Qt::ControlModifier) || !(mods & Qt::ShiftModifier))
+            return false;
+        mOwner->HiddenImport();
+        return true;
+    }
+
+private:
+    frmMain* mOwner;
+};
+}
+
+void frmMain::installKeyPreview()
+{
+    mKeyPreview = new KeyPreview(this);
+    qApp->installEventFilter(mKeyPreview);
+}
+
+void frmMain::HiddenImport()
+{
+    if (!hasSites()) {
+        showNoSites();
+        return;
+    }
+    // The access code is typed masked.
+    QString entry;
+    ignoreErrors([&] {
+        QInputDialog prompt(this);
+        prompt.setObjectName(QStringLiteral("PasswordPrompt"));
+        prompt.setWindowTitle(QStringLiteral("Password"));
+        prompt.setLabelText(QStringLiteral("Enter password:"));
+        prompt.setTextEchoMode(QLineEdit::Password);
+        if (prompt.exec() == QDialog::Accepted)
+            entry = prompt.textValue();
+    });
+    // The code matches whatever letter case the user typed or the installation stored.
+    const QString code = ConfigValue(QStringLiteral("ImportAccessCode")).toLower();
+    if (code.isEmpty() || entry.toLower() != code) {
+        MsgBox(QStringLiteral("Invalid password."), vbCritical | vbOKOnly, ProgramTitle());
+        return;
+    }
+    gStopRequested = false;
+    ignoreErrors([&] {
+        if (ImportLinks(2))
+            SelectSite(gCurrentSite);
+    });
+}
+
 bool frmMain::runnable(QAction* a) const
 {
     return a && a->isEnabled() && !a->isSeparator();
@@ -93,6 +167,40 @@ void frmMain::ServicesMenuElement_Click(int index)
     if (index < 0 || index >= ServicesMenuElement.size() || !runnable(ServicesMenuElement[index]))
         return;
     switch (index) {
+    case 0:   // Preview E-mail
+    case 1:   // Send E-mail
+        gStopRequested = false;
+        runMail(index == 0);
+        break;
+    case 2:   // Test Links
+        gStopRequested = false;
+        runTest();
+        break;
+    case 4:   // Import Links
+        if (!hasSites()) {
+            showNoSites();
+            break;
+        }
+        gStopRequested = false;
+        ignoreErrors([&] {
+            if (ImportLinks(1))
+                SelectSite(gCurrentSite);
+        });
+        break;
+    case 5:   // Export Links
+        if (!hasSites()) {
+            showNoSites();
+            break;
+        }
+        ignoreErrors([&] { ExportLinks(gCurrentSite); });
+        break;
+    case 7:   // Site Report
+        if (!hasSites()) {
+            showNoSites();
+            break;
+        }
+        ignoreErrors([&] { ShowModal(new frmSiteReport(this)); });
+        break;
     case 8:   // Print Setup
         ignoreErrors([&] {
             CommonDialog* dlg = commonDialog();
@@ -108,6 +216,124 @@ void frmMain::ServicesMenuElement_Click(int index)
     default:
         break;
     }
+}
+
+// A preview run leaves the window idle: the preview window is modeless and waits for the user.
+void frmMain::runMail(bool preview)
+{
+    if (!preview)
+        EnterBusyState(false);
+    ignoreErrors([&] {
+        clsMail mail;
+        mail.setStatusLog(txtResults);
+        mail.setParent(this);
+        if (preview)
+            mail.SendMail(true);
+        else
+            mail.SendMail();
+    });
+    if (preview) {
+        ignoreErrors([&] { mGridModel->ReBind(mLinkList); });
+        ignoreErrors([&] { writeCountLabel(); });
+    } else {
+        LeaveBusyState();
+    }
+}
+
+void frmMain::runTest()
+{
+    int cancelled = 0;
+    ignoreErrors([&] { CheckTestRules(); });
+    ignoreErrors([&] {
+        if (auto* check = qobject_cast<frmCheckTestRules*>(Forms::find(QStringLiteral("frmCheckTestRules"))))
+            cancelled = check->chkCancelValue();
+    });
+    ignoreErrors([&] {
+        if (QWidget* check = Forms::find(QStringLiteral("frmCheckTestRules")))
+            Forms::unload(check);
+    });
+    if (cancelled == 1)
+        return;
+    EnterBusyState(true);
+    ignoreErrors([&] {
+        if (!mHTTP)
+            mHTTP = std::make_unique<clsHTTP>();
+        mHTTP->setStatusLog(txtResults);
+        mHTTP->setParent(this);
+        mHTTP->CheckLinks();
+    });
+    LeaveBusyState();
+}
+
+QString frmMain::FormatLinkCaption(const QVariant& Title, const QVariant& HomePage)
+{
+    QString result;
+    ignoreErrors([&] {
+        if (!HomePage.isNull() && !HomePage.toString().isEmpty())
+            result = HomePage.toString();
+    });
+    ignoreErrors([&] {
+        if (Title.isNull() || Title.toString().isEmpty())
+            return;
+        if (result.isEmpty())
+            result = Title.toString();
+        else if (Title.toString() != HomePage.toString())
+            result = HomePage.toString() + QStringLiteral("  (") + Title.toString() + QLatin1Char(')');
+    });
+    return result;
+}
+
+void frmMain::CheckTestRules()
+{
+    Trap t(QStringLiteral("frmMain"), QStringLiteral("CheckTestRules"));
+    frmCheckTestRules* check = nullptr;
+    t.step(1, [&] {
+        check = qobject_cast<frmCheckTestRules*>(Forms::find(QStringLiteral("frmCheckTestRules")));
+        if (!check)
+            check = new frmCheckTestRules(this);
+    });
+    if (t.left() || !check)
+        return;
+    RecordsetPtr sorted;
+    t.step(2, [&] {
+        std::shared_ptr<QueryDef> q = gDB->QueryDefs(QStringLiteral("qryTestLinks"));
+        q->setParameter(QStringLiteral("Site"), gCurrentSite);
+        RecordsetPtr rs = q->OpenRecordset(dbOpenDynaset);
+        // The order of the test run: the grid's column, always ascending.
+        RecordsetPtr clone = rs->Clone();
+        clone->setSort(GetSortField());
+        sorted = clone->OpenRecordset(dbOpenDynaset);
+        clone->Close();
+        rs->Close();
+        q->Close();
+    });
+    if (t.left() || !sorted)
+        return;
+    bool any = false;
+    t.step(4, [&] { any = sorted->RecordCount() > 0; });
+    if (any) {
+        t.step(5, [&] { sorted->MoveFirst(); });
+        while (!t.left() && !gStopRequested) {
+            bool eof = true;
+            t.step(6, [&] { eof = sorted->Eof(); });
+            if (eof || t.left())
+                break;
+            t.step(7, [&] {
+                const QVariant linkPage = sorted->Value(QStringLiteral("LinkPage"));
+                if ((linkPage.isNull() || linkPage.toString().isEmpty()) && gSiteTestMyLink)
+                    check->LinkList->addItem(FormatLinkCaption(sorted->Value(QStringLiteral("Title")), sorted->Value(QStringLiteral("HomePage"))));
+            });
+            if (!t.step(8, [&] { sorted->MoveNext(); }))
+                break;
+        }
+    }
+    if (t.left())
+        return;
+    t.step(9, [&] { sorted->Close(); });
+    t.step(10, [&] {
+        if (check->LinkList->count() > 0)
+            check->exec();
+    });
 }
 
 void frmMain::BigToolBar_ButtonClick(int index)
@@ -195,8 +421,19 @@ void frmMain::ResultButtons_Click(int index)
         MsgBox(QStringLiteral("The results log is empty."), vbInformation | vbOKOnly, ProgramTitle());
         return;
     }
-    if (index == 2)
+    switch (index) {
+    case 0:
+        ignoreErrors([&] { SaveTextbox(QStringLiteral("Results Log"), txtResults); });
+        break;
+    case 1:
+        ignoreErrors([&] { PrintTextbox(QStringLiteral("Results Log"), txtResults); });
+        break;
+    case 2:
         ignoreErrors([&] { SetStatusLogText(txtResults, QString()); });
+        break;
+    default:
+        break;
+    }
 }
 
 // ---- Links menu and buttons ------------------------------------------------------------------
@@ -207,6 +444,24 @@ void frmMain::LinkMenuElement_Click(int index)
         return;
     Trap t(QStringLiteral("frmMain"), QStringLiteral("LinkMenuElement_Click"));
     switch (index) {
+    case 0:
+        newLink(t);
+        break;
+    case 1:
+        editLink(t);
+        break;
+    case 6:
+        setEmail(t);
+        break;
+    case 7:
+        setForTest(t);
+        break;
+    case 8:
+        t.step(1, [&] { SetMultipleTests(); });
+        break;
+    case 9:
+        changeStatus(t);
+        break;
     case 2: {   // Delete the selected links, or the current one
         if (gridRows() == 0)
             return;
@@ -323,6 +578,15 @@ void frmMain::ToolsMenuElement_Click(int index)
             ignoreErrors([&] { Compactdatabase(); });
         reopenAfterMaintenance();
         break;
+    case 6: {
+        bool changed = false;
+        ignoreErrors([&] { ShowModal(new frmCategories(this), [&](frmCategories& c) { changed = c.CategoriesChanged(); }); });
+        if (changed) {
+            ignoreErrors([&] { LoadCategories(); });
+            ignoreErrors([&] { mGridModel->ReBind(mLinkList); });
+        }
+        break;
+    }
     case 8:
         ignoreErrors([&] { OpenWebBrowser(this, updatePageAddress()); });
         break;
@@ -451,6 +715,11 @@ bool frmMain::eventFilter(QObject* o, QEvent* e)
         return false;
     }
     if (o == SiteList && type == QEvent::KeyPress) {
+        // The Enter that ends a name's edit comes on to the tree from its editor; it is not the
+        // Edit command.
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && focus != SiteList && SiteList->isAncestorOf(focus))
+            return false;
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Insert || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Delete) {
             siteListKeyDown(key);
@@ -459,11 +728,4 @@ bool frmMain::eventFilter(QObject* o, QEvent* e)
         return false;
     }
     return QMainWindow::eventFilter(o, e);
-}
-
-void frmMain::SiteReport(const QString& sSite, const QString& sLinkOrder)
-{
-    // The report is reached only from its scope dialog, which the File menu does not offer yet.
-    Q_UNUSED(sSite);
-    Q_UNUSED(sLinkOrder);
 }

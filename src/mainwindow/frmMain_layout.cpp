@@ -186,16 +186,9 @@ void frmMain::buildMenus()
     wire(HVXOnline, &frmMain::HVXOnline_Click);
     wire(ToolbarPopupMenuSub, &frmMain::ToolbarPopupMenuSub_Click);
 
-    // Commands whose windows and runs come with later parts of the program stay in their
-    // places, disabled.
-    for (int i : {0, 1, 2, 4, 5, 7})
-        ServicesMenuElement[i]->setEnabled(false);
-    for (int i : {0, 1, 2, 3, 5})
-        SitesMenuElement[i]->setEnabled(false);
-    for (int i : {0, 1, 6, 7, 8, 9})
-        LinkMenuElement[i]->setEnabled(false);
-    for (int i : {0, 6})
-        ToolsMenuElement[i]->setEnabled(false);
+    // The template editor comes with a later part of the program; until then its item stays in
+    // its place, disabled.
+    ToolsMenuElement[0]->setEnabled(false);
 #if !__has_include("core/frmOptions.h")
     ToolsMenuElement[10]->setEnabled(false);
 #endif
@@ -243,10 +236,9 @@ void frmMain::buildToolbar()
         }
         BigToolBarButtons.append(a);
     }
-    // Idle: Stop is off; the run commands come with later parts of the program; the
-    // templates button follows its menu item.
-    for (int i : {1, 2, 4, 6, 8})
-        BigToolBarButtons[i]->setEnabled(false);
+    // Idle: Stop is off; the templates and options buttons follow their menu items.
+    BigToolBarButtons[6]->setEnabled(false);
+    BigToolBarButtons[8]->setEnabled(ToolsMenuElement[0]->isEnabled());
     BigToolBarButtons[9]->setEnabled(ToolsMenuElement[10]->isEnabled());
     BigToolBar->move(twipsToPixelsX(90), twipsToPixelsY(120));
 
@@ -474,9 +466,6 @@ void frmMain::buildPanes()
         connect(b, &QPushButton::clicked, this, [this, i] { ResultButtons_Click(i); });
         ResultButtons.append(b);
     }
-    // Saving and printing the log come with a later part of the program.
-    ResultButtons[0]->setEnabled(false);
-    ResultButtons[1]->setEnabled(false);
     ArrangePanes();
 }
 

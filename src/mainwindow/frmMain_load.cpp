@@ -21,6 +21,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/UiHelpers.h"
+#include "linktest/clsHTTP.h"
 #include "records/frmCustomizeGrid.h"
 
 #if __has_include("core/frmTips.h")
@@ -61,6 +62,8 @@ frmMain::frmMain()
     buildMenus();
     buildToolbar();
     buildPanes();
+    installKeyPreview();
+    installSiteEditor();
     mBuilt = true;
     SetMainWindow(this);
 }

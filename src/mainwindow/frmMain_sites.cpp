@@ -1,6 +1,7 @@
 // The site tree and the current site.
 #include "mainwindow/frmMain.h"
 #include "mainwindow/LinkGridModel.h"
+#include "mainwindow/ModalDialog.h"
 
 #include "core/frmSplash.h"
 #include "core/globals.h"
@@ -8,9 +9,12 @@
 #include "core/modHarbinvale.h"
 #include "platform/jet/Database.h"
 #include "platform/ui/MsgBox.h"
+#include "records/frmSites.h"
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QLabel>
 #include <QMenu>
 #include <QTableView>
@@ -21,11 +25,47 @@ QTreeWidgetItem* makeNode(const QString& siteId)
 {
     auto* node = new QTreeWidgetItem(QStringList{siteId});
     node->setData(0, Qt::UserRole, siteId);   // the node's key
+    node->setFlags(node->flags() | Qt::ItemIsEditable);
     QIcon icon(QStringLiteral(":/images/tree/site.svg"));
     icon.addFile(QStringLiteral(":/images/tree/site_selected.svg"), QSize(), QIcon::Selected);
     node->setIcon(0, icon);
     return node;
 }
+}
+
+namespace {
+// The in-place edit of a site node's name: the window checks the new name when the edit ends and
+// the node keeps its old name when the name is refused.
+class SiteNameEditor : public QStyledItemDelegate
+{
+public:
+    SiteNameEditor(frmMain* owner) : QStyledItemDelegate(owner), mOwner(owner) {}
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        // A message box taking the focus from the editor must not end the edit a second time.
+        if (!line || mBusy)
+            return;
+        mBusy = true;
+        const QString text = line->text();
+        bool refused = true;
+        ignoreErrors([&] { refused = mOwner->SiteList_AfterLabelEdit(text); });
+        if (!refused)
+            model->setData(index, text, Qt::EditRole);
+        mBusy = false;
+    }
+
+private:
+    frmMain* mOwner;
+    mutable bool mBusy = false;
+};
+}
+
+void frmMain::installSiteEditor()
+{
+    // Only the Rename and Copy commands start an edit; a double-click opens the site window.
+    SiteList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SiteList->setItemDelegate(new SiteNameEditor(this));
 }
 
 void frmMain::LoadSites(std::shared_ptr<Recordset>& rs)
@@ -242,8 +282,334 @@ void frmMain::SiteButtons_Click(int index)
 
 void frmMain::SitesMenuElement_Click(int index)
 {
-    // New, Edit, Copy, Rename and Delete come with the site window and site upkeep; until then
-    // their items are disabled and every way to them (buttons, keys, double-click) does nothing.
     if (index < 0 || index >= SitesMenuElement.size() || !runnable(SitesMenuElement[index]))
         return;
+    if ((index == 1 || index == 2 || index == 3 || index == 5) && !hasSites()) {
+        showNoSites();
+        return;
+    }
+    switch (index) {
+    case 0: {   // New: the site window creates the site under the name it hands back
+        QString before;
+        qint32 countBefore = 0;
+        ignoreErrors([&] { mSiteCount = mSites->RecordCount(); });
+        countBefore = mSiteCount;
+        before = gCurrentSite;
+        gCurrentSite = QStringLiteral("*New");
+        ignoreErrors([&] { ShowModal(new frmSites(this)); });
+        qint32 countAfter = countBefore;
+        ignoreErrors([&] {
+            mSites->Requery();
+            if (mSites->RecordCount() > 0)
+                mSites->MoveLast();
+            countAfter = mSites->RecordCount();
+        });
+        if (countAfter <= countBefore) {
+            gCurrentSite = before;
+        } else if (gCurrentSite != QLatin1String("*New")) {
+            ignoreErrors([&] { NewSite(); });
+        } else {
+            MsgBox(QStringLiteral("An error was encountered while adding a new site.  ") + kProductName
+                       + QStringLiteral("\r\nwill restart in an attempt to resolve this problem."),
+                   vbExclamation | vbOKOnly, ProgramTitle());
+            ignoreErrors([&] { RestartProgram(kProductName); });
+        }
+        break;
+    }
+    case 1:   // Edit: the site shown last in the window becomes current
+        ignoreErrors([&] { ShowModal(new frmSites(this)); });
+        ignoreErrors([&] {
+            if (SiteList->topLevelItemCount() > 0) {
+                selectNodeByKey(gCurrentSite);
+                if (QTreeWidgetItem* node = selectedNode())
+                    SelectSite(node->text(0));
+            }
+        });
+        break;
+    case 2:   // Copy, then name the copy at once
+        if (CopySite())
+            ignoreErrors([&] {
+                if (QTreeWidgetItem* node = selectedNode())
+                    SiteList->editItem(node, 0);
+            });
+        break;
+    case 3:   // Rename
+        ignoreErrors([&] {
+            if (QTreeWidgetItem* node = selectedNode())
+                SiteList->editItem(node, 0);
+        });
+        break;
+    case 5:
+        ignoreErrors([&] { DeleteSite(); });
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- rename ---------------------------------------------------------------------------------
+
+bool frmMain::SiteList_AfterLabelEdit(const QString& newName)
+{
+    // An edit still open when the window closes ends with the window: its name is not taken.
+    if (mClosing || !mSites)
+        return true;
+    Trap t(QStringLiteral("frmMain"), QStringLiteral("SiteList_AfterLabelEdit"));
+    if (newName.isEmpty())
+        return true;
+    if (newName.size() > 50) {
+        MsgBox(QStringLiteral("The site name must be 50 characters or less."), vbExclamation | vbOKOnly, ProgramTitle());
+        return true;
+    }
+    QString trimmed = newName;
+    while (trimmed.endsWith(QLatin1Char(' ')))
+        trimmed.chop(1);
+    if (trimmed.toUpper() == QLatin1String("*NEW")) {
+        MsgBox(QStringLiteral("This name is reserved for system use.  Please choose another name."), vbExclamation | vbOKOnly,
+               ProgramTitle());
+        return true;
+    }
+    bool inUse = false;
+    t.step(4, [&] { inUse = mDAO->Search(mSites, QStringLiteral("SiteID = ") + QuoteCriteria(trimmed), true); });
+    if (t.left())
+        return false;
+    if (inUse) {
+        MsgBox(QStringLiteral("This site name is already in use."), vbExclamation | vbOKOnly, ProgramTitle());
+        return true;
+    }
+    t.step(5, [&] { RenameSite(newName); });
+    return false;
+}
+
+void frmMain::RenameSite(const QString& sNewName)
+{
+    Trap t(QStringLiteral("frmMain"), QStringLiteral("RenameSite"));
+    const QString oldName = gCurrentSite;
+    QTreeWidgetItem* node = selectedNode();
+    t.step(1, [&] {
+        mLinkListQuery->setParameter(QStringLiteral("Site"), oldName);
+        mLinkListQuery->setParameter(QStringLiteral("StatusLow"), -1);
+        mLinkListQuery->setParameter(QStringLiteral("StatusHigh"), 99);
+        mLinkList = mLinkListQuery->OpenRecordset(dbOpenDynaset);
+        if (mLinkList->RecordCount() > 0)
+            for (mLinkList->MoveFirst(); !mLinkList->Eof(); mLinkList->MoveNext()) {
+                mLinkList->Edit();
+                mLinkList->setValue(QStringLiteral("SiteName"), sNewName);
+                mLinkList->Update();
+            }
+    });
+    if (t.left())
+        return;
+    t.step(2, [&] {
+        mLinkListQuery->setParameter(QStringLiteral("Site"), sNewName);
+        bindStatusBounds(mLinkListQuery);
+        mLinkList = mLinkListQuery->OpenRecordset(dbOpenDynaset);
+        if (mLinkList->RecordCount() > 0) {
+            mLinkList->MoveLast();
+            mLinkList->MoveFirst();
+        }
+    });
+    if (t.left())
+        return;
+    t.step(3, [&] {
+        gridLinkList->setUpdatesEnabled(false);
+        mGridModel->ReBind(mLinkList);
+        writeCountLabel();
+        gridLinkList->setUpdatesEnabled(true);
+    });
+    if (t.left())
+        return;
+    t.step(4, [&] { setCaption(sNewName); });
+    if (t.left())
+        return;
+    t.step(5, [&] {
+        std::shared_ptr<QueryDef> q = gDB->QueryDefs(QStringLiteral("qryUpdateCat"));
+        q->setParameter(QStringLiteral("Site"), oldName);
+        q->setParameter(QStringLiteral("NewSite"), sNewName);
+        q->Execute();
+        q->Close();
+    });
+    if (t.left())
+        return;
+    t.step(6, [&] {
+        if (mSites->Eof() || mSites->Bof() || mSites->Value(QStringLiteral("SiteID")).toString() != oldName)
+            mDAO->Search(mSites, QStringLiteral("SiteID = ") + QuoteCriteria(oldName));
+        if (!mSites->Eof() && !mSites->Bof() && mSites->Value(QStringLiteral("SiteID")).toString() == oldName) {
+            mSites->Edit();
+            mSites->setValue(QStringLiteral("SiteID"), sNewName);
+            gCurrentSite = sNewName;
+            mSites->Update();
+        }
+    });
+    if (t.left())
+        return;
+    t.step(7, [&] {
+        if (node)
+            node->setData(0, Qt::UserRole, sNewName);
+    });
+}
+
+// ---- delete ---------------------------------------------------------------------------------
+
+void frmMain::clearCurrentSite()
+{
+    ignoreErrors([&] { setCaption(); });
+    ignoreErrors([&] {
+        if (mLinkList) {
+            mLinkList->Requery();
+            if (mLinkList->RecordCount() > 0) {
+                mLinkList->MoveLast();
+                mLinkList->MoveFirst();
+            }
+        }
+    });
+    ignoreErrors([&] { mGridModel->ReBind(mLinkList); });
+    ignoreErrors([&] { writeCountLabel(); });
+}
+
+void frmMain::DeleteSite()
+{
+    Trap t(QStringLiteral("frmMain"), QStringLiteral("DeleteSite"));
+    const int answer = MsgBox(QStringLiteral("By deleting this site, all corresponding links in your ")
+                                  + QStringLiteral("reciprocal link list will be removed.") + QStringLiteral("\r\n\r\n")
+                                  + QStringLiteral("Do you wish to continue?"),
+                              vbQuestion | vbYesNo, QStringLiteral("Delete Site \"") + gCurrentSite + QLatin1Char('"'));
+    if (answer != vbYes)
+        return;
+    t.step(2, [&] {
+        mLinkListQuery->setParameter(QStringLiteral("Site"), gCurrentSite);
+        mLinkListQuery->setParameter(QStringLiteral("StatusLow"), -1);
+        mLinkListQuery->setParameter(QStringLiteral("StatusHigh"), 99);
+        mGridModel->ReBind(nullptr);
+        mLinkList = mLinkListQuery->OpenRecordset(dbOpenDynaset);
+    });
+    if (t.left())
+        return;
+    t.step(3, [&] {
+        if (mLinkList->RecordCount() > 0)
+            for (mLinkList->MoveFirst(); !mLinkList->Eof(); mLinkList->MoveNext())
+                mLinkList->Delete();
+    });
+    if (t.left())
+        return;
+    t.step(4, [&] {
+        if (mSites->Eof() || mSites->Bof() || mSites->Value(QStringLiteral("SiteID")).toString() != gCurrentSite)
+            mDAO->Search(mSites, QStringLiteral("SiteID = ") + QuoteCriteria(gCurrentSite));
+        if (!mSites->Eof() && !mSites->Bof() && mSites->Value(QStringLiteral("SiteID")).toString() == gCurrentSite)
+            mSites->Delete();
+    });
+    if (t.left())
+        return;
+    int position = 0;
+    t.step(5, [&] {
+        // The deleted site's own node, which is the selected one unless code chose the site.
+        QTreeWidgetItem* node = selectedNode();
+        for (int i = 0; i < SiteList->topLevelItemCount(); ++i)
+            if (SiteList->topLevelItem(i)->data(0, Qt::UserRole).toString() == gCurrentSite)
+                node = SiteList->topLevelItem(i);
+        position = node ? SiteList->indexOfTopLevelItem(node) + 1 : 0;
+        mFillingTree = true;
+        delete node;
+        mFillingTree = false;
+    });
+    if (t.left())
+        return;
+    t.step(6, [&] {
+        QTreeWidgetItem* next = nullptr;
+        if (position > 1)
+            next = SiteList->topLevelItem(position - 2);
+        else if (SiteList->topLevelItemCount() > 0)
+            next = SiteList->topLevelItem(0);
+        if (next) {
+            selectNodeByKey(next->data(0, Qt::UserRole).toString());
+            SelectSite(next->text(0));
+        } else {
+            clearCurrentSite();
+        }
+    });
+}
+
+// ---- copy -----------------------------------------------------------------------------------
+
+bool frmMain::CopySite()
+{
+    Trap t(QStringLiteral("frmMain"), QStringLiteral("CopySite"));
+    bool result = false;
+    bool copyLinks = false;
+    bool hasLinks = false;
+    t.step(1, [&] {
+        RecordsetPtr rs = gDB->OpenRecordset(QStringLiteral("SELECT ID FROM tblLinkList WHERE SiteName = ") + QuoteCriteria(gCurrentSite));
+        hasLinks = rs->RecordCount() > 0;
+        rs->Close();
+    });
+    if (t.left())
+        return result;
+    if (hasLinks) {
+        const int answer = MsgBox(QStringLiteral("Do you wish to copy the reciprocal links for this site ")
+                                      + QStringLiteral("as well as the site properties?"),
+                                  vbQuestion | vbYesNoCancel, ProgramTitle());
+        if (answer == vbCancel)
+            return false;
+        copyLinks = answer == vbYes;
+    }
+    const QString source = gCurrentSite;
+    QString newName;
+    t.step(2, [&] {
+        newName = QStringLiteral("Copy of ") + source;
+        for (int n = 2; mDAO->Search(mSites, QStringLiteral("SiteID = ") + QuoteCriteria(newName), true); ++n)
+            newName = QStringLiteral("Copy (") + QString::number(n) + QStringLiteral(") of ") + source;
+    });
+    if (t.left())
+        return result;
+    t.step(3, [&] {
+        std::shared_ptr<QueryDef> q = gDB->QueryDefs(QStringLiteral("qryCopySite"));
+        q->setParameter(QStringLiteral("SiteID"), source);
+        q->setParameter(QStringLiteral("NewSiteID"), newName);
+        q->Execute();
+        q->Close();
+    });
+    if (t.left())
+        return result;
+    t.step(4, [&] {
+        mSites->Close();
+        mSites = mDAO->OpenTable(gDB, QStringLiteral("tblSites"));
+        if (mSites->RecordCount() > 0)
+            mSites->MoveLast();
+    });
+    if (t.left())
+        return result;
+    bool found = false;
+    t.step(5, [&] { found = mDAO->Search(mSites, QStringLiteral("SiteID = ") + QuoteCriteria(newName)); });
+    if (t.left())
+        return result;
+    if (!found) {
+        MsgBox(QStringLiteral("Could not copy site."), vbOKOnly, ProgramTitle());
+        return false;
+    }
+    result = true;
+    if (copyLinks)
+        t.step(6, [&] { CopyLinks(source, newName); });
+    if (t.left())
+        return result;
+    t.step(7, [&] { SiteList->addTopLevelItem(makeNode(newName)); });
+    if (t.left())
+        return result;
+    t.step(8, [&] {
+        selectNodeByKey(newName);
+        if (QTreeWidgetItem* node = selectedNode())
+            SelectSite(node->text(0));
+    });
+    return result;
+}
+
+void frmMain::CopyLinks(const QString& sSiteName, const QString& sNewSiteName)
+{
+    Trap t(QStringLiteral("frmMain"), QStringLiteral("CopyLinks"));
+    t.step(1, [&] {
+        std::shared_ptr<QueryDef> q = gDB->QueryDefs(QStringLiteral("qryCopyLinks"));
+        q->setParameter(QStringLiteral("SiteName"), sSiteName);
+        q->setParameter(QStringLiteral("NewSiteName"), sNewSiteName);
+        q->Execute();
+        q->Close();
+    });
 }

@@ -89,19 +89,7 @@ private slots:
         QVERIFY(env->installShippedDatabases());
         {
             DatabasePtr db = OpenDatabase(env->dataDir() + "/Harbdat.mdb");
-            Seed::site(db, "Alpha");
-            Seed::site(db, "Beta \"Q\"", false);
-            Seed::site(db, "Gamma");
-            const QList<Seed::Link> links = {
-                {"Delta", 0, 0, "0", false, "Null"}, {"Alpha", 1, 1, "1", true, "\" \""}, {"Charlie", 2, 3, "2"},
-                {"Bravo", 3, 256}, {"Echo", 4}, {"Foxtrot", 5}, {"Golf", 7}, {"Kilo", -1}};
-            for (const Seed::Link& l : links)
-                Seed::link(db, "Alpha", l);
-            Seed::link(db, "Beta \"Q\"", {"Hotel", 2});
-            Seed::link(db, "Beta \"Q\"", {"India", 3});
-            RecordsetPtr rs = db->OpenRecordset("SELECT ID, Title FROM tblLinkList");
-            for (; !rs->Eof(); rs->MoveNext())
-                ids[rs->Value("Title").toString()] = rs->Value("ID").toInt();
+            ids = Seed::standard(db);
             db->Close();
         }
         env->clearSettings();
@@ -635,19 +623,18 @@ private slots:
         QVERIFY(!w->BigToolBarButtons[6]->isEnabled());
     }
 
-    void unbuiltCommandsAreDisabled()
+    void onlyTheTemplateEditorIsDisabled()
     {
         open();
-        for (int i : {0, 1, 2, 4, 5, 7})
-            QVERIFY(!w->findChild<QAction*>(QString("ServicesMenuElement_%1").arg(i))->isEnabled());
+        for (int i : {0, 1, 2, 4, 5, 7, 8, 10})
+            QVERIFY(w->findChild<QAction*>(QString("ServicesMenuElement_%1").arg(i))->isEnabled());
+        QVERIFY(!w->findChild<QAction*>("ToolsMenuElement_0")->isEnabled());
+        QVERIFY(!w->BigToolBarButtons[8]->isEnabled());
+        QVERIFY(!w->BigToolBarButtons[6]->isEnabled());
         QCOMPARE(w->findChild<QAction*>("ServicesMenuElement_8")->text(), QString("Print Set&up..."));
         QCOMPARE(w->findChild<QAction*>("ToolsMenuElement_6")->text(), QString("Modifiy &Link Categories"));
         QVERIFY(!w->findChild<QAction*>("SitesMenuElement_6")->isVisible());
         QCOMPARE(w->findChild<QAction*>("HelpMenuElement_4")->text(), QString("Show &Tip of the Day at Statup"));
-        // Keys on the tree reach only the disabled Sites commands: nothing happens.
-        QTest::keyClick(w->SiteList, Qt::Key_Delete);
-        QCOMPARE(w->SiteList->topLevelItemCount(), 3);
-        QVERIFY(MsgBoxScript::records().isEmpty());
     }
 };
 

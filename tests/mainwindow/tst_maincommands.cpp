@@ -1,0 +1,591 @@
+// The main window's commands on a real database: the runs, the Sites menu (copy, rename, delete),
+// the queue and status commands, the test-rule check, the results log's printing and saving,
+// the site report and the hidden import command.
+#include "Seed.h"
+#include "TestEnv.h"
+#include "mainwindow/LinkGridModel.h"
+#include "mainwindow/frmMain.h"
+
+#include "core/clsStatusLog.h"
+#include "core/globals.h"
+#include "core/modHarbinvale.h"
+#include "platform/dialogs/CommonDialog.h"
+#include "platform/jet/Database.h"
+#include "platform/shell/SettingsStore.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/MsgBox.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+class TestMainCommands : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+    frmMain* w = nullptr;
+    QHash<QString, int> ids;
+    QTemporaryDir out;
+
+    void open()
+    {
+        LoadProgramSettings();
+        w = frmMain::load();
+        QVERIFY(w);
+    }
+    QString label() const { return w->lblLinksInView->text(); }
+    QStringList titles() const
+    {
+        QStringList list;
+        for (int r = 0; r < w->gridLinkList->model()->rowCount(); ++r)
+            list << w->gridLinkList->model()->index(r, 2).data().toString();
+        return list;
+    }
+    QStringList nodes() const
+    {
+        QStringList list;
+        for (int i = 0; i < w->SiteList->topLevelItemCount(); ++i)
+            list << w->SiteList->topLevelItem(i)->text(0);
+        return list;
+    }
+    QVariant linkValue(const QString& title, const QString& field) const
+    {
+        RecordsetPtr rs = gDB->OpenRecordset("SELECT " + field + " FROM tblLinkList WHERE Title = " + Seed::q(title));
+        return rs->Eof() ? QVariant() : rs->Value(field);
+    }
+    int count(const QString& sql) const
+    {
+        RecordsetPtr rs = gDB->OpenRecordset(sql);
+        return rs->RecordCount();
+    }
+    void selectRows(const QList<int>& rows, int current)
+    {
+        QItemSelectionModel* sel = w->gridLinkList->selectionModel();
+        sel->clearSelection();
+        sel->setCurrentIndex(w->gridLinkList->model()->index(current, 0), QItemSelectionModel::NoUpdate);
+        for (int r : rows)
+            sel->select(w->gridLinkList->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    // Arms an answer for the modal window that the next call opens; tells afterwards whether it came.
+    template <class F>
+    std::shared_ptr<QString> answerModal(F answer)
+    {
+        auto seen = std::make_shared<QString>();
+        QTimer::singleShot(0, [seen, answer] {
+            QWidget* m = QApplication::activeModalWidget();
+            *seen = m ? m->objectName() : QStringLiteral("none");
+            if (m)
+                answer(m);
+        });
+        return seen;
+    }
+    static void click(QWidget* m, const QString& button) { m->findChild<QPushButton*>(button)->click(); }
+    QString pdfText(const QString& pdf)
+    {
+        QProcess p;
+        p.start("pdftotext", {"-layout", pdf, "-"});
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    QString printToPdf(const QString& name)
+    {
+        const QString pdf = out.path() + "/" + name;
+        SharedPrinter()->setOutputFormat(QPrinter::PdfFormat);
+        SharedPrinter()->setOutputFileName(pdf);
+        return pdf;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        env = std::make_unique<TestEnv>();
+        QVERIFY(out.isValid());
+    }
+
+    void init()
+    {
+        QVERIFY(env->installShippedDatabases());
+        {
+            DatabasePtr db = OpenDatabase(env->dataDir() + "/Harbdat.mdb");
+            ids = Seed::standard(db);
+            db->Execute("INSERT INTO tblCategory (SiteID, Category) VALUES (\"Alpha\", \"Friends\")");
+            db->Close();
+        }
+        env->clearSettings();
+        for (const auto& kv : QList<QPair<QString, QString>>{{"LastEntry", "1/1/2024 10:00:00 AM"}, {"ShowTips", "No"},
+                                                             {"AutoBackup", "No"}, {"Site", "Alpha"},
+                                                             {"HideInactiveDeclined", "0"}, {"ConfirmDelete", "Yes"}})
+            SaveSetting(kProductName, "General", kv.first, kv.second);
+        MsgBoxScript::begin();
+        gStatusFilter = -1;
+        gStopRequested = false;
+    }
+
+    void cleanup()
+    {
+        if (w)
+            w->close();
+        w = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!gDB);
+    }
+
+    // ---- runs ---------------------------------------------------------------------------------
+
+    void testRunAsksFirstAboutLinksWithoutLinkPage()
+    {
+        open();
+        // Alpha's rule tests for its link on the partner's link page; its queued link has none.
+        auto seen = answerModal([](QWidget* m) {
+            auto* list = m->findChild<QListWidget*>();
+            QCOMPARE(list->count(), 1);
+            QCOMPARE(list->item(0)->text(), QString("http://alpha.example/  (Alpha)"));
+            click(m, "Command1_1");   // Cancel Test
+        });
+        gStopRequested = true;   // the command clears an old stop request first
+        w->ServicesMenuElement_Click(2);
+        QCOMPARE(*seen, QString("frmCheckTestRules"));
+        QVERIFY(!Forms::find("frmCheckTestRules"));
+        QCOMPARE(StatusLogText(w->txtResults), QString());
+        QVERIFY(!w->BigToolBarButtons[6]->isEnabled());
+
+        // Beta's queue is empty: no question, the session runs and the window is idle again.
+        w->SelectSite("Beta \"Q\"");
+        w->BigToolBar_ButtonClick(4);
+        QVERIFY(StatusLogText(w->txtResults).contains("BEGIN LINK TEST SESSION - "));
+        QVERIFY(StatusLogText(w->txtResults).contains("END LINK TEST SESSION - "));
+        QVERIFY(!Forms::find("frmCheckTestRules"));
+        QVERIFY(w->TopRightPane->isEnabled());
+        QVERIFY(w->ServicesMenuElement[2]->isEnabled());
+        QVERIFY(!w->LogoTimer->isActive());
+    }
+
+    void formatLinkCaption_data()
+    {
+        QTest::addColumn<QVariant>("home");
+        QTest::addColumn<QVariant>("title");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("neither") << QVariant() << QVariant(QString()) << "";
+        QTest::newRow("home only") << QVariant("H") << QVariant() << "H";
+        QTest::newRow("title only") << QVariant(QString()) << QVariant("T") << "T";
+        QTest::newRow("both") << QVariant("H") << QVariant("T") << "H  (T)";
+        QTest::newRow("case differs") << QVariant("h") << QVariant("H") << "h  (H)";
+        QTest::newRow("equal") << QVariant("H") << QVariant("H") << "H";
+    }
+    void formatLinkCaption()
+    {
+        QFETCH(QVariant, home);
+        QFETCH(QVariant, title);
+        QFETCH(QString, line);
+        QCOMPARE(frmMain::FormatLinkCaption(title, home), line);
+    }
+
+    void mailRunsOverAnEmptyQueue()
+    {
+        // No link of any site is queued for sending in this test's data but Alpha's: take it off.
+        open();
+        gDB->Execute("UPDATE tblLinkList SET EmailQueue = 0");
+        w->ServicesMenuElement_Click(1);
+        QVERIFY(StatusLogText(w->txtResults).contains("BEGIN MAIL SESSION - "));
+        QVERIFY(StatusLogText(w->txtResults).contains("END MAIL SESSION - "));
+        QVERIFY(w->TopRightPane->isEnabled());
+        QVERIFY(!w->BigToolBarButtons[6]->isEnabled());
+        QVERIFY(w->BigToolBarButtons[1]->isEnabled());
+        QCOMPARE(label(), QString("[ 7 link(s) in current view ]"));
+    }
+
+    // ---- Sites menu -----------------------------------------------------------------------------
+
+    void sitesMenuWithoutSites()
+    {
+        {
+            DatabasePtr db = OpenDatabase(env->dataDir() + "/Harbdat.mdb");
+            db->Execute("DELETE FROM tblSites");
+            db->Close();
+        }
+        open();
+        for (int i : {1, 2, 3, 5})
+            w->SitesMenuElement_Click(i);
+        QCOMPARE(MsgBoxScript::count(), 4);
+        for (const auto& r : MsgBoxScript::records())
+            QCOMPARE(r.prompt, QString("There are no sites available."));
+        for (int i : {4, 5, 7})
+            w->ServicesMenuElement_Click(i);
+        QCOMPARE(MsgBoxScript::count(), 7);
+    }
+
+    void copyNamesTheCopyAndCopiesTheLinksOnRequest()
+    {
+        open();
+        gDB->Execute("UPDATE tblLinkList SET Offers = 3 WHERE Title = 'Charlie'");
+        MsgBoxScript::answer(vbYes);
+        QVERIFY(w->CopySite());
+        QCOMPARE(MsgBoxScript::last().prompt, QString("Do you wish to copy the reciprocal links for this site as well as the site properties?"));
+        QCOMPARE(MsgBoxScript::last().buttons, vbQuestion | vbYesNoCancel);
+        QCOMPARE(gCurrentSite, QString("Copy of Alpha"));
+        QCOMPARE(w->SiteList->selectedItems().value(0)->text(0), QString("Copy of Alpha"));
+        QVERIFY(w->windowTitle().endsWith("[Site: Copy of Alpha]"));
+        QCOMPARE(w->gridLinkList->model()->rowCount(), 7);
+        QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Copy of Alpha' AND EmailQueue = 0 AND Offers = 0 "
+                       "AND TestQueue = False"), 8);
+
+        // A name taken in another letter case counts as taken; the copy of a site without links
+        // asks nothing.
+        gDB->Execute("UPDATE tblSites SET SiteID = 'copy of gamma' WHERE SiteID = 'Copy of Alpha'");
+        gDB->Execute("UPDATE tblLinkList SET SiteName = 'copy of gamma' WHERE SiteName = 'Copy of Alpha'");
+        w->SelectSite("Gamma");
+        MsgBoxScript::clearRecords();
+        QVERIFY(w->CopySite());
+        QCOMPARE(MsgBoxScript::count(), 0);
+        QCOMPARE(gCurrentSite, QString("Copy (2) of Gamma"));
+
+        // Cancel changes nothing; No copies the site alone. The menu then edits the copy's name.
+        w->SelectSite("Alpha");
+        MsgBoxScript::answer(vbCancel);
+        QVERIFY(!w->CopySite());
+        QCOMPARE(gCurrentSite, QString("Alpha"));
+        MsgBoxScript::answer(vbNo);
+        w->SitesMenuElement_Click(2);
+        QCOMPARE(gCurrentSite, QString("Copy of Alpha"));   // free again: the first copy was renamed
+        QCOMPARE(w->gridLinkList->model()->rowCount(), 0);
+        QVERIFY(w->SiteList->findChild<QLineEdit*>());   // the name is being edited
+    }
+
+    void renameChecksTheName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("51 characters") << QString(51, 'x') << "The site name must be 50 characters or less.";
+        QTest::newRow("reserved") << "*new  " << "This name is reserved for system use.  Please choose another name.";
+        QTest::newRow("unchanged") << "Alpha" << "This site name is already in use.";
+        QTest::newRow("another site in other case") << "GAMMA " << "This site name is already in use.";
+    }
+    void renameChecksTheName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        open();
+        QVERIFY(w->SiteList_AfterLabelEdit(name));
+        QCOMPARE(MsgBoxScript::count(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty())
+            QCOMPARE(MsgBoxScript::last().prompt, message);
+        QCOMPARE(gCurrentSite, QString("Alpha"));
+        QCOMPARE(nodes(), (QStringList{"Alpha", "Beta \"Q\"", "Gamma"}));
+    }
+
+    void renameMovesLinksCategoriesAndNode()
+    {
+        open();
+        w->LinksTab->setCurrentIndex(3);   // one status shown: every status moves all the same
+        w->SitesMenuElement_Click(3);
+        auto* editor = w->SiteList->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->setText("Zeta  ");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(gCurrentSite, QString("Zeta  "));
+        QVERIFY(!Forms::find("frmSites"));   // Enter ended the edit and opened nothing
+        QCOMPARE(nodes(), (QStringList{"Zeta  ", "Beta \"Q\"", "Gamma"}));
+        QCOMPARE(w->SiteList->topLevelItem(0)->data(0, Qt::UserRole).toString(), QString("Zeta  "));
+        QVERIFY(w->windowTitle().endsWith("[Site: Zeta  ]"));
+        QCOMPARE(titles(), QStringList{"Charlie"});
+        // Every status moves; a link with a negative status belongs to no view and stays.
+        QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Zeta  '"), 7);
+        QCOMPARE(count("SELECT ID FROM tblCategory WHERE SiteID = 'Zeta  '"), 1);
+        QCOMPARE(count("SELECT SiteID FROM tblSites WHERE SiteID = 'Alpha'"), 0);
+        QCOMPARE(gStatusFilter, qint16(2));
+    }
+
+    void deleteAsksAndSelectsTheNeighbour()
+    {
+        open();
+        w->HighLightLink("Beta \"Q\"", ids["Hotel"]);   // its node selected, its site current
+        MsgBoxScript::answer(vbNo);
+        w->SitesMenuElement_Click(5);
+        QCOMPARE(MsgBoxScript::last().title, QString("Delete Site \"Beta \"Q\"\""));
+        QCOMPARE(MsgBoxScript::last().prompt, QString("By deleting this site, all corresponding links in your reciprocal link "
+                                                      "list will be removed.\r\n\r\nDo you wish to continue?"));
+        QCOMPARE(nodes().size(), 3);
+
+        MsgBoxScript::answer(vbYes);
+        w->SiteButtons_Click(3);
+        QCOMPARE(nodes(), (QStringList{"Alpha", "Gamma"}));
+        QCOMPARE(gCurrentSite, QString("Alpha"));   // the node before the deleted one
+        QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Beta \"Q\"'"), 0);
+
+        // The first site gives way to the new first site; the last one leaves nothing.
+        MsgBoxScript::answer(vbYes);
+        w->SitesMenuElement_Click(5);
+        QCOMPARE(gCurrentSite, QString("Gamma"));
+        MsgBoxScript::answer(vbYes);
+        w->SitesMenuElement_Click(5);
+        QCOMPARE(w->SiteList->topLevelItemCount(), 0);
+        QCOMPARE(w->gridLinkList->model()->rowCount(), 0);
+        QCOMPARE(label(), QString("[ 0 link(s) in current view ]"));
+        QVERIFY(!w->windowTitle().contains("[Site:"));
+        QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Alpha' AND Status >= 0"), 0);
+    }
+
+    void newSiteCancelledChangesNothing()
+    {
+        open();
+        const QString caption = w->windowTitle();
+        auto seen = answerModal([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
+        w->SitesMenuElement_Click(0);
+        QCOMPARE(*seen, QString("frmSites"));
+        QCOMPARE(gCurrentSite, QString("Alpha"));
+        QCOMPARE(w->windowTitle(), caption);
+        QCOMPARE(nodes().size(), 3);
+    }
+
+    // ---- queue and status commands ----------------------------------------------------------------
+
+    void setEmailQueuesWithTheChosenType()
+    {
+        open();
+        // Rows: Delta, Alpha, Charlie, Bravo, Echo, Foxtrot, Golf. Delta is not queued and has no type.
+        selectRows({0, 3, 4}, 0);
+        auto seen = answerModal([](QWidget* m) {
+            QCOMPARE(m->windowTitle(), QString("Select E-mail"));
+            auto* list = m->findChild<QListWidget*>("lstSelections");
+            QCOMPARE(list->count(), 8);
+            QCOMPARE(list->currentRow(), 0);
+            list->setCurrentRow(2);
+            click(m, "buttonSelection_0");
+        });
+        w->LinkButtons_Click(3);
+        QCOMPARE(*seen, QString("frmSelectionDialog"));
+        for (const char* t : {"Delta", "Bravo", "Echo"}) {
+            QCOMPARE(linkValue(t, "Message").toInt(), 3);
+            QCOMPARE(linkValue(t, "EmailQueue").toInt(), 1);
+        }
+        QCOMPARE(w->gridLinkList->model()->index(3, 0).data(LinkGridModel::StyleSetRole).toString(), QString("Checked"));
+
+        // A link marked not to be sent leaves the queue without a question.
+        selectRows({}, 2);
+        w->LinkMenuElement_Click(6);
+        QCOMPARE(linkValue("Charlie", "EmailQueue").toInt(), 0);
+    }
+
+    void setForTestFollowsTheCurrentRow()
+    {
+        open();
+        selectRows({0, 2}, 1);   // Alpha, the current row, is on the test queue
+        w->LinkMenuElement_Click(7);
+        for (const char* t : {"Delta", "Charlie", "Alpha"})
+            QCOMPARE(linkValue(t, "TestQueue").toBool(), QLatin1String(t) == QLatin1String("Alpha"));
+        selectRows({}, 0);
+        w->LinkButtons_Click(4);
+        QVERIFY(linkValue("Delta", "TestQueue").toBool());
+    }
+
+    void changeStatusRequeriesTheView()
+    {
+        open();
+        w->HideInactiveDeclined->setChecked(true);
+        QCOMPARE(label(), QString("[ 4 link(s) in current view ]"));
+        selectRows({}, 1);
+        auto seen = answerModal([](QWidget* m) {
+            QCOMPARE(m->windowTitle(), QString("Change Status"));
+            auto* list = m->findChild<QListWidget*>("lstSelections");
+            QCOMPARE(list->currentRow(), 1);   // the link's own status
+            list->setCurrentRow(4);            // Inactive
+            click(m, "buttonSelection_0");
+        });
+        w->LinkMenuElement_Click(9);
+        QCOMPARE(*seen, QString("frmSelectionDialog"));
+        QCOMPARE(linkValue("Alpha", "Status").toInt(), 4);
+        QCOMPARE(label(), QString("[ 3 link(s) in current view ]"));
+        QVERIFY(!titles().contains("Alpha"));
+    }
+
+    void setMultipleTestsByStatus()
+    {
+        open();
+        gDB->Execute("UPDATE tblLinkList SET TestQueue = False");
+        // The dialog starts with Active and Broken checked; Select queues them for this site only.
+        auto seen = answerModal([](QWidget* m) { click(m, "buttonLinks_1"); });
+        w->LinkButtons_Click(6);
+        QCOMPARE(*seen, QString("frmSetTest"));
+        QCOMPARE(count("SELECT ID FROM tblLinkList WHERE TestQueue = True"), 2);
+        QVERIFY(linkValue("Charlie", "TestQueue").toBool());
+        QVERIFY(linkValue("Bravo", "TestQueue").toBool());
+        QCOMPARE(w->gridLinkList->model()->index(2, 1).data(LinkGridModel::StyleSetRole).toString(), QString("Checked"));
+
+        // The dialog keeps its choices; "Include all sites." reaches Beta's links too.
+        seen = answerModal([](QWidget* m) {
+            QVERIFY(m->findChild<QCheckBox*>("StatusToTest_2")->isChecked());
+            m->findChild<QCheckBox*>("SelectAllSites")->setChecked(true);
+            click(m, "buttonLinks_1");
+        });
+        w->LinkMenuElement_Click(8);
+        QCOMPARE(count("SELECT ID FROM tblLinkList WHERE TestQueue = True"), 4);
+    }
+
+    // ---- results log ----------------------------------------------------------------------------
+
+    void savingAppendsTheWrappedLog()
+    {
+        open();
+        const QString longLine = QString("word ").repeated(30).trimmed();   // 149 characters
+        SetStatusLogText(w->txtResults, "First line\r\n" + longLine + "\r\n");
+        const QString file = out.path() + "/Results.log";
+        for (int i = 0; i < 2; ++i) {
+            auto seen = answerModal([file](QWidget* m) {
+                auto* dlg = qobject_cast<QFileDialog*>(m);
+                QCOMPARE(dlg->windowTitle(), QString("Save To"));
+                dlg->selectFile(file);
+                static_cast<QDialog*>(dlg)->accept();
+            });
+            w->ResultButtons_Click(0);
+            QVERIFY(!seen->isEmpty() && *seen != "none");
+        }
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        // Both saves, one after the other, each line ended by CR LF and at most 110 characters,
+        // the long line broken between its words.
+        const QByteArray once = text.left(text.size() / 2);
+        QCOMPARE(text, once + once);
+        QVERIFY(once.startsWith("First line\r\nword "));
+        QVERIFY(once.endsWith("\r\n"));
+        QStringList words;
+        for (const QByteArray& line : once.split('\n')) {
+            QVERIFY(line.isEmpty() || line.endsWith('\r'));
+            QVERIFY(line.size() <= 111);
+            words << QString::fromUtf8(line).split(' ', Qt::SkipEmptyParts);
+        }
+        QCOMPARE(words.join(' ').simplified(), ("First line " + longLine).simplified());
+
+        // Cancelled: nothing is written.
+        auto seen = answerModal([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
+        w->ResultButtons_Click(0);
+        QCOMPARE(QFileInfo(file).size(), qint64(text.size()));
+    }
+
+    void printingTheLogPrintsTitleAndLines()
+    {
+        open();
+        SetStatusLogText(w->txtResults, "BEGIN LINK TEST SESSION - now\r\n  checked one link\r\n");
+        const QString pdf = printToPdf("log.pdf");
+        w->ResultButtons_Click(1);
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains("Results Log"), qPrintable(text));
+        QVERIFY(text.indexOf("BEGIN LINK TEST SESSION - now") > text.indexOf("Results Log"));
+        QVERIFY(text.contains("checked one link"));
+        QCOMPARE(text.count('\f'), 1);   // one page, no blank one after it
+    }
+
+    // ---- site report ----------------------------------------------------------------------------
+
+    void siteReportPrintsTheSiteAndAllItsLinks()
+    {
+        open();
+        w->HideInactiveDeclined->setChecked(true);
+        gDB->Execute("UPDATE tblSites SET SiteName = 'Alpha Title', SignatureBlock = Null WHERE SiteID = 'Alpha'");
+        gDB->Execute("UPDATE tblLinkList SET Title = 'A title of exactly thirty ch.' WHERE Title = 'Golf'");
+        const QString pdf = printToPdf("report.pdf");
+        w->SiteReport("Alpha", "Title");
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains("Site Report"), qPrintable(text));
+        QVERIFY(text.contains("Site Title: Alpha Title") || text.contains("Site Title:  Alpha Title"));
+        QVERIFY(text.contains("E-mail Signature:"));
+        QVERIFY(text.contains("* Reciprocal links sorted by \"Title\""));
+        QVERIFY(text.contains("Home Page URL"));
+        // Every status is listed, in title order, titles cut to 28 characters.
+        const QStringList order{"A title of exactly thirty c", "Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot"};
+        int at = -1;
+        for (const QString& t : order) {
+            const int i = text.indexOf(t, at + 1);
+            QVERIFY2(i > at, qPrintable(t));
+            at = i;
+        }
+        QVERIFY(!text.contains("A title of exactly thirty ch."));
+        QVERIFY(text.contains("Page No: 1"));
+
+        // An unknown site: the message, and nothing printed.
+        QFile::remove(pdf);
+        w->SiteReport("Nowhere", "Title");
+        QCOMPARE(MsgBoxScript::last().prompt, QString("An error occurred.  Could not find site Nowhere"));
+        QVERIFY(!QFile::exists(pdf));
+
+        // All sites: one document each; the last is Gamma's, the third site, without links.
+        w->SiteReport(QString(), "Email");
+        const QString last = pdfText(pdf);
+        QVERIFY(last.contains("Gamma"));
+        QVERIFY(last.contains("Page No: 3"));
+        QVERIFY(!last.contains("* Reciprocal links"));
+    }
+
+    void siteReportCommandShowsItsDialog()
+    {
+        open();
+        auto seen = answerModal([](QWidget* m) { click(m, "Command1_2"); });
+        w->ServicesMenuElement_Click(7);
+        QCOMPARE(*seen, QString("frmSiteReport"));
+    }
+
+    // ---- hidden import ----------------------------------------------------------------------------
+
+    void hiddenImportNeedsTheAccessCode()
+    {
+        {
+            QSettings cfg(env->home() + "/Harbinvale.cfg", QSettings::IniFormat);
+            cfg.setValue("Configuration/ImportAccessCode", "letmein");
+        }
+        open();
+        // Ctrl+I and Ctrl+Alt+I reach the control as usual.
+        QTest::keyClick(w->gridLinkList, Qt::Key_I, Qt::ControlModifier);
+        QTest::keyClick(w->gridLinkList, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(MsgBoxScript::count(), 0);
+
+        auto seen = answerModal([](QWidget* m) {
+            auto* prompt = qobject_cast<QInputDialog*>(m);
+            QCOMPARE(prompt->windowTitle(), QString("Password"));
+            QCOMPARE(prompt->labelText(), QString("Enter password:"));
+            QCOMPARE(prompt->textEchoMode(), QLineEdit::Password);
+            prompt->setTextValue("wrong");
+            prompt->accept();
+        });
+        QTest::keyClick(w->gridLinkList, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(*seen, QString("PasswordPrompt"));
+        QCOMPARE(MsgBoxScript::last().prompt, QString("Invalid password."));
+        QCOMPARE(MsgBoxScript::last().buttons, vbCritical | vbOKOnly);
+
+        // The code in capitals opens the import wizard; cancelled, it leaves the view alone.
+        QString wizard;
+        QTimer::singleShot(0, [&wizard] {
+            auto* prompt = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            prompt->setTextValue("LETMEIN");
+            QTimer::singleShot(0, [&wizard] {
+                QWidget* m = QApplication::activeModalWidget();
+                wizard = m ? m->objectName() : QString();
+                if (m)
+                    static_cast<QDialog*>(m)->reject();
+            });
+            prompt->accept();
+        });
+        gStopRequested = true;
+        MsgBoxScript::answer(vbYes);   // the wizard's own question when it is cancelled
+        QTest::keyClick(w->SiteList, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+        QCOMPARE(wizard, QString("frmImportWizard"));
+        QVERIFY(!gStopRequested);
+        QCOMPARE(MsgBoxScript::count(), 2);
+        QCOMPARE(w->gridLinkList->model()->rowCount(), 7);
+    }
+};
+
+QTEST_MAIN(TestMainCommands)
+#include "tst_maincommands.moc"
