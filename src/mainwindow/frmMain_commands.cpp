@@ -22,6 +22,7 @@
 #include "io/modIO.h"
 #include "linktest/clsHTTP.h"
 #include "mail/clsMail.h"
+#include "mail/frmMailEditor.h"
 #include "records/frmCategories.h"
 #include "records/frmCheckTestRules.h"
 #include "records/frmCustomizeGrid.h"
@@ -577,6 +578,9 @@ void frmMain::ToolsMenuElement_Click(int index)
         else
             ignoreErrors([&] { Compactdatabase(); });
         reopenAfterMaintenance();
+        break;
+    case 0:
+        ignoreErrors([&] { frmMailEditor::ShowEditor(); });
         break;
     case 6: {
         bool changed = false;

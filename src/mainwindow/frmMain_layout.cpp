@@ -186,9 +186,6 @@ void frmMain::buildMenus()
     wire(HVXOnline, &frmMain::HVXOnline_Click);
     wire(ToolbarPopupMenuSub, &frmMain::ToolbarPopupMenuSub_Click);
 
-    // The template editor comes with a later part of the program; until then its item stays in
-    // its place, disabled.
-    ToolsMenuElement[0]->setEnabled(false);
 #if !__has_include("core/frmOptions.h")
     ToolsMenuElement[10]->setEnabled(false);
 #endif

@@ -9,6 +9,7 @@
 #include "core/clsStatusLog.h"
 #include "core/globals.h"
 #include "core/modHarbinvale.h"
+#include "mail/frmMailEditor.h"
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/jet/Database.h"
 #include "platform/shell/SettingsStore.h"
@@ -527,6 +528,14 @@ private slots:
         QVERIFY(last.contains("Gamma"));
         QVERIFY(last.contains("Page No: 3"));
         QVERIFY(!last.contains("* Reciprocal links"));
+    }
+
+    void templateEditorFromTheToolbar()
+    {
+        open();
+        w->BigToolBar_ButtonClick(8);
+        QVERIFY(frmMailEditor::loaded());
+        QVERIFY(frmMailEditor::loaded()->isVisible());
     }
 
     void siteReportCommandShowsItsDialog()

@@ -623,13 +623,13 @@ private slots:
         QVERIFY(!w->BigToolBarButtons[6]->isEnabled());
     }
 
-    void onlyTheTemplateEditorIsDisabled()
+    void everyCommandIsEnabled()
     {
         open();
         for (int i : {0, 1, 2, 4, 5, 7, 8, 10})
             QVERIFY(w->findChild<QAction*>(QString("ServicesMenuElement_%1").arg(i))->isEnabled());
-        QVERIFY(!w->findChild<QAction*>("ToolsMenuElement_0")->isEnabled());
-        QVERIFY(!w->BigToolBarButtons[8]->isEnabled());
+        QVERIFY(w->findChild<QAction*>("ToolsMenuElement_0")->isEnabled());
+        QVERIFY(w->BigToolBarButtons[8]->isEnabled());
         QVERIFY(!w->BigToolBarButtons[6]->isEnabled());
         QCOMPARE(w->findChild<QAction*>("ServicesMenuElement_8")->text(), QString("Print Set&up..."));
         QCOMPARE(w->findChild<QAction*>("ToolsMenuElement_6")->text(), QString("Modifiy &Link Categories"));
