@@ -1,5 +1,6 @@
 // The link grid over one site with 100,000 links: opening the view, binding the grid, the
 // first screen, a jump to the end, and a sort by title.
+#include "BenchSeed.h"
 #include "mainwindow/LinkGridModel.h"
 #include "platform/jet/Database.h"
 
@@ -8,32 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sqlite3.h>
 
 namespace {
-void seed(const QString& path, int links)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, "BEGIN; INSERT INTO tblSites (SiteID) VALUES ('Big');", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO tblLinkList (SiteName, Title, HomePage, Status, Results, EmailQueue, TestQueue) "
-                           "VALUES ('Big', ?1, ?2, ?3, ?4, 1, -1)", -1, &st, nullptr);
-    for (int i = 0; i < links; ++i) {
-        const QByteArray title = QStringLiteral("Partner %1").arg((i * 7919) % links, 6, 10, QLatin1Char('0')).toUtf8();
-        const QByteArray home = "http://partner" + QByteArray::number(i) + ".example/";
-        sqlite3_bind_text(st, 1, title.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, home.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 3, i % 4);
-        sqlite3_bind_int(st, 4, i % 300);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
-
 void report(const char* what, QElapsedTimer& t)
 {
     std::printf("%-42s %8.1f ms\n", what, t.nsecsElapsed() / 1e6);
@@ -60,7 +37,7 @@ int main(int argc, char* argv[])
     const QString path = dir.path() + QStringLiteral("/Harbdat.mdb");
     QFile::copy(QStringLiteral(HV_PROGRAM_DIR "/Data/Harbdat.mdb"), path);
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    seed(path, links);
+    SeedBigSite(path, links);
 
     DatabasePtr db = OpenDatabase(path);
     QElapsedTimer t;

@@ -1,6 +1,7 @@
 // The main window over a site of 100,000 links: selecting the site until the grid shows its
 // first rows, against the bare keyset open of the same view in the same run; and the runs'
 // HighLightLink over 10,000 links of that view.
+#include "BenchSeed.h"
 #include "mainwindow/frmMain.h"
 
 #include "core/globals.h"
@@ -16,34 +17,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sqlite3.h>
 
 namespace {
-void seed(const QString& path, int links)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, "BEGIN; INSERT INTO tblSites (SiteID) VALUES ('Big'); INSERT INTO tblSites (SiteID) VALUES ('Small');",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO tblLinkList (SiteName, Title, HomePage, Status, Results, EmailQueue, TestQueue) "
-                           "VALUES (?5, ?1, ?2, ?3, ?4, 1, -1)", -1, &st, nullptr);
-    for (int i = 0; i < links + 10; ++i) {
-        const QByteArray title = QStringLiteral("Partner %1").arg((i * 7919) % links, 6, 10, QLatin1Char('0')).toUtf8();
-        const QByteArray home = "http://partner" + QByteArray::number(i) + ".example/";
-        sqlite3_bind_text(st, 1, title.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, home.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 3, i % 4);
-        sqlite3_bind_int(st, 4, i % 300);
-        sqlite3_bind_text(st, 5, i < links ? "Big" : "Small", -1, SQLITE_STATIC);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
-
 // What the grid asks for when it paints its first screen.
 void readFirstScreen(QTableView* grid)
 {
@@ -71,7 +46,7 @@ int main(int argc, char* argv[])
     const QString path = home.path() + QStringLiteral("/Data/Harbdat.mdb");
     QFile::copy(QStringLiteral(HV_PROGRAM_DIR "/Data/Harbdat.mdb"), path);
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    seed(path, links);
+    SeedBigSite(path, links, 10);
 
     SetAppTitle(QStringLiteral("Harbinvale Zel"));
     SaveSetting(kProductName, QStringLiteral("General"), QStringLiteral("Site"), QStringLiteral("Small"));

@@ -175,7 +175,8 @@ private:
     void changeStatus(Trap& t);
     QList<QByteArray> targetBookmarks() const;
     void writeTargets(Trap& t, int line, const QList<QByteArray>& targets, const std::function<void()>& setFields);
-    void openViewForCurrentTab();
+    void openLinkView(const QString& site);
+    void completeLinkCount();
     void clearCurrentSite();
     // Site report printing on the shared printer.
     void PrintTitle(const QString& sTitle, double fontSize = 12);

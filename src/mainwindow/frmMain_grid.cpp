@@ -70,15 +70,27 @@ void frmMain::writeCountLabel()
     lblLinksInView->setText(QStringLiteral("[ ") + QString::number(count) + QStringLiteral(" link(s) in current view ]"));
 }
 
-void frmMain::ReReadLinkView()
+// The view is walked to its end and back, so that its record count is exact.
+void frmMain::completeLinkCount()
 {
-    mLinkListQuery->setParameter(QStringLiteral("Site"), gCurrentSite);
-    bindStatusBounds(mLinkListQuery);
-    mLinkList = mLinkListQuery->OpenRecordset(dbOpenDynaset);
-    if (mLinkList->RecordCount() > 0) {
+    if (mLinkList && mLinkList->RecordCount() > 0) {
         mLinkList->MoveLast();
         mLinkList->MoveFirst();
     }
+}
+
+// The view of a site under the shown tab, opened anew in the query's order.
+void frmMain::openLinkView(const QString& site)
+{
+    mLinkListQuery->setParameter(QStringLiteral("Site"), site);
+    bindStatusBounds(mLinkListQuery);
+    mLinkList = mLinkListQuery->OpenRecordset(dbOpenDynaset);
+    completeLinkCount();
+}
+
+void frmMain::ReReadLinkView()
+{
+    openLinkView(gCurrentSite);
     mGridModel->ReBind(mLinkList);
     writeCountLabel();
 }
@@ -242,12 +254,7 @@ void frmMain::SortLinkGrid(qint16& iColumn)
     });
     if (leftOnBadCode())
         return;
-    t.step(9, [&] {
-        if (mLinkList->RecordCount() > 0) {
-            mLinkList->MoveLast();
-            mLinkList->MoveFirst();
-        }
-    });
+    t.step(9, [&] { completeLinkCount(); });
     if (t.left())
         return;
     t.step(10, [&] { mGridModel->ReBind(mLinkList); });

@@ -38,14 +38,6 @@ int choose(QWidget* owner, const QString& caption, const QStringList& entries, q
 }
 }
 
-// The view of the current site under the shown tab, opened anew in the query's order.
-void frmMain::openViewForCurrentTab()
-{
-    mLinkListQuery->setParameter(QStringLiteral("Site"), gCurrentSite);
-    bindStatusBounds(mLinkListQuery);
-    mLinkList = mLinkListQuery->OpenRecordset(dbOpenDynaset);
-}
-
 void frmMain::newLink(Trap& t)
 {
     if (gCurrentSite.isEmpty()) {
@@ -60,7 +52,7 @@ void frmMain::newLink(Trap& t)
     if (gCurrentLinkID == -1) {
         gCurrentLinkID = kept;
     } else {
-        t.step(4, [&] { openViewForCurrentTab(); });
+        t.step(4, [&] { openLinkView(gCurrentSite); });
         if (t.left())
             return;
         t.step(5, [&] {
@@ -207,17 +199,11 @@ void frmMain::changeStatus(Trap& t)
         return;
     // With the dormant tabs hidden the view is opened anew, in the query's order.
     t.step(6, [&] {
-        if (HideInactiveDeclined->isChecked())
-            openViewForCurrentTab();
-        else
+        if (HideInactiveDeclined->isChecked()) {
+            openLinkView(gCurrentSite);
+        } else {
             mLinkList->Requery();
-    });
-    if (t.left())
-        return;
-    t.step(7, [&] {
-        if (mLinkList->RecordCount() > 0) {
-            mLinkList->MoveLast();
-            mLinkList->MoveFirst();
+            completeLinkCount();
         }
     });
     if (t.left())

@@ -143,19 +143,7 @@ void frmMain::SelectSite(const QString& siteName)
     t.step(5, [&] { setCaption(name); });
     if (t.left())
         return;
-    t.step(6, [&] {
-        mLinkListQuery->setParameter(QStringLiteral("Site"), gCurrentSite);
-        bindStatusBounds(mLinkListQuery);
-    });
-    if (t.left())
-        return;
-    t.step(7, [&] {
-        mLinkList = mLinkListQuery->OpenRecordset(dbOpenDynaset);
-        if (mLinkList->RecordCount() > 0) {
-            mLinkList->MoveLast();
-            mLinkList->MoveFirst();
-        }
-    });
+    t.step(6, [&] { openLinkView(gCurrentSite); });
     if (t.left())
         return;
     t.step(8, [&] { LoadCategories(); });
@@ -400,15 +388,7 @@ void frmMain::RenameSite(const QString& sNewName)
     });
     if (t.left())
         return;
-    t.step(2, [&] {
-        mLinkListQuery->setParameter(QStringLiteral("Site"), sNewName);
-        bindStatusBounds(mLinkListQuery);
-        mLinkList = mLinkListQuery->OpenRecordset(dbOpenDynaset);
-        if (mLinkList->RecordCount() > 0) {
-            mLinkList->MoveLast();
-            mLinkList->MoveFirst();
-        }
-    });
+    t.step(2, [&] { openLinkView(sNewName); });
     if (t.left())
         return;
     t.step(3, [&] {
@@ -455,13 +435,9 @@ void frmMain::clearCurrentSite()
 {
     ignoreErrors([&] { setCaption(); });
     ignoreErrors([&] {
-        if (mLinkList) {
+        if (mLinkList)
             mLinkList->Requery();
-            if (mLinkList->RecordCount() > 0) {
-                mLinkList->MoveLast();
-                mLinkList->MoveFirst();
-            }
-        }
+        completeLinkCount();
     });
     ignoreErrors([&] { mGridModel->ReBind(mLinkList); });
     ignoreErrors([&] { writeCountLabel(); });
