@@ -351,6 +351,48 @@ private slots:
         QCOMPARE(nodes().size(), 3);
     }
 
+    // ---- link commands ----------------------------------------------------------------------------
+
+    void newLinkSavedIsShownInAscendingOrder()
+    {
+        open();
+        w->LinkMenuElementSub_Click(2);
+        w->LinkMenuElementSub_Click(2);   // by title, descending
+        QCOMPARE(titles().first(), QString("Golf"));
+        const qint32 before = gCurrentLinkID;
+
+        // Cancelled: the current link is the one before, the view stays as it was.
+        auto seen = answerModal([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
+        w->LinkMenuElement_Click(0);
+        QCOMPARE(*seen, QString("frmLinks"));
+        QCOMPARE(gCurrentLinkID, before);
+        QCOMPARE(titles().first(), QString("Golf"));
+
+        seen = answerModal([](QWidget* m) {
+            QTimer::singleShot(50, m, [m] {
+                m->findChild<QLineEdit*>("txtTitle")->setText("Aardvark");
+                m->findChild<QLineEdit*>("txtHomePage")->setText("http://aardvark.example/");
+                click(m, "buttonLinks_0");
+            });
+        });
+        w->LinkButtons_Click(0);
+        QCOMPARE(*seen, QString("frmLinks"));
+        QVERIFY(gCurrentLinkID > 0 && gCurrentLinkID != before);
+        QCOMPARE(linkValue("Aardvark", "ID").toInt(), gCurrentLinkID);
+        QCOMPARE(titles().first(), QString("Aardvark"));   // sorted again, ascending
+        QCOMPARE(w->gridLinkList->currentIndex().row(), 0);
+        QCOMPARE(label(), QString("[ 8 link(s) in current view ]"));
+    }
+
+    void newLinkNeedsASite()
+    {
+        open();
+        gCurrentSite.clear();
+        w->LinkMenuElement_Click(0);
+        QCOMPARE(MsgBoxScript::last().prompt, QString("You must create a site before adding a new link."));
+        QVERIFY(!Forms::find("frmLinks"));
+    }
+
     // ---- queue and status commands ----------------------------------------------------------------
 
     void setEmailQueuesWithTheChosenType()
