@@ -366,6 +366,8 @@ bool frmBackupRestore::BackupDatabase()
 
 bool frmBackupRestore::IsHarbinvaleDatabase(const QString& path)
 {
+    if (!CheckDatabase(path))
+        return false;
     try {
         DatabasePtr db = OpenDatabase(path, false, true);
         // Our tables must be there and every row must read.

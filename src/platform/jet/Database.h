@@ -70,6 +70,8 @@ void CompactDatabase(const QString& source, const QString& destination, const QS
 // Checks the file and rebuilds it through a work copy beside it, which replaces it only once the
 // copy is whole; rows of a damaged table are saved as far as they can be read.
 void RepairDatabase(const QString& path);
+// Whether a database file passes the engine's integrity check (opened read-only, never changed).
+bool CheckDatabase(const QString& path);
 // Puts a finished work copy in the place of a database file in one step, keeping the file's
 // permissions; the file is never missing under its name.
 void ReplaceDatabaseFile(const QString& workCopy, const QString& path);

@@ -168,3 +168,17 @@ void ReplaceDatabaseFile(const QString& workCopy, const QString& path)
     if (std::rename(QFile::encodeName(workCopy).constData(), QFile::encodeName(path).constData()) != 0)
         throw jetError(JetErr::DiskError, QString(), kSource);
 }
+
+bool CheckDatabase(const QString& path)
+{
+    try {
+        if (!QFileInfo(path).isFile())
+            return false;
+        auto conn = Connection::openRaw(path, true, false);
+        const bool ok = conn->integrityOk();
+        conn->close();
+        return ok;
+    } catch (...) {
+        return false;
+    }
+}
