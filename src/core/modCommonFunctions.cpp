@@ -85,16 +85,12 @@ qint32 GetDiskFreeBytes(const QString& folder)
 
 void UnloadOtherForms()
 {
-    const QList<QWidget*> list = Forms::loaded();
-    for (auto it = list.crbegin(); it != list.crend(); ++it) {
-        QWidget* w = *it;
+    // The hidden control hosts are services, not windows: they stay.
+    Forms::unloadAll([](QWidget* w) {
         const QString name = w->objectName();
-        // The hidden control hosts are services, not windows: they stay.
-        if (name == QLatin1String("frmMain") || name == QLatin1String("frmBackupRestore")
-            || name == QLatin1String("frmResources"))
-            continue;
-        ignoreErrors([&] { Forms::unload(w); });
-    }
+        return name == QLatin1String("frmMain") || name == QLatin1String("frmBackupRestore")
+            || name == QLatin1String("frmResources");
+    });
 }
 
 QString FormatByteSize(qint32 size)

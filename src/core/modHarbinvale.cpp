@@ -26,15 +26,7 @@ QString ProgramTitle()
 
 void UnloadAllForms(bool bKeepMain)
 {
-    const QList<QWidget*> list = Forms::loaded();
-    for (auto it = list.crbegin(); it != list.crend(); ++it) {
-        QWidget* w = *it;
-        if (!Forms::isLoaded(w))
-            continue;   // an earlier unload in this walk already closed it
-        if (bKeepMain && w->objectName() == QLatin1String("frmMain"))
-            continue;
-        ignoreErrors([&] { Forms::unload(w); });
-    }
+    Forms::unloadAll([bKeepMain](QWidget* w) { return bKeepMain && w->objectName() == QLatin1String("frmMain"); });
 }
 
 bool SetTopMost(QWidget* w, int iMode)

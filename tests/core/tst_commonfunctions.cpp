@@ -4,7 +4,10 @@
 #include "core/modErrorHandler.h"
 #include "platform/ui/MsgBox.h"
 
+#include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
+#include "platform/ui/Forms.h"
 #include <QTest>
 
 class TestCommonFunctions : public QObject
@@ -155,6 +158,42 @@ private slots:
         gAutodialUsed = false;
         QVERIFY(IsInternetConnected(true));
         QVERIFY(!gAutodialUsed);
+    }
+
+    void unloadingLeavesOwnedDialogsToTheirOwner()
+    {
+        // A window that still needs its dialog while it closes (a save question) gets its turn first.
+        struct Owner : QWidget
+        {
+            QWidget* dialog = nullptr;
+            bool* dialogLoadedAtClose = nullptr;
+            void closeEvent(QCloseEvent* e) override
+            {
+                *dialogLoadedAtClose = Forms::isLoaded(dialog);
+                QWidget::closeEvent(e);
+            }
+        };
+        bool dialogLoadedAtClose = false;
+        auto* main = new QWidget;
+        main->setObjectName("frmMain");
+        Forms::add(main);
+        auto* owner = new Owner;
+        owner->setObjectName("frmMailEditor");
+        owner->dialogLoadedAtClose = &dialogLoadedAtClose;
+        Forms::add(owner);
+        auto* dialog = new QDialog(owner);
+        dialog->setObjectName("frmTemplate");
+        owner->dialog = dialog;
+        Forms::add(dialog);   // loaded after its owner
+        auto* later = new QWidget;
+        later->setObjectName("frmOther");
+        Forms::add(later);
+
+        UnloadOtherForms();
+        QVERIFY(dialogLoadedAtClose);
+        QCOMPARE(Forms::loaded(), QList<QWidget*>{main});
+        Forms::unload(main);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void browserRefusesOtherSchemes()

@@ -70,4 +70,30 @@ bool unload(QWidget* w)
         guard->deleteLater();
     return true;
 }
+
+void unloadAll(const std::function<bool(QWidget*)>& keep)
+{
+    const QList<QWidget*> snapshot = loaded();
+    const auto ownedByLoaded = [](QWidget* w) {
+        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+            if (isLoaded(p))
+                return true;
+        return false;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (auto it = snapshot.crbegin(); it != snapshot.crend(); ++it) {
+            QPointer<QWidget> w(*it);
+            if (!w || !isLoaded(w))
+                continue;   // an earlier unload in this walk already closed it
+            if (keep(w))
+                continue;
+            if (pass == 0 && ownedByLoaded(w))
+                continue;
+            try {
+                unload(w);
+            } catch (...) {
+            }
+        }
+    }
+}
 }

@@ -3,6 +3,7 @@
 // construction until it is unloaded; hidden windows count as loaded.
 #include <QList>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -18,4 +19,9 @@ int count();
 // leaves the list and is deleted once control returns to the event loop. Returns true when
 // the window is gone from the list.
 bool unload(QWidget* w);
+// Unloads every loaded window that keep() does not hold back, the most recently loaded first;
+// a window owned by another loaded window is left until its owner has had its turn, since an
+// owner's closing may still need its dialogs (and often unloads them itself). Failures are
+// skipped.
+void unloadAll(const std::function<bool(QWidget*)>& keep);
 }
