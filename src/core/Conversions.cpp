@@ -115,3 +115,14 @@ QString GeneralDate(const QDateTime& t)
     timeFmt.remove(QLatin1Char('t'));
     return loc.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') + loc.toString(t.time(), timeFmt.trimmed());
 }
+
+QString LongDate(const QDate& d)
+{
+    return QLocale().toString(d, QLocale::LongFormat);
+}
+
+QString MediumTime(const QTime& t)
+{
+    // AM and PM stay in English whatever the locale, as the logs and messages are.
+    return QLocale::c().toString(t, QStringLiteral("hh:mm AP"));
+}

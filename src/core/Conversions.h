@@ -13,3 +13,7 @@ bool IsDate(const QString& text);
 QDateTime CDate(const QString& text); // 13 when not a date
 // A date and time as text in the general date format (short date, blank, long time).
 QString GeneralDate(const QDateTime& t);
+// The user's long date ("Thursday, December 17, 2026").
+QString LongDate(const QDate& d);
+// The medium time: hours and minutes on the 12-hour clock with AM or PM ("09:05 PM").
+QString MediumTime(const QTime& t);

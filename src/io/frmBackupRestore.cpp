@@ -43,8 +43,7 @@ const QString kDatabaseFile = QStringLiteral("Harbdat.mdb");
 // 12-hour clock.
 QString Stamp(const QDateTime& t)
 {
-    const QLocale loc;
-    return loc.toString(t.date(), QLocale::LongFormat) + QStringLiteral("  ") + loc.toString(t.time(), QStringLiteral("hh:mm AP"));
+    return LongDate(t.date()) + QStringLiteral("  ") + MediumTime(t.time());
 }
 
 QString DropTrailingSlash(QString path)

@@ -1,5 +1,6 @@
 #include "linktest/clsHTTP.h"
 
+#include "core/Conversions.h"
 #include "core/MainWindowInterface.h"
 #include "core/clsStatusLog.h"
 #include "core/globals.h"
@@ -27,8 +28,7 @@ const QString kModule = QStringLiteral("clsHTTP");
 QString sessionStamp()
 {
     const QDateTime now = QDateTime::currentDateTime();
-    return QLocale().toString(now.date(), QLocale::LongFormat) + QStringLiteral(" at ")
-        + QLocale::c().toString(now.time(), QStringLiteral("hh:mm AP"));
+    return LongDate(now.date()) + QStringLiteral(" at ") + MediumTime(now.time());
 }
 
 QString text(const std::shared_ptr<Recordset>& rs, const char* field)

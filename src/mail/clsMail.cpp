@@ -1,5 +1,6 @@
 #include "mail/clsMail.h"
 
+#include "core/Conversions.h"
 #include "core/Configuration.h"
 #include "core/MainWindowInterface.h"
 #include "core/clsDAO.h"
@@ -36,8 +37,8 @@ using MailCommon::text;
 // "BEGIN MAIL SESSION - " and "END MAIL SESSION - " carry the long date and the time of day.
 QString SessionStamp()
 {
-    return QLocale::system().toString(QDate::currentDate(), QLocale::LongFormat) + QStringLiteral(" at ")
-           + QTime::currentTime().toString(QStringLiteral("h:mm AP"));
+    const QDateTime now = QDateTime::currentDateTime();
+    return LongDate(now.date()) + QStringLiteral(" at ") + MediumTime(now.time());
 }
 
 // The number a text starts with; 0 when it starts with none.

@@ -437,8 +437,8 @@ void frmLinks::DateTimeStamp_Click()
     ignoreErrors([&] { txtComments->setFocus(); });
     ignoreErrors([&] {
         const QDateTime now = QDateTime::currentDateTime();
-        const QString stamp = QStringLiteral("Entry;  ") + QLocale().toString(now.date(), QLocale::LongFormat) + QStringLiteral(" - ")
-                              + QLocale().toString(now.time(), QStringLiteral("hh:mm AP")) + QStringLiteral(":  ");
+        const QString stamp = QStringLiteral("Entry;  ") + LongDate(now.date()) + QStringLiteral(" - ")
+                              + MediumTime(now.time()) + QStringLiteral(":  ");
         const QString old = BoxText(txtComments);
         SetBoxText(txtComments, old.isEmpty() ? stamp : old + kCrLf + stamp);
     });

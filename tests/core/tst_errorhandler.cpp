@@ -3,6 +3,7 @@
 #include "core/clsErrorHandler.h"
 #include "core/frmErrorMessage.h"
 #include "core/modErrorHandler.h"
+#include "core/modHarbinvale.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/UiHelpers.h"
@@ -30,7 +31,7 @@ class TestErrorHandler : public QObject
     }
     static void unloadAll()
     {
-        for (QWidget* w : Forms::loaded()) Forms::unload(w);
+        UnloadAllForms(false);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

@@ -23,7 +23,7 @@ class TestStartup : public QObject
 
     static void unloadAll()
     {
-        for (QWidget* w : Forms::loaded()) Forms::unload(w);
+        UnloadAllForms(false);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
