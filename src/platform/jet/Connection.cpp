@@ -511,6 +511,10 @@ void Connection::fail(int rc, SqlContext ctx) const
             throw jetError(JetErr::ValueCountMismatch, QString(), kSource);
         if (msg.startsWith(QLatin1String("not authorized")))
             throw jetError(JetErr::NoPermission, msg, kSource);
+        // SQLite's own limits on a statement's nesting.
+        if (msg.contains(QLatin1String("stack overflow")) || msg.startsWith(QLatin1String("Expression tree is too large"))
+            || msg.startsWith(QLatin1String("too many")))
+            throw jetError(JetErr::QueryTooComplex, QString(), kSource);
         break;
     default:
         break;
