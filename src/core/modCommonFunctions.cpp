@@ -48,6 +48,13 @@ bool IsValidURL(const QString& text)
     return text.contains(QLatin1String("http://")) || text.contains(QLatin1String("https://"));
 }
 
+QString TrimSiteName(QString name)
+{
+    while (name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    return name;
+}
+
 QVariant NullToDefault(const QVariant& value, const QVariant& defaultValue)
 {
     // Only Null is replaced; an empty text is a value.

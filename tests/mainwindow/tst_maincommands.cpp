@@ -3,6 +3,8 @@
 // the site report and the hidden import command.
 #include "Seed.h"
 #include "TestEnv.h"
+#include "core/ModalWatcher.h"
+#include "jet/JetFixture.h"
 #include "mainwindow/LinkGridModel.h"
 #include "mainwindow/frmMain.h"
 
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
@@ -93,6 +96,47 @@ class TestMainCommands : public QObject
         return seen;
     }
     static void click(QWidget* m, const QString& button) { m->findChild<QPushButton*>(button)->click(); }
+    QTreeWidgetItem* node(const QString& site) const
+    {
+        for (int i = 0; i < w->SiteList->topLevelItemCount(); ++i)
+            if (w->SiteList->topLevelItem(i)->text(0) == site)
+                return w->SiteList->topLevelItem(i);
+        return nullptr;
+    }
+    QString highlighted() const
+    {
+        const QList<QTreeWidgetItem*> sel = w->SiteList->selectedItems();
+        return sel.isEmpty() ? QString() : sel.first()->text(0);
+    }
+    // A right-click on a site's node through the real tree; the Sites menu pops up on the
+    // release and is answered by choosing an item (-1: closed with Escape).
+    void rightClick(const QString& site, int item)
+    {
+        QTreeWidgetItem* n = node(site);
+        QVERIFY(n);
+        bool popped = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || popped)
+                return;
+            popped = true;
+            if (item >= 0)
+                menu->setActiveAction(w->SitesMenuElement[item]);
+            // Posted, so that the command runs outside this timer and may open windows of its own.
+            QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyPress, item >= 0 ? Qt::Key_Return : Qt::Key_Escape,
+                                                            Qt::NoModifier));
+        });
+        poll.start(5);
+        QTest::mouseClick(w->SiteList->viewport(), Qt::RightButton, Qt::NoModifier, w->SiteList->visualItemRect(n).center());
+        QVERIFY(popped);
+    }
+    // Makes every later write of the given kind on tblSites fail inside the database itself.
+    void failSiteWrites(const QString& kind)
+    {
+        rawExec(gDB->Name(), "CREATE TRIGGER injected_failure BEFORE " + kind
+                                 + " ON tblSites BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
+    }
     QString pdfText(const QString& pdf)
     {
         QProcess p;
@@ -264,6 +308,31 @@ private slots:
         QVERIFY(w->SiteList->findChild<QLineEdit*>());   // the name is being edited
     }
 
+    void copyLongerThanASiteNameIsRefused()
+    {
+        const QString name42(42, 'n');
+        {
+            DatabasePtr db = OpenDatabase(env->dataDir() + "/Harbdat.mdb");
+            Seed::site(db, name42);
+            Seed::site(db, name42 + "x");
+            db->Close();
+        }
+        open();
+        // "Copy of " and 42 characters fill a site name exactly; one more cannot be stored.
+        w->SelectSite(name42);
+        QVERIFY(w->CopySite());
+        QCOMPARE(gCurrentSite, "Copy of " + name42);
+        w->SelectSite(name42 + "x");
+        MsgBoxScript::clearRecords();
+        QVERIFY(!w->CopySite());
+        QCOMPARE(MsgBoxScript::count(), 1);
+        QCOMPARE(MsgBoxScript::last().prompt, QString("Could not copy site."));
+        QCOMPARE(MsgBoxScript::last().buttons, int(vbOKOnly));
+        QCOMPARE(gCurrentSite, name42 + "x");
+        QCOMPARE(count("SELECT SiteID FROM tblSites"), 6);
+        QVERIFY(!Forms::find("frmErrorMessage"));
+    }
+
     void renameChecksTheName_data()
     {
         QTest::addColumn<QString>("name");
@@ -296,17 +365,129 @@ private slots:
         QVERIFY(editor);
         editor->setText("Zeta  ");
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_COMPARE(gCurrentSite, QString("Zeta  "));
+        // Stored without its trailing blanks, so that no other site can look the same.
+        QTRY_COMPARE(gCurrentSite, QString("Zeta"));
         QVERIFY(!Forms::find("frmSites"));   // Enter ended the edit and opened nothing
-        QCOMPARE(nodes(), (QStringList{"Zeta  ", "Beta \"Q\"", "Gamma"}));
-        QCOMPARE(w->SiteList->topLevelItem(0)->data(0, Qt::UserRole).toString(), QString("Zeta  "));
-        QVERIFY(w->windowTitle().endsWith("[Site: Zeta  ]"));
+        QCOMPARE(nodes(), (QStringList{"Zeta", "Beta \"Q\"", "Gamma"}));
+        QCOMPARE(w->SiteList->topLevelItem(0)->data(0, Qt::UserRole).toString(), QString("Zeta"));
+        QVERIFY(w->windowTitle().endsWith("[Site: Zeta]"));
         QCOMPARE(titles(), QStringList{"Charlie"});
-        // Every status moves; a link with a negative status belongs to no view and stays.
-        QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Zeta  '"), 7);
-        QCOMPARE(count("SELECT ID FROM tblCategory WHERE SiteID = 'Zeta  '"), 1);
+        // Every status moves, the negative one too: no link stays under the old name.
+        QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Zeta'"), 8);
+        QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Alpha'"), 0);
+        QCOMPARE(count("SELECT ID FROM tblCategory WHERE SiteID = 'Zeta'"), 1);
         QCOMPARE(count("SELECT SiteID FROM tblSites WHERE SiteID = 'Alpha'"), 0);
         QCOMPARE(gStatusFilter, qint16(2));
+
+        // The same name with trailing blanks is the name in use; blanks alone are no name.
+        QVERIFY(w->SiteList_AfterLabelEdit("zeta   "));
+        QCOMPARE(MsgBoxScript::last().prompt, QString("This site name is already in use."));
+        MsgBoxScript::clearRecords();
+        QVERIFY(w->SiteList_AfterLabelEdit("   "));
+        QCOMPARE(MsgBoxScript::count(), 0);
+        QCOMPARE(count("SELECT SiteID FROM tblSites"), 3);
+    }
+
+    // The highlighted node and the current site never differ: a right-click opens the Sites menu
+    // over the tree without moving the highlight, so each command acts on the site the user sees.
+    void rightClickKeepsTheCurrentSite()
+    {
+        open();
+        QCOMPARE(highlighted(), QString("Alpha"));
+
+        rightClick("Gamma", -1);
+        QCOMPARE(highlighted(), QString("Alpha"));
+        QCOMPARE(gCurrentSite, QString("Alpha"));
+        QVERIFY(w->windowTitle().endsWith("[Site: Alpha]"));
+        MsgBoxScript::answer(vbNo);
+        QTest::keyClick(w->SiteList, Qt::Key_Delete);
+        QCOMPARE(MsgBoxScript::last().title, QString("Delete Site \"Alpha\""));
+
+        // Rename edits the highlighted node, and that node is the site renamed.
+        rightClick("Gamma", 3);
+        auto* editor = w->SiteList->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->setText("Omega");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(gCurrentSite, QString("Omega"));
+        QCOMPARE(nodes(), (QStringList{"Omega", "Beta \"Q\"", "Gamma"}));
+        QCOMPARE(highlighted(), QString("Omega"));
+        QCOMPARE(count("SELECT SiteID FROM tblSites WHERE SiteID = 'Gamma'"), 1);
+        QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Omega'"), 8);
+
+        // Edit from the pop-up menu opens the highlighted site.
+        QString edited;
+        {
+            ModalWatcher siteWindow([&edited](QWidget* m) {
+                edited = m->findChild<QLineEdit*>("txtSiteID")->text();
+                static_cast<QDialog*>(m)->reject();
+            });
+            rightClick("Gamma", 1);
+            QCOMPARE(siteWindow.seen, QStringList{"frmSites"});
+        }
+        QCOMPARE(edited, QString("Omega"));
+        QCOMPARE(highlighted(), gCurrentSite);
+
+        // Delete from the pop-up menu over another node deletes the highlighted site.
+        MsgBoxScript::answer(vbYes);
+        rightClick("Beta \"Q\"", 5);
+        QCOMPARE(MsgBoxScript::last().title, QString("Delete Site \"Omega\""));
+        QCOMPARE(nodes(), (QStringList{"Beta \"Q\"", "Gamma"}));
+        QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Beta \"Q\"'"), 2);
+        QCOMPARE(highlighted(), gCurrentSite);
+
+        // A left click still selects the site.
+        QTest::mouseClick(w->SiteList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          w->SiteList->visualItemRect(node("Gamma")).center());
+        QCOMPARE(gCurrentSite, QString("Gamma"));
+        QCOMPARE(highlighted(), QString("Gamma"));
+    }
+
+    // A rename or delete that fails part-way (the site's row refused after its links have moved
+    // or gone) leaves every row, the tree and the view as they were.
+    void siteChangeFailingPartWayChangesNothing_data()
+    {
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("rename") << "UPDATE";
+        QTest::newRow("delete") << "DELETE";
+    }
+    void siteChangeFailingPartWayChangesNothing()
+    {
+        QFETCH(QString, refused);
+        open();
+        failSiteWrites(refused);
+        ModalWatcher errors([](QWidget* m) {
+            if (auto* ok = m->findChild<QPushButton*>("errorButton_0"))
+                ok->click();
+        });
+        if (refused == "UPDATE") {
+            w->SitesMenuElement_Click(3);
+            auto* editor = w->SiteList->findChild<QLineEdit*>();
+            QVERIFY(editor);
+            editor->setText("Zeta");
+            QTest::keyClick(editor, Qt::Key_Return);
+        } else {
+            MsgBoxScript::answer(vbYes);
+            w->SitesMenuElement_Click(5);
+        }
+        QTRY_COMPARE(errors.seen, QStringList{"frmErrorMessage"});
+        QCOMPARE(nodes(), (QStringList{"Alpha", "Beta \"Q\"", "Gamma"}));
+        QCOMPARE(w->SiteList->topLevelItem(0)->data(0, Qt::UserRole).toString(), QString("Alpha"));
+        QCOMPARE(highlighted(), QString("Alpha"));
+        QCOMPARE(gCurrentSite, QString("Alpha"));
+        QVERIFY(w->windowTitle().endsWith("[Site: Alpha]"));
+        QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Alpha'"), 8);
+        QCOMPARE(count("SELECT ID FROM tblCategory WHERE SiteID = 'Alpha'"), 1);
+        QCOMPARE(count("SELECT SiteID FROM tblSites WHERE SiteID = 'Alpha'"), 1);
+        QCOMPARE(label(), QString("[ 7 link(s) in current view ]"));
+
+        // Once the database takes the write again, the same command goes through.
+        rawExec(gDB->Name(), "DROP TRIGGER injected_failure");
+        MsgBoxScript::answer(vbYes);
+        w->SitesMenuElement_Click(5);
+        QCOMPARE(nodes(), (QStringList{"Beta \"Q\"", "Gamma"}));
+        QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Alpha'"), 0);
+        QCOMPARE(errors.seen.size(), 1);
     }
 
     void deleteAsksAndSelectsTheNeighbour()
@@ -336,7 +517,8 @@ private slots:
         QCOMPARE(w->gridLinkList->model()->rowCount(), 0);
         QCOMPARE(label(), QString("[ 0 link(s) in current view ]"));
         QVERIFY(!w->windowTitle().contains("[Site:"));
-        QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Alpha' AND Status >= 0"), 0);
+        QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Alpha'"), 0);   // the negative status too
+        QCOMPARE(gCurrentSite, QString());   // no site is current, nor remembered
     }
 
     void newSiteCancelledChangesNothing()
