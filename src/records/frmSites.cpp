@@ -43,11 +43,7 @@ QLabel* label(QWidget* parent, int index, const QString& text, int left, int top
 {
     auto* l = placeTwips(new QLabel(text, parent), QStringLiteral("Label1_%1").arg(index), left, top, width, height);
     l->setAlignment(align | Qt::AlignVCenter);
-    // A right-aligned caption wider in this font than its place grows to the left, not clipped.
-    if (align == Qt::AlignRight && l->sizeHint().width() > l->width()) {
-        const int grow = std::min(l->sizeHint().width() - l->width(), l->x());
-        l->setGeometry(l->x() - grow, l->y(), l->width() + grow, l->height());
-    }
+    FitCaptionWidth(l);
     if (required) {
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, kRequiredColour);

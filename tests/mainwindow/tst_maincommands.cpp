@@ -30,6 +30,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
@@ -746,12 +747,53 @@ private slots:
         QCOMPARE(MsgBoxScript::last().prompt, QString("An error occurred.  Could not find site Nowhere"));
         QVERIFY(!QFile::exists(pdf));
 
-        // All sites: one document each; the last is Gamma's, the third site, without links.
+        // All sites into a file: one document with a page per site, Gamma's last and without links.
         w->SiteReport(QString(), "Email");
-        const QString last = pdfText(pdf);
-        QVERIFY(last.contains("Gamma"));
-        QVERIFY(last.contains("Page No: 3"));
-        QVERIFY(!last.contains("* Reciprocal links"));
+        const QStringList pages = pdfText(pdf).split('\f', Qt::SkipEmptyParts);
+        QCOMPARE(pages.size(), 3);
+        QVERIFY(pages[0].contains("Alpha Title"));
+        QVERIFY(pages[0].contains("Page No: 1"));
+        QVERIFY(pages[2].contains("Gamma"));
+        QVERIFY(pages[2].contains("Page No: 3"));
+        QVERIFY(!pages[2].contains("* Reciprocal links"));
+        QCOMPARE(MsgBoxScript::last().prompt, "The printout was saved in " + QDir::toNativeSeparators(pdf) + ".");
+    }
+
+    // Without a printer the printer writes a PDF file: Print Setup chooses it, the paper and the
+    // orientation, and printing says where the printout went.
+    void printingWithoutAPrinterWritesTheChosenFile()
+    {
+        open();
+        SharedPrinter()->setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = out.path() + "/chosen/setup";
+        QVERIFY(QDir(out.path()).mkpath("chosen"));
+        MsgBoxScript::clearRecords();
+        QString title;
+        auto seen = answerModal([&](QWidget* m) {
+            title = m->windowTitle();
+            m->findChild<QLineEdit*>("txtPrintFile")->setText(out.path() + "/missing/x.pdf");
+            click(m, "cmdOK");   // a folder that does not exist is refused, the window stays
+            if (!m->isVisible())
+                return;
+            m->findChild<QLineEdit*>("txtPrintFile")->setText(pdf);
+            m->findChild<QRadioButton*>("optLandscape")->setChecked(true);
+            click(m, "cmdOK");
+        });
+        w->ServicesMenuElement_Click(8);
+        QCOMPARE(*seen, QString("CommonDialogPrintSetup"));
+        QCOMPARE(title, QString("Print Setup"));
+        QCOMPARE(MsgBoxScript::count(), 1);
+        QVERIFY(MsgBoxScript::last().prompt.contains("existing folder"));
+        QCOMPARE(SharedPrinter()->outputFileName(), pdf + ".pdf");
+        QCOMPARE(SharedPrinter()->pageLayout().orientation(), QPageLayout::Landscape);
+
+        SetStatusLogText(w->txtResults, "BEGIN LINK TEST SESSION - now\r\n");
+        w->ResultButtons_Click(1);
+        const QString text = pdfText(pdf + ".pdf");
+        QVERIFY2(text.contains("Results Log") && text.contains("BEGIN LINK TEST SESSION"), qPrintable(text));
+        QCOMPARE(MsgBoxScript::last().prompt, "The printout was saved in " + QDir::toNativeSeparators(pdf + ".pdf") + ".");
+        QCOMPARE(MsgBoxScript::last().buttons, int(vbInformation));
+        SharedPrinter()->setPageOrientation(QPageLayout::Portrait);
     }
 
     void templateEditorFromTheToolbar()
