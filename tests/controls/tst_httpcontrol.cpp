@@ -374,6 +374,31 @@ private slots:
         QCOMPARE(images, expectedImages);
     }
 
+    void madeAbsoluteAsQUrlDoes_data()
+    {
+        QTest::addColumn<QString>("base");
+        for (const char* base : {"http://127.0.0.1:8080/sub/dir/links.html", "http://Partner.Example/a/b/?q=1#f",
+                                 "https://partner.example", "http://partner.example/caf%C3%A9/x.html",
+                                 "http://user@partner.example:81/dir/"})
+            QTest::newRow(base) << QString::fromLatin1(base);
+    }
+
+    void madeAbsoluteAsQUrlDoes()
+    {
+        QFETCH(QString, base);
+        const QStringList hrefs{"a.html", "/top.html", "sub/b.htm", "a//b", "x~y_z-1.2", "/", ".", "..", "./c", "../up",
+                                "a/./b", "a/../b", "a/.", "", "?q=2", "#frag", "//cdn.example/p.jpg", "p q.html",
+                                "caf%C3%A9", "café", "HTTP://Other.Example/X", "mailto:me@x.example", "a:b", ".hidden",
+                                "..dots", "a..b/c"};
+        QByteArray page;
+        for (const QString& h : hrefs) page += "<a href='" + h.toUtf8() + "'>";
+        QStringList anchors, images;
+        HttpControl::ParseLinks(page, base, anchors, images);
+        QStringList expected;
+        for (const QString& h : hrefs) expected << QUrl(base).resolved(QUrl(h)).toString();
+        QCOMPARE(anchors, expected);
+    }
+
     void stopEndsParsing()
     {
         const QByteArray page = QByteArray("<div>").repeated(200000) + "<a href=late>";
