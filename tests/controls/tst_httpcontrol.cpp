@@ -12,7 +12,11 @@
 #include <QListWidget>
 #include <QTimer>
 #include <QtTest>
+#include <arpa/inet.h>
 #include <gumbo.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -269,6 +273,43 @@ private slots:
         QVERIFY(YieldUntil([&] { return events.contains("inactive"); }, 5s));
         QCOMPARE(events, QStringList({"closed", "inactive"}));   // a stop is no error
         SetStopRequestFlag(nullptr);
+    }
+
+    void stopEndsAConnectThatNeverCompletes()
+    {
+        // A listener whose queue is full drops new connection requests: the connect hangs.
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&a), len) == 0 && ::listen(listener, 0) == 0);
+        QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) == 0);
+        std::vector<int> fillers;
+        for (int i = 0; i < 3; ++i) {
+            fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+            ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+        }
+        bool stop = false;
+        SetStopRequestFlag(&stop);
+        {
+            HttpControl http;
+            QStringList events;
+            connect(&http, &HttpControl::ServerActive, this, [&] { events << "active"; });
+            connect(&http, &HttpControl::Error, this, [&](qint16 n) { events << QString::number(n); });
+            http.setURL(QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(a.sin_port)));
+            http.setLocalFile(localFile);
+            QTimer::singleShot(300, this, [&] { stop = true; });
+            QElapsedTimer clock;
+            clock.start();
+            QCOMPARE(http.Connect(), qint16(0));
+            QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+            QTest::qWait(100);
+            QVERIFY2(events.isEmpty(), qPrintable(events.join(", ")));   // a stop is no error, and no late server
+        }
+        SetStopRequestFlag(nullptr);
+        for (int f : fillers) ::close(f);
+        ::close(listener);
     }
 
     void parsing_data()
