@@ -13,6 +13,7 @@
 #include "io/modIO.h"
 #include "linktest/clsHTTPEngine.h"
 #include "platform/jet/Database.h"
+#include "platform/shell/Shell.h"
 #include "platform/ui/MsgBox.h"
 
 #include <QCheckBox>
@@ -162,6 +163,7 @@ void tst_Harvest::initTestCase()
     QVERIFY(OpenShippedDatabase(*env));
     QVERIFY(web.start());
     QVERIFY(stall.start());
+    SetConnectedStateOverride(true);   // the pages are served on this machine
     for (const QString& site : {kSite, kQuoted})
         gDB->Execute(QStringLiteral("INSERT INTO tblSites ( SiteID ) VALUES ( %1 )").arg(QuoteCriteria(site)));
     RecordsetPtr cat = gDB->OpenRecordset(QStringLiteral("tblCategory"));
