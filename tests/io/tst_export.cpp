@@ -13,6 +13,7 @@
 #include "platform/ui/MsgBox.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QUrl>
+#include <sqlite3.h>
 
 namespace {
 const QString kSite = QStringLiteral("Shop");
@@ -134,6 +136,8 @@ private slots:
     void cancelled_data();
     void cancelled();
     void previewOpensThePage();
+    void failurePartWayKeepsTheOldPage();
+    void nonAsciiAsCharacterReferences();
     void optionsDialogLooks();
 };
 
@@ -261,13 +265,16 @@ void tst_Export::secondExportFindsNothing()
     QVERIFY(runExport(everyStatus, true, pagePath()));
     QVERIFY(QFile::exists(pagePath()));
 
-    // The same choices again: every link was stamped, so nothing is left to export; the chooser
-    // has deleted the old page after the user agreed to replace it.
+    const QByteArray firstPage = readAll(pagePath());
+
+    // The same choices again: every link was stamped, so nothing is left to export; the page
+    // the user agreed to replace stays as it was, since no new one took its place.
     MsgBoxScript::clearRecords();
     QStringList seen;
     QVERIFY(runExport(everyStatus, true, pagePath(), &seen, true));
     QCOMPARE(seen, QStringList({"frmExportOption", "CommonDialogFile", "QMessageBox"}));
-    QVERIFY(!QFile::exists(pagePath()));
+    QCOMPARE(readAll(pagePath()), firstPage);
+    QCOMPARE(QDir(env->home()).entryList({"MyLinks*"}, QDir::Files), QStringList{"MyLinks.htm"});
     QCOMPARE(MsgBoxScript::count(), 1);
     QCOMPARE(MsgBoxScript::last().prompt, QStringLiteral("There no links to export."));
     QCOMPARE(MsgBoxScript::last().buttons, vbOKOnly | vbInformation);
@@ -312,6 +319,74 @@ void tst_Export::previewOpensThePage()
     MsgBoxScript::answer(vbYes);
     QVERIFY(runExport({}, true, pagePath()));
     QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(pagePath())});
+}
+
+// A link whose stamp the file refuses ends the export part-way: the old page stays whole, no
+// half-written page or work file is left beside it, and no link keeps a stamp.
+void tst_Export::failurePartWayKeepsTheOldPage()
+{
+    const QByteArray oldPage = "<HTML>the page published last week</HTML>\r\n";
+    {
+        QFile f(pagePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(oldPage);
+    }
+    const auto raw = [&](const char* sql) {
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(gDB->Name()).constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    raw("CREATE TRIGGER refuse_stamp BEFORE UPDATE OF Exported ON tblLinkList WHEN NEW.Title = 'Delta' "
+        "BEGIN SELECT RAISE(ABORT, 'disk refused the row'); END");
+
+    ModalAnswerer a;
+    a.expect("frmExportOption", [](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>("Command1_1"), Qt::LeftButton); });
+    a.expect("CommonDialogFile", [this](QWidget* w) {
+        auto* dlg = qobject_cast<QFileDialog*>(w);
+        dlg->selectFile(pagePath());
+        static_cast<QDialog*>(dlg)->accept();
+    });
+    a.expect("QMessageBox", [](QWidget* w) { static_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
+    a.expect("frmErrorMessage", [](QWidget* e) { e->findChild<QPushButton*>("errorButton_0")->click(); });
+    const bool result = ExportLinks(kSite);
+    raw("DROP TRIGGER refuse_stamp");
+
+    QVERIFY(!result);
+    QVERIFY(a.allAnswered());
+    QCOMPARE(readAll(pagePath()), oldPage);
+    QCOMPARE(QDir(env->home()).entryList({"MyLinks*"}, QDir::Files), QStringList{"MyLinks.htm"});
+    // Alpha was written and stamped before Delta failed; its stamp went with the page.
+    QVERIFY(exported("Alpha").isNull());
+    QCOMPARE(exported("Aardvark").toString(), QStringLiteral("01/02/2020"));
+    QCOMPARE(MsgBoxScript::count(), 0);   // no preview question
+}
+
+// The header names no character set, so text outside ASCII goes into the page as character
+// references: the page reads the same whatever character set the browser assumes.
+void tst_Export::nonAsciiAsCharacterReferences()
+{
+    const QString site = QStringLiteral("Caf\u00e9 \u00c4rger \u20ac \U0001F600");
+    gDB->Execute(QStringLiteral("INSERT INTO tblSites ( SiteID ) VALUES ( \"%1\" )").arg(site));
+    addLink(site, QStringLiteral("M\u00fcller & S\u00f6hne"), 0, 0, "http://mueller.test/", QStringLiteral("\u201cGr\u00fc\u00dfe\u201d"));
+    MsgBoxScript::answer(vbNo);
+    ModalAnswerer a;
+    a.expect("frmExportOption", [](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>("Command1_1"), Qt::LeftButton); });
+    a.expect("CommonDialogFile", [this](QWidget* w) {
+        auto* dlg = qobject_cast<QFileDialog*>(w);
+        dlg->selectFile(pagePath());
+        static_cast<QDialog*>(dlg)->accept();
+    });
+    QVERIFY(ExportLinks(site));
+
+    const QByteArray page = readAll(pagePath());
+    for (const char c : page)
+        QVERIFY2(uchar(c) < 0x80, "a byte outside ASCII");
+    QVERIFY(page.startsWith("<!-- This document was created by Harbinvale Zel -->\r\n"
+                            "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\" >\r\n\r\n<HTML>\r\n<HEAD>\r\n"
+                            "    <TITLE>Caf&#233; &#196;rger &#8364; &#128512; Links Page</TITLE>\r\n</HEAD>\r\n"));
+    QVERIFY(page.contains(">M&#252;ller &amp; S&#246;hne</a><br>"));
+    QVERIFY(page.contains("        &#8220;Gr&#252;&#223;e&#8221;</font></td>"));
 }
 
 void tst_Export::optionsDialogLooks()

@@ -33,6 +33,13 @@ public:
     void Execute(const QString& jetSql);
     long RecordsAffected() const;
 
+    // Groups the writes that follow (recordset updates and action queries alike) into one
+    // transaction: a single commit for many rows, or none of them after Rollback. Rollback
+    // without an open transaction does nothing, so a cleanup path may always call it.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+
     std::vector<TableDefPtr> TableDefs();
     TableDefPtr TableDefs(const QString& name);       // without regard to case; 3265 when none
     std::vector<QueryDefPtr> QueryDefs();
