@@ -20,8 +20,19 @@ bool InternetGetConnectedState()
     return false;
 }
 
+namespace {
+DiskFreeQuery g_diskFreeQuery = nullptr;
+}
+
+void SetDiskFreeQuery(DiskFreeQuery query)
+{
+    g_diskFreeQuery = query;
+}
+
 DiskFree QueryDiskFree(const QString& folder)
 {
+    if (g_diskFreeQuery)
+        return g_diskFreeQuery(folder);
     DiskFree r;
     const QFileInfo fi(folder);
     if (folder.isEmpty() || !fi.exists()) {
