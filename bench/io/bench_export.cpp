@@ -100,25 +100,17 @@ void stampsOneByOne()
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    QTemporaryDir config;
-    qputenv("HARBINVALE_HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    BenchHome bench;
     QApplication app(argc, argv);
-    QDir(home.path()).mkpath(QStringLiteral("Data"));
-    const QString path = home.path() + QStringLiteral("/Data/Harbdat.mdb");
-    QFile::copy(QStringLiteral(HV_PROGRAM_DIR "/Data/Harbdat.mdb"), path);
-    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const QString path = bench.installDatabase();
     SeedBigSite(path, kLinks);
     SetAppTitle(QStringLiteral("Harbinvale Zel"));
-    gDataPath = home.path() + QStringLiteral("/Data/");
+    gDataPath = bench.home.path() + QStringLiteral("/Data/");
     clsDAO dao;
     UpdateDatabaseSchema(dao);
 
-    const QString page = home.path() + QStringLiteral("/MyLinks.htm");
-    const QString barePage = home.path() + QStringLiteral("/Bare.htm");
+    const QString page = bench.home.path() + QStringLiteral("/MyLinks.htm");
+    const QString barePage = bench.home.path() + QStringLiteral("/Bare.htm");
     double exportMs = 0, bareMs = 0, oneByOneMs = 0;
     QElapsedTimer t;
     for (int i = 0; i < kRounds; ++i) {

@@ -128,29 +128,21 @@ long longLinePeakKb(const QString& home, int field)
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    QTemporaryDir config;
-    qputenv("HARBINVALE_HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    BenchHome bench;
     QApplication app(argc, argv);
-    QDir(home.path()).mkpath(QStringLiteral("Data"));
-    const QString dbPath = home.path() + QStringLiteral("/Data/Harbdat.mdb");
-    QFile::copy(QStringLiteral(HV_PROGRAM_DIR "/Data/Harbdat.mdb"), dbPath);
-    QFile(dbPath).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const QString dbPath = bench.installDatabase();
     SeedBigSite(dbPath, 10);
     SetAppTitle(QStringLiteral("Harbinvale Zel"));
-    gDataPath = home.path() + QStringLiteral("/Data/");
+    gDataPath = bench.home.path() + QStringLiteral("/Data/");
     clsDAO dao;
     UpdateDatabaseSchema(dao);
     MsgBoxScript::begin();
 
     // Memory first: the peak only grows.
-    const long ignoredKb = longLinePeakKb(home.path(), 2);
-    const long titleKb = longLinePeakKb(home.path(), 3);
+    const long ignoredKb = longLinePeakKb(bench.home.path(), 2);
+    const long titleKb = longLinePeakKb(bench.home.path(), 3);
 
-    const QString file = home.path() + QStringLiteral("/links.csv");
+    const QString file = bench.home.path() + QStringLiteral("/links.csv");
     writeLinkFile(file);
     frmImportWizard* w = wizardFor(file);
     QElapsedTimer t;

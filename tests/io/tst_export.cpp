@@ -90,8 +90,10 @@ class tst_Export : public QObject
     using Choice = std::function<void(QWidget*)>;
     // Runs an export: the options dialog gets the choice and Export (or Cancel), the save
     // dialog the path (an empty path cancels it). Returns the result and what was answered.
+    // `more` expects the windows that come after the save dialog.
     bool runExport(const Choice& choose, bool exportPressed, const QString& path, QStringList* seen = nullptr,
-                   bool confirmReplace = false)
+                   bool confirmReplace = false, const QString& site = kSite,
+                   const std::function<void(ModalAnswerer&)>& more = {})
     {
         ModalAnswerer a;
         a.expect("frmExportOption", [choose, exportPressed](QWidget* w) {
@@ -110,7 +112,9 @@ class tst_Export : public QObject
         });
         if (confirmReplace)
             a.expect("QMessageBox", [](QWidget* w) { static_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
-        const bool result = ExportLinks(kSite);
+        if (more)
+            more(a);
+        const bool result = ExportLinks(site);
         if (seen)
             *seen = a.seen();
         return result;
@@ -340,20 +344,14 @@ void tst_Export::failurePartWayKeepsTheOldPage()
     raw("CREATE TRIGGER refuse_stamp BEFORE UPDATE OF Exported ON tblLinkList WHEN NEW.Title = 'Delta' "
         "BEGIN SELECT RAISE(ABORT, 'disk refused the row'); END");
 
-    ModalAnswerer a;
-    a.expect("frmExportOption", [](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>("Command1_1"), Qt::LeftButton); });
-    a.expect("CommonDialogFile", [this](QWidget* w) {
-        auto* dlg = qobject_cast<QFileDialog*>(w);
-        dlg->selectFile(pagePath());
-        static_cast<QDialog*>(dlg)->accept();
+    QStringList seen;
+    const bool result = runExport({}, true, pagePath(), &seen, true, kSite, [](ModalAnswerer& a) {
+        a.expect("frmErrorMessage", [](QWidget* e) { e->findChild<QPushButton*>("errorButton_0")->click(); });
     });
-    a.expect("QMessageBox", [](QWidget* w) { static_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
-    a.expect("frmErrorMessage", [](QWidget* e) { e->findChild<QPushButton*>("errorButton_0")->click(); });
-    const bool result = ExportLinks(kSite);
     raw("DROP TRIGGER refuse_stamp");
 
     QVERIFY(!result);
-    QVERIFY(a.allAnswered());
+    QCOMPARE(seen, QStringList({"frmExportOption", "CommonDialogFile", "QMessageBox", "frmErrorMessage"}));
     QCOMPARE(readAll(pagePath()), oldPage);
     QCOMPARE(QDir(env->home()).entryList({"MyLinks*"}, QDir::Files), QStringList{"MyLinks.htm"});
     // Alpha was written and stamped before Delta failed; its stamp went with the page.
@@ -370,14 +368,7 @@ void tst_Export::nonAsciiAsCharacterReferences()
     gDB->Execute(QStringLiteral("INSERT INTO tblSites ( SiteID ) VALUES ( \"%1\" )").arg(site));
     addLink(site, QStringLiteral("M\u00fcller & S\u00f6hne"), 0, 0, "http://mueller.test/", QStringLiteral("\u201cGr\u00fc\u00dfe\u201d"));
     MsgBoxScript::answer(vbNo);
-    ModalAnswerer a;
-    a.expect("frmExportOption", [](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>("Command1_1"), Qt::LeftButton); });
-    a.expect("CommonDialogFile", [this](QWidget* w) {
-        auto* dlg = qobject_cast<QFileDialog*>(w);
-        dlg->selectFile(pagePath());
-        static_cast<QDialog*>(dlg)->accept();
-    });
-    QVERIFY(ExportLinks(site));
+    QVERIFY(runExport({}, true, pagePath(), nullptr, false, site));
 
     const QByteArray page = readAll(pagePath());
     for (const char c : page)
