@@ -28,14 +28,14 @@ QString LinkFileReader::fromWindows1252(QByteArrayView bytes)
     return text;
 }
 
-LinkFileReader::LinkFileReader(const QString& path) : m_file(path)
+LinkFileReader::LinkFileReader(const QString& path, bool markOnly) : m_file(path)
 {
     if (!m_file.open(QIODevice::ReadOnly))
         throw RuntimeError(ErrNo::FileNotFound, QStringLiteral("File not found: ") + path);
-    detectEncoding();
+    detectEncoding(markOnly);
 }
 
-void LinkFileReader::detectEncoding()
+void LinkFileReader::detectEncoding(bool markOnly)
 {
     const QByteArray head = m_file.peek(3);
     qint64 bomSize = 0;
@@ -48,7 +48,7 @@ void LinkFileReader::detectEncoding()
     } else if (head.startsWith("\xFE\xFF")) {
         m_encoding = Encoding::Utf16BE;
         bomSize = 2;
-    } else {
+    } else if (!markOnly) {
         // No mark: one pass over the file tells UTF-8 from the 8-bit code page.
         QStringDecoder probe(QStringDecoder::Utf8);
         while (!probe.hasError()) {

@@ -14,8 +14,11 @@ class LinkFileReader
 public:
     enum class Encoding { Utf8, Utf16LE, Utf16BE, Windows1252 };
 
-    // Opens the file (error 53, file not found, when it cannot be read).
-    explicit LinkFileReader(const QString& path);
+    // Opens the file (error 53, file not found, when it cannot be read). markOnly: trust the
+    // byte-order mark alone and read a file without one as UTF-8, sparing the pass over the
+    // whole file; enough for what is plain ASCII in every such encoding (the first line's
+    // separators), not for the fields themselves.
+    explicit LinkFileReader(const QString& path, bool markOnly = false);
 
     Encoding encoding() const { return m_encoding; }
 
@@ -32,7 +35,7 @@ public:
     static QString fromWindows1252(QByteArrayView bytes);
 
 private:
-    void detectEncoding();
+    void detectEncoding(bool markOnly);
     bool fill();                  // decodes the next piece of the file; false at its end
     bool atEnd();
     QChar peek();                 // the character at the read position (call atEnd first)

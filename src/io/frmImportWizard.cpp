@@ -533,7 +533,7 @@ qint16 frmImportWizard::CountColumns(const QString& path)
     Trap t(kModule, QStringLiteral("CountColumns"));
     std::unique_ptr<LinkFileReader> reader;
     qint16 count = 0;
-    t.step(1, [&] { reader = std::make_unique<LinkFileReader>(path); });
+    t.step(1, [&] { reader = std::make_unique<LinkFileReader>(path, true); });
     if (t.left()) return 0;
     t.step(2, [&] { count = qint16(reader->countColumns()); });
     if (t.left()) return 0;
