@@ -17,12 +17,16 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QUrl>
+#include <csignal>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 namespace {
 const QString kSite = QStringLiteral("Shop");
@@ -140,6 +144,7 @@ private slots:
     void cancelled_data();
     void cancelled();
     void previewOpensThePage();
+    void failurePartWayKeepsTheOldPage_data();
     void failurePartWayKeepsTheOldPage();
     void nonAsciiAsCharacterReferences();
     void optionsDialogLooks();
@@ -325,10 +330,19 @@ void tst_Export::previewOpensThePage()
     QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(pagePath())});
 }
 
-// A link whose stamp the file refuses ends the export part-way: the old page stays whole, no
-// half-written page or work file is left beside it, and no link keeps a stamp.
+// An export that fails part-way, whether the database refuses a link's stamp or the disk
+// refuses the page: the old page stays whole, no half-written page or work file is left beside
+// it, and no link keeps a stamp.
+void tst_Export::failurePartWayKeepsTheOldPage_data()
+{
+    QTest::addColumn<bool>("diskRefuses");
+    QTest::newRow("stamp refused") << false;
+    QTest::newRow("page refused by the disk") << true;
+}
+
 void tst_Export::failurePartWayKeepsTheOldPage()
 {
+    QFETCH(bool, diskRefuses);
     const QByteArray oldPage = "<HTML>the page published last week</HTML>\r\n";
     {
         QFile f(pagePath());
@@ -341,21 +355,51 @@ void tst_Export::failurePartWayKeepsTheOldPage()
         QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
     };
-    raw("CREATE TRIGGER refuse_stamp BEFORE UPDATE OF Exported ON tblLinkList WHEN NEW.Title = 'Delta' "
-        "BEGIN SELECT RAISE(ABORT, 'disk refused the row'); END");
-
+    // The disk's refusal: a file-size limit below the page of a site with many long
+    // descriptions; the database's: a trigger that refuses one link's stamp.
+    const QString site = diskRefuses ? QStringLiteral("Long") : kSite;
+    if (diskRefuses) {
+        gDB->Execute(QStringLiteral("INSERT INTO tblSites ( SiteID ) VALUES ( \"Long\" )"));
+        for (int i = 0; i < 500; ++i)
+            addLink(site, QStringLiteral("Verbose %1").arg(i, 3, 10, QLatin1Char('0')), 0, 0, "http://verbose.test/",
+                    QString(250, QLatin1Char('v')));
+    } else {
+        raw("CREATE TRIGGER refuse_stamp BEFORE UPDATE OF Exported ON tblLinkList WHEN NEW.Title = 'Delta' "
+            "BEGIN SELECT RAISE(ABORT, 'disk refused the row'); END");
+    }
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
     QStringList seen;
-    const bool result = runExport({}, true, pagePath(), &seen, true, kSite, [](ModalAnswerer& a) {
-        a.expect("frmErrorMessage", [](QWidget* e) { e->findChild<QPushButton*>("errorButton_0")->click(); });
+    QString report;
+    const bool result = runExport({}, true, pagePath(), &seen, !diskRefuses, site, [&](ModalAnswerer& a) {
+        if (diskRefuses) {
+            // Only once the page is chosen: the dialogs before it may write files of their own.
+            a.expect("QMessageBox", [&](QWidget* w) {
+                rlimit limit = saved;
+                limit.rlim_cur = 100000;
+                setrlimit(RLIMIT_FSIZE, &limit);
+                static_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click();
+            });
+        }
+        a.expect("frmErrorMessage", [&](QWidget* e) {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            report = e->findChild<QLabel*>("lblMessage")->text() + e->findChild<QPlainTextEdit*>("txtDetails")->toPlainText();
+            e->findChild<QPushButton*>("errorButton_0")->click();
+        });
     });
-    raw("DROP TRIGGER refuse_stamp");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldSignal);
+    if (!diskRefuses)
+        raw("DROP TRIGGER refuse_stamp");
 
     QVERIFY(!result);
     QCOMPARE(seen, QStringList({"frmExportOption", "CommonDialogFile", "QMessageBox", "frmErrorMessage"}));
+    QVERIFY2(report.contains(diskRefuses ? "Path/File access error" : "disk refused the row"), qPrintable(report));
     QCOMPARE(readAll(pagePath()), oldPage);
     QCOMPARE(QDir(env->home()).entryList({"MyLinks*"}, QDir::Files), QStringList{"MyLinks.htm"});
-    // Alpha was written and stamped before Delta failed; its stamp went with the page.
-    QVERIFY(exported("Alpha").isNull());
+    // The first link was written and stamped before the failure; its stamp went with the page.
+    QVERIFY(exported(diskRefuses ? "Verbose 000" : "Alpha").isNull());
     QCOMPARE(exported("Aardvark").toString(), QStringLiteral("01/02/2020"));
     QCOMPARE(MsgBoxScript::count(), 0);   // no preview question
 }
