@@ -37,6 +37,11 @@ void FitCaptionWidth(QWidget* caption);
 // title bar's buttons widens; its controls move along to stay centred.
 void MakeRoomForCaption(QWidget* window);
 
+// Headings of the header too long for their sections are shortened with an ellipsis, as the
+// header's text elide mode says, instead of being cut at both ends.
+class QHeaderView;
+void ElideHeadings(QHeaderView* header);
+
 // The fonts the window layouts were drawn with map onto metric-compatible ones.
 QFont LayoutFont(const QString& family, double pointSize, bool bold = false);
 
