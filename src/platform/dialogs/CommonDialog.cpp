@@ -80,7 +80,10 @@ void sizeFileDialog(QFileDialog& dlg)
 class PdfSetupDialog : public QDialog
 {
 public:
-    PdfSetupDialog(QPrinter* printer, QWidget* parent) : QDialog(parent), m_printer(printer)
+    PdfSetupDialog(QPrinter* printer, QWidget* parent)
+        : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                              | Qt::CustomizeWindowHint),
+          m_printer(printer)
     {
         setWindowTitle(QObject::tr("Print Setup"));
         auto* grid = new QGridLayout(this);
