@@ -153,6 +153,7 @@ class TestWindowText : public QObject
     Q_OBJECT
     std::unique_ptr<TestEnv> env;
     frmMain* main = nullptr;
+    QTemporaryDir files;
 
     QStringList check(QWidget* window)
     {
@@ -222,9 +223,21 @@ private slots:
             {"frmSelectionDialog", [this]() -> QWidget* { return new frmSelectionDialog(main); }},
             {"frmSetTest", [this]() -> QWidget* { return new frmSetTest(main); }},
             {"frmSiteReport", [this]() -> QWidget* { return new frmSiteReport(main); }},
-            {"frmMailEditor", []() -> QWidget* {
+            {"frmMailEditor", [this]() -> QWidget* {
                  frmMailEditor::ShowEditor();
-                 return frmMailEditor::loaded();
+                 frmMailEditor* editor = frmMailEditor::loaded();
+                 // An attachment with the longest month and time there is.
+                 QFile file(files.path() + "/price list.txt");
+                 if (editor && file.open(QIODevice::WriteOnly)) {
+                     file.write("prices");
+                     file.close();
+                     file.open(QIODevice::ReadOnly);
+                     file.setFileTime(QDateTime(QDate(2026, 9, 28), QTime(12, 59, 59)), QFileDevice::FileModificationTime);
+                     file.close();
+                     editor->lblFileInfo[0]->setText(file.fileName());
+                     editor->GetFileInfo();
+                 }
+                 return editor;
              }},
             {"frmTemplate", [this]() -> QWidget* { return new frmTemplate(main); }},
             {"frmFieldTags", [this]() -> QWidget* { return new frmFieldTags(main); }},
