@@ -1,6 +1,6 @@
 // Every window of the program opened at its default size, in the program's fonts: no caption
 // (label, button, check box, option button, tab, frame or grid heading) needs more room than it
-// has, so that no text is cut.
+// has, so that no text is cut, and no label's text is drawn over its neighbour's.
 #include "Seed.h"
 #include "TestEnv.h"
 #include "mainwindow/frmMain.h"
@@ -45,6 +45,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -117,6 +118,19 @@ QStringList cutCaptions(QWidget* window)
                     cut << QStringLiteral("heading \"%1\" (%2)").arg(text).arg(h->sectionSize(c));
             }
         }
+    }
+    // Nor is a label's text drawn over the text of a label beside it.
+    QList<QPair<QLabel*, QRect>> texts;
+    for (QLabel* l : window->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(window) || l->text().isEmpty() || l->wordWrap())
+            continue;
+        const QRect drawn = QStyle::alignedRect(l->layoutDirection(), l->alignment(), l->sizeHint().boundedTo(l->size()),
+                                                l->contentsRect());
+        for (const auto& [other, rect] : texts) {
+            if (other->parentWidget() == l->parentWidget() && rect.intersects(drawn.translated(l->pos())))
+                cut << QStringLiteral("%1 over %2").arg(where(l), where(other));
+        }
+        texts.append({l, drawn.translated(l->pos())});
     }
     return cut;
 }
