@@ -601,7 +601,7 @@ private slots:
         QCOMPARE(*seen, QString("CommonDialogPrintSetup"));
         QCOMPARE(title, QString("Print Setup"));
         QCOMPARE(MsgBoxScript::count(), 1);
-        QVERIFY(MsgBoxScript::last().prompt.contains("existing folder"));
+        QVERIFY(MsgBoxScript::last().prompt.contains("a folder that exists"));
         QCOMPARE(SharedPrinter()->outputFileName(), pdf + ".pdf");
         QCOMPARE(SharedPrinter()->pageLayout().orientation(), QPageLayout::Landscape);
 

@@ -139,8 +139,10 @@ public:
         if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
             file += QStringLiteral(".pdf");
         const QFileInfo fi(file);
-        if (file.isEmpty() || fi.isDir() || !QFileInfo(fi.absolutePath()).isDir()) {
-            MsgBox(QObject::tr("Choose a file in an existing folder for the printout."), vbExclamation, windowTitle());
+        const QFileInfo folder(fi.absolutePath());
+        if (file.isEmpty() || fi.isDir() || !folder.isDir() || !folder.isWritable() || (fi.exists() && !fi.isWritable())) {
+            MsgBox(QObject::tr("Choose a file for the printout in a folder that exists and that you may write to."),
+                   vbExclamation, windowTitle());
             m_file->setFocus();
             return;
         }
