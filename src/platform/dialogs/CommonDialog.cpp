@@ -5,7 +5,6 @@
 #include "platform/ui/MsgBox.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>

@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QCursor>
 #include <QHeaderView>
-#include <QProxyStyle>
-#include <QStyleOptionHeader>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QStyleOptionHeader>
 
 void DoEvents()
 {

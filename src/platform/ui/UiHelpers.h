@@ -1,9 +1,11 @@
 #pragma once
-// Event yielding, twips, and the screen's mouse pointer.
+// Event yielding, twips, captions that fit, and the screen's mouse pointer.
 #include <QFont>
 #include <QRect>
 #include <QWidget>
 #include <QString>
+
+class QHeaderView;
 
 // Lets pending window, timer and network events run once.
 void DoEvents();
@@ -39,7 +41,6 @@ void MakeRoomForCaption(QWidget* window);
 
 // Headings of the header too long for their sections are shortened with an ellipsis, as the
 // header's text elide mode says, instead of being cut at both ends.
-class QHeaderView;
 void ElideHeadings(QHeaderView* header);
 
 // The fonts the window layouts were drawn with map onto metric-compatible ones.
