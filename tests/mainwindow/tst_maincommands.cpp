@@ -7,6 +7,7 @@
 #include "mainwindow/frmMain.h"
 
 #include "core/clsStatusLog.h"
+#include "core/frmResources.h"
 #include "core/globals.h"
 #include "core/modHarbinvale.h"
 #include "mail/frmMailEditor.h"
@@ -586,6 +587,8 @@ private slots:
         const QString pdf = out.path() + "/chosen/setup";
         QVERIFY(QDir(out.path()).mkpath("chosen"));
         MsgBoxScript::clearRecords();
+        // The shared dialog still holds the title of the last file dialog; Print Setup keeps its own.
+        frmResources::shared()->CommonDialog_->setDialogTitle("Attach File");
         QString title;
         auto seen = answerModal([&](QWidget* m) {
             title = m->windowTitle();
