@@ -10,11 +10,13 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
@@ -71,6 +73,7 @@ private slots:
     void cancel();
     void saveRefusesMissingFolder();
     void printSetupCancel();
+    void noSystemPrinterPrintsToPdf();
     void spellingNothingUnknown_data();
     void spellingNothingUnknown();
     void spellingAnswers_data();
@@ -256,6 +259,17 @@ void tst_dialogs::printSetupCancel()
     QCOMPARE(answerer.count, 1);
     QVERIFY(hadHelp);
     QCOMPARE(SharedPrinter(), SharedPrinter());
+}
+
+void tst_dialogs::noSystemPrinterPrintsToPdf()
+{
+    if (SharedPrinter()->outputFormat() == QPrinter::NativeFormat)
+        QSKIP("this system has a printer");
+    // Printing works at once: the printer has a file to write, in a folder that exists.
+    QVERIFY(PrintsToFile());
+    const QFileInfo file(SharedPrinter()->outputFileName());
+    QCOMPARE(file.fileName(), QString("Printout.pdf"));
+    QVERIFY(QFileInfo(file.absolutePath()).isDir());
 }
 
 namespace {

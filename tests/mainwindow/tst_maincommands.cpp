@@ -9,6 +9,7 @@
 #include "mainwindow/frmMain.h"
 
 #include "core/clsStatusLog.h"
+#include "core/frmResources.h"
 #include "core/globals.h"
 #include "core/modHarbinvale.h"
 #include "mail/frmMailEditor.h"
@@ -768,6 +769,8 @@ private slots:
         const QString pdf = out.path() + "/chosen/setup";
         QVERIFY(QDir(out.path()).mkpath("chosen"));
         MsgBoxScript::clearRecords();
+        // The shared dialog still holds the title of the last file dialog; Print Setup keeps its own.
+        frmResources::shared()->CommonDialog_->setDialogTitle("Attach File");
         QString title;
         auto seen = answerModal([&](QWidget* m) {
             title = m->windowTitle();
@@ -783,7 +786,7 @@ private slots:
         QCOMPARE(*seen, QString("CommonDialogPrintSetup"));
         QCOMPARE(title, QString("Print Setup"));
         QCOMPARE(MsgBoxScript::count(), 1);
-        QVERIFY(MsgBoxScript::last().prompt.contains("existing folder"));
+        QVERIFY(MsgBoxScript::last().prompt.contains("a folder that exists"));
         QCOMPARE(SharedPrinter()->outputFileName(), pdf + ".pdf");
         QCOMPARE(SharedPrinter()->pageLayout().orientation(), QPageLayout::Landscape);
 

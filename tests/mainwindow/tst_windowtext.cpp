@@ -1,6 +1,6 @@
 // Every window of the program opened at its default size, in the program's fonts: no caption
 // (label, button, check box, option button, tab, frame or grid heading) needs more room than it
-// has, so that no text is cut.
+// has, so that no text is cut, and no label's text is drawn over its neighbour's.
 #include "Seed.h"
 #include "TestEnv.h"
 #include "mainwindow/frmMain.h"
@@ -45,6 +45,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -118,6 +119,19 @@ QStringList cutCaptions(QWidget* window)
             }
         }
     }
+    // Nor is a label's text drawn over the text of a label beside it.
+    QList<QPair<QLabel*, QRect>> texts;
+    for (QLabel* l : window->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(window) || l->text().isEmpty() || l->wordWrap())
+            continue;
+        const QRect drawn = QStyle::alignedRect(l->layoutDirection(), l->alignment(), l->sizeHint().boundedTo(l->size()),
+                                                l->contentsRect());
+        for (const auto& [other, rect] : texts) {
+            if (other->parentWidget() == l->parentWidget() && rect.intersects(drawn.translated(l->pos())))
+                cut << QStringLiteral("%1 over %2").arg(where(l), where(other));
+        }
+        texts.append({l, drawn.translated(l->pos())});
+    }
     return cut;
 }
 
@@ -153,6 +167,7 @@ class TestWindowText : public QObject
     Q_OBJECT
     std::unique_ptr<TestEnv> env;
     frmMain* main = nullptr;
+    QTemporaryDir files;
 
     QStringList check(QWidget* window)
     {
@@ -222,9 +237,21 @@ private slots:
             {"frmSelectionDialog", [this]() -> QWidget* { return new frmSelectionDialog(main); }},
             {"frmSetTest", [this]() -> QWidget* { return new frmSetTest(main); }},
             {"frmSiteReport", [this]() -> QWidget* { return new frmSiteReport(main); }},
-            {"frmMailEditor", []() -> QWidget* {
+            {"frmMailEditor", [this]() -> QWidget* {
                  frmMailEditor::ShowEditor();
-                 return frmMailEditor::loaded();
+                 frmMailEditor* editor = frmMailEditor::loaded();
+                 // An attachment with the longest month and time there is.
+                 QFile file(files.path() + "/price list.txt");
+                 if (editor && file.open(QIODevice::WriteOnly)) {
+                     file.write("prices");
+                     file.close();
+                     file.open(QIODevice::ReadOnly);
+                     file.setFileTime(QDateTime(QDate(2026, 9, 28), QTime(12, 59, 59)), QFileDevice::FileModificationTime);
+                     file.close();
+                     editor->lblFileInfo[0]->setText(file.fileName());
+                     editor->GetFileInfo();
+                 }
+                 return editor;
              }},
             {"frmTemplate", [this]() -> QWidget* { return new frmTemplate(main); }},
             {"frmFieldTags", [this]() -> QWidget* { return new frmFieldTags(main); }},

@@ -5,7 +5,6 @@
 #include "platform/ui/MsgBox.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -80,7 +79,10 @@ void sizeFileDialog(QFileDialog& dlg)
 class PdfSetupDialog : public QDialog
 {
 public:
-    PdfSetupDialog(QPrinter* printer, QWidget* parent) : QDialog(parent), m_printer(printer)
+    PdfSetupDialog(QPrinter* printer, QWidget* parent)
+        : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                              | Qt::CustomizeWindowHint),
+          m_printer(printer)
     {
         setWindowTitle(QObject::tr("Print Setup"));
         auto* grid = new QGridLayout(this);
@@ -136,8 +138,10 @@ public:
         if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
             file += QStringLiteral(".pdf");
         const QFileInfo fi(file);
-        if (file.isEmpty() || fi.isDir() || !QFileInfo(fi.absolutePath()).isDir()) {
-            MsgBox(QObject::tr("Choose a file in an existing folder for the printout."), vbExclamation, windowTitle());
+        const QFileInfo folder(fi.absolutePath());
+        if (file.isEmpty() || fi.isDir() || !folder.isDir() || !folder.isWritable() || (fi.exists() && !fi.isWritable())) {
+            MsgBox(QObject::tr("Choose a file for the printout in a folder that exists and that you may write to."),
+                   vbExclamation, windowTitle());
             m_file->setFocus();
             return;
         }

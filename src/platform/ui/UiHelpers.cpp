@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QHeaderView>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QStyleOptionHeader>
 
 void DoEvents()
 {
@@ -70,6 +73,34 @@ void FitCaptionWidth(QWidget* caption)
         }
     }
     caption->setGeometry(r);
+}
+
+namespace {
+class ElidingHeaderStyle : public QProxyStyle
+{
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override
+    {
+        const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+        const auto* view = qobject_cast<const QHeaderView*>(widget);
+        if (element == CE_HeaderLabel && header && view && view->textElideMode() != Qt::ElideNone) {
+            QStyleOptionHeader shortened(*header);
+            shortened.text = header->fontMetrics.elidedText(header->text, view->textElideMode(), option->rect.width());
+            QProxyStyle::drawControl(element, &shortened, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+}
+
+void ElideHeadings(QHeaderView* header)
+{
+    auto* style = new ElidingHeaderStyle;
+    style->setParent(header);
+    header->setStyle(style);
+    if (header->textElideMode() == Qt::ElideNone)
+        header->setTextElideMode(Qt::ElideRight);
 }
 
 void MakeRoomForCaption(QWidget* window)

@@ -1,9 +1,11 @@
 #pragma once
-// Event yielding, twips, and the screen's mouse pointer.
+// Event yielding, twips, captions that fit, and the screen's mouse pointer.
 #include <QFont>
 #include <QRect>
 #include <QWidget>
 #include <QString>
+
+class QHeaderView;
 
 // Lets pending window, timer and network events run once.
 void DoEvents();
@@ -36,6 +38,10 @@ void FitCaptionWidth(QWidget* caption);
 // A fixed-size window too narrow for the window manager to show its whole caption beside the
 // title bar's buttons widens; its controls move along to stay centred.
 void MakeRoomForCaption(QWidget* window);
+
+// Headings of the header too long for their sections are shortened with an ellipsis, as the
+// header's text elide mode says, instead of being cut at both ends.
+void ElideHeadings(QHeaderView* header);
 
 // The fonts the window layouts were drawn with map onto metric-compatible ones.
 QFont LayoutFont(const QString& family, double pointSize, bool bold = false);
