@@ -408,9 +408,10 @@ bool clsMail::SendMail(bool Preview)
                     w->setWindowTitle(QStringLiteral("Preview E-mail [") + title + QLatin1Char(']'));
                     w->txtPreview->setPlainText(BuildPreview().replace(QLatin1String("\r\n"), QLatin1String("\n")));
                     w->show();
-                    // No time limit: only the window's buttons end the wait. A window taken away
+                    // No time limit: only the window's buttons end the wait, or a stop request
+                    // (the main window closing), after which the run ends. A window taken away
                     // from under the run counts as a cancel.
-                    const auto answered = [&] { return !w || Val(w->txtReply->text()) != 0; };
+                    const auto answered = [&] { return !w || gStopRequested || Val(w->txtReply->text()) != 0; };
                     while (!YieldUntil(answered, std::chrono::hours(1))) {
                     }
                     reply = w ? Val(w->txtReply->text()) : 3;

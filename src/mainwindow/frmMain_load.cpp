@@ -268,6 +268,14 @@ void frmMain::resizeEvent(QResizeEvent* e)
 
 void frmMain::closeEvent(QCloseEvent* e)
 {
+    // A run still works on the database and on this window: it is stopped as Stop does, and
+    // the window closes when the run has ended and written back what it had.
+    if (mRun != Run::None && !mClosing) {
+        mCloseAfterRun = true;
+        ignoreErrors([&] { BigToolBar_ButtonClick(6); });
+        e->ignore();
+        return;
+    }
     // Closing is never refused.
     if (mClosing) {
         e->accept();
@@ -296,6 +304,13 @@ void frmMain::closeEvent(QCloseEvent* e)
     if (MainWindow() == this)
         SetMainWindow(nullptr);
     ignoreErrors([&] { ShutDown(gEnding); });
+    // Windows outside the program's own list (the help window) go too: the program ends when
+    // this window has closed, and a copy left without a main window would hold off every start.
+    ignoreErrors([&] {
+        for (QWidget* other : QApplication::topLevelWidgets())
+            if (other != this && !other->parentWidget() && other->isVisible())
+                other->close();
+    });
     e->accept();
     ignoreErrors([&] { SetMousePointer(vbDefault); });
 }

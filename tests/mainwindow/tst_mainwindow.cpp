@@ -4,6 +4,7 @@
 #include "TestEnv.h"
 #include "core/ModalWatcher.h"
 #include "mainwindow/LinkGridModel.h"
+#include "mainwindow/Registration.h"
 #include "mainwindow/frmMain.h"
 
 #include "core/Services.h"
@@ -621,6 +622,61 @@ private slots:
         QCOMPARE(w->Logo->property("LogoFrame").toInt(), 1);
         QVERIFY(w->TopRightPane->isEnabled());
         QVERIFY(!w->BigToolBarButtons[6]->isEnabled());
+    }
+
+    // ---- restarting and closing ----
+
+    // A restart unloads every window and loads the main window again while the program's
+    // event loop goes on running.
+    void restartLoadsTheMainWindowAgain()
+    {
+        open();
+        QPointer<frmMain> first = w;
+        bool reloaded = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* again = qobject_cast<frmMain*>(Forms::find("frmMain"));
+            if (!first && again && again->isVisible()) {
+                reloaded = true;
+                QCoreApplication::exit(0);   // quit() would close the windows first
+            }
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(0); });
+        RegisterWindows();
+        QTimer::singleShot(0, [] { RestartProgram(kProductName); });
+        poll.start(10);
+        watchdog.start(30000);
+        QApplication::exec();
+        QVERIFY(reloaded);
+        QVERIFY(!first);
+        w = qobject_cast<frmMain*>(Forms::find("frmMain"));
+        QVERIFY(w);
+        QVERIFY(gDB);
+        QCOMPARE(MsgBoxScript::last().prompt, QString("Harbinvale will now restart."));
+    }
+
+    // Closing the main window ends the program, also with the help window open.
+    void closingEndsTheProgramWithHelpOpen()
+    {
+        open();
+        w->HelpMenuElement_Click(0);
+        HelpWindow* help = HelpWindow::existing();
+        QVERIFY(help && help->isVisible());
+        bool timedOut = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [&] {
+            timedOut = true;
+            QCoreApplication::exit(0);
+        });
+        QTimer::singleShot(0, w, [this] { w->close(); });
+        watchdog.start(30000);
+        QApplication::exec();
+        QVERIFY(!timedOut);
+        QVERIFY(!help->isVisible());
+        w = nullptr;
     }
 
     void everyCommandIsEnabled()
