@@ -179,8 +179,12 @@ void frmMain::Form_Load()
     t.step(13, [&] {
         gSuppressEvents = true;
         show();
-        SSSplitter->setSizes({twipsToPixelsY(int(gPaneTop.toDouble())), qMax(1, SSSplitter->height() - twipsToPixelsY(int(gPaneTop.toDouble())))});
-        TopSplitter->setSizes({twipsToPixelsX(int(gPaneLeft.toDouble())), qMax(1, TopSplitter->width() - twipsToPixelsX(int(gPaneLeft.toDouble())))});
+        // The second pane takes what the first and the split bar leave: sizes that add up to
+        // more than there is would be scaled down, and the stored split would come back smaller.
+        const int top = twipsToPixelsY(int(gPaneTop.toDouble()));
+        const int left = twipsToPixelsX(int(gPaneLeft.toDouble()));
+        SSSplitter->setSizes({top, qMax(1, SSSplitter->height() - SSSplitter->handleWidth() - top)});
+        TopSplitter->setSizes({left, qMax(1, TopSplitter->width() - TopSplitter->handleWidth() - left)});
         ArrangePanes();
         gSuppressEvents = false;
         DoEvents();
