@@ -35,6 +35,13 @@ QWidget* previewWindow()
         if (w->objectName() == "frmPreview" && Forms::isLoaded(w)) return w;
     return nullptr;
 }
+
+// The preview window while its message waits for an answer, or none.
+QWidget* previewAwaitingAnswer()
+{
+    QWidget* w = previewWindow();
+    return w && w->isVisible() && w->findChild<QLineEdit*>("txtReply")->text() == "0" ? w : nullptr;
+}
 }
 
 class TestMailRun : public QObject
@@ -279,10 +286,8 @@ private slots:
         bool waiting = false;
         QTimer answerer;
         connect(&answerer, &QTimer::timeout, this, [&] {
-            QWidget* w = previewWindow();
-            if (!w || !w->isVisible()) return;
-            auto* reply = w->findChild<QLineEdit*>("txtReply");
-            if (reply->text() != "0") return;
+            QWidget* w = previewAwaitingAnswer();
+            if (!w) return;
             if (!waiting) {
                 if (shown.size() >= answers.size()) return;
                 waiting = true;
@@ -352,16 +357,14 @@ private slots:
         QElapsedTimer up;
         QTimer answerer;
         connect(&answerer, &QTimer::timeout, this, [&] {
-            QWidget* w = previewWindow();
-            if (!w || !w->isVisible()) return;
-            auto* reply = w->findChild<QLineEdit*>("txtReply");
-            if (reply->text() != "0") return;
+            QWidget* w = previewAwaitingAnswer();
+            if (!w) return;
             if (captions.isEmpty() || captions.last() != w->windowTitle()) {
                 captions << w->windowTitle();
                 up.start();
                 if (captions.size() == 2) {
                     QTest::mouseClick(w->findChild<QPushButton*>("Command1_2"), Qt::LeftButton);
-                    replyAfterQuickClick = reply->text();
+                    replyAfterQuickClick = w->findChild<QLineEdit*>("txtReply")->text();
                 }
                 return;
             }
