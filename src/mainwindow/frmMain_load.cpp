@@ -308,12 +308,17 @@ void frmMain::closeEvent(QCloseEvent* e)
     if (MainWindow() == this)
         SetMainWindow(nullptr);
     ignoreErrors([&] { ShutDown(gEnding); });
-    // Windows outside the program's own list (the help window) go too: the program ends when
-    // this window has closed, and a copy left without a main window would hold off every start.
+    // Windows outside the program's own list (the help window) close too, and one that refused
+    // its unloading above is hidden without being asked again: the program ends when this window
+    // has closed, the database is closed by now, and a copy left without a main window would
+    // hold off every later start.
     ignoreErrors([&] {
-        for (QWidget* other : QApplication::topLevelWidgets())
-            if (other != this && !other->parentWidget() && other->isVisible())
-                other->close();
+        for (QWidget* other : QApplication::topLevelWidgets()) {
+            if (other == this || other->parentWidget() || !other->isVisible())
+                continue;
+            if (Forms::isLoaded(other) || !other->close())
+                other->hide();
+        }
     });
     e->accept();
     ignoreErrors([&] { SetMousePointer(vbDefault); });

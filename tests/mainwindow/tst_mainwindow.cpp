@@ -18,6 +18,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/UiHelpers.h"
+#include "mail/clsMailTemplate.h"
 #include "mail/frmMailEditor.h"
 #include "mail/frmPreview.h"
 #include "records/frmCustomizeGrid.h"
@@ -769,13 +770,30 @@ private slots:
         QCOMPARE(MsgBoxScript::last().prompt, QString("Harbinvale will now restart."));
     }
 
-    // Closing the main window ends the program, also with the help window open.
-    void closingEndsTheProgramWithHelpOpen()
+    // Closing the main window ends the program, also with the help window open, or with the
+    // template editor kept open by its save question.
+    void closingEndsTheProgram_data()
     {
+        QTest::addColumn<bool>("editorKeepsItsChanges");
+        QTest::newRow("help window open") << false;
+        QTest::newRow("editor refuses to close") << true;
+    }
+
+    void closingEndsTheProgram()
+    {
+        QFETCH(bool, editorKeepsItsChanges);
         open();
         w->HelpMenuElement_Click(0);
         HelpWindow* help = HelpWindow::existing();
         QVERIFY(help && help->isVisible());
+        QPointer<frmMailEditor> editor;
+        if (editorKeepsItsChanges) {
+            w->ToolsMenuElement_Click(0);
+            editor = qobject_cast<frmMailEditor*>(Forms::find("frmMailEditor"));
+            QVERIFY(editor && editor->isVisible() && editor->mTemplate);
+            editor->mTemplate->Dirty = true;
+            MsgBoxScript::answer(vbCancel);   // "Do you wish to save them?" at the shutdown's unloading
+        }
         bool timedOut = false;
         QTimer watchdog;
         watchdog.setSingleShot(true);
@@ -788,6 +806,12 @@ private slots:
         QApplication::exec();
         QVERIFY(!timedOut);
         QVERIFY(!help->isVisible());
+        if (editorKeepsItsChanges) {
+            QCOMPARE(MsgBoxScript::last().prompt, QString("Changes have been made.  Do you wish to save them?"));
+            QVERIFY(!editor->isVisible());
+            editor->mTemplate->Dirty = false;
+            Forms::unload(editor);
+        }
         w = nullptr;
     }
 
