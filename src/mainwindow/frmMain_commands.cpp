@@ -396,7 +396,9 @@ void frmMain::CheckTestRules()
 
 void frmMain::BigToolBar_ButtonClick(int index)
 {
-    gStopRequested = false;
+    // A close waiting for the run to end keeps the run's stop request.
+    if (!mCloseAfterRun)
+        gStopRequested = false;
     switch (index) {
     case 1:
     case 2:

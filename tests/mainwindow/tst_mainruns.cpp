@@ -427,6 +427,8 @@ private slots:
             if (!asked) {
                 asked = true;
                 closeNow();
+                // A toolbar click while the close waits does not take back the stop request.
+                w->BigToolBar_ButtonClick(11);
             }
         };
         // Each run is closed once the first of its links has been dealt with: the test run when
