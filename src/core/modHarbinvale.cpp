@@ -130,8 +130,17 @@ void RestartProgram(const QString& sTitle)
 {
     MsgBox(kProductName + QStringLiteral(" will now restart."), vbInformation | vbOKOnly, sTitle);
     gRestarting = true;
+    // The program goes on while its windows are unloaded and loaded again: the last window
+    // closing on the way must not end it.
+    const bool quitOnLastWindow = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     UnloadAllForms(false);
     Main();
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
+    // A start that loads no window (the database file gone) ends the program, as it does at
+    // the first start.
+    if (Forms::count() == 0)
+        QCoreApplication::quit();
 }
 
 // The backup reminder of a normal exit: the text to ask, or an empty text when none is due.

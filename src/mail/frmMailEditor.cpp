@@ -164,6 +164,7 @@ void frmMailEditor::BuildWindow()
     }
     menuHelp = menuBar()->addAction(QStringLiteral("&Help"));
     menuHelp->setObjectName(QStringLiteral("menuHelp"));
+    menuHelp->setShortcut(QKeySequence(Qt::Key_F1));
     connect(menuHelp, &QAction::triggered, this, &frmMailEditor::menuHelp_Click);
 
     // Toolbar strip.

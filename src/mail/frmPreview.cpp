@@ -5,14 +5,15 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/UiHelpers.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 
 namespace {
 QPointer<frmPreview> g_preview;
@@ -82,6 +83,11 @@ frmPreview::frmPreview()
     txtReply->setObjectName(QStringLiteral("txtReply"));
     txtReply->setVisible(false);
     setTwips(txtReply, 7200, 5400, 375, 285);
+    // The run resets the reply to "0" as it puts up each message.
+    connect(txtReply, &QLineEdit::textChanged, this, [this](const QString& reply) {
+        if (reply == QLatin1String("0"))
+            mShownAt.start();
+    });
 
     buttonHelp = new QPushButton(QStringLiteral("&Help"), this);
     buttonHelp->setObjectName(QStringLiteral("buttonHelp"));
@@ -94,6 +100,9 @@ frmPreview::frmPreview()
     setTabOrder(Command1[1], Command1[2]);
     setTabOrder(Command1[2], Command1[3]);
     setTabOrder(Command1[3], buttonHelp);
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setObjectName(QStringLiteral("HelpKey"));
+    connect(help, &QShortcut::activated, this, &frmPreview::buttonHelp_Click);
     Form_Load();
 }
 
@@ -144,6 +153,10 @@ void frmPreview::closeEvent(QCloseEvent* e)
 
 void frmPreview::Command1_Click(int index)
 {
+    // The next message comes up within milliseconds of an answer, so the second click of a
+    // double-click would answer it unseen.
+    if (mShownAt.isValid() && mShownAt.elapsed() < QApplication::doubleClickInterval())
+        return;
     ignoreErrors([&] { txtReply->setText(QString::number(index)); });
 }
 

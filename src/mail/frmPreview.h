@@ -1,6 +1,7 @@
 #pragma once
 // The mail preview window: shows one merged message of a preview run and collects the user's
 // answer in the hidden reply box (1 OK, 2 Do not send, 3 Cancel; 0 while waiting).
+#include <QElapsedTimer>
 #include <QWidget>
 
 class QLineEdit;
@@ -32,4 +33,6 @@ private:
     void Form_Resize();
     void Command1_Click(int index);
     void buttonHelp_Click();
+
+    QElapsedTimer mShownAt;   // since the message in view appeared
 };

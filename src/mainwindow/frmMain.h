@@ -117,6 +117,14 @@ public:
     // The hidden import command: Ctrl+Shift+I (Alt may be held too), then the access code.
     void HiddenImport();
 
+    // The run in progress. While one is active (a preview waiting for its answer included), the
+    // run guard holds back every command that would close or replace the database, change sites
+    // or links, start another run, import or export; Stop and the results log stay usable.
+    enum class Run { None, Test, Send, Preview };
+    Run activeRun() const { return mRun; }
+    // The commands the run guard holds back, menu items, toolbar buttons and push buttons alike.
+    QList<QObject*> RunGuardedCommands() const;
+
     // The busy state of send and test runs, and one tick of the logo animation.
     void EnterBusyState(bool testRun);
     void LeaveBusyState();
@@ -169,6 +177,8 @@ private:
     void installSiteEditor();
     void runMail(bool preview);
     void runTest();
+    void beginRun(Run kind);
+    void endRun();
     void newLink(Trap& t);
     void editLink(Trap& t);
     void setEmail(Trap& t);
@@ -255,4 +265,7 @@ private:
     bool mFillingTree = false;
     bool mClosing = false;
     bool mBuilt = false;
+    Run mRun = Run::None;
+    bool mCloseAfterRun = false;            // a close asked for during the run, done at its end
+    QList<QPointer<QObject>> mHeldByRun;    // what the guard disabled, to be given back
 };

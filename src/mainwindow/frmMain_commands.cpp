@@ -111,6 +111,9 @@ void frmMain::installKeyPreview()
 
 void frmMain::HiddenImport()
 {
+    // An import is held back during a run, as the menu's Import item is.
+    if (mRun != Run::None)
+        return;
     if (!hasSites()) {
         showNoSites();
         return;
@@ -219,9 +222,60 @@ void frmMain::ServicesMenuElement_Click(int index)
     }
 }
 
-// A preview run leaves the window idle: the preview window is modeless and waits for the user.
+// ---- runs and the run guard -----------------------------------------------------------------
+
+QList<QObject*> frmMain::RunGuardedCommands() const
+{
+    QList<QObject*> held;
+    const auto add = [&held](const auto& items, std::initializer_list<int> indexes) {
+        for (int i : indexes)
+            if (i < items.size() && items[i])
+                held << items[i];
+    };
+    add(ServicesMenuElement, {0, 1, 2, 4, 5});      // the runs, import and export
+    add(BigToolBarButtons, {1, 2, 4});
+    add(SitesMenuElement, {0, 1, 2, 3, 5});         // every Sites command
+    add(SiteButtons, {0, 1, 2, 3});
+    add(LinkMenuElement, {0, 1, 2, 6, 7, 8, 9});    // the Links commands that add, change or delete links
+    add(LinkButtons, {0, 1, 2, 3, 4, 5, 6});
+    add(ToolsMenuElement, {2, 3, 4});               // backup and restore, repair, compact
+    return held;
+}
+
+// The runs rely on the database, the current site and the links they walk staying as they
+// were until they return, so what could change them is held back for the run's length.
+void frmMain::beginRun(Run kind)
+{
+    mRun = kind;
+    mHeldByRun.clear();
+    for (QObject* command : RunGuardedCommands()) {
+        if (!command->property("enabled").toBool())
+            continue;   // off for a reason of its own: it stays off after the run too
+        command->setProperty("enabled", false);
+        mHeldByRun << command;
+    }
+}
+
+void frmMain::endRun()
+{
+    for (const QPointer<QObject>& command : std::as_const(mHeldByRun))
+        if (command)
+            command->setProperty("enabled", true);
+    mHeldByRun.clear();
+    mRun = Run::None;
+    if (mCloseAfterRun) {
+        // The window was closed while the run worked; the run has ended and written back what
+        // it had, so the close goes ahead now.
+        mCloseAfterRun = false;
+        close();
+    }
+}
+
+// A preview run does not enter the busy state: the preview window is modeless and waits for
+// the user. It is a run all the same, held by the run guard until it returns.
 void frmMain::runMail(bool preview)
 {
+    beginRun(preview ? Run::Preview : Run::Send);
     if (!preview)
         EnterBusyState(false);
     ignoreErrors([&] {
@@ -239,6 +293,7 @@ void frmMain::runMail(bool preview)
     } else {
         LeaveBusyState();
     }
+    endRun();
 }
 
 void frmMain::runTest()
@@ -255,6 +310,7 @@ void frmMain::runTest()
     });
     if (cancelled == 1)
         return;
+    beginRun(Run::Test);
     EnterBusyState(true);
     ignoreErrors([&] {
         if (!mHTTP)
@@ -264,6 +320,7 @@ void frmMain::runTest()
         mHTTP->CheckLinks();
     });
     LeaveBusyState();
+    endRun();
 }
 
 QString frmMain::FormatLinkCaption(const QVariant& Title, const QVariant& HomePage)
@@ -339,7 +396,9 @@ void frmMain::CheckTestRules()
 
 void frmMain::BigToolBar_ButtonClick(int index)
 {
-    gStopRequested = false;
+    // A close waiting for the run to end keeps the run's stop request.
+    if (!mCloseAfterRun)
+        gStopRequested = false;
     switch (index) {
     case 1:
     case 2:

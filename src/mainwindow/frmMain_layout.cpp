@@ -158,8 +158,9 @@ void frmMain::buildMenus()
         a->setObjectName(QStringLiteral("HelpMenuElement_%1").arg(i));
         HelpMenuElement.append(a);
     }
+    // F1 belongs to the main window alone: the other windows open their own topics with it.
     HelpMenuElement[0]->setShortcut(QKeySequence(Qt::Key_F1));
-    HelpMenuElement[0]->setShortcutContext(Qt::ApplicationShortcut);
+    HelpMenuElement[0]->setShortcutContext(Qt::WindowShortcut);
     HelpMenuElement[4]->setCheckable(true);
     HVXOnline = addItems(HVXOnlineMenu, QStringLiteral("HVXOnline"),
                          {QStringLiteral("Harbinvale &Home Page"), QStringLiteral("Product &Support Page"), QStringLiteral("Check for &Updates")});

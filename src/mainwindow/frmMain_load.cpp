@@ -179,8 +179,12 @@ void frmMain::Form_Load()
     t.step(13, [&] {
         gSuppressEvents = true;
         show();
-        SSSplitter->setSizes({twipsToPixelsY(int(gPaneTop.toDouble())), qMax(1, SSSplitter->height() - twipsToPixelsY(int(gPaneTop.toDouble())))});
-        TopSplitter->setSizes({twipsToPixelsX(int(gPaneLeft.toDouble())), qMax(1, TopSplitter->width() - twipsToPixelsX(int(gPaneLeft.toDouble())))});
+        // The second pane takes what the first and the split bar leave: sizes that add up to
+        // more than there is would be scaled down, and the stored split would come back smaller.
+        const int top = twipsToPixelsY(int(gPaneTop.toDouble()));
+        const int left = twipsToPixelsX(int(gPaneLeft.toDouble()));
+        SSSplitter->setSizes({top, qMax(1, SSSplitter->height() - SSSplitter->handleWidth() - top)});
+        TopSplitter->setSizes({left, qMax(1, TopSplitter->width() - TopSplitter->handleWidth() - left)});
         ArrangePanes();
         gSuppressEvents = false;
         DoEvents();
@@ -274,6 +278,14 @@ void frmMain::resizeEvent(QResizeEvent* e)
 
 void frmMain::closeEvent(QCloseEvent* e)
 {
+    // A run still works on the database and on this window: it is stopped as Stop does, and
+    // the window closes when the run has ended and written back what it had.
+    if (mRun != Run::None && !mClosing) {
+        mCloseAfterRun = true;
+        ignoreErrors([&] { BigToolBar_ButtonClick(6); });
+        e->ignore();
+        return;
+    }
     // Closing is never refused.
     if (mClosing) {
         e->accept();
@@ -302,6 +314,18 @@ void frmMain::closeEvent(QCloseEvent* e)
     if (MainWindow() == this)
         SetMainWindow(nullptr);
     ignoreErrors([&] { ShutDown(gEnding); });
+    // Windows outside the program's own list (the help window) close too, and one that refused
+    // its unloading above is hidden without being asked again: the program ends when this window
+    // has closed, the database is closed by now, and a copy left without a main window would
+    // hold off every later start.
+    ignoreErrors([&] {
+        for (QWidget* other : QApplication::topLevelWidgets()) {
+            if (other == this || other->parentWidget() || !other->isVisible())
+                continue;
+            if (Forms::isLoaded(other) || !other->close())
+                other->hide();
+        }
+    });
     e->accept();
     ignoreErrors([&] { SetMousePointer(vbDefault); });
 }

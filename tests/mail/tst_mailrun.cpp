@@ -15,6 +15,7 @@
 #include "platform/ui/UiHelpers.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -36,6 +37,13 @@ QWidget* previewWindow()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == "frmPreview" && Forms::isLoaded(w)) return w;
     return nullptr;
+}
+
+// The preview window while its message waits for an answer, or none.
+QWidget* previewAwaitingAnswer()
+{
+    QWidget* w = previewWindow();
+    return w && w->isVisible() && w->findChild<QLineEdit*>("txtReply")->text() == "0" ? w : nullptr;
 }
 }
 
@@ -402,20 +410,29 @@ private slots:
         QList<Shown> shown;
         const QList<int> answers{1, 2, 3};
         bool secondRunRefused = false;
+        // A click sooner than a double-click interval after a message came up would not count.
+        QElapsedTimer up;
+        bool waiting = false;
         QTimer answerer;
         connect(&answerer, &QTimer::timeout, this, [&] {
-            QWidget* w = previewWindow();
-            if (!w || !w->isVisible()) return;
-            auto* reply = w->findChild<QLineEdit*>("txtReply");
-            if (reply->text() != "0" || shown.size() >= answers.size()) return;
-            shown.append({w->windowTitle(), w->findChild<QPlainTextEdit*>("txtPreview")->toPlainText()});
-            if (shown.size() == 1) {
-                const QString logBefore = StatusLogText(&box);
-                clsMail other;
-                other.setStatusLog(&box);
-                other.SendMail(true);
-                secondRunRefused = StatusLogText(&box) == logBefore;
+            QWidget* w = previewAwaitingAnswer();
+            if (!w) return;
+            if (!waiting) {
+                if (shown.size() >= answers.size()) return;
+                waiting = true;
+                up.start();
+                shown.append({w->windowTitle(), w->findChild<QPlainTextEdit*>("txtPreview")->toPlainText()});
+                if (shown.size() == 1) {
+                    const QString logBefore = StatusLogText(&box);
+                    clsMail other;
+                    other.setStatusLog(&box);
+                    other.SendMail(true);
+                    secondRunRefused = StatusLogText(&box) == logBefore;
+                }
+                return;
             }
+            if (up.elapsed() <= QApplication::doubleClickInterval()) return;
+            waiting = false;
             QTest::mouseClick(w->findChild<QPushButton*>("Command1_" + QString::number(answers[shown.size() - 1])),
                               Qt::LeftButton);
         });
@@ -454,6 +471,42 @@ private slots:
         QCOMPARE(linkField(a, "Offers").toInt(), 0);
         QCOMPARE(sink.count(), sentBefore);
         QVERIFY(!previewWindow());
+    }
+
+    // The second click of a double-click lands on the next message, which comes up within
+    // milliseconds of the first: it does not answer that message.
+    void previewIgnoresAClickRightAfterAMessageAppears()
+    {
+        addSite("Alpha", sink.port());
+        assignTemplate("Alpha", 1, addTemplate(1, "Offer", "Hello", "Let us swap links."));
+        const int a = addLink("Alpha", "A link", "a@p.example", 1);
+        const int b = addLink("Alpha", "B link", "b@p.example", 1);
+        QStringList captions;   // each message as it came up
+        QString replyAfterQuickClick;
+        QElapsedTimer up;
+        QTimer answerer;
+        connect(&answerer, &QTimer::timeout, this, [&] {
+            QWidget* w = previewAwaitingAnswer();
+            if (!w) return;
+            if (captions.isEmpty() || captions.last() != w->windowTitle()) {
+                captions << w->windowTitle();
+                up.start();
+                if (captions.size() == 2) {
+                    QTest::mouseClick(w->findChild<QPushButton*>("Command1_2"), Qt::LeftButton);
+                    replyAfterQuickClick = w->findChild<QLineEdit*>("txtReply")->text();
+                }
+                return;
+            }
+            if (up.elapsed() > QApplication::doubleClickInterval())
+                QTest::mouseClick(w->findChild<QPushButton*>(captions.size() == 1 ? "Command1_2" : "Command1_1"), Qt::LeftButton);
+        });
+        answerer.start(5);
+        run(true);
+        answerer.stop();
+        QCOMPARE(captions, (QStringList{"Preview E-mail [A link]", "Preview E-mail [B link]"}));
+        QCOMPARE(replyAfterQuickClick, QString("0"));
+        QCOMPARE(linkField(a, "EmailQueue").toInt(), 2);
+        QCOMPARE(linkField(b, "EmailQueue").toInt(), 1);
     }
 
     void previewWindowLayout()

@@ -1,5 +1,6 @@
-// The main window's test runs against a local web server: the busy state while a run works, the
-// kept run object used again, and a stopped run followed by a full one.
+// The main window's runs against local servers: the busy state while a run works, the kept run
+// object used again, a stopped run followed by a full one, the run guard over the other
+// commands, and closing the window in the middle of each kind of run.
 #include "../linktest/LinkTestServers.h"
 #include "Seed.h"
 #include "TestEnv.h"
@@ -8,21 +9,107 @@
 #include "core/clsStatusLog.h"
 #include "core/globals.h"
 #include "core/modHarbinvale.h"
+#include "mail/frmPreview.h"
 #include "platform/jet/Database.h"
 #include "platform/shell/SettingsStore.h"
 #include "platform/ui/MsgBox.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
+
+namespace {
+// A mail server served by the test's own event loop, which the program's waits keep running.
+// It takes every message it is given; onConnection runs as each connection arrives.
+class MailDesk : public QObject
+{
+public:
+    std::function<void(int)> onConnection;   // with the connection's number, from 1
+    int accepted = 0;                        // messages taken since reset()
+
+    bool start()
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = m_server.nextPendingConnection())
+                serve(s);
+        });
+        return m_server.listen(QHostAddress::LocalHost, 0);
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    void reset()
+    {
+        m_connections = accepted = 0;
+        onConnection = nullptr;
+    }
+
+private:
+    void serve(QTcpSocket* s)
+    {
+        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        s->write("220 desk ready\r\n");
+        if (onConnection)
+            onConnection(++m_connections);
+        auto inData = std::make_shared<bool>(false);
+        auto pending = std::make_shared<QByteArray>();
+        connect(s, &QTcpSocket::readyRead, s, [this, s, inData, pending] {
+            pending->append(s->readAll());
+            for (qsizetype end; (end = pending->indexOf("\r\n")) >= 0;) {
+                const QByteArray line = pending->left(end);
+                pending->remove(0, end + 2);
+                if (*inData) {
+                    if (line == ".") {
+                        *inData = false;
+                        ++accepted;
+                        s->write("250 Queued\r\n");
+                    }
+                } else if (line.toUpper().startsWith("DATA")) {
+                    *inData = true;
+                    s->write("354 Go on\r\n");
+                } else if (line.toUpper().startsWith("QUIT")) {
+                    s->write("221 Bye\r\n");
+                    s->disconnectFromHost();
+                } else {
+                    s->write("250 OK\r\n");
+                }
+            }
+        });
+    }
+
+    QTcpServer m_server;
+    int m_connections = 0;
+};
+
+QWidget* previewWithMessage()
+{
+    if (!frmPreview::isLoaded())
+        return nullptr;
+    frmPreview* p = frmPreview::instance();
+    return p->isVisible() && p->txtReply->text() == "0" ? p : nullptr;
+}
+}
 
 class TestMainRuns : public QObject
 {
     Q_OBJECT
     std::unique_ptr<TestEnv> env;
     PageServer web;
-    frmMain* w = nullptr;
+    MailDesk desk;
+    QPointer<frmMain> w;
+
+    enum Kind { Test, Send, Preview };
+
+    // The commands' states before, during and after one run of each kind.
+    struct
+    {
+        QHash<QString, bool> before, during[3], after[3];
+    } guardSeen;
 
     // What the window looked like while the run worked, seen between its waits.
     struct Seen
@@ -31,12 +118,51 @@ class TestMainRuns : public QObject
         bool idleDuringRun = false;
     };
 
-    void runTest(Seen& seen, const std::function<void()>& whileBusy = {})
+    void open()
     {
+        LoadProgramSettings();
+        w = frmMain::load();
+        QVERIFY(w);
+    }
+
+    // Starts a run from the File menu and calls during() on every tick of a probe while the run
+    // is under way (its session begun, or the preview showing a message); returns when the run
+    // has returned.
+    void run(Kind kind, const std::function<void()>& during)
+    {
+        SetStatusLogText(w->txtResults, QString());
         QTimer probe;
         QObject::connect(&probe, &QTimer::timeout, [&] {
-            if (!StatusLogText(w->txtResults).contains("BEGIN LINK TEST SESSION"))
+            if (!w)
                 return;
+            const QString log = StatusLogText(w->txtResults);
+            const bool under = kind == Preview
+                ? previewWithMessage() != nullptr
+                : log.contains(kind == Test ? "BEGIN LINK TEST SESSION" : "BEGIN MAIL SESSION") && !log.contains("END ");
+            if (under)
+                during();
+        });
+        probe.start(2);
+        w->ServicesMenuElement_Click(kind == Test ? 2 : kind == Send ? 1 : 0);
+    }
+
+    // The run's own way to end early: Stop, or the preview's Cancel once the message has been
+    // up long enough for a click to count.
+    void endEarly(Kind kind, QElapsedTimer& shown)
+    {
+        if (kind != Preview) {
+            w->BigToolBar_ButtonClick(6);
+            return;
+        }
+        if (!shown.isValid())
+            shown.start();
+        else if (shown.elapsed() > QApplication::doubleClickInterval())
+            QTest::mouseClick(frmPreview::instance()->Command1[3], Qt::LeftButton);
+    }
+
+    void runTest(Seen& seen, const std::function<void()>& whileBusy = {})
+    {
+        run(Test, [&] {
             const bool busy = !w->TopRightPane->isEnabled() && !w->ServicesMenuElement[2]->isEnabled()
                 && w->LogoTimer->isActive() && w->gridLinkList->selectionMode() == QAbstractItemView::SingleSelection;
             if (busy) {
@@ -47,8 +173,35 @@ class TestMainRuns : public QObject
                 seen.idleDuringRun = true;
             }
         });
-        probe.start(1);
-        w->ServicesMenuElement_Click(2);
+    }
+
+    // Every command of the window by name, and whether it can be used now.
+    QHash<QString, bool> commands() const
+    {
+        QHash<QString, bool> out;
+        for (QAction* a : w->findChildren<QAction*>())
+            if (!a->objectName().isEmpty())
+                out[a->objectName()] = a->isEnabled();
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (!b->objectName().isEmpty())
+                out[b->objectName()] = b->isEnabled();
+        return out;
+    }
+
+    // The queues as every test here starts them: both test links queued with an old result,
+    // both mail links queued for e-mail.
+    void queueEverything()
+    {
+        gDB->Execute("UPDATE tblLinkList SET TestQueue = True, Results = 256, Status = 1 WHERE Title In ('One', 'Two')");
+        gDB->Execute("UPDATE tblLinkList SET EmailQueue = 0 WHERE Title In ('One', 'Two')");
+        gDB->Execute("UPDATE tblLinkList SET EmailQueue = 1 WHERE Title In ('Mail One', 'Mail Two')");
+        desk.reset();
+    }
+
+    static QVariant stored(DatabasePtr& db, const QString& title, const QString& field)
+    {
+        RecordsetPtr rs = db->OpenRecordset("SELECT " + field + " FROM tblLinkList WHERE Title = " + Seed::q(title));
+        return rs->Eof() ? QVariant() : rs->Value(field);
     }
 
 private slots:
@@ -56,17 +209,26 @@ private slots:
     {
         env = std::make_unique<TestEnv>();
         QVERIFY(web.start());
+        QVERIFY(desk.start());
         web.writePage("partner/full.html", "<html><body><a href='http://www.mysite.test/'>me</a></body></html>");
         web.writePage("mine/full.html", "<html><body><a href='http://www.partner.test/'>p</a></body></html>");
         QVERIFY(env->installShippedDatabases());
         {
             DatabasePtr db = OpenDatabase(env->dataDir() + "/Harbdat.mdb");
-            db->Execute("INSERT INTO tblSites (SiteID, HomePage, LinkPage, TestForMyLinkAtRecipSite, TestForRecipLinkAtMySite) "
-                        "VALUES ('MySite', 'http://www.mysite.test', " + Seed::q(web.url("mine/full.html")) + ", True, True)");
+            db->Execute("INSERT INTO tblSites (SiteID, HomePage, LinkPage, TestForMyLinkAtRecipSite, TestForRecipLinkAtMySite, "
+                        "Email, Sender, HostName, MailPort) VALUES ('MySite', 'http://www.mysite.test', "
+                        + Seed::q(web.url("mine/full.html")) + ", True, True, 'desk@mysite.test', 'Link Desk', '127.0.0.1', "
+                        + QString::number(desk.port()) + ")");
             for (const char* title : {"One", "Two"})
                 db->Execute(QString("INSERT INTO tblLinkList (SiteName, Title, HomePage, LinkPage, Status, TestQueue) VALUES "
                                     "('MySite', '%1', 'http://www.partner.test', %2, 1, True)")
                                 .arg(title, Seed::q(web.url("partner/full.html"))));
+            db->Execute("INSERT INTO tblMailMessages (Type, Template, Subject, Body) VALUES (1, 'Offer', 'Links', 'Shall we swap?')");
+            db->Execute("UPDATE tblSites SET EMessage1 = (SELECT Max(MessageID) FROM tblMailMessages)");
+            for (const char* title : {"Mail One", "Mail Two"})
+                db->Execute(QString("INSERT INTO tblLinkList (SiteName, Title, Email, Message, EmailQueue, Status) VALUES "
+                                    "('MySite', '%1', 'someone@partner.test', 1, 1, 1)")
+                                .arg(title));
             db->Close();
         }
         env->clearSettings();
@@ -74,13 +236,20 @@ private slots:
                                                              {"Site", "MySite"}, {"ClearResultsLog", "No"}})
             SaveSetting(kProductName, "General", kv.first, kv.second);
         MsgBoxScript::begin();
-        LoadProgramSettings();
-        w = frmMain::load();
+    }
+
+    void init()
+    {
+        if (!w)
+            open();
+        MsgBoxScript::begin();
+        queueEverything();
     }
 
     void cleanupTestCase()
     {
-        w->close();
+        if (w)
+            w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -102,7 +271,7 @@ private slots:
         // The next run starts with the stop request cleared and tests every queued link, with the
         // run object kept from the first run; so does the one after it.
         for (int run = 0; run < 2; ++run) {
-            gDB->Execute("UPDATE tblLinkList SET TestQueue = True");
+            gDB->Execute("UPDATE tblLinkList SET TestQueue = True WHERE Title In ('One', 'Two')");
             SetStatusLogText(w->txtResults, QString());
             const int before = web.requestCount();
             Seen seen;
@@ -115,6 +284,191 @@ private slots:
             RecordsetPtr rs = gDB->OpenRecordset("SELECT ID FROM tblLinkList WHERE TestQueue = True");
             QCOMPARE(rs->RecordCount(), 0L);
         }
+        QCOMPARE(MsgBoxScript::count(), 0);
+    }
+
+    // What each kind of run leaves usable while it works; afterwards every command is as it was.
+    void runGuardHoldsBackCommands_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("usableInTest");
+        QTest::addColumn<bool>("usableInSend");
+        QTest::addColumn<bool>("usableInPreview");
+        const auto row = [](const char* what, const char* command, bool test, bool send, bool preview) {
+            QTest::newRow(what) << QString::fromLatin1(command) << test << send << preview;
+        };
+        // Another run, and import and export.
+        row("Preview E-mail", "ServicesMenuElement_0", false, false, false);
+        row("Send E-mail", "ServicesMenuElement_1", false, false, false);
+        row("Test Links", "ServicesMenuElement_2", false, false, false);
+        row("Import Links", "ServicesMenuElement_4", false, false, false);
+        row("Export Links", "ServicesMenuElement_5", false, false, false);
+        row("toolbar Preview", "BigToolBar_1", false, false, false);
+        row("toolbar Send", "BigToolBar_2", false, false, false);
+        row("toolbar Test", "BigToolBar_4", false, false, false);
+        // The database closed or replaced.
+        row("Repair Database", "ToolsMenuElement_3", false, false, false);
+        row("Compact Database", "ToolsMenuElement_4", false, false, false);
+        // Sites and links changed.
+        row("Sites New", "SitesMenuElement_0", false, false, false);
+        row("Sites Edit", "SitesMenuElement_1", false, false, false);
+        row("Sites Copy", "SitesMenuElement_2", false, false, false);
+        row("Sites Rename", "SitesMenuElement_3", false, false, false);
+        row("Sites Delete", "SitesMenuElement_5", false, false, false);
+        row("New Site button", "SiteButtons_0", false, false, false);
+        row("Delete Site button", "SiteButtons_3", false, false, false);
+        row("Links New", "LinkMenuElement_0", false, false, false);
+        row("Links Edit", "LinkMenuElement_1", false, false, false);
+        row("Links Delete", "LinkMenuElement_2", false, false, false);
+        row("Set E-mail", "LinkMenuElement_6", false, false, false);
+        row("Set for Test", "LinkMenuElement_7", false, false, false);
+        row("Set Multiple Tests", "LinkMenuElement_8", false, false, false);
+        row("Change Status", "LinkMenuElement_9", false, false, false);
+        row("Delete Link button", "LinkButtons_2", false, false, false);
+        row("Change Status button", "LinkButtons_5", false, false, false);
+        // What stays: Stop (a preview is ended in its own window), the results log, leaving,
+        // reading and the windows that change neither.
+        row("Stop", "BigToolBar_6", true, true, false);
+        row("Save log", "ResultButtons_0", true, true, true);
+        row("Print log", "ResultButtons_1", true, true, true);
+        row("Clear log", "ResultButtons_2", true, true, true);
+        row("Exit", "ServicesMenuElement_10", true, true, true);
+        row("Site Report", "ServicesMenuElement_7", true, true, true);
+        row("Links Select All", "LinkMenuElement_4", true, true, true);
+        row("E-mail Templates", "ToolsMenuElement_0", true, true, true);
+        row("Help Contents", "HelpMenuElement_0", true, true, true);
+    }
+
+    void runGuardHoldsBackCommands()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, usableInTest);
+        QFETCH(bool, usableInSend);
+        QFETCH(bool, usableInPreview);
+        // One run of each kind serves the whole table.
+        if (guardSeen.before.isEmpty()) {
+            guardSeen.before = commands();
+            for (const Kind kind : {Test, Send, Preview}) {
+                queueEverything();
+                QElapsedTimer shown;
+                run(kind, [&] {
+                    if (guardSeen.during[kind].isEmpty())
+                        guardSeen.during[kind] = commands();
+                    endEarly(kind, shown);
+                });
+                guardSeen.after[kind] = commands();
+            }
+            QCOMPARE(MsgBoxScript::count(), 0);
+        }
+        QVERIFY2(guardSeen.before.contains(command), qPrintable(command));
+        const bool usable[3] = {usableInTest, usableInSend, usableInPreview};
+        for (const Kind kind : {Test, Send, Preview}) {
+            QVERIFY2(!guardSeen.during[kind].isEmpty(), qPrintable(QString("run %1 never got under way").arg(kind)));
+            QCOMPARE(guardSeen.during[kind].value(command), usable[kind]);
+            QCOMPARE(guardSeen.after[kind].value(command), guardSeen.before.value(command));
+        }
+    }
+
+    // The commands that broke a preview, asked for by key or code while it waits, are refused:
+    // the previewed link stays, no test run mixes into the mail run, the database stays open.
+    void previewRefusesWhatWouldBreakIt()
+    {
+        QElapsedTimer shown;
+        bool asked = false;
+        run(Preview, [&] {
+            if (!asked) {
+                asked = true;
+                w->gridLinkList->setFocus();
+                w->LinkMenuElement_Click(2);    // Delete: the highlighted row is the previewed link
+                w->ServicesMenuElement_Click(2);  // Test Links
+                w->ToolsMenuElement_Click(4);     // Compact
+                w->SitesMenuElement_Click(5);     // Delete the site
+                w->HiddenImport();
+            }
+            endEarly(Preview, shown);
+        });
+        QVERIFY(asked);
+        QCOMPARE(MsgBoxScript::count(), 0);
+        const QString log = StatusLogText(w->txtResults);
+        QVERIFY2(!log.contains("LINK TEST SESSION"), qPrintable(log));
+        QVERIFY2(log.contains("You canceled the e-mail preview."), qPrintable(log));
+        QVERIFY(gDB);
+        RecordsetPtr rs = gDB->OpenRecordset("SELECT ID FROM tblLinkList WHERE Title = 'Mail One'");
+        QCOMPARE(rs->RecordCount(), 1L);
+        QCOMPARE(w->activeRun(), frmMain::Run::None);
+    }
+
+    // The close box or File > Exit in the middle of a run stops the run as Stop does; the run
+    // writes back what it reached, and then the window closes as usual.
+    void closingDuringARunStopsItFirst_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("exitItem");
+        QTest::newRow("test run, close box") << int(Test) << false;
+        QTest::newRow("test run, Exit") << int(Test) << true;
+        QTest::newRow("send run, close box") << int(Send) << false;
+        QTest::newRow("send run, Exit") << int(Send) << true;
+        QTest::newRow("preview, close box") << int(Preview) << false;
+        QTest::newRow("preview, Exit") << int(Preview) << true;
+    }
+
+    void closingDuringARunStopsItFirst()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, exitItem);
+        const auto closeNow = [this, exitItem] {
+            if (exitItem)
+                w->ServicesMenuElement[10]->trigger();
+            else
+                w->windowHandle()->close();
+        };
+        bool asked = false;
+        const auto closeOnce = [&] {
+            if (!asked) {
+                asked = true;
+                closeNow();
+                // A toolbar click while the close waits does not take back the stop request.
+                w->BigToolBar_ButtonClick(11);
+            }
+        };
+        // Each run is closed once the first of its links has been dealt with: the test run when
+        // the first link's second page has been searched, the send run as it connects for the
+        // second message, the preview at its first message.
+        desk.onConnection = [&](int n) {
+            if (n == 2)
+                closeOnce();
+        };
+        run(Kind(kind), [&] {
+            if (kind == Preview || (kind == Test && StatusLogText(w->txtResults).count("Located ") >= 2))
+                closeOnce();
+        });
+        QVERIFY(asked);
+        QVERIFY(w);
+        const QString log = StatusLogText(w->txtResults);
+        QVERIFY2(log.contains("Stop button was pressed.  Process aborted."), qPrintable(log));
+        QVERIFY2(log.contains(kind == Test ? "END LINK TEST SESSION" : "END MAIL SESSION"), qPrintable(log));
+        QVERIFY(!w->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!w);
+        QVERIFY(!gDB);
+        QVERIFY(!frmPreview::isLoaded());
+
+        DatabasePtr db = OpenDatabase(env->dataDir() + "/Harbdat.mdb");
+        if (kind == Test) {
+            // The first link was written back in full; the second, never reached, keeps its
+            // place in the queue with the result the run cleared at its start.
+            QCOMPARE(stored(db, "One", "Status").toInt(), 2);
+            QCOMPARE(stored(db, "One", "Results").toInt(), 1);
+            QCOMPARE(stored(db, "One", "TestQueue").toBool(), false);
+            QCOMPARE(stored(db, "Two", "TestQueue").toBool(), true);
+            QCOMPARE(stored(db, "Two", "Results").toInt(), 0);
+        } else {
+            // A message the server took is out of the queue, one it did not take is still in it.
+            QCOMPARE(stored(db, "Mail One", "EmailQueue").toInt(), kind == Send ? 0 : 1);
+            QCOMPARE(stored(db, "Mail Two", "EmailQueue").toInt(), desk.accepted == 2 ? 0 : 1);
+            QCOMPARE(desk.accepted >= 1, kind == Send);
+        }
+        db->Close();
         QCOMPARE(MsgBoxScript::count(), 0);
     }
 };

@@ -4,6 +4,7 @@
 #include "TestEnv.h"
 #include "core/ModalWatcher.h"
 #include "mainwindow/LinkGridModel.h"
+#include "mainwindow/Registration.h"
 #include "mainwindow/frmMain.h"
 
 #include "core/Services.h"
@@ -17,6 +18,9 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/UiHelpers.h"
+#include "mail/clsMailTemplate.h"
+#include "mail/frmMailEditor.h"
+#include "mail/frmPreview.h"
 #include "records/frmCustomizeGrid.h"
 
 #include <QAction>
@@ -27,6 +31,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
+#include <QToolBar>
 #include <QTabBar>
 #include <QTableView>
 #include <QTimer>
@@ -622,6 +628,192 @@ private slots:
         QCOMPARE(w->Logo->property("LogoFrame").toInt(), 1);
         QVERIFY(w->TopRightPane->isEnabled());
         QVERIFY(!w->BigToolBarButtons[6]->isEnabled());
+    }
+
+    // ---- the panes, the toolbar strip and the split ----
+
+    void toolbarFollowsTheIconSize_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<QString>("logoList");
+        QTest::newRow("small") << 0 << 16 << "ImageList5";
+        QTest::newRow("medium") << 1 << 24 << "ImageList5";
+        QTest::newRow("large") << 2 << 32 << "ImageList8";
+    }
+
+    void toolbarFollowsTheIconSize()
+    {
+        QFETCH(int, size);
+        QFETCH(int, pixels);
+        QFETCH(QString, logoList);
+        open();
+        w->ToolbarPopupMenuSub_Click(size);
+        QCOMPARE(gIconSize, qint16(size));
+        QCOMPARE(w->BigToolBar->iconSize(), QSize(pixels, pixels));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(w->ToolbarPopupMenuSub[i]->isChecked(), i == size);
+        QCOMPARE(w->TopToolbar->height(), w->BigToolBar->height() + twipsToPixelsY(95));
+        QCOMPARE(w->TopToolbarFrame->height(), w->TopToolbar->height() + twipsToPixelsY(60));
+        QCOMPARE(w->Logo->height(), w->BigToolBar->height());
+        QCOMPARE(w->Logo->property("LogoList").toString(), logoList);
+        // The panes sit right under the strip, whatever its new height.
+        QTRY_COMPARE(w->SSSplitter->mapTo(w, QPoint(0, 0)).y(), w->TopToolbar->mapTo(w, QPoint(0, w->TopToolbar->height())).y());
+    }
+
+    // Heights worked out from a pane never drop below 15 twips, however small the pane.
+    void paneHeightsHaveAFloor_data()
+    {
+        QTest::addColumn<int>("topRow");     // pixels
+        QTest::addColumn<int>("leftColumn");
+        QTest::newRow("tiny rows") << 12 << 90;
+        QTest::newRow("roomy rows") << 200 << 120;
+    }
+
+    void paneHeightsHaveAFloor()
+    {
+        QFETCH(int, topRow);
+        QFETCH(int, leftColumn);
+        open();
+        const int total = w->SSSplitter->height() - w->SSSplitter->handleWidth();
+        const int bottomRow = total - topRow;
+        // The bottom row gets the room the top row leaves, so the tiny case squeezes only the top.
+        w->SSSplitter->setSizes({topRow, bottomRow});
+        w->TopSplitter->setSizes({leftColumn, w->TopSplitter->width() - w->TopSplitter->handleWidth() - leftColumn});
+        QTRY_COMPARE(w->TopLeftPane->height(), topRow);
+        const auto floored = [](int twips) { return twipsToPixelsY(twips > 0 ? twips : 15); };
+        const int h = pixelsToTwipsY(topRow);
+        QTRY_COMPARE(w->SiteList->height(), floored(h - 700));
+        QCOMPARE(w->SiteButtonContainer->y(), floored(h - 340));
+        QCOMPARE(w->LinkButtonContainer->y(), floored(h - 340));
+        const int strip = h - 700 > 0 ? h - 700 : 15;
+        QCOMPARE(w->gridLinkList->height(), floored(strip - 405));
+        QCOMPARE(w->txtResults->height(), floored(pixelsToTwipsY(w->BottomPane->height()) - 445));
+        // A tiny bottom row floors the log box too.
+        w->SSSplitter->setSizes({total - 12, 12});
+        QTRY_COMPARE(w->BottomPane->height(), 12);
+        QCOMPARE(w->txtResults->height(), floored(pixelsToTwipsY(12) - 445));
+    }
+
+    // The split the user drags is stored at once and comes back exactly at the next start.
+    void splitComesBackAfterReopening()
+    {
+        open();
+        const int total = w->SSSplitter->height() - w->SSSplitter->handleWidth();
+        w->SSSplitter->setSizes({137, total - 137});
+        w->TopSplitter->setSizes({151, w->TopSplitter->width() - w->TopSplitter->handleWidth() - 151});
+        emit w->SSSplitter->splitterMoved(137, 1);   // as the end of a drag reports it
+        QCOMPARE(gPaneTop, QString::number(pixelsToTwipsY(137)));
+        QCOMPARE(gPaneLeft, QString::number(pixelsToTwipsX(151)));
+        w->close();
+        w = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        open();
+        QCOMPARE(w->TopSplitter->height(), 137);
+        QCOMPARE(w->TopLeftPane->width(), 151);
+    }
+
+    // ---- F1, restarting and closing ----
+
+    // F1 in each window opens that window's own topic; the main window's is the contents.
+    void f1OpensEachWindowsOwnTopic()
+    {
+        open();
+        const auto topicAfterF1 = [](QWidget* window) {
+            window->show();
+            window->activateWindow();
+            if (!QTest::qWaitForWindowActive(window))
+                return QString("window not active");
+            QTest::keyClick(window, Qt::Key_F1);
+            HelpWindow* help = HelpWindow::existing();
+            return help && help->isVisible() ? help->browser()->source().fileName() : QString();
+        };
+        QCOMPARE(topicAfterF1(w), QString("1.html"));
+        w->ToolsMenuElement_Click(0);
+        QWidget* editor = Forms::find("frmMailEditor");
+        QVERIFY(editor);
+        QCOMPARE(topicAfterF1(editor), QString("101.html"));
+        Forms::unload(editor);
+        QCOMPARE(topicAfterF1(frmPreview::instance()), QString("111.html"));
+        frmPreview::unload();
+        QCOMPARE(topicAfterF1(w), QString("1.html"));
+        HelpWindow::existing()->hide();
+    }
+
+    // A restart unloads every window and loads the main window again while the program's
+    // event loop goes on running.
+    void restartLoadsTheMainWindowAgain()
+    {
+        open();
+        QPointer<frmMain> first = w;
+        bool reloaded = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* again = qobject_cast<frmMain*>(Forms::find("frmMain"));
+            if (!first && again && again->isVisible()) {
+                reloaded = true;
+                QCoreApplication::exit(0);   // quit() would close the windows first
+            }
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(0); });
+        RegisterWindows();
+        QTimer::singleShot(0, [] { RestartProgram(kProductName); });
+        poll.start(10);
+        watchdog.start(30000);
+        QApplication::exec();
+        QVERIFY(reloaded);
+        QVERIFY(!first);
+        w = qobject_cast<frmMain*>(Forms::find("frmMain"));
+        QVERIFY(w);
+        QVERIFY(gDB);
+        QCOMPARE(MsgBoxScript::last().prompt, QString("Harbinvale will now restart."));
+    }
+
+    // Closing the main window ends the program, also with the help window open, or with the
+    // template editor kept open by its save question.
+    void closingEndsTheProgram_data()
+    {
+        QTest::addColumn<bool>("editorKeepsItsChanges");
+        QTest::newRow("help window open") << false;
+        QTest::newRow("editor refuses to close") << true;
+    }
+
+    void closingEndsTheProgram()
+    {
+        QFETCH(bool, editorKeepsItsChanges);
+        open();
+        w->HelpMenuElement_Click(0);
+        HelpWindow* help = HelpWindow::existing();
+        QVERIFY(help && help->isVisible());
+        QPointer<frmMailEditor> editor;
+        if (editorKeepsItsChanges) {
+            w->ToolsMenuElement_Click(0);
+            editor = qobject_cast<frmMailEditor*>(Forms::find("frmMailEditor"));
+            QVERIFY(editor && editor->isVisible() && editor->mTemplate);
+            editor->mTemplate->Dirty = true;
+            MsgBoxScript::answer(vbCancel);   // "Do you wish to save them?" at the shutdown's unloading
+        }
+        bool timedOut = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [&] {
+            timedOut = true;
+            QCoreApplication::exit(0);
+        });
+        QTimer::singleShot(0, w, [this] { w->close(); });
+        watchdog.start(30000);
+        QApplication::exec();
+        QVERIFY(!timedOut);
+        QVERIFY(!help->isVisible());
+        if (editorKeepsItsChanges) {
+            QCOMPARE(MsgBoxScript::last().prompt, QString("Changes have been made.  Do you wish to save them?"));
+            QVERIFY(!editor->isVisible());
+            editor->mTemplate->Dirty = false;
+            Forms::unload(editor);
+        }
+        w = nullptr;
     }
 
     void everyCommandIsEnabled()

@@ -80,15 +80,17 @@ void unloadAll(const std::function<bool(QWidget*)>& keep)
                 return true;
         return false;
     };
+    QList<QWidget*> asked;   // a window that refused once is not asked again in this walk
     for (int pass = 0; pass < 2; ++pass) {
         for (auto it = snapshot.crbegin(); it != snapshot.crend(); ++it) {
             QPointer<QWidget> w(*it);
             if (!w || !isLoaded(w))
                 continue;   // an earlier unload in this walk already closed it
-            if (keep(w))
+            if (keep(w) || asked.contains(w))
                 continue;
             if (pass == 0 && ownedByLoaded(w))
                 continue;
+            asked.append(w);
             try {
                 unload(w);
             } catch (...) {
