@@ -74,7 +74,8 @@ void rewriteThroughWorkCopy(const QString& procName, const QString& doneText, bo
     if (!t.left()) t.step(4, [] { SetMousePointer(vbHourglass); });
     if (!t.left()) t.step(5, [] { CloseSharedDatabase(); });
     if (!t.left()) t.step(6, [&] {
-        // A work copy left behind by an earlier failure is stale.
+        // Work copies left behind by earlier runs that were interrupted are stale.
+        RemoveStaleWorkCopies(live);
         if (QFile::exists(work) && !QFile::remove(work))
             throw RuntimeError(ErrNo::PermissionDenied, QStringLiteral("Permission denied"));
     });

@@ -11,6 +11,7 @@
 #include "version.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -118,6 +119,19 @@ private slots:
         const QString text = BackupReminderText();
         QLocale::setDefault(before);
         QCOMPARE(text, prompt);
+    }
+
+    void staleWorkCopiesClearedAtStart()
+    {
+        // A start with no main window to load: the file checks alone.
+        const QString data = env->dataDir() + "/";
+        for (const QString& name : {"Harbdat.mdb", "_Harbdat.mdb.aB12cD", "_Harbdat.mdb.aB12cD-journal", "_Harbdat.mdb"}) {
+            QFile f(data + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        Main();
+        unloadAll();
+        QCOMPARE(QDir(data).entryList(QDir::Files), QStringList{"Harbdat.mdb"});
     }
 
     void missingDatabaseEnds()

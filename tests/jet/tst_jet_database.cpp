@@ -26,6 +26,7 @@ private slots:
     void compactRefusals();
     void repairRebuildsDamagedFile();
     void repairRefusesOtherFiles();
+    void staleWorkCopiesRemoved();
     void shippedFilesServeTheSqliteTool();
 
 private:
@@ -305,6 +306,35 @@ void tst_JetDatabase::repairRefusesOtherFiles()
     const QString open = fixtureWithRows(QStringLiteral("repair-open.mdb"), 3);
     DatabasePtr db = OpenDatabase(open);
     QCOMPARE(errorOf([&] { RepairDatabase(open); }), 3045);
+}
+
+void tst_JetDatabase::staleWorkCopiesRemoved()
+{
+    const QDir dir(env->home() + QStringLiteral("/stale"));
+    QVERIFY(dir.mkpath(QStringLiteral(".")));
+    const QStringList stale = {QStringLiteral("_Harbdat.mdb"), QStringLiteral("_Harbdat.mdb-journal"),
+                               QStringLiteral("_Harbdat.mdb.aB12cD"), QStringLiteral("_Harbdat.mdb.aB12cD-journal"),
+                               QStringLiteral("_harbdat.mdb.Zz9Zz9-wal")};
+    const QStringList kept = {QStringLiteral("Harbdat.mdb"), QStringLiteral("_Tips.mdb.aB12cD"),
+                              QStringLiteral("_Harbdat.mdb.toolong"), QStringLiteral("x_Harbdat.mdb"),
+                              QStringLiteral("Harbdat-damaged-2026-12-17-090200.mdb")};
+    for (const QString& name : stale + kept) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    // A work copy the engine has open is not stale.
+    const QString inUse = dir.filePath(QStringLiteral("_Harbdat.mdb.InUse1"));
+    QVERIFY(QFile::copy(shippedHarbdat(*env), inUse));
+    DatabasePtr db = OpenDatabase(inUse);
+    RemoveStaleWorkCopies(dir.filePath(QStringLiteral("Harbdat.mdb")));
+    QStringList expected = kept;
+    expected << QStringLiteral("_Harbdat.mdb.InUse1");
+    expected.sort();
+    QCOMPARE(dir.entryList(QDir::Files, QDir::Name), expected);
+    db->Close();
+    QVERIFY(RemoveStaleWorkCopies(dir.filePath(QStringLiteral("Harbdat.mdb"))));
+    QVERIFY(!QFile::exists(inUse));
 }
 
 void tst_JetDatabase::shippedFilesServeTheSqliteTool()

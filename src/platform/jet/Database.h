@@ -70,6 +70,10 @@ void CompactDatabase(const QString& source, const QString& destination, const QS
 // Checks the file and rebuilds it through a work copy beside it, which replaces it only once the
 // copy is whole; rows of a damaged table are saved as far as they can be read.
 void RepairDatabase(const QString& path);
+// Removes what interrupted compacts and repairs of the file left beside it: its work copies
+// ("_" and the file's name, with or without a six-character ending) and their journals. Files in
+// use are left alone. Returns whether every one of them is gone.
+bool RemoveStaleWorkCopies(const QString& path);
 // Whether a database file passes the engine's integrity check (opened read-only, never changed).
 bool CheckDatabase(const QString& path);
 // Puts a finished work copy in the place of a database file in one step, keeping the file's

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -167,6 +168,22 @@ void ReplaceDatabaseFile(const QString& workCopy, const QString& path)
         QFile::setPermissions(workCopy, QFile::permissions(path));
     if (std::rename(QFile::encodeName(workCopy).constData(), QFile::encodeName(path).constData()) != 0)
         throw jetError(JetErr::DiskError, QString(), kSource);
+}
+
+bool RemoveStaleWorkCopies(const QString& path)
+{
+    const QFileInfo fi(path);
+    const QRegularExpression pattern(QStringLiteral("^_%1(\\.[A-Za-z0-9]{6})?(-journal|-wal|-shm)?$")
+                                         .arg(QRegularExpression::escape(fi.fileName())),
+                                     QRegularExpression::CaseInsensitiveOption);
+    bool all = true;
+    const QFileInfoList entries = fi.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& e : entries) {
+        if (!pattern.match(e.fileName()).hasMatch() || Connection::inUse(e.absoluteFilePath()))
+            continue;
+        all = QFile::remove(e.absoluteFilePath()) && all;
+    }
+    return all;
 }
 
 bool CheckDatabase(const QString& path)
