@@ -25,6 +25,8 @@ private slots:
     void compactKeepsDataAndDropsPassword();
     void compactRefusals();
     void repairRebuildsDamagedFile();
+    void repairRecoversEveryReadableRow_data();
+    void repairRecoversEveryReadableRow();
     void repairRefusesOtherFiles();
     void staleWorkCopiesRemoved();
     void shippedFilesServeTheSqliteTool();
@@ -288,6 +290,84 @@ void tst_JetDatabase::repairRebuildsDamagedFile()
     RepairDatabase(path);
     QCOMPARE(OpenDatabase(path)->OpenRecordset(QStringLiteral("tblItems"))->RecordCount(), 2000L);
     QCOMPARE(QDir(env->home()).entryList({QStringLiteral("_repair*")}, QDir::Files), QStringList());
+}
+
+void tst_JetDatabase::repairRecoversEveryReadableRow_data()
+{
+    // Which pages of a 20,000-row table are overwritten: leaves of the table or of its index,
+    // counted from the first (0), or "last".
+    QTest::addColumn<QString>("tree");
+    QTest::addColumn<QStringList>("leaves");
+    QTest::newRow("one bad page") << "tblItems" << QStringList{QStringLiteral("mid")};
+    QTest::newRow("several bad pages, first and last among them")
+        << "tblItems" << QStringList{QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("mid"), QStringLiteral("last")};
+    QTest::newRow("bad page in an index only") << "idxName" << QStringList{QStringLiteral("mid")};
+}
+
+void tst_JetDatabase::repairRecoversEveryReadableRow()
+{
+    QFETCH(QString, tree);
+    QFETCH(QStringList, leaves);
+    const int rows = 20000;
+    const QString path = fixtureWithRows(QStringLiteral("salvage.mdb"), rows);
+    const qint64 pageSize = rawValue(path, QStringLiteral("PRAGMA page_size")).toLongLong();
+    // The leaf pages of the tree in key order, each with the number of rows it holds.
+    const QStringList pages = rawValue(path, QStringLiteral("SELECT group_concat(pageno || ':' || ncell, ' ') FROM "
+                                                            "(SELECT pageno, ncell FROM dbstat WHERE name = '%1' "
+                                                            "AND pagetype = 'leaf' ORDER BY path)").arg(tree))
+                                  .toString()
+                                  .split(QLatin1Char(' '));
+    QVERIFY(pages.size() > 10);
+    qint64 lost = 0;
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        for (const QString& which : leaves) {
+            const int i = which == QLatin1String("mid") ? int(pages.size()) / 2
+                : which == QLatin1String("last")        ? int(pages.size()) - 1
+                                                        : which.toInt();
+            const qint64 page = pages[i].section(QLatin1Char(':'), 0, 0).toLongLong();
+            lost += tree == QLatin1String("tblItems") ? pages[i].section(QLatin1Char(':'), 1).toLongLong() : 0;
+            QVERIFY(f.seek((page - 1) * pageSize));
+            f.write(QByteArray(int(pageSize), '\xA5'));
+        }
+    }
+    QVERIFY(rawValue(path, QStringLiteral("PRAGMA integrity_check")).toString() != QLatin1String("ok"));
+    QFile damaged(path);
+    QVERIFY(damaged.open(QIODevice::ReadOnly));
+    const QByteArray damagedBytes = damaged.readAll();
+    damaged.close();
+
+    const RepairReport report = RepairDatabase(path);
+
+    QCOMPARE(rawValue(path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblItems")).toLongLong(), rows - lost);
+    // Every row that is left is one of the originals, unchanged.
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblItems WHERE Name = 'item ' || printf('%05d', ID)")).toLongLong(),
+             rows - lost);
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name = 'idxName'")).toInt(), 1);
+    const QStringList kept = QDir(env->home()).entryList({QStringLiteral("salvage-damaged-*.mdb")}, QDir::Files);
+    if (lost == 0) {
+        QCOMPARE(report.losses.size(), 0);
+        QVERIFY(report.keptOriginal.isEmpty());
+        QCOMPARE(kept, QStringList());
+    } else {
+        QCOMPARE(report.losses.size(), 1);
+        QCOMPARE(report.losses[0].table, QStringLiteral("tblItems"));
+        QCOMPARE(report.losses[0].rows, lost);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(report.keptOriginal, env->home() + QLatin1Char('/') + kept[0]);
+        QFile original(report.keptOriginal);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QVERIFY(original.readAll() == damagedBytes);
+        QFile::remove(report.keptOriginal);
+    }
+    // New rows take numbers after the largest ever given, even when the last ones were lost.
+    DatabasePtr db = OpenDatabase(path);
+    db->Execute(QStringLiteral("INSERT INTO tblItems (Name) VALUES (\"new\")"));
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT ID FROM tblItems WHERE Name = 'new'")).toLongLong(), qint64(rows + 1));
+    db->Close();
+    QCOMPARE(QDir(env->home()).entryList({QStringLiteral("_salvage*")}, QDir::Files), QStringList());
 }
 
 void tst_JetDatabase::repairRefusesOtherFiles()
