@@ -29,6 +29,8 @@ private slots:
     void repairRecoversEveryReadableRow();
     void repairRefusesOtherFiles();
     void staleWorkCopiesRemoved();
+    void siteNamesDifferingInCaseAreOneKey_data();
+    void siteNamesDifferingInCaseAreOneKey();
     void shippedFilesServeTheSqliteTool();
 
 private:
@@ -415,6 +417,61 @@ void tst_JetDatabase::staleWorkCopiesRemoved()
     db->Close();
     QVERIFY(RemoveStaleWorkCopies(dir.filePath(QStringLiteral("Harbdat.mdb"))));
     QVERIFY(!QFile::exists(inUse));
+}
+
+void tst_JetDatabase::siteNamesDifferingInCaseAreOneKey_data()
+{
+    // Queries match site names without regard to case in any letter, so the key must too.
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("error");
+    for (const char* write : {"AddNew", "Execute", "copy query", "rename another"}) {
+        QTest::newRow(QByteArray(write).append(", lower-case umlaut").constData()) << write << QStringLiteral("ärger") << 3022;
+        QTest::newRow(QByteArray(write).append(", ASCII case").constData()) << write << QStringLiteral("ÄRGER") << 3022;
+        QTest::newRow(QByteArray(write).append(", accent differs").constData()) << write << QStringLiteral("Arger") << 0;
+    }
+    QTest::newRow("the site's own case changed") << "rename itself" << QStringLiteral("ärger") << 0;
+}
+
+void tst_JetDatabase::siteNamesDifferingInCaseAreOneKey()
+{
+    QFETCH(QString, write);
+    QFETCH(QString, name);
+    QFETCH(int, error);
+    const QString path = shippedHarbdat(*env);
+    DatabasePtr db = OpenDatabase(path);
+    addSite(db, QStringLiteral("Ärger"));
+    addSite(db, QStringLiteral("Other"));
+    const int result = errorOf([&] {
+        if (write == QLatin1String("AddNew")) {
+            RecordsetPtr rs = db->OpenRecordset(QStringLiteral("tblSites"));
+            rs->AddNew();
+            rs->setValue(QStringLiteral("SiteID"), name);
+            rs->Update();
+        } else if (write == QLatin1String("Execute")) {
+            db->Execute(QStringLiteral("INSERT INTO tblSites (SiteID) VALUES (\"%1\")").arg(name));
+        } else if (write == QLatin1String("copy query")) {
+            QueryDefPtr q = db->QueryDefs(QStringLiteral("qryCopySite"));
+            q->setParameter(QStringLiteral("SiteID"), QStringLiteral("Other"));
+            q->setParameter(QStringLiteral("NewSiteID"), name);
+            q->Execute();
+        } else {
+            RecordsetPtr rs = db->OpenRecordset(QStringLiteral("tblSites"));
+            rs->FindFirst(write == QLatin1String("rename itself") ? QStringLiteral("SiteID = \"Ärger\"") : QStringLiteral("SiteID = \"Other\""));
+            rs->Edit();
+            rs->setValue(QStringLiteral("SiteID"), name);
+            rs->Update();
+        }
+    });
+    QCOMPARE(result, error);
+    const int expected = error ? 2 : write == QLatin1String("rename itself") || write == QLatin1String("rename another") ? 2 : 3;
+    QCOMPARE(db->OpenRecordset(QStringLiteral("tblSites"))->RecordCount(), long(expected));
+    db->Close();
+    // The file needs nothing of the engine's to be read and written by the SQLite tool.
+    QProcess tool;
+    tool.start(QStringLiteral("sqlite3"), {path, QStringLiteral("INSERT INTO tblSites (SiteID) VALUES ('Tool'); PRAGMA integrity_check;")});
+    QVERIFY(tool.waitForFinished(10000));
+    QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()).trimmed(), QStringLiteral("ok"));
 }
 
 void tst_JetDatabase::shippedFilesServeTheSqliteTool()

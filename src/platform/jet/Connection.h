@@ -98,6 +98,10 @@ public:
     void schemaChanged();
     bool hasSystemTable(const QString& name);
     void ensureSystemTables();
+    // Makes every unique key that holds text refuse a value the engine's own text comparison finds
+    // equal to one already stored ("Ärger" beside "ärger"), as its queries would match both. The
+    // guards live on this connection only, so the file keeps a schema any SQLite tool reads.
+    void guardTextKeys();
 
     // The legacy database password.
     bool hasPassword();
