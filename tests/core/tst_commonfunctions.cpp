@@ -3,13 +3,13 @@
 #include "core/globals.h"
 #include "core/modCommonFunctions.h"
 #include "core/modErrorHandler.h"
-#include "platform/jet/JetText.h"
 #include "platform/ui/MsgBox.h"
 
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
 #include "platform/ui/Forms.h"
+#include "platform/jet/JetText.h"
 #include <QTest>
 
 class TestCommonFunctions : public QObject
