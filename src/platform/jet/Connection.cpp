@@ -284,6 +284,8 @@ std::shared_ptr<Connection> Connection::openRaw(const QString& path, bool readOn
     sqlite3_busy_timeout(db, 250);
     registerJetFunctions(db);
     sqlite3_set_authorizer(db, &Connection::authorize, c.get());
+    // A rollback takes back writes that the count of changes has already counted.
+    sqlite3_rollback_hook(db, [](void* self) { ++static_cast<Connection*>(self)->m_rollbacks; }, c.get());
     return c;
 }
 
@@ -462,13 +464,13 @@ qint64 Connection::lastInsertRowid() const
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
-std::pair<qint64, qint64> Connection::dataVersion()
+Connection::DataVersion Connection::dataVersion()
 {
     check();
     Trusted t(*this);
     Statement s(*this, QStringLiteral("PRAGMA data_version"), SqlContext::Internal);
     s.step();
-    return {sqlite3_total_changes64(m_db), s.columnInt64(0)};
+    return {sqlite3_total_changes64(m_db), m_rollbacks, s.columnInt64(0)};
 }
 
 void Connection::fail(int rc, SqlContext ctx) const
@@ -576,7 +578,7 @@ std::shared_ptr<const TableInfo> Connection::table(const QString& name)
         Statement v(*this, QStringLiteral("PRAGMA schema_version"), SqlContext::Internal);
         v.step();
         const qint64 version = v.columnInt64(0);
-        const qint64 data = dataVersion().second;
+        const qint64 data = dataVersion().others;
         if (version != m_schemaVersion || data != m_tablesDataVersion) {
             m_tables.clear();
             m_schemaVersion = version;

@@ -73,9 +73,15 @@ public:
     void execute(const QString& sql, const QVector<QVariant>& params = {}, SqlContext ctx = SqlContext::Query);
     int changes() const;
     qint64 lastInsertRowid() const;
-    // Changes whenever a row of the file may have changed since it was last taken: a write of
-    // this connection or a commit of any other. What was read under an equal value is current.
-    std::pair<qint64, qint64> dataVersion();
+    // Changes whenever a row of the file may have changed since it was last taken: a write or a
+    // rollback of this connection, or a commit of any other. What was read under an equal value
+    // is current.
+    struct DataVersion
+    {
+        qint64 changes = -1, rollbacks = -1, others = -1;
+        bool operator==(const DataVersion&) const = default;
+    };
+    DataVersion dataVersion();
 
     // The error for a failed SQLite call, numbered as the engine numbered it.
     [[noreturn]] void fail(int rc, SqlContext ctx = SqlContext::Query) const;
@@ -119,6 +125,7 @@ private:
     bool m_exclusive = false;
     bool m_readOnly = false;
     int m_trusted = 0;
+    qint64 m_rollbacks = 0;
     QHash<QString, sqlite3_stmt*> m_cache;
     qint64 m_schemaVersion = -1;
     qint64 m_tablesDataVersion = -1;   // other connections' commits may change MSysFields

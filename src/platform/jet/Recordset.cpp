@@ -84,7 +84,7 @@ struct Recordset::Impl
     // The current row as last read, and the file's data version it was read under: a row is
     // read again when the position or anything in the file has changed since.
     mutable int cachedPos = -1;
-    mutable std::pair<qint64, qint64> cachedVersion;
+    mutable Connection::DataVersion cachedVersion;
     mutable bool cachedMissing = false;
     mutable QVector<QVariant> cached;
 
