@@ -464,13 +464,19 @@ qint64 Connection::lastInsertRowid() const
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
-Connection::DataVersion Connection::dataVersion()
+Connection::DataVersion Connection::dataVersion() const
+{
+    check();
+    return {sqlite3_total_changes64(m_db), m_rollbacks};
+}
+
+qint64 Connection::othersVersion()
 {
     check();
     Trusted t(*this);
     Statement s(*this, QStringLiteral("PRAGMA data_version"), SqlContext::Internal);
     s.step();
-    return {sqlite3_total_changes64(m_db), m_rollbacks, s.columnInt64(0)};
+    return s.columnInt64(0);
 }
 
 void Connection::fail(int rc, SqlContext ctx) const
@@ -578,7 +584,7 @@ std::shared_ptr<const TableInfo> Connection::table(const QString& name)
         Statement v(*this, QStringLiteral("PRAGMA schema_version"), SqlContext::Internal);
         v.step();
         const qint64 version = v.columnInt64(0);
-        const qint64 data = dataVersion().others;
+        const qint64 data = othersVersion();
         if (version != m_schemaVersion || data != m_tablesDataVersion) {
             m_tables.clear();
             m_schemaVersion = version;

@@ -73,15 +73,15 @@ public:
     void execute(const QString& sql, const QVector<QVariant>& params = {}, SqlContext ctx = SqlContext::Query);
     int changes() const;
     qint64 lastInsertRowid() const;
-    // Changes whenever a row of the file may have changed since it was last taken: a write or a
-    // rollback of this connection, or a commit of any other. What was read under an equal value
-    // is current.
+    // Changes whenever this connection has written to the file or rolled writes back; cheap.
     struct DataVersion
     {
-        qint64 changes = -1, rollbacks = -1, others = -1;
+        qint64 changes = -1, rollbacks = -1;
         bool operator==(const DataVersion&) const = default;
     };
-    DataVersion dataVersion();
+    DataVersion dataVersion() const;
+    // Changes whenever another connection has committed to the file; asks the file.
+    qint64 othersVersion();
 
     // The error for a failed SQLite call, numbered as the engine numbered it.
     [[noreturn]] void fail(int rc, SqlContext ctx = SqlContext::Query) const;
