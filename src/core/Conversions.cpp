@@ -1,6 +1,7 @@
 #include "core/Conversions.h"
 
 #include "platform/ErrObject.h"
+#include "platform/jet/DateText.h"
 
 #include <QLocale>
 #include <cmath>
@@ -39,16 +40,6 @@ double roundHalfEven(double v)
     throw RuntimeError(ErrNo::Overflow, QStringLiteral("Overflow"));
 }
 
-QList<QString> dateFormats()
-{
-    const QLocale loc;
-    return {loc.dateTimeFormat(QLocale::ShortFormat), loc.dateTimeFormat(QLocale::LongFormat),
-            loc.dateFormat(QLocale::ShortFormat), loc.dateFormat(QLocale::LongFormat),
-            QStringLiteral("M/d/yyyy h:mm:ss AP"), QStringLiteral("M/d/yyyy h:mm AP"),
-            QStringLiteral("M/d/yyyy H:mm:ss"), QStringLiteral("M/d/yyyy H:mm"), QStringLiteral("M/d/yyyy"),
-            QStringLiteral("M/d/yy h:mm:ss AP"), QStringLiteral("M/d/yy"),
-            QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-ddTHH:mm:ss"), QStringLiteral("yyyy-MM-dd")};
-}
 }
 
 bool IsNumeric(const QString& text)
@@ -82,38 +73,20 @@ qint32 CLng(const QString& text)
 
 bool IsDate(const QString& text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return false;
-    const QLocale loc;
-    for (const QString& f : dateFormats()) {
-        if (loc.toDateTime(t, f).isValid() || QDateTime::fromString(t, f).isValid())
-            return true;
-    }
-    return false;
+    return ParseUserDate(text).isValid();
 }
 
 QDateTime CDate(const QString& text)
 {
-    const QString t = text.trimmed();
-    const QLocale loc;
-    for (const QString& f : dateFormats()) {
-        QDateTime d = loc.toDateTime(t, f);
-        if (!d.isValid())
-            d = QDateTime::fromString(t, f);
-        if (d.isValid())
-            return d;
-    }
-    typeMismatch();
+    const QDateTime d = ParseUserDate(text);
+    if (!d.isValid())
+        typeMismatch();
+    return d;
 }
 
 QString GeneralDate(const QDateTime& t)
 {
-    const QLocale loc;
-    QString timeFmt = loc.timeFormat(QLocale::LongFormat);
-    // The long time without a time zone.
-    timeFmt.remove(QLatin1Char('t'));
-    return loc.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') + loc.toString(t.time(), timeFmt.trimmed());
+    return GeneralDateText(t);
 }
 
 QString LongDate(const QDate& d)

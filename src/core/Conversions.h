@@ -9,6 +9,8 @@ bool IsNumeric(const QString& text);
 double CDbl(const QString& text);     // 13 when not a number
 qint16 CInt(const QString& text);     // 13 / 6
 qint32 CLng(const QString& text);     // 13 / 6
+// Dates in the user's forms first, then the engine's (platform/jet/DateText.h): a two-digit year
+// is 1930-2029, and what GeneralDate writes, CDate reads back as the same moment.
 bool IsDate(const QString& text);
 QDateTime CDate(const QString& text); // 13 when not a date
 // A date and time as text in the general date format (short date, blank, long time).

@@ -74,12 +74,14 @@ void rewriteThroughWorkCopy(const QString& procName, const QString& doneText, bo
     if (!t.left()) t.step(4, [] { SetMousePointer(vbHourglass); });
     if (!t.left()) t.step(5, [] { CloseSharedDatabase(); });
     if (!t.left()) t.step(6, [&] {
-        // A work copy left behind by an earlier failure is stale.
+        // Work copies left behind by earlier runs that were interrupted are stale.
+        RemoveStaleWorkCopies(live);
         if (QFile::exists(work) && !QFile::remove(work))
             throw RuntimeError(ErrNo::PermissionDenied, QStringLiteral("Permission denied"));
     });
+    RepairReport repair;
     if (repairFirst && !t.left())
-        t.step(7, [&] { RepairDatabase(live); });
+        t.step(7, [&] { repair = RepairDatabase(live); });
     bool copied = false;
     if (!t.left()) t.step(8, [&] {
         CompactDatabase(live, work, ConfigValue(QStringLiteral("LegacyDatabasePassword")));
@@ -95,8 +97,22 @@ void rewriteThroughWorkCopy(const QString& procName, const QString& doneText, bo
     clsDAO dao;
     ignoreErrors([&] { gDB = dao.OpenDB(live); });
     ignoreErrors([] { SetMousePointer(vbDefault); });
-    if (!failed && gDB)
+    if (failed || !gDB)
+        return;
+    if (repair.losses.isEmpty()) {
         MsgBox(QStringLiteral("The ") + kProductName + doneText, vbInformation | vbOKOnly, ProgramTitle());
+        return;
+    }
+    // Success is claimed only when nothing was lost; otherwise the user learns what is missing and
+    // where the damaged file is, to recover more from it or to restore a backup instead.
+    QStringList lines;
+    for (const RepairLoss& loss : repair.losses)
+        lines << QStringLiteral("    ") + loss.table + QStringLiteral(": ")
+                     + (loss.rows < 0 ? QStringLiteral("an unknown number of rows") : QStringLiteral("up to %1 row(s)").arg(loss.rows));
+    MsgBox(QStringLiteral("The ") + kProductName + QStringLiteral(" database was repaired, but not every row could be recovered:\r\n\r\n")
+               + lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\nThe damaged database was kept as ")
+               + repair.keptOriginal + QStringLiteral("."),
+           vbExclamation | vbOKOnly, ProgramTitle());
 }
 
 // The first question of both: Cancel ends, Yes offers the backup first.

@@ -8,6 +8,7 @@
 #include "core/modCommonFunctions.h"
 #include "core/modDBFunctions.h"
 #include "core/modErrorHandler.h"
+#include "platform/jet/Database.h"
 #include "platform/shell/SingleInstance.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MsgBox.h"
@@ -107,6 +108,8 @@ void Main()
         UnloadAllForms(false);
         return;
     }
+    // What an interrupted compact or repair left beside the file only takes up room.
+    ignoreErrors([] { RemoveStaleWorkCopies(gDataPath + QStringLiteral("Harbdat.mdb")); });
     if (!gRestarting) {
         t.step(5, [&] {
             frmSplash* splash = frmSplash::load();

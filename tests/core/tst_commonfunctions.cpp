@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "core/Conversions.h"
 #include "core/globals.h"
 #include "core/modCommonFunctions.h"
 #include "core/modErrorHandler.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QProcess>
 #include "platform/ui/Forms.h"
+#include "platform/jet/JetText.h"
 #include <QTest>
 
 class TestCommonFunctions : public QObject
@@ -87,6 +89,60 @@ private slots:
         QFETCH(QString, url);
         QFETCH(QString, host);
         QCOMPARE(GetDomainFromURL(url), host);
+    }
+
+    void generalDateReadsBack_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QDateTime>("moment");
+        for (const char* name : {"en_US", "en_GB", "de_DE"}) {
+            QTest::newRow(QByteArray(name).append(" morning").constData()) << name << QDateTime(QDate(2026, 12, 17), QTime(8, 1, 27));
+            QTest::newRow(QByteArray(name).append(" afternoon").constData()) << name << QDateTime(QDate(2026, 1, 2), QTime(20, 5, 0));
+            QTest::newRow(QByteArray(name).append(" midnight").constData()) << name << QDateTime(QDate(2024, 2, 29), QTime(0, 0, 0));
+            QTest::newRow(QByteArray(name).append(" first of window").constData()) << name << QDateTime(QDate(1930, 3, 4), QTime(12, 0, 1));
+            QTest::newRow(QByteArray(name).append(" last of window").constData()) << name << QDateTime(QDate(2029, 11, 30), QTime(23, 59, 59));
+        }
+    }
+    void generalDateReadsBack()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QDateTime, moment);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const QString text = GeneralDate(moment);
+        const bool readable = IsDate(text);
+        QDateTime back;
+        const int error = [&] {
+            try {
+                back = CDate(text);
+            } catch (const RuntimeError& e) {
+                return e.number();
+            }
+            return 0;
+        }();
+        QLocale::setDefault(before);
+        QVERIFY2(readable, qPrintable(text));
+        QCOMPARE(error, 0);
+        QCOMPARE(back, moment);
+    }
+
+    void twoDigitYearsAgree_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("year");
+        QTest::newRow("29") << "1/5/29" << 2029;
+        QTest::newRow("30") << "1/5/30" << 1930;
+        QTest::newRow("99") << "1/5/99" << 1999;
+        QTest::newRow("00") << "1/5/00" << 2000;
+        QTest::newRow("26 with time") << "12/17/26 8:01:27 AM" << 2026;
+    }
+    void twoDigitYearsAgree()
+    {
+        // The program's conversion and the engine's read a two-digit year alike.
+        QFETCH(QString, text);
+        QFETCH(int, year);
+        QCOMPARE(CDate(text).date().year(), year);
+        QCOMPARE(parseJetDate(text).date().year(), year);
     }
 
     void smallTests()

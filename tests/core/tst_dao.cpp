@@ -262,6 +262,43 @@ private slots:
         QCOMPARE(rawValue(live, "SELECT Title FROM tblLinkList WHERE SiteName = 'Alpha'").toString(), QString("kept"));
     }
 
+    void repairTellsWhatWasLost()
+    {
+        clsDAO dao;
+        UpdateDatabaseSchema(dao);
+        addSite(gDB, "Alpha");
+        CloseSharedDatabase();
+        rawExec(live, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                      "INSERT INTO tblLinkList (SiteName, Title) SELECT 'Alpha', 'link ' || i FROM n");
+        // One leaf page of the links in the middle is overwritten.
+        const QStringList leaves = rawValue(live, "SELECT group_concat(pageno || ':' || ncell, ' ') FROM (SELECT pageno, ncell "
+                                                  "FROM dbstat WHERE name = 'tblLinkList' AND pagetype = 'leaf' ORDER BY path)")
+                                       .toString()
+                                       .split(' ');
+        QVERIFY(leaves.size() > 4);
+        const QString leaf = leaves[leaves.size() / 2];
+        {
+            QFile f(live);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek((leaf.section(':', 0, 0).toLongLong() - 1) * rawValue(live, "PRAGMA page_size").toLongLong()));
+            f.write(QByteArray(512, '\xA5'));
+        }
+        MsgBoxScript::answer(vbNo);
+        MsgBoxScript::answer(vbOK);
+        Repairdatabase();
+        QCOMPARE(MsgBoxScript::count(), 2);
+        const QString kept = QDir(env->dataDir()).entryList({"Harbdat-damaged-*.mdb"}, QDir::Files).value(0);
+        QVERIFY(!kept.isEmpty());
+        QCOMPARE(MsgBoxScript::last().prompt, "The Harbinvale database was repaired, but not every row could be recovered:\r\n\r\n"
+                                              "    tblLinkList: up to " + leaf.section(':', 1) + " row(s)\r\n\r\n"
+                                              "The damaged database was kept as " + env->dataDir() + "/" + kept + ".");
+        QCOMPARE(MsgBoxScript::last().buttons, int(vbExclamation | vbOKOnly));
+        QVERIFY(gDB && gDB->IsOpen());
+        QCOMPARE(rawValue(live, "SELECT count(*) FROM tblLinkList").toInt(), 3000 - leaf.section(':', 1).toInt());
+        QCOMPARE(rawValue(live, "PRAGMA integrity_check").toString(), QString("ok"));
+        QFile::remove(env->dataDir() + "/" + kept);
+    }
+
     void compactCancelAndBackupOffer()
     {
         clsDAO dao;

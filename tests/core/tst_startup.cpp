@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "core/Conversions.h"
 #include "core/Services.h"
 #include "core/frmAbout.h"
 #include "core/frmSplash.h"
@@ -10,6 +11,7 @@
 #include "version.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -90,6 +92,46 @@ private slots:
         }
         // a normal exit saves the settings
         QCOMPARE(GetSetting("Harbinvale", "General", "AutoBackup"), autoBackup);
+    }
+
+    void reminderReadsTheBackupTime_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("daysAgo");
+        QTest::addColumn<QString>("prompt");   // empty: no reminder
+        for (const char* name : {"en_US", "en_GB", "de_DE"}) {
+            QTest::newRow(QByteArray(name).append(" just now").constData()) << name << 0 << "";
+            QTest::newRow(QByteArray(name).append(" 3 days").constData())
+                << name << 3 << "It has been 3 day(s) since your last backup.\r\n\r\nDo you wish to backup at this time?";
+        }
+    }
+    void reminderReadsTheBackupTime()
+    {
+        // The time is written as the backup window writes it, in the user's own date form.
+        QFETCH(QString, locale);
+        QFETCH(int, daysAgo);
+        QFETCH(QString, prompt);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        gAutoBackup = "Yes";
+        gDaysToReminder = 3;
+        gLastBackup = GeneralDate(QDateTime::currentDateTime().addDays(-daysAgo));
+        const QString text = BackupReminderText();
+        QLocale::setDefault(before);
+        QCOMPARE(text, prompt);
+    }
+
+    void staleWorkCopiesClearedAtStart()
+    {
+        // A start with no main window to load: the file checks alone.
+        const QString data = env->dataDir() + "/";
+        for (const QString& name : {"Harbdat.mdb", "_Harbdat.mdb.aB12cD", "_Harbdat.mdb.aB12cD-journal", "_Harbdat.mdb"}) {
+            QFile f(data + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        Main();
+        unloadAll();
+        QCOMPARE(QDir(data).entryList(QDir::Files), QStringList{"Harbdat.mdb"});
     }
 
     void missingDatabaseEnds()

@@ -26,7 +26,12 @@ private slots:
     void compactKeepsDataAndDropsPassword();
     void compactRefusals();
     void repairRebuildsDamagedFile();
+    void repairRecoversEveryReadableRow_data();
+    void repairRecoversEveryReadableRow();
     void repairRefusesOtherFiles();
+    void staleWorkCopiesRemoved();
+    void siteNamesDifferingInCaseAreOneKey_data();
+    void siteNamesDifferingInCaseAreOneKey();
     void shippedFilesServeTheSqliteTool();
 
 private:
@@ -321,6 +326,84 @@ void tst_JetDatabase::repairRebuildsDamagedFile()
     QCOMPARE(QDir(env->home()).entryList({QStringLiteral("_repair*")}, QDir::Files), QStringList());
 }
 
+void tst_JetDatabase::repairRecoversEveryReadableRow_data()
+{
+    // Which pages of a 20,000-row table are overwritten: leaves of the table or of its index,
+    // counted from the first (0), or "last".
+    QTest::addColumn<QString>("tree");
+    QTest::addColumn<QStringList>("leaves");
+    QTest::newRow("one bad page") << "tblItems" << QStringList{QStringLiteral("mid")};
+    QTest::newRow("several bad pages, first and last among them")
+        << "tblItems" << QStringList{QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("mid"), QStringLiteral("last")};
+    QTest::newRow("bad page in an index only") << "idxName" << QStringList{QStringLiteral("mid")};
+}
+
+void tst_JetDatabase::repairRecoversEveryReadableRow()
+{
+    QFETCH(QString, tree);
+    QFETCH(QStringList, leaves);
+    const int rows = 20000;
+    const QString path = fixtureWithRows(QStringLiteral("salvage.mdb"), rows);
+    const qint64 pageSize = rawValue(path, QStringLiteral("PRAGMA page_size")).toLongLong();
+    // The leaf pages of the tree in key order, each with the number of rows it holds.
+    const QStringList pages = rawValue(path, QStringLiteral("SELECT group_concat(pageno || ':' || ncell, ' ') FROM "
+                                                            "(SELECT pageno, ncell FROM dbstat WHERE name = '%1' "
+                                                            "AND pagetype = 'leaf' ORDER BY path)").arg(tree))
+                                  .toString()
+                                  .split(QLatin1Char(' '));
+    QVERIFY(pages.size() > 10);
+    qint64 lost = 0;
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        for (const QString& which : leaves) {
+            const int i = which == QLatin1String("mid") ? int(pages.size()) / 2
+                : which == QLatin1String("last")        ? int(pages.size()) - 1
+                                                        : which.toInt();
+            const qint64 page = pages[i].section(QLatin1Char(':'), 0, 0).toLongLong();
+            lost += tree == QLatin1String("tblItems") ? pages[i].section(QLatin1Char(':'), 1).toLongLong() : 0;
+            QVERIFY(f.seek((page - 1) * pageSize));
+            f.write(QByteArray(int(pageSize), '\xA5'));
+        }
+    }
+    QVERIFY(rawValue(path, QStringLiteral("PRAGMA integrity_check")).toString() != QLatin1String("ok"));
+    QFile damaged(path);
+    QVERIFY(damaged.open(QIODevice::ReadOnly));
+    const QByteArray damagedBytes = damaged.readAll();
+    damaged.close();
+
+    const RepairReport report = RepairDatabase(path);
+
+    QCOMPARE(rawValue(path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblItems")).toLongLong(), rows - lost);
+    // Every row that is left is one of the originals, unchanged.
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblItems WHERE Name = 'item ' || printf('%05d', ID)")).toLongLong(),
+             rows - lost);
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name = 'idxName'")).toInt(), 1);
+    const QStringList kept = QDir(env->home()).entryList({QStringLiteral("salvage-damaged-*.mdb")}, QDir::Files);
+    if (lost == 0) {
+        QCOMPARE(report.losses.size(), 0);
+        QVERIFY(report.keptOriginal.isEmpty());
+        QCOMPARE(kept, QStringList());
+    } else {
+        QCOMPARE(report.losses.size(), 1);
+        QCOMPARE(report.losses[0].table, QStringLiteral("tblItems"));
+        QCOMPARE(report.losses[0].rows, lost);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(report.keptOriginal, env->home() + QLatin1Char('/') + kept[0]);
+        QFile original(report.keptOriginal);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QVERIFY(original.readAll() == damagedBytes);
+        QFile::remove(report.keptOriginal);
+    }
+    // New rows take numbers after the largest ever given, even when the last ones were lost.
+    DatabasePtr db = OpenDatabase(path);
+    db->Execute(QStringLiteral("INSERT INTO tblItems (Name) VALUES (\"new\")"));
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT ID FROM tblItems WHERE Name = 'new'")).toLongLong(), qint64(rows + 1));
+    db->Close();
+    QCOMPARE(QDir(env->home()).entryList({QStringLiteral("_salvage*")}, QDir::Files), QStringList());
+}
+
 void tst_JetDatabase::repairRefusesOtherFiles()
 {
     const QString path = env->home() + QStringLiteral("/not-a-database.mdb");
@@ -337,6 +420,90 @@ void tst_JetDatabase::repairRefusesOtherFiles()
     const QString open = fixtureWithRows(QStringLiteral("repair-open.mdb"), 3);
     DatabasePtr db = OpenDatabase(open);
     QCOMPARE(errorOf([&] { RepairDatabase(open); }), 3045);
+}
+
+void tst_JetDatabase::staleWorkCopiesRemoved()
+{
+    const QDir dir(env->home() + QStringLiteral("/stale"));
+    QVERIFY(dir.mkpath(QStringLiteral(".")));
+    const QStringList stale = {QStringLiteral("_Harbdat.mdb"), QStringLiteral("_Harbdat.mdb-journal"),
+                               QStringLiteral("_Harbdat.mdb.aB12cD"), QStringLiteral("_Harbdat.mdb.aB12cD-journal"),
+                               QStringLiteral("_harbdat.mdb.Zz9Zz9-wal")};
+    const QStringList kept = {QStringLiteral("Harbdat.mdb"), QStringLiteral("_Tips.mdb.aB12cD"),
+                              QStringLiteral("_Harbdat.mdb.toolong"), QStringLiteral("x_Harbdat.mdb"),
+                              QStringLiteral("Harbdat-damaged-2026-12-17-090200.mdb")};
+    for (const QString& name : stale + kept) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    // A work copy the engine has open is not stale.
+    const QString inUse = dir.filePath(QStringLiteral("_Harbdat.mdb.InUse1"));
+    QVERIFY(QFile::copy(shippedHarbdat(*env), inUse));
+    DatabasePtr db = OpenDatabase(inUse);
+    RemoveStaleWorkCopies(dir.filePath(QStringLiteral("Harbdat.mdb")));
+    QStringList expected = kept;
+    expected << QStringLiteral("_Harbdat.mdb.InUse1");
+    expected.sort();
+    QCOMPARE(dir.entryList(QDir::Files, QDir::Name), expected);
+    db->Close();
+    QVERIFY(RemoveStaleWorkCopies(dir.filePath(QStringLiteral("Harbdat.mdb"))));
+    QVERIFY(!QFile::exists(inUse));
+}
+
+void tst_JetDatabase::siteNamesDifferingInCaseAreOneKey_data()
+{
+    // Queries match site names without regard to case in any letter, so the key must too.
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("error");
+    for (const char* write : {"AddNew", "Execute", "copy query", "rename another"}) {
+        QTest::newRow(QByteArray(write).append(", lower-case umlaut").constData()) << write << QStringLiteral("ärger") << 3022;
+        QTest::newRow(QByteArray(write).append(", ASCII case").constData()) << write << QStringLiteral("ÄRGER") << 3022;
+        QTest::newRow(QByteArray(write).append(", accent differs").constData()) << write << QStringLiteral("Arger") << 0;
+    }
+    QTest::newRow("the site's own case changed") << "rename itself" << QStringLiteral("ärger") << 0;
+}
+
+void tst_JetDatabase::siteNamesDifferingInCaseAreOneKey()
+{
+    QFETCH(QString, write);
+    QFETCH(QString, name);
+    QFETCH(int, error);
+    const QString path = shippedHarbdat(*env);
+    DatabasePtr db = OpenDatabase(path);
+    addSite(db, QStringLiteral("Ärger"));
+    addSite(db, QStringLiteral("Other"));
+    const int result = errorOf([&] {
+        if (write == QLatin1String("AddNew")) {
+            RecordsetPtr rs = db->OpenRecordset(QStringLiteral("tblSites"));
+            rs->AddNew();
+            rs->setValue(QStringLiteral("SiteID"), name);
+            rs->Update();
+        } else if (write == QLatin1String("Execute")) {
+            db->Execute(QStringLiteral("INSERT INTO tblSites (SiteID) VALUES (\"%1\")").arg(name));
+        } else if (write == QLatin1String("copy query")) {
+            QueryDefPtr q = db->QueryDefs(QStringLiteral("qryCopySite"));
+            q->setParameter(QStringLiteral("SiteID"), QStringLiteral("Other"));
+            q->setParameter(QStringLiteral("NewSiteID"), name);
+            q->Execute();
+        } else {
+            RecordsetPtr rs = db->OpenRecordset(QStringLiteral("tblSites"));
+            rs->FindFirst(write == QLatin1String("rename itself") ? QStringLiteral("SiteID = \"Ärger\"") : QStringLiteral("SiteID = \"Other\""));
+            rs->Edit();
+            rs->setValue(QStringLiteral("SiteID"), name);
+            rs->Update();
+        }
+    });
+    QCOMPARE(result, error);
+    const int expected = error ? 2 : write == QLatin1String("rename itself") || write == QLatin1String("rename another") ? 2 : 3;
+    QCOMPARE(db->OpenRecordset(QStringLiteral("tblSites"))->RecordCount(), long(expected));
+    db->Close();
+    // The file needs nothing of the engine's to be read and written by the SQLite tool.
+    QProcess tool;
+    tool.start(QStringLiteral("sqlite3"), {path, QStringLiteral("INSERT INTO tblSites (SiteID) VALUES ('Tool'); PRAGMA integrity_check;")});
+    QVERIFY(tool.waitForFinished(10000));
+    QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()).trimmed(), QStringLiteral("ok"));
 }
 
 void tst_JetDatabase::shippedFilesServeTheSqliteTool()

@@ -186,12 +186,14 @@ void tst_JetRecordset::rowsShowTheirCurrentValues()
 
 void tst_JetRecordset::positionedRowShowsItsStoredValues_data()
 {
-    // Who changes the row the recordset stands on, and how the recordset comes to it again.
+    // Who changes the row the recordset stands on, and how the recordset comes to it again. The
+    // program's own writes show at once; what others commit shows when the row is visited again.
     QTest::addColumn<QString>("writer");
     QTest::addColumn<QString>("revisit");
     for (const char* writer : {"another recordset", "Execute", "another connection", "another program"})
-        for (const char* revisit : {"stays", "same bookmark", "same position", "FindFirst"})
-            QTest::newRow(QByteArray(writer).append(", ").append(revisit).constData()) << writer << revisit;
+        for (const char* revisit : {"stays", "same bookmark", "same position", "FindFirst", "away and back"})
+            if (qstrcmp(revisit, "stays") != 0 || qstrncmp(writer, "another ", 8) != 0 || qstrcmp(writer, "another recordset") == 0)
+                QTest::newRow(QByteArray(writer).append(", ").append(revisit).constData()) << writer << revisit;
 }
 
 void tst_JetRecordset::positionedRowShowsItsStoredValues()
@@ -228,6 +230,10 @@ void tst_JetRecordset::positionedRowShowsItsStoredValues()
         sites->setAbsolutePosition(0);
     else if (revisit == QLatin1String("FindFirst"))
         sites->FindFirst(QStringLiteral("SiteID = \"Mine\""));
+    else if (revisit == QLatin1String("away and back")) {
+        sites->MoveNext();
+        sites->MovePrevious();
+    }
     QCOMPARE(sites->Value(QStringLiteral("TestForMyImageAtRecipSite")), QVariant(true));
     QCOMPARE(sites->Value(QStringLiteral("SiteName")).toString(), QStringLiteral("new"));
 }

@@ -535,6 +535,38 @@ private slots:
         QCOMPARE(nodes().size(), 3);
     }
 
+    void editedTestRulesAreTheOnesInForce()
+    {
+        // The site window stores the current site's rules on the shared connection; once it has
+        // closed, the main window reselects the site and must hold the rules as stored now.
+        open();
+        QVERIFY(gSiteTestMyLink);
+        const auto storeRules = [] {
+            RecordsetPtr sites = gDB->OpenRecordset("tblSites");
+            sites->FindFirst("SiteID = \"Alpha\"");
+            sites->Edit();
+            sites->setValue("TestForMyLinkAtRecipSite", false);
+            sites->setValue("TestForMyImageAtRecipSite", true);
+            sites->setValue("TestForRecipLinkAtMySite", true);
+            sites->setValue("TestForRecipImageAtMySite", true);
+            sites->Update();
+        };
+        auto seen = answerModal([&](QWidget* m) {
+            // Closed once the window has finished its own opening.
+            QTimer::singleShot(0, m, [m, storeRules] {
+                storeRules();
+                static_cast<QDialog*>(m)->reject();
+            });
+        });
+        w->SitesMenuElement_Click(1);
+        QCOMPARE(*seen, QString("frmSites"));
+        QCOMPARE(gCurrentSite, QString("Alpha"));
+        QCOMPARE(gSiteTestMyLink, false);
+        QCOMPARE(gSiteTestMyImage, true);
+        QCOMPARE(gSiteTestRecipLink, true);
+        QCOMPARE(gSiteTestRecipImage, true);
+    }
+
     // ---- link commands ----------------------------------------------------------------------------
 
     void newLinkSavedIsShownInAscendingOrder()

@@ -41,6 +41,12 @@ void writeDataFile(const TestEnv& env, const QByteArray& kind)
         sqlite3_close(db);
         return;
     }
+    if (kind == "truncated") {
+        // The shipped file cut after its first pages: the header reads, the tables do not.
+        QVERIFY(env.installShippedDatabases());
+        QVERIFY(QFile::resize(path, 8192));
+        return;
+    }
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     if (kind == "random bytes") {
@@ -95,6 +101,7 @@ private slots:
         QTest::addColumn<bool>("ends");          // the program ends at start-up
         QTest::newRow("random bytes") << QByteArray("random bytes") << 1 << "Unrecognized database format '%1'." << true;
         QTest::newRow("0 bytes") << QByteArray("empty") << 1 << "Unrecognized database format '%1'." << true;
+        QTest::newRow("truncated") << QByteArray("truncated") << 1 << "%1" << true;
         QTest::newRow("stored query nested too deep") << QByteArray("deep query") << 1 << "Query is too complex.%1" << false;
     }
     void damagedFileStartsCleanly()

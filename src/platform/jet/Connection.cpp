@@ -284,6 +284,8 @@ std::shared_ptr<Connection> Connection::openRaw(const QString& path, bool readOn
     sqlite3_busy_timeout(db, 250);
     registerJetFunctions(db);
     sqlite3_set_authorizer(db, &Connection::authorize, c.get());
+    // A rollback takes back writes that the count of changes has already counted.
+    sqlite3_rollback_hook(db, [](void* self) { ++static_cast<Connection*>(self)->m_rollbacks; }, c.get());
     return c;
 }
 
@@ -337,6 +339,8 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool exclusive
         }
         if (c->hasPassword() && !c->passwordMatches(password))
             throw jetError(JetErr::NotValidPassword, QString(), kSource);
+        if (!readOnly)
+            c->guardTextKeys();
     } catch (...) {
         c->close();
         throw;
@@ -460,13 +464,19 @@ qint64 Connection::lastInsertRowid() const
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
-std::pair<qint64, qint64> Connection::dataVersion()
+Connection::DataVersion Connection::dataVersion() const
+{
+    check();
+    return {sqlite3_total_changes64(m_db), m_rollbacks};
+}
+
+qint64 Connection::othersVersion()
 {
     check();
     Trusted t(*this);
     Statement s(*this, QStringLiteral("PRAGMA data_version"), SqlContext::Internal);
     s.step();
-    return {sqlite3_total_changes64(m_db), s.columnInt64(0)};
+    return s.columnInt64(0);
 }
 
 void Connection::fail(int rc, SqlContext ctx) const
@@ -574,7 +584,7 @@ std::shared_ptr<const TableInfo> Connection::table(const QString& name)
         Statement v(*this, QStringLiteral("PRAGMA schema_version"), SqlContext::Internal);
         v.step();
         const qint64 version = v.columnInt64(0);
-        const qint64 data = dataVersion().second;
+        const qint64 data = othersVersion();
         if (version != m_schemaVersion || data != m_tablesDataVersion) {
             m_tables.clear();
             m_schemaVersion = version;
@@ -684,6 +694,54 @@ void Connection::ensureSystemTables()
                            "NOCASE, Value TEXT)"),
             {}, SqlContext::Internal);
     schemaChanged();
+}
+
+void Connection::guardTextKeys()
+{
+    Trusted t(*this);
+    QStringList guards;
+    for (const QString& table : tableNames()) {
+        const auto info = this->table(table);
+        if (!info || !info->hasRowid)
+            continue;
+        Statement indexes(*this, QStringLiteral("SELECT name FROM pragma_index_list(?1) WHERE \"unique\""), SqlContext::Internal, false);
+        indexes.bind(1, info->name);
+        while (indexes.step()) {
+            const QString index = indexes.columnText(0);
+            Statement columns(*this, QStringLiteral("SELECT name FROM pragma_index_info(?1) ORDER BY seqno"), SqlContext::Internal, false);
+            columns.bind(1, index);
+            QStringList same, names;
+            bool text = false;
+            while (columns.step()) {
+                const int i = info->indexOf(columns.columnText(0));
+                if (i < 0) {
+                    text = false;   // an index on an expression: left to SQLite
+                    break;
+                }
+                const ColumnInfo& c = info->columns[i];
+                const bool isText = c.type == dbText || c.type == dbMemo;
+                text = text || isText;
+                same << (isText ? QStringLiteral("%1 = NEW.%1 COLLATE %2").arg(quoteIdent(c.name), QLatin1String(kJetCollation))
+                                : QStringLiteral("%1 IS NEW.%1").arg(quoteIdent(c.name)));
+                names << quoteIdent(c.name);
+            }
+            if (!text)
+                continue;
+            const QString name = QStringLiteral("jet_key_%1").arg(guards.size() / 2);
+            const QString raise = QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'jet:%1:'); END").arg(JetErr::DuplicateKey);
+            const QString where = same.join(QStringLiteral(" AND "));
+            guards << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE INSERT ON %2 WHEN EXISTS (SELECT 1 FROM %2 WHERE %3)")
+                              .arg(quoteIdent(name + QStringLiteral("_insert")), quoteIdent(info->name), where)
+                          + raise;
+            guards << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE UPDATE OF %2 ON %3 WHEN EXISTS "
+                                     "(SELECT 1 FROM %3 WHERE rowid <> OLD.rowid AND %4)")
+                              .arg(quoteIdent(name + QStringLiteral("_update")), names.join(QStringLiteral(", ")),
+                                   quoteIdent(info->name), where)
+                          + raise;
+        }
+    }
+    for (const QString& sql : guards)
+        execute(sql, {}, SqlContext::Internal);
 }
 
 // --- Legacy password ----------------------------------------------------------------------------

@@ -73,9 +73,15 @@ public:
     void execute(const QString& sql, const QVector<QVariant>& params = {}, SqlContext ctx = SqlContext::Query);
     int changes() const;
     qint64 lastInsertRowid() const;
-    // Changes whenever a row of the file may have changed since it was last taken: a write of
-    // this connection or a commit of any other. What was read under an equal value is current.
-    std::pair<qint64, qint64> dataVersion();
+    // Changes whenever this connection has written to the file or rolled writes back; cheap.
+    struct DataVersion
+    {
+        qint64 changes = -1, rollbacks = -1;
+        bool operator==(const DataVersion&) const = default;
+    };
+    DataVersion dataVersion() const;
+    // Changes whenever another connection has committed to the file; asks the file.
+    qint64 othersVersion();
 
     // The error for a failed SQLite call, numbered as the engine numbered it.
     [[noreturn]] void fail(int rc, SqlContext ctx = SqlContext::Query) const;
@@ -98,6 +104,10 @@ public:
     void schemaChanged();
     bool hasSystemTable(const QString& name);
     void ensureSystemTables();
+    // Makes every unique key that holds text refuse a value the engine's own text comparison finds
+    // equal to one already stored ("Ärger" beside "ärger"), as its queries would match both. The
+    // guards live on this connection only, so the file keeps a schema any SQLite tool reads.
+    void guardTextKeys();
 
     // The legacy database password.
     bool hasPassword();
@@ -115,6 +125,7 @@ private:
     bool m_exclusive = false;
     bool m_readOnly = false;
     int m_trusted = 0;
+    qint64 m_rollbacks = 0;
     QHash<QString, sqlite3_stmt*> m_cache;
     qint64 m_schemaVersion = -1;
     qint64 m_tablesDataVersion = -1;   // other connections' commits may change MSysFields

@@ -9,6 +9,7 @@
 #include "platform/jet/TableDef.h"
 
 #include <QString>
+#include <QVector>
 #include <memory>
 #include <vector>
 
@@ -73,9 +74,25 @@ DatabasePtr CreateDatabase(const QString& path);
 // Writes a compacted copy of source into destination (which must not exist: 3204) and checks it.
 // password opens a protected source; the copy is written without a password.
 void CompactDatabase(const QString& source, const QString& destination, const QString& password = QString());
+// What a repair could not save: per table, how many rows at most (-1: not known).
+struct RepairLoss
+{
+    QString table;
+    qint64 rows = -1;
+};
+struct RepairReport
+{
+    QVector<RepairLoss> losses;   // empty: every row was saved
+    QString keptOriginal;         // the damaged file, kept beside it when rows were lost
+};
 // Checks the file and rebuilds it through a work copy beside it, which replaces it only once the
-// copy is whole; rows of a damaged table are saved as far as they can be read.
-void RepairDatabase(const QString& path);
+// copy is whole. Every readable row of a damaged table is saved: unreadable stretches of row ids
+// are stepped over. When rows were lost, the damaged file is first kept under a new name.
+RepairReport RepairDatabase(const QString& path);
+// Removes what interrupted compacts and repairs of the file left beside it: its work copies
+// ("_" and the file's name, with or without a six-character ending) and their journals. Files in
+// use are left alone. Returns whether every one of them is gone.
+bool RemoveStaleWorkCopies(const QString& path);
 // Whether a database file passes the engine's integrity check (opened read-only, never changed).
 bool CheckDatabase(const QString& path);
 // Puts a finished work copy in the place of a database file in one step, keeping the file's

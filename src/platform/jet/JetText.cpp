@@ -1,5 +1,7 @@
 #include "platform/jet/JetText.h"
 
+#include "platform/jet/DateText.h"
+
 #include <QChar>
 #include <QStringList>
 
@@ -396,28 +398,7 @@ bool jetLike(const QString& value, const QString& pattern)
 
 QDateTime parseJetDate(const QString& text)
 {
-    const QString s = text.trimmed();
-    if (s.isEmpty())
-        return {};
-    static const QStringList dateForms = {QStringLiteral("M/d/yyyy"), QStringLiteral("yyyy-M-d"),
-                                          QStringLiteral("M-d-yyyy"), QStringLiteral("M/d/yy")};
-    static const QStringList timeForms = {QString(),
-                                          QStringLiteral(" H:mm:ss"),
-                                          QStringLiteral(" H:mm"),
-                                          QStringLiteral(" h:mm:ss AP"),
-                                          QStringLiteral(" h:mm AP"),
-                                          QStringLiteral("THH:mm:ss")};
-    for (const QString& d : dateForms) {
-        for (const QString& t : timeForms) {
-            QDateTime v = QDateTime::fromString(s, d + t);
-            if (v.isValid()) {
-                if (d.endsWith(QLatin1String("/yy")) && v.date().year() < 1930)
-                    v = v.addYears(100);
-                return v;
-            }
-        }
-    }
-    return {};
+    return ParseFixedDate(text);
 }
 
 QString storeJetDate(const QDateTime& value)

@@ -15,8 +15,8 @@ inline constexpr const char* kJetCollation = "JETTEXT";
 int jetCompareText(const QString& a, const QString& b);
 // The engine's Like: * any run, ? one character, # one digit, [abc], [a-z], [!abc]; case ignored.
 bool jetLike(const QString& value, const QString& pattern);
-// A date or date-and-time in a form the engine accepts (mm/dd/yyyy, yyyy-mm-dd, with an optional
-// time); invalid when the text is none.
+// A date or date-and-time in a form the engine accepts (ParseFixedDate: mm/dd/yyyy, yyyy-mm-dd,
+// with an optional time); invalid when the text is none.
 QDateTime parseJetDate(const QString& text);
 // The stored form of dates: "yyyy-MM-dd HH:mm:ss".
 QString storeJetDate(const QDateTime& value);

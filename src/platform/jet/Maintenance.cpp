@@ -5,12 +5,17 @@
 #include "platform/jet/JetErrors.h"
 #include "platform/jet/JetSql.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <limits>
+#include <optional>
+#include <unistd.h>
 #include <sqlite3.h>
 
 namespace {
@@ -31,10 +36,165 @@ void finishCopy(const QString& path, bool dropPassword)
     copy->close();
 }
 
-// Copies what can be read of a damaged file into an empty one: the tables row by row (a table's
-// rows up to the first unreadable one), then the indexes, views and triggers that can be built.
-void salvage(Connection& src, const QString& destination)
+// Reads a damaged table by row id. Rows on an unreadable page cannot be read, and a seek to an id
+// they held fails too; a seek past them lands on readable rows again. So after a failure the next
+// readable id is found by probing ahead and narrowing down, and the copy goes on from there.
+class TableSalvage
 {
+public:
+    TableSalvage(Connection& src, Connection& dst, const QString& table) : m_src(src), m_dst(dst), m_table(table)
+    {
+        const QString t = quoteIdent(table);
+        m_read = QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid >= ?1 ORDER BY rowid").arg(t);
+        m_probe = QStringLiteral("SELECT * FROM %1 WHERE rowid >= ?1 ORDER BY rowid LIMIT 1").arg(t);
+        m_last = lastId();
+    }
+
+    // Copies every readable row; the number of rows that may have been lost, -1 when unknown.
+    qint64 run()
+    {
+        qint64 lost = 0;
+        qint64 from = std::numeric_limits<qint64>::min();   // the next read starts here
+        qint64 lastRead = 0;                                 // ids count from 1
+        bool gap = false;
+        for (;;) {
+            bool readAny = false;
+            const bool done = copyFrom(from, [&](qint64 id) {
+                if (gap)
+                    lost += std::max<qint64>(0, id - lastRead - 1);
+                gap = false;
+                lastRead = id;
+                readAny = true;
+            });
+            if (done) {
+                if (gap)
+                    lost += std::max<qint64>(0, from - lastRead - 1);
+                return lost + m_refused;
+            }
+            gap = true;
+            const qint64 after = readAny ? lastRead : std::max(lastRead, from);
+            const std::optional<qint64> next = nextReadable(after);
+            if (!next)
+                return m_last ? lost + std::max<qint64>(0, *m_last - lastRead) + m_refused : -1;
+            from = *next;
+        }
+    }
+
+private:
+    // Reads from an id on; true when the table ended, false at an unreadable row.
+    template <typename F>
+    bool copyFrom(qint64 from, F&& onRow)
+    {
+        Statement read(m_src, m_read, SqlContext::Internal, false);
+        read.bind(1, from);
+        const int n = read.columnCount() - 1;
+        QStringList marks;
+        for (int i = 1; i <= n; ++i)
+            marks << QStringLiteral("?%1").arg(i);
+        const QString insert = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(quoteIdent(m_table), marks.join(QLatin1Char(',')));
+        int rc = SQLITE_ROW;
+        while ((rc = read.stepCode()) == SQLITE_ROW) {
+            QVector<QVariant> values;
+            for (int i = 1; i <= n; ++i)
+                values << read.column(i);
+            try {
+                m_dst.execute(insert, values, SqlContext::Internal);
+            } catch (const RuntimeError&) {
+                ++m_refused;   // a row the rebuilt table refuses (a duplicate key read from a damaged page)
+            }
+            onRow(read.columnInt64(0));
+        }
+        return rc == SQLITE_DONE;
+    }
+
+    bool readable(qint64 id)
+    {
+        Statement probe(m_src, m_probe, SqlContext::Internal, false);
+        probe.bind(1, id);
+        const int rc = probe.stepCode();
+        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    }
+
+    // The smallest id after the given one from which reading works again; none when no seek works.
+    std::optional<qint64> nextReadable(qint64 after)
+    {
+        constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+        // Steps grow, but when the last id is known stay fine enough to find short readable runs.
+        const qint64 cap = m_last && *m_last > after ? std::max<qint64>(1, (*m_last - after) / 2048) : kMax;
+        qint64 failed = after;
+        qint64 step = 1;
+        while (failed < kMax) {
+            const qint64 x = failed > kMax - step ? kMax : failed + step;
+            if (readable(x)) {
+                qint64 lo = failed, hi = x;
+                while (hi - lo > 1) {
+                    const qint64 mid = lo + (hi - lo) / 2;
+                    (readable(mid) ? hi : lo) = mid;
+                }
+                return hi;
+            }
+            failed = x;
+            // Past the last id the steps grow freely: there is nothing left to miss.
+            const bool capped = m_last && x < *m_last;
+            step = step > kMax / 4 ? kMax / 2 : capped ? std::min(step * 2, cap) : step * 2;
+        }
+        return std::nullopt;
+    }
+
+    // The table's largest id, when the file can still tell it.
+    std::optional<qint64> lastId()
+    {
+        for (const QString& sql : {QStringLiteral("SELECT max(rowid) FROM %1").arg(quoteIdent(m_table)),
+                                   QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = '%1'")
+                                       .arg(QString(m_table).replace(QLatin1Char('\''), QStringLiteral("''")))}) {
+            try {
+                Statement s(m_src, sql, SqlContext::Internal, false);
+                if (s.stepCode() == SQLITE_ROW && s.columnType(0) != SQLITE_NULL)
+                    return s.columnInt64(0);
+            } catch (const RuntimeError&) {
+                // unreadable, or no AUTOINCREMENT table
+            }
+        }
+        return std::nullopt;
+    }
+
+    Connection& m_src;
+    Connection& m_dst;
+    QString m_table;
+    QString m_read, m_probe;
+    std::optional<qint64> m_last;
+    qint64 m_refused = 0;
+};
+
+// A table without row ids is read in its own order, as far as it can be read.
+qint64 copyInOrder(Connection& src, Connection& dst, const QString& table)
+{
+    Statement read(src, QStringLiteral("SELECT * FROM %1").arg(quoteIdent(table)), SqlContext::Internal, false);
+    const int n = read.columnCount();
+    QStringList marks;
+    for (int i = 1; i <= n; ++i)
+        marks << QStringLiteral("?%1").arg(i);
+    const QString insert = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(quoteIdent(table), marks.join(QLatin1Char(',')));
+    qint64 refused = 0;
+    int rc = SQLITE_ROW;
+    while ((rc = read.stepCode()) == SQLITE_ROW) {
+        QVector<QVariant> values;
+        for (int i = 0; i < n; ++i)
+            values << read.column(i);
+        try {
+            dst.execute(insert, values, SqlContext::Internal);
+        } catch (const RuntimeError&) {
+            ++refused;
+        }
+    }
+    return rc == SQLITE_DONE ? refused : -1;
+}
+
+// Copies what can be read of a damaged file into an empty one: the tables row by row, then the
+// indexes, views and triggers that can be built. Returns what could not be copied.
+QVector<RepairLoss> salvage(Connection& src, const QString& destination)
+{
+    QVector<RepairLoss> losses;
     auto dst = Connection::openRaw(destination, false, true);
     Connection::Trusted ts(src);
     Connection::Trusted td(*dst);
@@ -56,28 +216,23 @@ void salvage(Connection& src, const QString& destination)
         if (item.type != QLatin1String("table") || item.name.startsWith(QLatin1String("sqlite_")))
             continue;
         dst->execute(item.sql, {}, SqlContext::Internal);
-        Statement read(src, QStringLiteral("SELECT * FROM %1").arg(quoteIdent(item.name)), SqlContext::Internal, false);
-        const int n = read.columnCount();
-        QStringList marks;
-        for (int i = 1; i <= n; ++i)
-            marks << QStringLiteral("?%1").arg(i);
-        const QString insert = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(quoteIdent(item.name), marks.join(QLatin1Char(',')));
-        while (read.stepCode() == SQLITE_ROW) {
-            QVector<QVariant> values;
-            for (int i = 0; i < n; ++i)
-                values << read.column(i);
-            try {
-                dst->execute(insert, values, SqlContext::Internal);
-            } catch (const RuntimeError&) {
-                // a row the rebuilt table refuses (a duplicate key read from a damaged page) is left out
-            }
-        }
+        static const QRegularExpression withoutRowid(QStringLiteral("\\bWITHOUT\\s+ROWID\\b"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+        const qint64 lost = withoutRowid.match(item.sql).hasMatch() ? copyInOrder(src, *dst, item.name)
+                                                                   : TableSalvage(src, *dst, item.name).run();
+        if (lost != 0)
+            losses.push_back({item.name, lost});
     }
     try {
+        // The counters of automatic numbers go on from where they were, never back.
         Statement seq(src, QStringLiteral("SELECT name, seq FROM sqlite_sequence"), SqlContext::Internal, false);
-        while (seq.stepCode() == SQLITE_ROW)
-            dst->execute(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"),
+        while (seq.stepCode() == SQLITE_ROW) {
+            dst->execute(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1"),
                          {seq.column(0), seq.column(1)}, SqlContext::Internal);
+            if (dst->changes() == 0)
+                dst->execute(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"),
+                             {seq.column(0), seq.column(1)}, SqlContext::Internal);
+        }
     } catch (const RuntimeError&) {
         // no AUTOINCREMENT table, or its counters unreadable: they restart from the largest key
     }
@@ -92,6 +247,19 @@ void salvage(Connection& src, const QString& destination)
     }
     dst->execute(QStringLiteral("COMMIT"), {}, SqlContext::Internal);
     dst->close();
+    return losses;
+}
+
+// Gives the damaged file a second name beside it, so that it outlives its replacement.
+QString keepDamaged(const QString& path)
+{
+    const QFileInfo fi(path);
+    const QString kept = fi.absoluteDir().filePath(fi.completeBaseName() + QStringLiteral("-damaged-")
+                                                   + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"))
+                                                   + (fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix()));
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) != 0 && !QFile::copy(path, kept))
+        throw jetError(JetErr::DiskError, QString(), kSource);
+    return kept;
 }
 
 } // namespace
@@ -116,7 +284,7 @@ void CompactDatabase(const QString& source, const QString& destination, const QS
     }
 }
 
-void RepairDatabase(const QString& path)
+RepairReport RepairDatabase(const QString& path)
 {
     if (!QFileInfo::exists(path))
         throw jetError(JetErr::FileNotFound, path, kSource);
@@ -127,6 +295,7 @@ void RepairDatabase(const QString& path)
     if (!work.open())
         throw jetError(JetErr::DiskError, QString(), kSource);
     work.close();
+    RepairReport report;
     {
         auto src = Connection::openRaw(path, true, false);
         {
@@ -148,13 +317,16 @@ void RepairDatabase(const QString& path)
             Connection::Trusted t(*src);
             src->execute(QStringLiteral("VACUUM INTO ?1"), {work.fileName()}, SqlContext::Internal);
         } else {
-            salvage(*src, work.fileName());
+            report.losses = salvage(*src, work.fileName());
         }
         src->close();
     }
     finishCopy(work.fileName(), false);
+    if (!report.losses.isEmpty())
+        report.keptOriginal = keepDamaged(path);
     ReplaceDatabaseFile(work.fileName(), path);
     work.setAutoRemove(false);
+    return report;
 }
 
 void ReplaceDatabaseFile(const QString& workCopy, const QString& path)
@@ -167,6 +339,22 @@ void ReplaceDatabaseFile(const QString& workCopy, const QString& path)
         QFile::setPermissions(workCopy, QFile::permissions(path));
     if (std::rename(QFile::encodeName(workCopy).constData(), QFile::encodeName(path).constData()) != 0)
         throw jetError(JetErr::DiskError, QString(), kSource);
+}
+
+bool RemoveStaleWorkCopies(const QString& path)
+{
+    const QFileInfo fi(path);
+    const QRegularExpression pattern(QStringLiteral("^_%1(\\.[A-Za-z0-9]{6})?(-journal|-wal|-shm)?$")
+                                         .arg(QRegularExpression::escape(fi.fileName())),
+                                     QRegularExpression::CaseInsensitiveOption);
+    bool all = true;
+    const QFileInfoList entries = fi.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& e : entries) {
+        if (!pattern.match(e.fileName()).hasMatch() || Connection::inUse(e.absoluteFilePath()))
+            continue;
+        all = QFile::remove(e.absoluteFilePath()) && all;
+    }
+    return all;
 }
 
 bool CheckDatabase(const QString& path)

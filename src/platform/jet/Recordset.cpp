@@ -81,10 +81,11 @@ struct Recordset::Impl
     bool bof = true;
     bool eof = true;
 
-    // The current row as last read, and the file's data version it was read under: a row is
-    // read again when the position or anything in the file has changed since.
+    // The current row as last read, and this connection's data version it was read under. A row
+    // is read again at every positioning (so a revisited row shows what others committed since)
+    // and after any write of this connection (so it never shows what the program itself replaced).
     mutable int cachedPos = -1;
-    mutable std::pair<qint64, qint64> cachedVersion;
+    mutable Connection::DataVersion cachedVersion;
     mutable bool cachedMissing = false;
     mutable QVector<QVariant> cached;
 
@@ -262,6 +263,7 @@ void Recordset::setBookmark(const QByteArray& bookmark)
 void Recordset::position(int index)
 {
     cancelEdit();
+    d->cachedPos = -1;
     d->pos = index;
     d->bof = d->eof = false;
 }
@@ -297,6 +299,7 @@ void Recordset::MoveNext()
     if (d->eof)
         throw rsError(JetErr::NoCurrentRecord);
     cancelEdit();
+    d->cachedPos = -1;
     const int i = d->nextLive(d->pos, 1);
     if (i < 0) {
         d->pos = d->keyset->size();
@@ -314,6 +317,7 @@ void Recordset::MovePrevious()
     if (d->bof)
         throw rsError(JetErr::NoCurrentRecord);
     cancelEdit();
+    d->cachedPos = -1;
     const int i = d->nextLive(d->pos, -1);
     if (i < 0) {
         d->pos = -1;
