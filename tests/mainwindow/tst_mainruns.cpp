@@ -12,6 +12,7 @@
 #include "mail/frmPreview.h"
 #include "platform/jet/Database.h"
 #include "platform/shell/SettingsStore.h"
+#include "platform/shell/Shell.h"
 #include "platform/ui/MsgBox.h"
 
 #include <QAction>
@@ -208,6 +209,7 @@ private slots:
     void initTestCase()
     {
         env = std::make_unique<TestEnv>();
+        SetConnectedStateOverride(true);   // the servers are on this machine; the runs need no network
         QVERIFY(web.start());
         QVERIFY(desk.start());
         web.writePage("partner/full.html", "<html><body><a href='http://www.mysite.test/'>me</a></body></html>");
