@@ -5,13 +5,103 @@
 #include "core/modErrorHandler.h"
 #include "platform/ui/UiHelpers.h"
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QTextCursor>
+#include <QTimer>
+#include <QEvent>
 #include <cstdlib>
 
 namespace {
-const char* const kTextProperty = "hvStatusLogText";
+const char* const kStoreName = "hvStatusLogText";
+
+// How often a box that is being written to fast is repainted. Each line still shows within this
+// time, but a run that writes hundreds of lines a second does not paint each of them.
+constexpr int kPaintIntervalMs = 40;
+
+// The exact CR LF text of one results box, kept as a child of the box so that every log bound to
+// the box shares it. Lines are appended in place: a line costs the same however long the log is.
+class LogText : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LogText(QPlainTextEdit* box) : QObject(box), m_box(box)
+    {
+        setObjectName(QLatin1String(kStoreName));
+        m_paint.setSingleShot(true);
+        QObject::connect(&m_paint, &QTimer::timeout, this, [this] { resumePainting(); });
+        box->viewport()->installEventFilter(this);
+    }
+
+    QString text;
+
+    // Whether the box still shows exactly `text`: nothing else has changed its document since.
+    bool boxShowsText() const
+    {
+        const QTextDocument* doc = m_box->document();
+        return doc == m_doc && doc->revision() == m_revision;
+    }
+    void noteShown()
+    {
+        m_doc = m_box->document();
+        m_revision = m_doc->revision();
+    }
+
+    // Called before the box changes: lets the change paint at once when the box has not been
+    // painted for a while, and otherwise holds its painting until the interval is over.
+    void coalescePainting()
+    {
+        if (m_paint.isActive())
+            return;
+        if (!m_sincePaint.isValid() || m_sincePaint.elapsed() >= kPaintIntervalMs || !m_box->viewport()->updatesEnabled())
+            return;
+        hold(true);
+        m_paint.start(int(kPaintIntervalMs - m_sincePaint.elapsed()));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_sincePaint.start();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void resumePainting()
+    {
+        if (m_held)
+            hold(false);   // paints every line held back at once
+    }
+
+    // Holds or resumes the painting of the box's text and scroll bars. The parts are held rather
+    // than the box, which may be a window of its own: a window's updates are not resumed that way.
+    void hold(bool held)
+    {
+        m_held = held;
+        for (QWidget* part : m_box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            part->setUpdatesEnabled(!held);
+    }
+
+    QPlainTextEdit* m_box;
+    const QTextDocument* m_doc = nullptr;
+    int m_revision = -1;
+    QTimer m_paint;
+    bool m_held = false;
+    QElapsedTimer m_sincePaint;   // since the box was last painted
+};
+
+LogText* storeOf(const QPlainTextEdit* box)
+{
+    return box->findChild<LogText*>(QLatin1String(kStoreName), Qt::FindDirectChildrenOnly);
+}
+
+LogText* makeStore(QPlainTextEdit* box)
+{
+    if (LogText* s = storeOf(box))
+        return s;
+    return new LogText(box);
+}
 
 QString shown(const QString& crlf)
 {
@@ -19,35 +109,58 @@ QString shown(const QString& crlf)
     s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return s;
 }
+
+// The text a box shows, as the log keeps it.
+QString boxText(const QPlainTextEdit* box)
+{
+    QString t = box->toPlainText();
+    t.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    return t;
+}
+
+// Adds `part` to the end of the box's text and of what it shows.
+void appendStatusLogText(QPlainTextEdit* box, const QString& part)
+{
+    LogText* s = storeOf(box);
+    const bool fresh = !s;
+    if (fresh) {
+        s = makeStore(box);
+        s->text = boxText(box);
+    }
+    s->coalescePainting();
+    // A CR kept at the end and an LF arriving now make one line break: show the whole text again.
+    const bool joinsBreak = s->text.endsWith(QLatin1Char('\r')) && part.startsWith(QLatin1Char('\n'));
+    s->text += part;
+    if ((fresh || s->boxShowsText()) && !joinsBreak) {
+        QTextCursor c(box->document());
+        c.movePosition(QTextCursor::End);
+        c.insertText(shown(part));
+    } else {
+        box->setPlainText(shown(s->text));
+    }
+    s->noteShown();
+}
 }
 
 QString StatusLogText(const QPlainTextEdit* box)
 {
     if (!box)
         return QString();
-    const QVariant v = box->property(kTextProperty);
-    if (v.isValid())
-        return v.toString();
+    if (const LogText* s = storeOf(box))
+        return s->text;
     // A box nobody has written through yet: take what it shows.
-    QString t = box->toPlainText();
-    t.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-    return t;
+    return boxText(box);
 }
 
 void SetStatusLogText(QPlainTextEdit* box, const QString& crlfText)
 {
     if (!box)
         return;
-    const QString old = StatusLogText(box);
-    box->setProperty(kTextProperty, crlfText);
-    if (!old.isEmpty() && crlfText.startsWith(old) && box->toPlainText() == shown(old)) {
-        // Appending is the common case: add only the new part instead of re-setting it all.
-        QTextCursor c(box->document());
-        c.movePosition(QTextCursor::End);
-        c.insertText(shown(crlfText.mid(old.size())));
-    } else {
-        box->setPlainText(shown(crlfText));
-    }
+    LogText* s = makeStore(box);
+    s->coalescePainting();
+    s->text = crlfText;
+    box->setPlainText(shown(crlfText));
+    s->noteShown();
 }
 
 void clsStatusLog::setStatusLog(QPlainTextEdit* box)
@@ -68,19 +181,21 @@ void clsStatusLog::LogItem(const QString& Item, const QVariant& iIndentLevel, co
         bullet = bBulletize.toBool();
 
     ignoreErrors([&] {
-        const QString T = StatusLogText(m_box);
+        if (!m_box)
+            return;
+        const bool empty = StatusLogText(m_box).isEmpty();
         const QString I = RepeatString(QStringLiteral("  "), qint16(std::abs(int(level))));
         const QString B = QString(QChar(0x2022)) + QLatin1Char(' ');
-        QString text;
+        QString line;
         if (level == -1)
-            text = T + Item;
-        else if (T.isEmpty())
-            text = bullet ? QLatin1Char(' ') + I + B + Item : I + Item;
+            line = Item;
+        else if (empty)
+            line = bullet ? QLatin1Char(' ') + I + B + Item : I + Item;
         else if (Item.isEmpty())
-            text = T + QStringLiteral("\r\n");
+            line = QStringLiteral("\r\n");
         else
-            text = T + QStringLiteral("\r\n") + I + (bullet ? B : QString()) + Item;
-        SetStatusLogText(m_box, text);
+            line = QStringLiteral("\r\n") + I + (bullet ? B : QString()) + Item;
+        appendStatusLogText(m_box, line);
     });
     DoEvents();
     ignoreErrors([&] {
@@ -99,3 +214,5 @@ void clsStatusLog::Clear()
         return;
     ignoreErrors([&] { SetStatusLogText(m_box, QString()); });
 }
+
+#include "clsStatusLog.moc"

@@ -380,6 +380,9 @@ bool frmBackupRestore::IsHarbinvaleDatabase(const QString& path)
             }
             rs->Close();
         }
+        // A stored query the program cannot translate would fail it at every start.
+        for (const QueryDefPtr& q : db->QueryDefs())
+            q->CheckSQL();
         db->Close();
         return true;
     } catch (...) {

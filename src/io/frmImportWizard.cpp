@@ -550,7 +550,9 @@ void frmImportWizard::ImportWebLinks()
         t.step(8, [&] { MsgBox(GetWinsockErrorText(qint16(http->ErrNumber())), vbOKOnly); });
         return finish();
     }
-    t.step(9, [&] { YieldUntil([&] { return http->GetComplete || gStopRequested; }, clsHTTPEngine::WaitLimit); });
+    t.step(9, [&] {
+        YieldUntil([&] { return http->GetComplete || !http->SocketOpen || gStopRequested; }, clsHTTPEngine::WaitLimit);
+    });
     if (t.left()) return finish();
     if (!http->GetComplete) {
         // A stop ends the harvest quietly; otherwise the page did not come.

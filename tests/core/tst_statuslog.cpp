@@ -30,6 +30,7 @@ private slots:
         QTest::newRow("level -3 indents 3") << "x" << "y" << QVariant(-3) << QVariant(false) << "x\r\n      y";
         QTest::newRow("first plain level 1") << "" << "y" << QVariant(1) << QVariant(false) << "  y";
         QTest::newRow("bad level is 0") << "x" << "y" << QVariant("abc") << QVariant(false) << "x\r\ny";
+        QTest::newRow("CR kept, LF continues") << "x\r" << "\ny" << QVariant(-1) << QVariant() << "x\r\ny";
     }
     void lines()
     {
@@ -63,6 +64,44 @@ private slots:
         engine.Clear();
         QCOMPARE(StatusLogText(&box), QString());
         QCOMPARE(box.toPlainText(), QString());
+    }
+
+    void boxChangedElsewhereShowsTheLog()
+    {
+        QPlainTextEdit box;
+        clsStatusLog log;
+        log.setStatusLog(&box);
+        log.LogItem("one");
+        box.setPlainText("typed over");
+        log.LogItem("two");
+        QCOMPARE(box.toPlainText(), " " + B + "one\n" + B + "two");
+    }
+
+    // A burst of lines is painted together, and the box is painted again once the burst is over.
+    void burstIsPaintedAfterwards()
+    {
+        struct PaintSpy : QObject
+        {
+            int paints = 0;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                paints += e->type() == QEvent::Paint;
+                return QObject::eventFilter(o, e);
+            }
+        } spy;
+        QPlainTextEdit box;
+        box.resize(300, 100);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.viewport()->installEventFilter(&spy);
+        clsStatusLog log;
+        log.setStatusLog(&box);
+        for (int i = 0; i < 500; ++i)
+            log.LogItem(QString::number(i));
+        const int during = spy.paints;
+        QVERIFY(during < 500);
+        QTRY_VERIFY_WITH_TIMEOUT(spy.paints > during && box.viewport()->updatesEnabled(), 10000);
+        QCOMPARE(box.toPlainText().section('\n', -1), B + "499");
     }
 
     void unboundDoesNothing()

@@ -305,8 +305,8 @@ void tst_dialogs::spellingNothingUnknown_data()
 void tst_dialogs::spellingNothingUnknown()
 {
     QFETCH(QString, kind);
-    const QString text = "Dear webmaster, we'd like to exchange links with www.example.com "
-                         "(mail me@example.com) about 2024 topics.";
+    const QString text = "Dear <<RecipWebmaster>>, we'd like to exchange links with www.example.com "
+                         "(mail me@example.com) about 2024 topics.\n<<MySiteTitle>> <<MySignature>>";
     std::unique_ptr<QWidget> box(makeBox(kind, text));
     // Leave the caret at the end with a selection, to see the check put it back.
     if (auto* e = qobject_cast<QLineEdit*>(box.get()))

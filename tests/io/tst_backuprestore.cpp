@@ -6,6 +6,7 @@
 #include "core/modHarbinvale.h"
 #include "io/Registration.h"
 #include "io/frmBackupRestore.h"
+#include "../jet/JetFixture.h"
 #include "platform/jet/Database.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MsgBox.h"
@@ -145,6 +146,14 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("text") << QByteArray("not a database at all\n");
         QTest::newRow("empty") << QByteArray();
+        // A sound file whose stored query nests so deep that the program could not start on it.
+        const QString deep = env->home() + "/deep.mdb";
+        QFile::remove(deep);
+        QVERIFY(QFile::copy(TestEnv::builtProgramDir() + "/Data/Harbdat.mdb", deep));
+        QFile(deep).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        rawExec(deep, "UPDATE MSysQueries SET SQL = 'SELECT * FROM tblSites WHERE " + QString(20000, '(') + "1=1"
+                          + QString(20000, ')') + "' WHERE Name = 'qryCategories'");
+        QTest::newRow("stored query nested too deep") << bytes(deep);
     }
     void restoreRefusesWhatIsNotOurDatabase()
     {
@@ -163,6 +172,7 @@ private slots:
         QCOMPARE(MsgBoxScript::count(), 1);
         QCOMPARE(MsgBoxScript::last().title, QString("Restore Database"));
         QVERIFY(MsgBoxScript::last().prompt.contains(bad + "/Harbdat.mdb"));
+        QVERIFY(MsgBoxScript::last().prompt.contains("Your current database has not been changed."));
         QCOMPARE(gDB, connection);
         QVERIFY(connectionOpen());
         QCOMPARE(bytes(live()), before);

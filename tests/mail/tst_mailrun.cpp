@@ -9,6 +9,7 @@
 #include "core/modDBFunctions.h"
 #include "mail/clsMail.h"
 #include "mail/frmPreview.h"
+#include "platform/shell/Shell.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/UiHelpers.h"
@@ -88,6 +89,7 @@ private slots:
         cfg.write("[Configuration]\nProductWebAddress=https://www.harbinvale.example\n");
         cfg.close();
         QVERIFY(sink.start());
+        SetConnectedStateOverride(true);   // the sink is on this machine; the runs need no network
     }
     void init()
     {
@@ -326,6 +328,7 @@ private slots:
         QTest::newRow("empty queue") << "empty";
         QTest::newRow("stop already requested") << "stop";
         QTest::newRow("link of an unknown site") << "ghost";
+        QTest::newRow("no Internet connection") << "offline";
     }
     void earlyEnds()
     {
@@ -338,9 +341,12 @@ private slots:
             ghost = addLink("Ghost \"site\"", "B2", "b2@p.example", 3);
         }
         gStopRequested = situation == "stop";
+        SetConnectedStateOverride(situation != "offline");
+        const int sentBefore = sink.count();
         MsgBoxScript::answer(vbOK);
         const QStringList log = run(false);
         gStopRequested = false;
+        SetConnectedStateOverride(true);
 
         QStringList expected{"BEGIN MAIL SESSION - <stamp>"};
         if (situation == "empty") {
@@ -351,6 +357,15 @@ private slots:
             expected << "  " + B + "Connecting to mail server" << "  " + B + "Stop button was pressed.  Process aborted.";
             QCOMPARE(MsgBoxScript::count(), 0);
             QCOMPARE(linkField(known, "EmailQueue").toInt(), 1);
+        } else if (situation == "offline") {
+            // Nothing is sent and nothing is written; no stop line.
+            expected << "  " + B + "Connecting to mail server" << "  " + B + "Current site: Alpha"
+                     << "  " + B + "Could not establish a connection to the Internet.  Process aborted.";
+            QCOMPARE(MsgBoxScript::last().prompt, QString("Could not establish a connected to the Internet."));
+            QCOMPARE(MsgBoxScript::last().buttons, int(vbExclamation));
+            QCOMPARE(linkField(known, "EmailQueue").toInt(), 1);
+            QCOMPARE(linkField(ghost, "EmailQueue").toInt(), 1);
+            QCOMPARE(sink.count(), sentBefore);
         } else {
             const QString msg = "Could not locate information for site Ghost \"site\".  Process aborted.";
             expected << "  " + B + "Connecting to mail server" << "  " + B + "Current site: Alpha"

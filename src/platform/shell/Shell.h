@@ -1,11 +1,17 @@
 #pragma once
 // Services of the desktop: connectivity, free disk space, opening web pages.
 #include <QString>
+#include <optional>
 
 class QUrl;
 
-// True when a network interface other than loopback is up and has an address.
+// True when the machine has a way out: a default route through a network interface other than
+// loopback that is up and holds an address. Loopback alone is no connection: the runs contact
+// partner sites elsewhere.
 bool InternetGetConnectedState();
+// Replaces the answer of InternetGetConnectedState (tests, which must not depend on the machine's
+// network); std::nullopt asks the system again.
+void SetConnectedStateOverride(std::optional<bool> state);
 
 struct DiskFree
 {

@@ -28,6 +28,15 @@ W* placeTwips(W* w, const QString& name, int left, int top, int width, int heigh
     return w;
 }
 
+// A caption wider in the program's font than the place it was drawn for grows into the room
+// beside it: a right-aligned one to the left first, any other to the right first, never past
+// its parent's edges. Call it once the caption's font is set.
+void FitCaptionWidth(QWidget* caption);
+
+// A fixed-size window too narrow for the window manager to show its whole caption beside the
+// title bar's buttons widens; its controls move along to stay centred.
+void MakeRoomForCaption(QWidget* window);
+
 // The fonts the window layouts were drawn with map onto metric-compatible ones.
 QFont LayoutFont(const QString& family, double pointSize, bool bold = false);
 
