@@ -2,7 +2,7 @@
 // results log), against Python's smtplib sending the same messages, one connection per
 // message, to the same counting sink in the same run. Prints both rates, their ratio and the
 // run's CPU time per message; and the run's rate with no results log box, which shows what
-// the log's own cost is.
+// the log's own cost is, and the cost of the durable write-back of one link alone.
 #include "core/MainWindowInterface.h"
 #include "core/clsDAO.h"
 #include "core/globals.h"
@@ -138,6 +138,20 @@ int main(int argc, char* argv[])
     }
     sink.kill();
     sink.waitForFinished();
+
+    // The write-back the run does after each message, alone: one committed update per link.
+    queueLinks(port);
+    QElapsedTimer clock;
+    clock.start();
+    {
+        RecordsetPtr queue = gDB->OpenRecordset(QStringLiteral("tblLinkList"), dbOpenDynaset);
+        for (; !queue->Eof(); queue->MoveNext()) {
+            queue->Edit();
+            queue->setValue(QStringLiteral("EmailQueue"), 0);
+            queue->Update();
+        }
+    }
+    const double writeBack = clock.nsecsElapsed() / 1e6 / kMessages;
     CloseSharedDatabase();
 
     const auto best = [](std::vector<double> v) { return *std::min_element(v.begin(), v.end()); };
@@ -147,6 +161,8 @@ int main(int argc, char* argv[])
     std::printf("ratio mail run / smtplib               %8.2f (goal >= 0.80)\n", ourRate / peerRate);
     std::printf("mail run with no results log box       %8.1f messages/s (ratio %.2f)\n",
                 kMessages / best(unlogged), kMessages / best(unlogged) / peerRate);
+    std::printf("durable write-back of one link         %8.2f ms (smtplib's whole message: %.2f ms)\n", writeBack,
+                1000.0 / peerRate);
     std::printf("CPU time of the run per message        %8.2f ms\n", best(cpu) * 1000.0 / kMessages);
     return 0;
 }
