@@ -104,10 +104,23 @@ void parseBench()
     parseInChild(3, "2 million nested divs");
     parseInChild(4, "10 MB of NUL bytes");
     parseInChild(5, "a million links");
-    // The same ordinary page through gumbo, for comparison.
+    // The ordinary page again, warm: the mean of many parses, lists made absolute and scanner alone.
     const QByteArray page = ordinaryPage();
+    constexpr int kRounds = 200;
+    QStringList anchors, images;
     QElapsedTimer clock;
     clock.start();
+    for (int r = 0; r < kRounds; ++r)
+        HttpControl::ParseLinks(page, QStringLiteral("http://partner.example/links/"), anchors, images);
+    const double lists = clock.nsecsElapsed() / 1e6 / kRounds;
+    clock.restart();
+    qint64 found = 0;
+    for (int r = 0; r < kRounds; ++r)
+        ScanPageLinks(page.constData(), size_t(page.size()), [&](bool, std::string&&) { ++found; });
+    std::printf("parse %-28s %8.1f KB  %9.2f ms  (warm mean; scanner alone %.3f ms)\n", "ordinary 50 KB page",
+                page.size() / 1024.0, lists, clock.nsecsElapsed() / 1e6 / kRounds);
+    // The same ordinary page through gumbo, for comparison.
+    clock.restart();
     GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, page.constData(), size_t(page.size()));
     const int n = countLinks(out->root);
     gumbo_destroy_output(&kGumboDefaultOptions, out);

@@ -157,6 +157,11 @@ QString WrapText(QString& text, qint16 width)
 void OpenWebBrowser(QWidget* /*owner*/, const QString& url)
 {
     Trap t(QStringLiteral("modCommonFunctions"), QStringLiteral("OpenWebBrowser"));
+    // An empty box is not a missing browser: say what is really missing.
+    if (url.trimmed().isEmpty()) {
+        MsgBox(QStringLiteral("There is no address to open."), vbExclamation);
+        return;
+    }
     QUrl target;
     t.step(1, [&] {
         const QString u = url.trimmed();

@@ -334,6 +334,9 @@ bool frmBackupRestore::BackupDatabase()
         return false;
     const QString folder = chosenFolder();
     const qint32 freeBytes = GetDiskFreeBytes(folder.isEmpty() ? QStringLiteral("/") : folder);
+    // The query has said why it failed; a shortage it never measured is not reported.
+    if (freeBytes < 0)
+        return false;
     const QString live = FromPath->text() + kDatabaseFile;
     QString target = FindDatabaseFile(folder);
     if (!target.isEmpty()) {

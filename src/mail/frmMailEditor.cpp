@@ -32,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QValidator>
 
@@ -226,6 +227,16 @@ void frmMailEditor::BuildWindow()
     }
     for (QWidget* box : {static_cast<QWidget*>(tSubject), static_cast<QWidget*>(tBody)})
         box->installEventFilter(this);
+    // Edits made with the mouse (the context menu's paste, cut and delete, drag and drop) change
+    // the template as much as typing does. Text set by code does not count: a line box reports
+    // only the user's edits, and setting a body's text clears its undo history, which every
+    // edit of the user's leaves non-empty.
+    connect(tSubject, &QLineEdit::textEdited, this, [this] { MarkChanged(); });
+    connect(tBody->document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+        const QTextDocument* doc = tBody->document();
+        if (removed + added > 0 && (doc->isUndoAvailable() || doc->isRedoAvailable()))
+            MarkChanged();
+    });
 
     // Attachment.
     AttachButton = placeTwips(new QPushButton(QIcon(QStringLiteral(":/images/buttons/attach.svg")), QStringLiteral("Attach File"), client),
@@ -586,10 +597,13 @@ bool frmMailEditor::Form_QueryUnload()
         if (!mTemplate || !mTemplate->Dirty)
             return;
         const int answer = AskSaveChanges();
-        if (answer == vbYes)
+        if (answer == vbYes) {
             submenuTemplate_Click(3);
-        else if (answer == vbCancel)
+            // A name dialog cancelled, or a store that wrote nothing: closing would lose the text.
+            cancel = mTemplate && mTemplate->Dirty;
+        } else if (answer == vbCancel) {
             cancel = true;
+        }
     });
     return !cancel;
 }

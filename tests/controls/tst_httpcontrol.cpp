@@ -12,7 +12,11 @@
 #include <QListWidget>
 #include <QTimer>
 #include <QtTest>
+#include <arpa/inet.h>
 #include <gumbo.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -271,6 +275,43 @@ private slots:
         SetStopRequestFlag(nullptr);
     }
 
+    void stopEndsAConnectThatNeverCompletes()
+    {
+        // A listener whose queue is full drops new connection requests: the connect hangs.
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&a), len) == 0 && ::listen(listener, 0) == 0);
+        QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) == 0);
+        std::vector<int> fillers;
+        for (int i = 0; i < 3; ++i) {
+            fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+            ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+        }
+        bool stop = false;
+        SetStopRequestFlag(&stop);
+        {
+            HttpControl http;
+            QStringList events;
+            connect(&http, &HttpControl::ServerActive, this, [&] { events << "active"; });
+            connect(&http, &HttpControl::Error, this, [&](qint16 n) { events << QString::number(n); });
+            http.setURL(QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(a.sin_port)));
+            http.setLocalFile(localFile);
+            QTimer::singleShot(300, this, [&] { stop = true; });
+            QElapsedTimer clock;
+            clock.start();
+            QCOMPARE(http.Connect(), qint16(0));
+            QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+            QTest::qWait(100);
+            QVERIFY2(events.isEmpty(), qPrintable(events.join(", ")));   // a stop is no error, and no late server
+        }
+        SetStopRequestFlag(nullptr);
+        for (int f : fillers) ::close(f);
+        ::close(listener);
+    }
+
     void parsing_data()
     {
         QTest::addColumn<QByteArray>("html");
@@ -372,6 +413,31 @@ private slots:
         HttpControl::ParseLinks(html, QString(), anchors, images);
         QCOMPARE(anchors, expectedAnchors);
         QCOMPARE(images, expectedImages);
+    }
+
+    void madeAbsoluteAsQUrlDoes_data()
+    {
+        QTest::addColumn<QString>("base");
+        for (const char* base : {"http://127.0.0.1:8080/sub/dir/links.html", "http://Partner.Example/a/b/?q=1#f",
+                                 "https://partner.example", "http://partner.example/caf%C3%A9/x.html",
+                                 "http://user@partner.example:81/dir/"})
+            QTest::newRow(base) << QString::fromLatin1(base);
+    }
+
+    void madeAbsoluteAsQUrlDoes()
+    {
+        QFETCH(QString, base);
+        const QStringList hrefs{"a.html", "/top.html", "sub/b.htm", "a//b", "x~y_z-1.2", "/", ".", "..", "./c", "../up",
+                                "a/./b", "a/../b", "a/.", "", "?q=2", "#frag", "//cdn.example/p.jpg", "p q.html",
+                                "caf%C3%A9", "café", "HTTP://Other.Example/X", "mailto:me@x.example", "a:b", ".hidden",
+                                "..dots", "a..b/c"};
+        QByteArray page;
+        for (const QString& h : hrefs) page += "<a href='" + h.toUtf8() + "'>";
+        QStringList anchors, images;
+        HttpControl::ParseLinks(page, base, anchors, images);
+        QStringList expected;
+        for (const QString& h : hrefs) expected << QUrl(base).resolved(QUrl(h)).toString();
+        QCOMPARE(anchors, expected);
     }
 
     void stopEndsParsing()

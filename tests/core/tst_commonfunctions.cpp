@@ -232,13 +232,27 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    void browserRefusesOtherSchemes()
+    void browserRefusals_data()
     {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("other scheme") << "javascript:alert(1)" << "Could not find associated Browser" << "Browser Not Found";
+        QTest::newRow("empty") << "" << "There is no address to open." << QString();
+        QTest::newRow("blanks only") << "   " << "There is no address to open." << QString();
+    }
+    void browserRefusals()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, prompt);
+        QFETCH(QString, title);
         MsgBoxScript::answer(vbOK);
-        OpenWebBrowser(nullptr, "javascript:alert(1)");
+        OpenWebBrowser(nullptr, url);
         QCOMPARE(MsgBoxScript::count(), 1);
-        QCOMPARE(MsgBoxScript::last().prompt, QString("Could not find associated Browser"));
-        QCOMPARE(MsgBoxScript::last().title, QString("Browser Not Found"));
+        QCOMPARE(MsgBoxScript::last().prompt, prompt);
+        QCOMPARE(MsgBoxScript::last().buttons, int(vbExclamation));
+        if (!title.isNull())
+            QCOMPARE(MsgBoxScript::last().title, title);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "io/frmBackupRestore.h"
 #include "../jet/JetFixture.h"
 #include "platform/jet/Database.h"
+#include "platform/shell/Shell.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MsgBox.h"
 
@@ -274,6 +275,42 @@ private slots:
         QVERIFY(gone());
         QVERIFY(!gBackupFromPrompt);
         QVERIFY(!QFile::exists(env->home() + "/Unused/Harbdat.mdb"));
+    }
+
+    // A free-space query that fails has said why: the backup stops there, without the
+    // not-enough-space message for a shortage that was never measured.
+    void failedSpaceQueryStopsTheBackup_data()
+    {
+        QTest::addColumn<bool>("earlierBackup");
+        QTest::newRow("first backup") << false;
+        QTest::newRow("replacing a backup") << true;
+    }
+    void failedSpaceQueryStopsTheBackup()
+    {
+        QFETCH(bool, earlierBackup);
+        const QString bk = folder(earlierBackup ? "Unreachable2" : "Unreachable1");
+        const QByteArray old = "the backup of last week";
+        if (earlierBackup) {
+            QFile f(bk + "/Harbdat.mdb");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        gLastBackup = QStringLiteral("unchanged");
+        SetDiskFreeQuery([](const QString&) {
+            DiskFree d;
+            d.error = QStringLiteral("Device unavailable");
+            return d;
+        });
+        open(bk);
+        MsgBoxScript::answer(vbOK);
+        run();
+        SetDiskFreeQuery(nullptr);
+        QCOMPARE(MsgBoxScript::count(), 1);
+        QVERIFY2(MsgBoxScript::last().prompt.startsWith("Device unavailable\n\nError determining disk space free for drive "),
+                 qPrintable(MsgBoxScript::last().prompt));
+        QCOMPARE(gLastBackup, QStringLiteral("unchanged"));
+        QCOMPARE(bytes(bk + "/Harbdat.mdb"), earlierBackup ? old : QByteArray());
+        QVERIFY(!gone());
     }
 };
 

@@ -100,10 +100,10 @@ private slots:
     void siteLookup();
     void sitePortIsUsed();
     void lookupFailureOfPartnerPage();
+    void pageThatNeverArrives_data();
     void pageThatNeverArrives();
     void stopDuringPageWait();
     void stopWhileServerNeverAnswers();
-    void resetMidBodyFailsAtOnce();
     void noConnectionChangesNothing();
     void clearLogOnlyOnExactYes();
     void failureEndsSessionWithItsLine();
@@ -536,30 +536,47 @@ void tst_LinkTest::lookupFailureOfPartnerPage()
     QVERIFY(logLines().contains(QStringLiteral("        Located a link to Partner on MySite")));
 }
 
+void tst_LinkTest::pageThatNeverArrives_data()
+{
+    QTest::addColumn<QString>("kind");
+    // The body stops coming: the page wait runs out (shortened here).
+    QTest::newRow("stalls") << "stall";
+    // The connection is reset in the middle of the body: known at once, the wait is not run out.
+    QTest::newRow("reset mid-body") << "reset";
+}
+
 void tst_LinkTest::pageThatNeverArrives()
 {
-    clsHTTPEngine::WaitLimit = 1500ms;
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("stall")) clsHTTPEngine::WaitLimit = 1500ms;
     addSite(kSite, page("mine/full"));
     Link slow;
     slow.title = "Slow";
-    slow.linkPage = page("stall");
+    slow.linkPage = page(kind);
     slow.status = 2;
     const int s = addLink(slow);
     Link next;
     next.linkPage = page("partner/full");
     const int n = addLink(next);
+    QElapsedTimer clock;
+    clock.start();
 
     run();
 
+    // Far inside the 60-second wait (loose bound for loaded machines).
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(field(s, "Results").toInt(), 128);
     QCOMPARE(field(s, "Status").toInt(), 3);
     QCOMPARE(field(s, "TestQueue").toBool(), false);
     QCOMPARE(field(n, "Results").toInt(), 1);
     const QStringList got = logLines();
-    const int at = got.indexOf(QStringLiteral("        Could not download web page from Slow"));
+    const int at = got.indexOf(QStringLiteral("    \u2022 Searching Slow for a reference to MySite"));
     QVERIFY(at > 0);
+    // A reset that comes before the reply's head is a fetch error with its own text instead.
+    if (kind == QLatin1String("stall") || got.at(at + 1).startsWith(QLatin1String("        ")))
+        QCOMPARE(got.at(at + 1), QStringLiteral("        Could not download web page from Slow"));
     // My page is not fetched for that link: the next line belongs to the next link.
-    QCOMPARE(got.at(at + 1), QStringLiteral("    \u2022 Searching Partner for a reference to MySite"));
+    QCOMPARE(got.at(at + 2), QStringLiteral("    \u2022 Searching Partner for a reference to MySite"));
 }
 
 void tst_LinkTest::stopDuringPageWait()
@@ -613,29 +630,6 @@ void tst_LinkTest::stopWhileServerNeverAnswers()
     QCOMPARE(field(id, "Status").toInt(), 2);
     const QStringList got = logLines();
     QCOMPARE(got.at(got.size() - 2), QStringLiteral("  \u2022 Stop button was pressed.  Process aborted."));
-}
-
-void tst_LinkTest::resetMidBodyFailsAtOnce()
-{
-    addSite(kSite, page("mine/full"));
-    Link cut;
-    cut.title = "Cut";
-    cut.linkPage = page("reset");
-    cut.status = 2;
-    const int c = addLink(cut);
-    Link next;
-    next.linkPage = page("partner/full");
-    const int n = addLink(next);
-    QElapsedTimer clock;
-    clock.start();
-
-    run();
-
-    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(field(c, "Results").toInt(), 128);
-    QCOMPARE(field(c, "Status").toInt(), 3);
-    QCOMPARE(field(n, "Results").toInt(), 1);
-    QVERIFY(logLines().contains(QStringLiteral("        Could not download web page from Cut")));
 }
 
 void tst_LinkTest::noConnectionChangesNothing()

@@ -750,7 +750,7 @@ private slots:
         box("txtLinkPage")->clear();
         MsgBoxScript::answer(vbOK);
         QTest::mouseClick(child<QPushButton>("PreviewURL_1"), Qt::LeftButton);
-        QCOMPARE(prompts(), QStringList{"Could not find associated Browser"});
+        QCOMPARE(prompts(), QStringList{"There is no address to open."});
     }
 
     void multiLineBoxesKeepTheFieldWidth()

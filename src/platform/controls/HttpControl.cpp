@@ -38,6 +38,56 @@ QString withScheme(const QString& url)
     return u.contains(QLatin1String("://")) ? u : QStringLiteral("http://") + u;
 }
 
+// Makes a page's targets absolute exactly as QUrl::resolved does, but for the plain relative
+// paths that make up most pages ("page.html", "/img/logo.gif") without QUrl's cost per entry.
+class Resolver
+{
+public:
+    explicit Resolver(const QString& base) : m_base(base)
+    {
+        m_on = m_base.isValid() && !base.isEmpty();
+        if (!m_on) return;
+        const QString inFolder = m_base.resolved(QUrl(QStringLiteral("x"))).toString();
+        const QString atRoot = m_base.resolved(QUrl(QStringLiteral("/x"))).toString();
+        m_short = inFolder.endsWith(QLatin1String("/x")) && atRoot.endsWith(QLatin1String("/x"));
+        m_folder = inFolder.chopped(1);
+        m_root = atRoot.chopped(1);
+    }
+
+    QString operator()(const QString& v) const
+    {
+        if (!m_on) return v;
+        if (m_short && plain(v)) return v.startsWith(QLatin1Char('/')) ? m_root + v.mid(1) : m_folder + v;
+        return m_base.resolved(QUrl(v)).toString();
+    }
+
+private:
+    // Letters, digits, "-", "_", ".", "~" and "/" only, no "." or ".." segment, not "//host".
+    static bool plain(const QString& v)
+    {
+        if (v.isEmpty() || v.startsWith(QLatin1String("//"))) return false;
+        qsizetype segmentStart = 0;
+        for (qsizetype k = 0; k <= v.size(); ++k) {
+            const char16_t c = k < v.size() ? v.at(k).unicode() : u'/';
+            if (c == u'/') {
+                const QStringView segment = QStringView(v).mid(segmentStart, k - segmentStart);
+                if (segment == u"." || segment == u"..") return false;
+                segmentStart = k + 1;
+            } else if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-'
+                         || c == u'_' || c == u'.' || c == u'~')) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    QUrl m_base;
+    bool m_on = false;
+    bool m_short = false;
+    QString m_folder;   // the base's folder, ending in "/"
+    QString m_root;     // scheme and host with "/"
+};
+
 bool headerNamed(const QByteArray& line, const char* name)
 {
     const QByteArray n(name);
@@ -467,15 +517,14 @@ void HttpControl::ParseLinks(const QByteArray& html, const QString& base, QStrin
 {
     anchors.clear();
     images.clear();
-    const QUrl baseUrl(base);
-    const bool resolve = baseUrl.isValid() && !base.isEmpty();
+    const Resolver absolute(base);
     ScanPageLinks(
         html.constData(), std::size_t(html.size()),
         [&](bool image, std::string&& value) {
             QStringList& list = image ? images : anchors;
             if (list.size() >= MaxListEntries) return;
             const QString v = QString::fromUtf8(value.data(), qsizetype(value.size())).trimmed();
-            list.append(resolve ? baseUrl.resolved(QUrl(v)).toString() : v);
+            list.append(absolute(v));
         },
         stop);
 }

@@ -56,8 +56,19 @@ void SetConnectedStateOverride(std::optional<bool> state)
     gConnectedOverride = state;
 }
 
+namespace {
+DiskFreeQuery g_diskFreeQuery = nullptr;
+}
+
+void SetDiskFreeQuery(DiskFreeQuery query)
+{
+    g_diskFreeQuery = query;
+}
+
 DiskFree QueryDiskFree(const QString& folder)
 {
+    if (g_diskFreeQuery)
+        return g_diskFreeQuery(folder);
     DiskFree r;
     const QFileInfo fi(folder);
     if (folder.isEmpty() || !fi.exists()) {

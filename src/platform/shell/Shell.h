@@ -21,6 +21,10 @@ struct DiskFree
 };
 // The free space of the file system that holds the folder.
 DiskFree QueryDiskFree(const QString& folder);
+// Puts another query in place of the file system's, for a failure no real folder gives on
+// demand (a drive that stops answering); null puts the file system's back.
+using DiskFreeQuery = DiskFree (*)(const QString& folder);
+void SetDiskFreeQuery(DiskFreeQuery query);
 
 // Hands a URL to the desktop's default handler (the web browser for http and https, the
 // file's program for a file URL). Returns false when nothing could open it.
