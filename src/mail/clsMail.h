@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class IMainWindow;
 class Recordset;
@@ -62,4 +64,11 @@ private:
     std::unique_ptr<clsStatusLog> mStatusLog;
     IMainWindow* mParent = nullptr;
     QPointer<QPlainTextEdit> mLogBox;
+
+    // The rows of mTags as the merge uses them, read on the first merge of the run.
+    struct MergeTag
+    {
+        QString tag, tableMap, fieldMap;
+    };
+    std::optional<std::vector<MergeTag>> mTagRows;
 };

@@ -42,8 +42,6 @@ clsMailEngine::clsMailEngine()
 {
     mHost = new frmResources();
     mHost->setParent(this);
-    // Stop ends every wait for the server at once.
-    mHost->smtp->setStopCheck([] { return gStopRequested; });
 }
 
 clsMailEngine::~clsMailEngine()

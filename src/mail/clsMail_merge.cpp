@@ -43,35 +43,40 @@ QVariant clsMail::GetTagValue(const QString& TableMap, const QString& FieldMap)
 QString clsMail::AddTags(QString& text)
 {
     Trap t(QStringLiteral("clsMail"), QStringLiteral("AddTags"));
-    bool any = false;
+    // The tag rows are read once per run: every message merges with the same rows, and a
+    // row read per tag per message costs more than the rest of the merge.
     t.step(1, [&] {
+        if (mTagRows)
+            return;
         if (!mTags)
             MailCommon::ObjectNotSet();
-        any = mTags->RecordCount() > 0;
-        if (any)
-            mTags->MoveFirst();
+        std::vector<MergeTag> rows;
+        if (mTags->RecordCount() > 0) {
+            for (mTags->MoveFirst(); !mTags->Eof(); mTags->MoveNext()) {
+                const QVariant tagValue = mTags->Value(QStringLiteral("FieldTag"));
+                rows.push_back({tagValue.isNull() ? QString() : tagValue.toString(),
+                                mTags->Value(QStringLiteral("TableMap")).toString(),
+                                mTags->Value(QStringLiteral("FieldMap")).toString()});
+            }
+        }
+        mTagRows = std::move(rows);
     });
     if (t.left()) return text = QString();
-    if (!any) return text;
     t.step(2, [&] {
-        while (!mTags->Eof()) {
-            const QVariant tagValue = mTags->Value(QStringLiteral("FieldTag"));
-            const QString tag = tagValue.isNull() ? QString() : tagValue.toString();
+        for (const MergeTag& row : *mTagRows) {
             // A row without a tag text would match everywhere and never end.
-            if (!tag.isEmpty()) {
-                const QString tableMap = mTags->Value(QStringLiteral("TableMap")).toString();
-                const QString fieldMap = mTags->Value(QStringLiteral("FieldMap")).toString();
-                const bool webmaster = tag == QLatin1String("<<RecipWebmaster>>") || tag == QLatin1String("<<MyWebmaster>>");
-                qsizetype at = text.indexOf(tag, 0, Qt::CaseInsensitive);
-                while (at >= 0) {
-                    QString value = TagText(GetTagValue(tableMap, fieldMap));
-                    if (webmaster && value.isEmpty())
-                        value = QStringLiteral("Webmaster");
-                    text.replace(at, tag.size(), value);
-                    at = text.indexOf(tag, at + value.size(), Qt::CaseInsensitive);
-                }
+            if (row.tag.isEmpty())
+                continue;
+            const bool webmaster =
+                row.tag == QLatin1String("<<RecipWebmaster>>") || row.tag == QLatin1String("<<MyWebmaster>>");
+            qsizetype at = text.indexOf(row.tag, 0, Qt::CaseInsensitive);
+            while (at >= 0) {
+                QString value = TagText(GetTagValue(row.tableMap, row.fieldMap));
+                if (webmaster && value.isEmpty())
+                    value = QStringLiteral("Webmaster");
+                text.replace(at, row.tag.size(), value);
+                at = text.indexOf(row.tag, at + value.size(), Qt::CaseInsensitive);
             }
-            mTags->MoveNext();
         }
     });
     if (t.left()) return text = QString();

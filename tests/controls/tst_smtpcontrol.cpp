@@ -4,6 +4,7 @@
 #include "common/TestEnv.h"
 #include "platform/controls/MimeControl.h"
 #include "platform/controls/SmtpControl.h"
+#include "platform/controls/StopRequest.h"
 #include "platform/controls/YieldUntil.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QtTest>
 #include <memory>
@@ -304,7 +306,8 @@ private slots:
         configure(smtp, server.port());
         QCOMPARE(smtp.ReplyTimeout(), 60);
         bool stopRequested = false;
-        smtp.setStopCheck([&] { return stopRequested; });
+        SetStopRequestFlag(&stopRequested);
+        const auto handBack = qScopeGuard([] { SetStopRequestFlag(nullptr); });
         QTimer stopper;   // the user presses Stop once the server has gone quiet
         connect(&stopper, &QTimer::timeout, this, [&] { stopRequested = stop && server.strikes > 0; });
         stopper.start(20);

@@ -1,6 +1,7 @@
 #include "platform/controls/SmtpControl.h"
 
 #include "platform/controls/SocketErrorMapping.h"
+#include "platform/controls/StopRequest.h"
 #include "platform/controls/YieldUntil.h"
 
 #include <QDateTime>
@@ -202,7 +203,7 @@ bool SmtpControl::sendLine(const QByteArray& bytes)
 qint16 SmtpControl::await(const std::function<bool()>& done)
 {
     bool stopped = false;
-    const bool settled = YieldUntil([&] { return done() || (stopped = m_stopCheck && m_stopCheck()); },
+    const bool settled = YieldUntil([&] { return done() || (stopped = StopRequested()); },
                                     std::chrono::seconds(m_timeoutSeconds));
     if (stopped) return SocketErr::Aborted;
     return settled ? 0 : SocketErr::TimedOut;

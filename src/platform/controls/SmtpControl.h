@@ -1,6 +1,7 @@
 #pragma once
 // One SMTP conversation, step by step, over a QTcpSocket. Every call waits (yielding) for the
-// server's reply and has delivered PacketReceived and any Error before it returns.
+// server's reply and has delivered PacketReceived and any Error before it returns; the program's
+// stop request ends any wait at once (the call drops the connection and reports Aborted).
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -46,10 +47,6 @@ public:
     // Seconds to wait for the server's reply to each call.
     int ReplyTimeout() const { return m_timeoutSeconds; }
     void setReplyTimeout(int seconds) { m_timeoutSeconds = seconds; }
-    // Asked throughout every wait: once it answers true the call gives up at once, drops the
-    // connection and reports Aborted, whatever the server does.
-    void setStopCheck(std::function<bool()> check) { m_stopCheck = std::move(check); }
-
     // The longest reply line, and the longest whole reply, taken from a server; a server that
     // sends more is faulty: the call drops the connection and reports MessageTooLong.
     static constexpr int MaxReplyLine = 2048;
@@ -101,5 +98,4 @@ private:
     QString m_sender, m_domain, m_server, m_mailer, m_text, m_recipient, m_subject;
     qint16 m_port = 25;
     int m_timeoutSeconds = 60;
-    std::function<bool()> m_stopCheck;
 };

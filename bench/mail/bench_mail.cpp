@@ -1,0 +1,168 @@
+// A whole send run of 500 queued links through the real mail run (merge, SMTP, write-back,
+// results log), against Python's smtplib sending the same messages, one connection per
+// message, to the same counting sink in the same run. Prints both rates, their ratio and the
+// run's CPU time per message; and the run's rate with no results log box, which shows what
+// the log's own cost is, and the cost of the durable write-back of one link alone.
+#include "core/MainWindowInterface.h"
+#include "core/clsDAO.h"
+#include "core/globals.h"
+#include "core/modDBFunctions.h"
+#include "core/modHarbinvale.h"
+#include "mail/clsMail.h"
+#include "platform/jet/Jet.h"
+#include "platform/ui/MsgBox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+constexpr int kMessages = 500;
+constexpr int kRounds = 3;
+
+class Follower : public IMainWindow
+{
+public:
+    QWidget* widget() override { return nullptr; }
+    std::shared_ptr<Recordset> LinkList() override { return {}; }
+    void RefreshLinkGrid() override {}
+    void ReBindLinkGrid() override {}
+    void HighLightLink(const QString&, qint32) override {}
+    void SelectSite(const QString&) override {}
+    void SetShowTipsChecked(bool) override {}
+    void SiteReport(const QString&, const QString&) override {}
+};
+
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+void queueLinks(quint16 port)
+{
+    gDB->Execute(QStringLiteral("DELETE FROM tblLinkList"));
+    gDB->Execute(QStringLiteral("DELETE FROM tblSites WHERE SiteID='Bench'"));
+    gDB->Execute(QStringLiteral("INSERT INTO tblSites (SiteID, SiteName, Email, Sender, HostName, MailPort, EMessage3) "
+                                "SELECT 'Bench', 'Bench Pages', 'desk@bench.example', 'Link Desk', '127.0.0.1', %1, "
+                                "Max(MessageID) FROM tblMailMessages")
+                     .arg(port));
+    for (int i = 0; i < kMessages; ++i)
+        gDB->Execute(QStringLiteral("INSERT INTO tblLinkList (SiteName, Title, Email, Message, EmailQueue) "
+                                    "VALUES ('Bench', 'Partner %1', 'partner%2@partner.example', 3, 1)")
+                         .arg(i, 6, 10, QLatin1Char('0'))
+                         .arg(i));
+}
+}
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home, config;
+    qputenv("HARBINVALE_HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QApplication app(argc, argv);
+    SetAppTitle(QStringLiteral("Harbinvale Zel"));
+    MsgBoxScript::begin();
+
+    QProcess sink;
+    sink.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(HV_BENCH_DIR "/sink.py")});
+    if (!sink.waitForReadyRead(10000)) {
+        std::fprintf(stderr, "sink did not start\n");
+        return 1;
+    }
+    const quint16 port = quint16(sink.readLine().trimmed().toUInt());
+
+    QDir(home.path()).mkpath(QStringLiteral("Data"));
+    const QString path = home.path() + QStringLiteral("/Data/Harbdat.mdb");
+    QFile::copy(QStringLiteral(HV_PROGRAM_DIR "/Data/Harbdat.mdb"), path);
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    gDataPath = home.path() + QStringLiteral("/Data/");
+    clsDAO dao;
+    UpdateDatabaseSchema(dao);
+    gClearResultsLog = QStringLiteral("Yes");
+    gPlaySoundComplete = QStringLiteral("No");
+    gIncludeAd = QStringLiteral("No");
+    gSortColumn = 2;
+    gDB->Execute(QStringLiteral("INSERT INTO tblMailMessages (Type, Template, Subject, Body) VALUES (3, 'Bench', "
+                                "'Links for <<RecipSiteTitle>>', 'Dear Webmaster of <<RecipSiteTitle>>,\r\n\r\n"
+                                "Shall we exchange links?\r\n\r\nRegards')"));
+
+    QPlainTextEdit log;
+    Follower follower;
+    std::vector<double> ours, unlogged, peers, cpu;
+    const auto sendRun = [&](QPlainTextEdit* box) {
+        queueLinks(port);
+        QElapsedTimer clock;
+        clock.start();
+        {
+            clsMail mail;
+            if (box)
+                mail.setStatusLog(box);
+            mail.setParent(&follower);
+            mail.SendMail(false);
+        }
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        const int left = gDB->OpenRecordset(QStringLiteral("SELECT Count(*) FROM tblLinkList WHERE EmailQueue=1"))
+                             ->Fields(0).Value().toInt();
+        if (left != 0) {
+            std::fprintf(stderr, "%d messages were not sent\n", left);
+            std::exit(1);
+        }
+        return seconds;
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        const double cpuBefore = cpuSeconds();
+        ours.push_back(sendRun(&log));
+        cpu.push_back(cpuSeconds() - cpuBefore);
+        unlogged.push_back(sendRun(nullptr));
+
+        QProcess peer;
+        peer.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(HV_BENCH_DIR "/smtplib_peer.py"),
+                                                        QString::number(port), QString::number(kMessages)});
+        if (!peer.waitForFinished(300000) || peer.exitCode() != 0) {
+            std::fprintf(stderr, "smtplib peer failed: %s\n", peer.readAllStandardError().constData());
+            return 1;
+        }
+        peers.push_back(peer.readAllStandardOutput().trimmed().toDouble());
+    }
+    sink.kill();
+    sink.waitForFinished();
+
+    // The write-back the run does after each message, alone: one committed update per link.
+    queueLinks(port);
+    QElapsedTimer clock;
+    clock.start();
+    {
+        RecordsetPtr queue = gDB->OpenRecordset(QStringLiteral("tblLinkList"), dbOpenDynaset);
+        for (; !queue->Eof(); queue->MoveNext()) {
+            queue->Edit();
+            queue->setValue(QStringLiteral("EmailQueue"), 0);
+            queue->Update();
+        }
+    }
+    const double writeBack = clock.nsecsElapsed() / 1e6 / kMessages;
+    CloseSharedDatabase();
+
+    const auto best = [](std::vector<double> v) { return *std::min_element(v.begin(), v.end()); };
+    const double ourRate = kMessages / best(ours), peerRate = kMessages / best(peers);
+    std::printf("mail run, %d messages (best of %d)       %8.1f messages/s\n", kMessages, kRounds, ourRate);
+    std::printf("smtplib, one connection per message    %8.1f messages/s\n", peerRate);
+    std::printf("ratio mail run / smtplib               %8.2f (goal >= 0.80)\n", ourRate / peerRate);
+    std::printf("mail run with no results log box       %8.1f messages/s (ratio %.2f)\n",
+                kMessages / best(unlogged), kMessages / best(unlogged) / peerRate);
+    std::printf("durable write-back of one link         %8.2f ms (smtplib's whole message: %.2f ms)\n", writeBack,
+                1000.0 / peerRate);
+    std::printf("CPU time of the run per message        %8.2f ms\n", best(cpu) * 1000.0 / kMessages);
+    return 0;
+}
