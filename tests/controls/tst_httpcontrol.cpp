@@ -211,7 +211,8 @@ private slots:
         stale.write("<a href='stale.html'>old page</a>");
         stale.close();
 
-        const QString url = path.isEmpty() ? QStringLiteral("http://127.0.0.1:%1/").arg(freePort()) : root() + path;
+        const ClosedPort closed;
+        const QString url = path.isEmpty() ? QStringLiteral("http://127.0.0.1:%1/").arg(closed.port()) : root() + path;
         const Fetch f = fetch(url, 80);
         QCOMPARE(f.events, events);
         if (fileSize >= 0) QCOMPARE(qint64(f.file.size()), fileSize);

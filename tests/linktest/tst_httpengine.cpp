@@ -32,6 +32,7 @@ class tst_HTTPEngine : public QObject
     std::unique_ptr<TestEnv> env;
     PageServer web;
     StallServer stall;
+    ClosedPort closed;
 
 private slots:
     void initTestCase();
@@ -103,7 +104,7 @@ void tst_HTTPEngine::failures_data()
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("result");
     QTest::addColumn<int>("errNumber");
-    QTest::newRow("refused") << QStringLiteral("http://127.0.0.1:%1/x.html").arg(freePort()) << false << 61;
+    QTest::newRow("refused") << QStringLiteral("http://127.0.0.1:%1/x.html").arg(closed.port()) << false << 61;
     QTest::newRow("not found") << "404" << true << 404;
 }
 

@@ -71,7 +71,7 @@ class tst_LinkTest : public QObject
     StallServer stall;
     FakeMain main;
     QPlainTextEdit box;
-    quint16 closedPort = 0;
+    ClosedPort closed;
 
     void addSite(const QString& id, const QString& linkPage, const QVariant& port = QVariant(),
                  const QString& homePage = QStringLiteral("HTTP://WWW.MySite.test/"));
@@ -121,7 +121,6 @@ void tst_LinkTest::initTestCase()
     SetMainWindow(&main);
     QVERIFY(web.start());
     QVERIFY(stall.start());
-    closedPort = freePort();
     SetConnectedStateOverride(true);   // the pages are served on this machine
 
     web.writePage("partner/full.html",
@@ -221,7 +220,7 @@ QVariant tst_LinkTest::field(int id, const QString& name)
 QString tst_LinkTest::page(const QString& kind) const
 {
     if (kind.isEmpty()) return QString();
-    if (kind == QLatin1String("refused")) return QStringLiteral("http://127.0.0.1:%1/links.html").arg(closedPort);
+    if (kind == QLatin1String("refused")) return QStringLiteral("http://127.0.0.1:%1/links.html").arg(closed.port());
     if (kind == QLatin1String("stall")) return stall.url(QStringLiteral("links.html"));
     if (kind == QLatin1String("hang") || kind == QLatin1String("reset")) return web.url(kind);
     return web.url(kind + QStringLiteral(".html"));   // a missing file answers 404

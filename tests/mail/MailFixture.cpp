@@ -1,6 +1,5 @@
 #include "MailFixture.h"
 
-#include "controls/LocalServers.h"
 #include "core/clsDAO.h"
 #include "core/clsStatusLog.h"
 #include "core/globals.h"
@@ -11,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QProcessEnvironment>
 #include <QtTest>
 
 namespace MailFixture {
@@ -78,26 +76,6 @@ QStringList logLines(const QPlainTextEdit& box)
 {
     return StatusLogText(&box).split("\r\n");
 }
-}
-
-MailSink::~MailSink()
-{
-    if (m_process) {
-        m_process->kill();
-        m_process->waitForFinished(5000);
-    }
-}
-
-bool MailSink::start()
-{
-    m_port = freePort();
-    m_process = std::make_unique<QProcess>();
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("PYTHONPATH", TestEnv::fixture("mail/fixtures") + ":" + TestEnv::fixture("controls/fixtures"));
-    m_process->setProcessEnvironment(env);
-    m_process->start("/usr/bin/python3", {"-m", "aiosmtpd", "-n", "-l", QStringLiteral("127.0.0.1:%1").arg(m_port),
-                                          "-c", "mailsink.RefusingStore", dir()});
-    return m_process->waitForStarted(5000) && waitForPort(m_port, 10000);
 }
 
 int MailSink::count() const

@@ -299,7 +299,8 @@ private slots:
 
     void refusedConnectionIsExplained()
     {
-        auto e = makeEngine(freePort());
+        const ClosedPort closed;
+        auto e = makeEngine(closed.port());
         MsgBoxScript::answer(vbOK);
         QCOMPARE(e->InitSMTP(), qint16(0));
         QVERIFY(!e->SendMessage());
