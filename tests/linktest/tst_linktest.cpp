@@ -1,9 +1,10 @@
 // Link test sessions over a real database file, against pages served on 127.0.0.1.
 #include "LinkTestServers.h"
+#include "ShippedDatabase.h"
 #include "TestEnv.h"
 #include "controls/LocalServers.h"
 
-#include "core/MainWindowInterface.h"
+#include "MainWindowStandIn.h"
 #include "core/clsDAO.h"
 #include "core/clsStatusLog.h"
 #include "core/frmResources.h"
@@ -27,21 +28,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-// Stands in for the main window: records what the run asks of it.
-class FakeMain : public QWidget, public IMainWindow
-{
-public:
-    QList<QPair<QString, qint32>> highlights;
-    int refreshes = 0;
-    QWidget* widget() override { return this; }
-    std::shared_ptr<Recordset> LinkList() override { return {}; }
-    void RefreshLinkGrid() override { ++refreshes; }
-    void ReBindLinkGrid() override {}
-    void HighLightLink(const QString& site, qint32 id) override { highlights.append({site, id}); }
-    void SelectSite(const QString&) override {}
-    void SetShowTipsChecked(bool) override {}
-    void SiteReport(const QString&, const QString&) override {}
-};
 
 const QString kSite = QStringLiteral("MySite");
 
@@ -69,7 +55,7 @@ class tst_LinkTest : public QObject
     std::unique_ptr<TestEnv> env;
     PageServer web;
     StallServer stall;
-    FakeMain main;
+    MainWindowStandIn main;
     QPlainTextEdit box;
     ClosedPort closed;
 
@@ -113,11 +99,7 @@ private slots:
 void tst_LinkTest::initTestCase()
 {
     env = std::make_unique<TestEnv>();
-    QVERIFY(env->installShippedDatabases());
-    gDataPath = env->dataDir() + QLatin1Char('/');
-    clsDAO dao;
-    UpdateDatabaseSchema(dao);
-    QVERIFY(gDB);
+    QVERIFY(OpenShippedDatabase(*env));
     SetMainWindow(&main);
     QVERIFY(web.start());
     QVERIFY(stall.start());

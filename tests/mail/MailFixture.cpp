@@ -1,4 +1,5 @@
 #include "MailFixture.h"
+#include "ShippedDatabase.h"
 
 #include "core/clsDAO.h"
 #include "core/clsStatusLog.h"
@@ -16,11 +17,7 @@ namespace MailFixture {
 void openDatabase(const TestEnv& env)
 {
     CloseSharedDatabase();
-    QVERIFY(env.installShippedDatabases());
-    gDataPath = env.dataDir() + "/";
-    clsDAO dao;
-    UpdateDatabaseSchema(dao);
-    QVERIFY(gDB);
+    QVERIFY(OpenShippedDatabase(env));
     gClearResultsLog = "Yes";
     gPlaySoundComplete = "No";
     gIncludeAd = "No";

@@ -1,10 +1,9 @@
 #pragma once
 // What the mail tests share: the shipped database opened as gDB in a private program folder,
-// sites, links and templates written through the engine, an SMTP sink on 127.0.0.1, and a
-// stand-in for the main window that records the run's calls.
+// sites, links and templates written through the engine, and an SMTP sink on 127.0.0.1.
 #include "common/TestEnv.h"
 #include "controls/LocalServers.h"
-#include "core/MainWindowInterface.h"
+#include "MainWindowStandIn.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -47,21 +46,3 @@ private:
     LocalServer m_server;
 };
 
-class FakeMainWindow : public IMainWindow
-{
-public:
-    QWidget* widget() override { return nullptr; }
-    std::shared_ptr<Recordset> LinkList() override { return {}; }
-    void RefreshLinkGrid() override {}
-    void ReBindLinkGrid() override {}
-    void HighLightLink(const QString& siteKey, qint32 linkId) override
-    {
-        highlighted << siteKey + "#" + QString::number(linkId);
-        if (onHighLight) onHighLight(siteKey, linkId);
-    }
-    void SelectSite(const QString&) override {}
-    void SetShowTipsChecked(bool) override {}
-    void SiteReport(const QString&, const QString&) override {}
-    QStringList highlighted;
-    std::function<void(const QString&, qint32)> onHighLight;
-};

@@ -3,7 +3,7 @@
 #include "MailFixture.h"
 #include "controls/LocalServers.h"
 #include "controls/ScriptedSmtpServer.h"
-#include "core/ModalWatcher.h"
+#include "ModalAnswers.h"
 #include "core/clsStatusLog.h"
 #include "core/globals.h"
 #include "core/frmResources.h"

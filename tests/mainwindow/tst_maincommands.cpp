@@ -3,7 +3,7 @@
 // the site report and the hidden import command.
 #include "Seed.h"
 #include "TestEnv.h"
-#include "core/ModalWatcher.h"
+#include "ModalAnswers.h"
 #include "jet/JetFixture.h"
 #include "mainwindow/LinkGridModel.h"
 #include "mainwindow/frmMain.h"
@@ -83,19 +83,6 @@ class TestMainCommands : public QObject
         sel->setCurrentIndex(w->gridLinkList->model()->index(current, 0), QItemSelectionModel::NoUpdate);
         for (int r : rows)
             sel->select(w->gridLinkList->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-    // Arms an answer for the modal window that the next call opens; tells afterwards whether it came.
-    template <class F>
-    std::shared_ptr<QString> answerModal(F answer)
-    {
-        auto seen = std::make_shared<QString>();
-        QTimer::singleShot(0, [seen, answer] {
-            QWidget* m = QApplication::activeModalWidget();
-            *seen = m ? m->objectName() : QStringLiteral("none");
-            if (m)
-                answer(m);
-        });
-        return seen;
     }
     static void click(QWidget* m, const QString& button) { m->findChild<QPushButton*>(button)->click(); }
     QTreeWidgetItem* node(const QString& site) const
@@ -195,7 +182,7 @@ private slots:
     {
         open();
         // Alpha's rule tests for its link on the partner's link page; its queued link has none.
-        auto seen = answerModal([](QWidget* m) {
+        auto seen = answerNextModal([](QWidget* m) {
             auto* list = m->findChild<QListWidget*>();
             QCOMPARE(list->count(), 1);
             QCOMPARE(list->item(0)->text(), QString("http://alpha.example/  (Alpha)"));
@@ -203,7 +190,7 @@ private slots:
         });
         gStopRequested = true;   // the command clears an old stop request first
         w->ServicesMenuElement_Click(2);
-        QCOMPARE(*seen, QString("frmCheckTestRules"));
+        QCOMPARE(seen->name, QString("frmCheckTestRules"));
         QVERIFY(!Forms::find("frmCheckTestRules"));
         QCOMPARE(StatusLogText(w->txtResults), QString());
         QVERIFY(!w->BigToolBarButtons[6]->isEnabled());
@@ -527,9 +514,9 @@ private slots:
     {
         open();
         const QString caption = w->windowTitle();
-        auto seen = answerModal([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
+        auto seen = answerNextModal([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
         w->SitesMenuElement_Click(0);
-        QCOMPARE(*seen, QString("frmSites"));
+        QCOMPARE(seen->name, QString("frmSites"));
         QCOMPARE(gCurrentSite, QString("Alpha"));
         QCOMPARE(w->windowTitle(), caption);
         QCOMPARE(nodes().size(), 3);
@@ -551,7 +538,7 @@ private slots:
             sites->setValue("TestForRecipImageAtMySite", true);
             sites->Update();
         };
-        auto seen = answerModal([&](QWidget* m) {
+        auto seen = answerNextModal([&](QWidget* m) {
             // Closed once the window has finished its own opening.
             QTimer::singleShot(0, m, [m, storeRules] {
                 storeRules();
@@ -559,7 +546,7 @@ private slots:
             });
         });
         w->SitesMenuElement_Click(1);
-        QCOMPARE(*seen, QString("frmSites"));
+        QCOMPARE(seen->name, QString("frmSites"));
         QCOMPARE(gCurrentSite, QString("Alpha"));
         QCOMPARE(gSiteTestMyLink, false);
         QCOMPARE(gSiteTestMyImage, true);
@@ -578,13 +565,13 @@ private slots:
         const qint32 before = gCurrentLinkID;
 
         // Cancelled: the current link is the one before, the view stays as it was.
-        auto seen = answerModal([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
+        auto seen = answerNextModal([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
         w->LinkMenuElement_Click(0);
-        QCOMPARE(*seen, QString("frmLinks"));
+        QCOMPARE(seen->name, QString("frmLinks"));
         QCOMPARE(gCurrentLinkID, before);
         QCOMPARE(titles().first(), QString("Golf"));
 
-        seen = answerModal([](QWidget* m) {
+        seen = answerNextModal([](QWidget* m) {
             QTimer::singleShot(50, m, [m] {
                 m->findChild<QLineEdit*>("txtTitle")->setText("Aardvark");
                 m->findChild<QLineEdit*>("txtHomePage")->setText("http://aardvark.example/");
@@ -592,7 +579,7 @@ private slots:
             });
         });
         w->LinkButtons_Click(0);
-        QCOMPARE(*seen, QString("frmLinks"));
+        QCOMPARE(seen->name, QString("frmLinks"));
         QVERIFY(gCurrentLinkID > 0 && gCurrentLinkID != before);
         QCOMPARE(linkValue("Aardvark", "ID").toInt(), gCurrentLinkID);
         QCOMPARE(titles().first(), QString("Aardvark"));   // sorted again, ascending
@@ -616,7 +603,7 @@ private slots:
         open();
         // Rows: Delta, Alpha, Charlie, Bravo, Echo, Foxtrot, Golf. Delta is not queued and has no type.
         selectRows({0, 3, 4}, 0);
-        auto seen = answerModal([](QWidget* m) {
+        auto seen = answerNextModal([](QWidget* m) {
             QCOMPARE(m->windowTitle(), QString("Select E-mail"));
             auto* list = m->findChild<QListWidget*>("lstSelections");
             QCOMPARE(list->count(), 8);
@@ -625,7 +612,7 @@ private slots:
             click(m, "buttonSelection_0");
         });
         w->LinkButtons_Click(3);
-        QCOMPARE(*seen, QString("frmSelectionDialog"));
+        QCOMPARE(seen->name, QString("frmSelectionDialog"));
         for (const char* t : {"Delta", "Bravo", "Echo"}) {
             QCOMPARE(linkValue(t, "Message").toInt(), 3);
             QCOMPARE(linkValue(t, "EmailQueue").toInt(), 1);
@@ -656,7 +643,7 @@ private slots:
         w->HideInactiveDeclined->setChecked(true);
         QCOMPARE(label(), QString("[ 4 link(s) in current view ]"));
         selectRows({}, 1);
-        auto seen = answerModal([](QWidget* m) {
+        auto seen = answerNextModal([](QWidget* m) {
             QCOMPARE(m->windowTitle(), QString("Change Status"));
             auto* list = m->findChild<QListWidget*>("lstSelections");
             QCOMPARE(list->currentRow(), 1);   // the link's own status
@@ -664,7 +651,7 @@ private slots:
             click(m, "buttonSelection_0");
         });
         w->LinkMenuElement_Click(9);
-        QCOMPARE(*seen, QString("frmSelectionDialog"));
+        QCOMPARE(seen->name, QString("frmSelectionDialog"));
         QCOMPARE(linkValue("Alpha", "Status").toInt(), 4);
         QCOMPARE(label(), QString("[ 3 link(s) in current view ]"));
         QVERIFY(!titles().contains("Alpha"));
@@ -675,16 +662,16 @@ private slots:
         open();
         gDB->Execute("UPDATE tblLinkList SET TestQueue = False");
         // The dialog starts with Active and Broken checked; Select queues them for this site only.
-        auto seen = answerModal([](QWidget* m) { click(m, "buttonLinks_1"); });
+        auto seen = answerNextModal([](QWidget* m) { click(m, "buttonLinks_1"); });
         w->LinkButtons_Click(6);
-        QCOMPARE(*seen, QString("frmSetTest"));
+        QCOMPARE(seen->name, QString("frmSetTest"));
         QCOMPARE(count("SELECT ID FROM tblLinkList WHERE TestQueue = True"), 2);
         QVERIFY(linkValue("Charlie", "TestQueue").toBool());
         QVERIFY(linkValue("Bravo", "TestQueue").toBool());
         QCOMPARE(w->gridLinkList->model()->index(2, 1).data(LinkGridModel::StyleSetRole).toString(), QString("Checked"));
 
         // The dialog keeps its choices; "Include all sites." reaches Beta's links too.
-        seen = answerModal([](QWidget* m) {
+        seen = answerNextModal([](QWidget* m) {
             QVERIFY(m->findChild<QCheckBox*>("StatusToTest_2")->isChecked());
             m->findChild<QCheckBox*>("SelectAllSites")->setChecked(true);
             click(m, "buttonLinks_1");
@@ -702,14 +689,14 @@ private slots:
         SetStatusLogText(w->txtResults, "First line\r\n" + longLine + "\r\n");
         const QString file = out.path() + "/Results.log";
         for (int i = 0; i < 2; ++i) {
-            auto seen = answerModal([file](QWidget* m) {
+            auto seen = answerNextModal([file](QWidget* m) {
                 auto* dlg = qobject_cast<QFileDialog*>(m);
                 QCOMPARE(dlg->windowTitle(), QString("Save To"));
                 dlg->selectFile(file);
                 static_cast<QDialog*>(dlg)->accept();
             });
             w->ResultButtons_Click(0);
-            QVERIFY(!seen->isEmpty() && *seen != "none");
+            QVERIFY(seen->seen && !seen->name.isEmpty());
         }
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -729,7 +716,7 @@ private slots:
         QCOMPARE(words.join(' ').simplified(), ("First line " + longLine).simplified());
 
         // Cancelled: nothing is written.
-        auto seen = answerModal([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
+        auto seen = answerNextModal([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
         w->ResultButtons_Click(0);
         QCOMPARE(QFileInfo(file).size(), qint64(text.size()));
     }
@@ -804,7 +791,7 @@ private slots:
         // The shared dialog still holds the title of the last file dialog; Print Setup keeps its own.
         frmResources::shared()->CommonDialog_->setDialogTitle("Attach File");
         QString title;
-        auto seen = answerModal([&](QWidget* m) {
+        auto seen = answerNextModal([&](QWidget* m) {
             title = m->windowTitle();
             m->findChild<QLineEdit*>("txtPrintFile")->setText(out.path() + "/missing/x.pdf");
             click(m, "cmdOK");   // a folder that does not exist is refused, the window stays
@@ -815,7 +802,7 @@ private slots:
             click(m, "cmdOK");
         });
         w->ServicesMenuElement_Click(8);
-        QCOMPARE(*seen, QString("CommonDialogPrintSetup"));
+        QCOMPARE(seen->name, QString("CommonDialogPrintSetup"));
         QCOMPARE(title, QString("Print Setup"));
         QCOMPARE(MsgBoxScript::count(), 1);
         QVERIFY(MsgBoxScript::last().prompt.contains("a folder that exists"));
@@ -842,9 +829,9 @@ private slots:
     void siteReportCommandShowsItsDialog()
     {
         open();
-        auto seen = answerModal([](QWidget* m) { click(m, "Command1_2"); });
+        auto seen = answerNextModal([](QWidget* m) { click(m, "Command1_2"); });
         w->ServicesMenuElement_Click(7);
-        QCOMPARE(*seen, QString("frmSiteReport"));
+        QCOMPARE(seen->name, QString("frmSiteReport"));
     }
 
     // ---- hidden import ----------------------------------------------------------------------------
@@ -861,7 +848,7 @@ private slots:
         QTest::keyClick(w->gridLinkList, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
         QCOMPARE(MsgBoxScript::count(), 0);
 
-        auto seen = answerModal([](QWidget* m) {
+        auto seen = answerNextModal([](QWidget* m) {
             auto* prompt = qobject_cast<QInputDialog*>(m);
             QCOMPARE(prompt->windowTitle(), QString("Password"));
             QCOMPARE(prompt->labelText(), QString("Enter password:"));
@@ -870,7 +857,7 @@ private slots:
             prompt->accept();
         });
         QTest::keyClick(w->gridLinkList, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(*seen, QString("PasswordPrompt"));
+        QCOMPARE(seen->name, QString("PasswordPrompt"));
         QCOMPARE(MsgBoxScript::last().prompt, QString("Invalid password."));
         QCOMPARE(MsgBoxScript::last().buttons, vbCritical | vbOKOnly);
 

@@ -2,7 +2,7 @@
 // column layout, deleting, highlighting and closing.
 #include "Seed.h"
 #include "TestEnv.h"
-#include "core/ModalWatcher.h"
+#include "ModalAnswers.h"
 #include "mainwindow/LinkGridModel.h"
 #include "mainwindow/Registration.h"
 #include "mainwindow/frmMain.h"
