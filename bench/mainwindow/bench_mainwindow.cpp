@@ -46,6 +46,7 @@ int main(int argc, char* argv[])
     SaveSetting(kProductName, QStringLiteral("General"), QStringLiteral("LastEntry"), QStringLiteral("1/1/2024"));
     LoadProgramSettings();
     frmMain* w = frmMain::load();
+    auto* grid = w->findChild<QTableView*>(QStringLiteral("gridLinkList"));
 
     const int rounds = 5;
     double bare = 0, select = 0;
@@ -63,7 +64,7 @@ int main(int argc, char* argv[])
         w->SelectSite(QStringLiteral("Small"));
         t.start();
         w->SelectSite(QStringLiteral("Big"));
-        readFirstScreen(w->gridLinkList);
+        readFirstScreen(grid);
         select += t.nsecsElapsed() / 1e6;
     }
     bare /= rounds;
@@ -87,7 +88,7 @@ int main(int argc, char* argv[])
     const double total = t.nsecsElapsed() / 1e6;
     std::printf("HighLightLink over %lld links                 %8.1f ms  (%.3f ms per call)\n", qlonglong(ids.size()), total,
                 total / ids.size());
-    std::printf("last highlighted row %d, rows selected %lld\n", w->gridLinkList->currentIndex().row(),
+    std::printf("last highlighted row %d, rows selected %lld\n", grid->currentIndex().row(),
                 qlonglong(w->SelectedRows().size()));
     w->LeaveBusyState();
     gEnding = true;

@@ -198,8 +198,9 @@ private:
     void setColumnTwips(int column, double twips);
     void writeLayout(const QList<QPair<QString, QString>>& values);
 
-public:
-    // Controls, named as the program's other code and its tests know them.
+private:
+    // Controls; each carries its name as objectName (an array's items <array>_<index>, the
+    // toolbar's BigToolBar_<index>).
     QWidget* TopToolbar = nullptr;
     QFrame* TopToolbarFrame = nullptr;
     QToolBar* BigToolBar = nullptr;

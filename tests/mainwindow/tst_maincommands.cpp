@@ -1,6 +1,7 @@
 // The main window's commands on a real database: the runs, the Sites menu (copy, rename, delete),
 // the queue and status commands, the test-rule check, the results log's printing and saving,
 // the site report and the hidden import command.
+#include "MainParts.h"
 #include "Seed.h"
 #include "TestEnv.h"
 #include "ModalAnswers.h"
@@ -51,19 +52,19 @@ class TestMainCommands : public QObject
         w = frmMain::load();
         QVERIFY(w);
     }
-    QString label() const { return w->lblLinksInView->text(); }
+    QString label() const { return lblLinksInView(w)->text(); }
     QStringList titles() const
     {
         QStringList list;
-        for (int r = 0; r < w->gridLinkList->model()->rowCount(); ++r)
-            list << w->gridLinkList->model()->index(r, 2).data().toString();
+        for (int r = 0; r < gridLinkList(w)->model()->rowCount(); ++r)
+            list << gridLinkList(w)->model()->index(r, 2).data().toString();
         return list;
     }
     QStringList nodes() const
     {
         QStringList list;
-        for (int i = 0; i < w->SiteList->topLevelItemCount(); ++i)
-            list << w->SiteList->topLevelItem(i)->text(0);
+        for (int i = 0; i < SiteList(w)->topLevelItemCount(); ++i)
+            list << SiteList(w)->topLevelItem(i)->text(0);
         return list;
     }
     QVariant linkValue(const QString& title, const QString& field) const
@@ -78,23 +79,23 @@ class TestMainCommands : public QObject
     }
     void selectRows(const QList<int>& rows, int current)
     {
-        QItemSelectionModel* sel = w->gridLinkList->selectionModel();
+        QItemSelectionModel* sel = gridLinkList(w)->selectionModel();
         sel->clearSelection();
-        sel->setCurrentIndex(w->gridLinkList->model()->index(current, 0), QItemSelectionModel::NoUpdate);
+        sel->setCurrentIndex(gridLinkList(w)->model()->index(current, 0), QItemSelectionModel::NoUpdate);
         for (int r : rows)
-            sel->select(w->gridLinkList->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            sel->select(gridLinkList(w)->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     static void click(QWidget* m, const QString& button) { m->findChild<QPushButton*>(button)->click(); }
     QTreeWidgetItem* node(const QString& site) const
     {
-        for (int i = 0; i < w->SiteList->topLevelItemCount(); ++i)
-            if (w->SiteList->topLevelItem(i)->text(0) == site)
-                return w->SiteList->topLevelItem(i);
+        for (int i = 0; i < SiteList(w)->topLevelItemCount(); ++i)
+            if (SiteList(w)->topLevelItem(i)->text(0) == site)
+                return SiteList(w)->topLevelItem(i);
         return nullptr;
     }
     QString highlighted() const
     {
-        const QList<QTreeWidgetItem*> sel = w->SiteList->selectedItems();
+        const QList<QTreeWidgetItem*> sel = SiteList(w)->selectedItems();
         return sel.isEmpty() ? QString() : sel.first()->text(0);
     }
     // A right-click on a site's node through the real tree; the Sites menu pops up on the
@@ -111,13 +112,13 @@ class TestMainCommands : public QObject
                 return;
             popped = true;
             if (item >= 0)
-                menu->setActiveAction(w->SitesMenuElement[item]);
+                menu->setActiveAction(SitesMenuElement(w, item));
             // Posted, so that the command runs outside this timer and may open windows of its own.
             QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyPress, item >= 0 ? Qt::Key_Return : Qt::Key_Escape,
                                                             Qt::NoModifier));
         });
         poll.start(5);
-        QTest::mouseClick(w->SiteList->viewport(), Qt::RightButton, Qt::NoModifier, w->SiteList->visualItemRect(n).center());
+        QTest::mouseClick(SiteList(w)->viewport(), Qt::RightButton, Qt::NoModifier, SiteList(w)->visualItemRect(n).center());
         QVERIFY(popped);
     }
     // Makes every later write of the given kind on tblSites fail inside the database itself.
@@ -192,18 +193,18 @@ private slots:
         w->ServicesMenuElement_Click(2);
         QCOMPARE(seen->name, QString("frmCheckTestRules"));
         QVERIFY(!Forms::find("frmCheckTestRules"));
-        QCOMPARE(StatusLogText(w->txtResults), QString());
-        QVERIFY(!w->BigToolBarButtons[6]->isEnabled());
+        QCOMPARE(StatusLogText(txtResults(w)), QString());
+        QVERIFY(!BigToolBarButtons(w, 6)->isEnabled());
 
         // Beta's queue is empty: no question, the session runs and the window is idle again.
         w->SelectSite("Beta \"Q\"");
         w->BigToolBar_ButtonClick(4);
-        QVERIFY(StatusLogText(w->txtResults).contains("BEGIN LINK TEST SESSION - "));
-        QVERIFY(StatusLogText(w->txtResults).contains("END LINK TEST SESSION - "));
+        QVERIFY(StatusLogText(txtResults(w)).contains("BEGIN LINK TEST SESSION - "));
+        QVERIFY(StatusLogText(txtResults(w)).contains("END LINK TEST SESSION - "));
         QVERIFY(!Forms::find("frmCheckTestRules"));
-        QVERIFY(w->TopRightPane->isEnabled());
-        QVERIFY(w->ServicesMenuElement[2]->isEnabled());
-        QVERIFY(!w->LogoTimer->isActive());
+        QVERIFY(TopRightPane(w)->isEnabled());
+        QVERIFY(ServicesMenuElement(w, 2)->isEnabled());
+        QVERIFY(!LogoTimer(w)->isActive());
     }
 
     void formatLinkCaption_data()
@@ -232,11 +233,11 @@ private slots:
         open();
         gDB->Execute("UPDATE tblLinkList SET EmailQueue = 0");
         w->ServicesMenuElement_Click(1);
-        QVERIFY(StatusLogText(w->txtResults).contains("BEGIN MAIL SESSION - "));
-        QVERIFY(StatusLogText(w->txtResults).contains("END MAIL SESSION - "));
-        QVERIFY(w->TopRightPane->isEnabled());
-        QVERIFY(!w->BigToolBarButtons[6]->isEnabled());
-        QVERIFY(w->BigToolBarButtons[1]->isEnabled());
+        QVERIFY(StatusLogText(txtResults(w)).contains("BEGIN MAIL SESSION - "));
+        QVERIFY(StatusLogText(txtResults(w)).contains("END MAIL SESSION - "));
+        QVERIFY(TopRightPane(w)->isEnabled());
+        QVERIFY(!BigToolBarButtons(w, 6)->isEnabled());
+        QVERIFY(BigToolBarButtons(w, 1)->isEnabled());
         QCOMPARE(label(), QString("[ 7 link(s) in current view ]"));
     }
 
@@ -269,9 +270,9 @@ private slots:
         QCOMPARE(MsgBoxScript::last().prompt, QString("Do you wish to copy the reciprocal links for this site as well as the site properties?"));
         QCOMPARE(MsgBoxScript::last().buttons, vbQuestion | vbYesNoCancel);
         QCOMPARE(gCurrentSite, QString("Copy of Alpha"));
-        QCOMPARE(w->SiteList->selectedItems().value(0)->text(0), QString("Copy of Alpha"));
+        QCOMPARE(SiteList(w)->selectedItems().value(0)->text(0), QString("Copy of Alpha"));
         QVERIFY(w->windowTitle().endsWith("[Site: Copy of Alpha]"));
-        QCOMPARE(w->gridLinkList->model()->rowCount(), 7);
+        QCOMPARE(gridLinkList(w)->model()->rowCount(), 7);
         QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Copy of Alpha' AND EmailQueue = 0 AND Offers = 0 "
                        "AND TestQueue = False"), 8);
 
@@ -293,8 +294,8 @@ private slots:
         MsgBoxScript::answer(vbNo);
         w->SitesMenuElement_Click(2);
         QCOMPARE(gCurrentSite, QString("Copy of Alpha"));   // free again: the first copy was renamed
-        QCOMPARE(w->gridLinkList->model()->rowCount(), 0);
-        QVERIFY(w->SiteList->findChild<QLineEdit*>());   // the name is being edited
+        QCOMPARE(gridLinkList(w)->model()->rowCount(), 0);
+        QVERIFY(SiteList(w)->findChild<QLineEdit*>());   // the name is being edited
     }
 
     void copyLongerThanASiteNameIsRefused()
@@ -348,9 +349,9 @@ private slots:
     void renameMovesLinksCategoriesAndNode()
     {
         open();
-        w->LinksTab->setCurrentIndex(3);   // one status shown: every status moves all the same
+        LinksTab(w)->setCurrentIndex(3);   // one status shown: every status moves all the same
         w->SitesMenuElement_Click(3);
-        auto* editor = w->SiteList->findChild<QLineEdit*>();
+        auto* editor = SiteList(w)->findChild<QLineEdit*>();
         QVERIFY(editor);
         editor->setText("Zeta  ");
         QTest::keyClick(editor, Qt::Key_Return);
@@ -358,7 +359,7 @@ private slots:
         QTRY_COMPARE(gCurrentSite, QString("Zeta"));
         QVERIFY(!Forms::find("frmSites"));   // Enter ended the edit and opened nothing
         QCOMPARE(nodes(), (QStringList{"Zeta", "Beta \"Q\"", "Gamma"}));
-        QCOMPARE(w->SiteList->topLevelItem(0)->data(0, Qt::UserRole).toString(), QString("Zeta"));
+        QCOMPARE(SiteList(w)->topLevelItem(0)->data(0, Qt::UserRole).toString(), QString("Zeta"));
         QVERIFY(w->windowTitle().endsWith("[Site: Zeta]"));
         QCOMPARE(titles(), QStringList{"Charlie"});
         // Every status moves, the negative one too: no link stays under the old name.
@@ -389,12 +390,12 @@ private slots:
         QCOMPARE(gCurrentSite, QString("Alpha"));
         QVERIFY(w->windowTitle().endsWith("[Site: Alpha]"));
         MsgBoxScript::answer(vbNo);
-        QTest::keyClick(w->SiteList, Qt::Key_Delete);
+        QTest::keyClick(SiteList(w), Qt::Key_Delete);
         QCOMPARE(MsgBoxScript::last().title, QString("Delete Site \"Alpha\""));
 
         // Rename edits the highlighted node, and that node is the site renamed.
         rightClick("Gamma", 3);
-        auto* editor = w->SiteList->findChild<QLineEdit*>();
+        auto* editor = SiteList(w)->findChild<QLineEdit*>();
         QVERIFY(editor);
         editor->setText("Omega");
         QTest::keyClick(editor, Qt::Key_Return);
@@ -426,8 +427,8 @@ private slots:
         QCOMPARE(highlighted(), gCurrentSite);
 
         // A left click still selects the site.
-        QTest::mouseClick(w->SiteList->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          w->SiteList->visualItemRect(node("Gamma")).center());
+        QTest::mouseClick(SiteList(w)->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          SiteList(w)->visualItemRect(node("Gamma")).center());
         QCOMPARE(gCurrentSite, QString("Gamma"));
         QCOMPARE(highlighted(), QString("Gamma"));
     }
@@ -451,7 +452,7 @@ private slots:
         });
         if (refused == "UPDATE") {
             w->SitesMenuElement_Click(3);
-            auto* editor = w->SiteList->findChild<QLineEdit*>();
+            auto* editor = SiteList(w)->findChild<QLineEdit*>();
             QVERIFY(editor);
             editor->setText("Zeta");
             QTest::keyClick(editor, Qt::Key_Return);
@@ -461,7 +462,7 @@ private slots:
         }
         QTRY_COMPARE(errors.seen, QStringList{"frmErrorMessage"});
         QCOMPARE(nodes(), (QStringList{"Alpha", "Beta \"Q\"", "Gamma"}));
-        QCOMPARE(w->SiteList->topLevelItem(0)->data(0, Qt::UserRole).toString(), QString("Alpha"));
+        QCOMPARE(SiteList(w)->topLevelItem(0)->data(0, Qt::UserRole).toString(), QString("Alpha"));
         QCOMPARE(highlighted(), QString("Alpha"));
         QCOMPARE(gCurrentSite, QString("Alpha"));
         QVERIFY(w->windowTitle().endsWith("[Site: Alpha]"));
@@ -502,8 +503,8 @@ private slots:
         QCOMPARE(gCurrentSite, QString("Gamma"));
         MsgBoxScript::answer(vbYes);
         w->SitesMenuElement_Click(5);
-        QCOMPARE(w->SiteList->topLevelItemCount(), 0);
-        QCOMPARE(w->gridLinkList->model()->rowCount(), 0);
+        QCOMPARE(SiteList(w)->topLevelItemCount(), 0);
+        QCOMPARE(gridLinkList(w)->model()->rowCount(), 0);
         QCOMPARE(label(), QString("[ 0 link(s) in current view ]"));
         QVERIFY(!w->windowTitle().contains("[Site:"));
         QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Alpha'"), 0);   // the negative status too
@@ -583,7 +584,7 @@ private slots:
         QVERIFY(gCurrentLinkID > 0 && gCurrentLinkID != before);
         QCOMPARE(linkValue("Aardvark", "ID").toInt(), gCurrentLinkID);
         QCOMPARE(titles().first(), QString("Aardvark"));   // sorted again, ascending
-        QCOMPARE(w->gridLinkList->currentIndex().row(), 0);
+        QCOMPARE(gridLinkList(w)->currentIndex().row(), 0);
         QCOMPARE(label(), QString("[ 8 link(s) in current view ]"));
     }
 
@@ -617,7 +618,7 @@ private slots:
             QCOMPARE(linkValue(t, "Message").toInt(), 3);
             QCOMPARE(linkValue(t, "EmailQueue").toInt(), 1);
         }
-        QCOMPARE(w->gridLinkList->model()->index(3, 0).data(LinkGridModel::StyleSetRole).toString(), QString("Checked"));
+        QCOMPARE(gridLinkList(w)->model()->index(3, 0).data(LinkGridModel::StyleSetRole).toString(), QString("Checked"));
 
         // A link marked not to be sent leaves the queue without a question.
         selectRows({}, 2);
@@ -640,7 +641,7 @@ private slots:
     void changeStatusRequeriesTheView()
     {
         open();
-        w->HideInactiveDeclined->setChecked(true);
+        HideInactiveDeclined(w)->setChecked(true);
         QCOMPARE(label(), QString("[ 4 link(s) in current view ]"));
         selectRows({}, 1);
         auto seen = answerNextModal([](QWidget* m) {
@@ -668,7 +669,7 @@ private slots:
         QCOMPARE(count("SELECT ID FROM tblLinkList WHERE TestQueue = True"), 2);
         QVERIFY(linkValue("Charlie", "TestQueue").toBool());
         QVERIFY(linkValue("Bravo", "TestQueue").toBool());
-        QCOMPARE(w->gridLinkList->model()->index(2, 1).data(LinkGridModel::StyleSetRole).toString(), QString("Checked"));
+        QCOMPARE(gridLinkList(w)->model()->index(2, 1).data(LinkGridModel::StyleSetRole).toString(), QString("Checked"));
 
         // The dialog keeps its choices; "Include all sites." reaches Beta's links too.
         seen = answerNextModal([](QWidget* m) {
@@ -686,7 +687,7 @@ private slots:
     {
         open();
         const QString longLine = QString("word ").repeated(30).trimmed();   // 149 characters
-        SetStatusLogText(w->txtResults, "First line\r\n" + longLine + "\r\n");
+        SetStatusLogText(txtResults(w), "First line\r\n" + longLine + "\r\n");
         const QString file = out.path() + "/Results.log";
         for (int i = 0; i < 2; ++i) {
             auto seen = answerNextModal([file](QWidget* m) {
@@ -724,7 +725,7 @@ private slots:
     void printingTheLogPrintsTitleAndLines()
     {
         open();
-        SetStatusLogText(w->txtResults, "BEGIN LINK TEST SESSION - now\r\n  checked one link\r\n");
+        SetStatusLogText(txtResults(w), "BEGIN LINK TEST SESSION - now\r\n  checked one link\r\n");
         const QString pdf = printToPdf("log.pdf");
         w->ResultButtons_Click(1);
         const QString text = pdfText(pdf);
@@ -739,7 +740,7 @@ private slots:
     void siteReportPrintsTheSiteAndAllItsLinks()
     {
         open();
-        w->HideInactiveDeclined->setChecked(true);
+        HideInactiveDeclined(w)->setChecked(true);
         gDB->Execute("UPDATE tblSites SET SiteName = 'Alpha Title', SignatureBlock = Null WHERE SiteID = 'Alpha'");
         gDB->Execute("UPDATE tblLinkList SET Title = 'A title of exactly thirty ch.' WHERE Title = 'Golf'");
         const QString pdf = printToPdf("report.pdf");
@@ -809,7 +810,7 @@ private slots:
         QCOMPARE(SharedPrinter()->outputFileName(), pdf + ".pdf");
         QCOMPARE(SharedPrinter()->pageLayout().orientation(), QPageLayout::Landscape);
 
-        SetStatusLogText(w->txtResults, "BEGIN LINK TEST SESSION - now\r\n");
+        SetStatusLogText(txtResults(w), "BEGIN LINK TEST SESSION - now\r\n");
         w->ResultButtons_Click(1);
         const QString text = pdfText(pdf + ".pdf");
         QVERIFY2(text.contains("Results Log") && text.contains("BEGIN LINK TEST SESSION"), qPrintable(text));
@@ -844,8 +845,8 @@ private slots:
         }
         open();
         // Ctrl+I and Ctrl+Alt+I reach the control as usual.
-        QTest::keyClick(w->gridLinkList, Qt::Key_I, Qt::ControlModifier);
-        QTest::keyClick(w->gridLinkList, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyClick(gridLinkList(w), Qt::Key_I, Qt::ControlModifier);
+        QTest::keyClick(gridLinkList(w), Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
         QCOMPARE(MsgBoxScript::count(), 0);
 
         auto seen = answerNextModal([](QWidget* m) {
@@ -856,7 +857,7 @@ private slots:
             prompt->setTextValue("wrong");
             prompt->accept();
         });
-        QTest::keyClick(w->gridLinkList, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(gridLinkList(w), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(seen->name, QString("PasswordPrompt"));
         QCOMPARE(MsgBoxScript::last().prompt, QString("Invalid password."));
         QCOMPARE(MsgBoxScript::last().buttons, vbCritical | vbOKOnly);
@@ -876,11 +877,11 @@ private slots:
         });
         gStopRequested = true;
         MsgBoxScript::answer(vbYes);   // the wizard's own question when it is cancelled
-        QTest::keyClick(w->SiteList, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+        QTest::keyClick(SiteList(w), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
         QCOMPARE(wizard, QString("frmImportWizard"));
         QVERIFY(!gStopRequested);
         QCOMPARE(MsgBoxScript::count(), 2);
-        QCOMPARE(w->gridLinkList->model()->rowCount(), 7);
+        QCOMPARE(gridLinkList(w)->model()->rowCount(), 7);
     }
 };
 
