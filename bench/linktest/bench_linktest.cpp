@@ -13,6 +13,7 @@
 #include "linktest/clsHTTP.h"
 #include "platform/controls/HttpControl.h"
 #include "platform/controls/PageLinks.h"
+#include "platform/controls/YieldUntil.h"
 #include "platform/jet/Jet.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/MsgBox.h"
@@ -172,6 +173,28 @@ double bareLoop(const QString& root, int pages, qint64& listed)
     return clock.nsecsElapsed() / 1e9;
 }
 
+// The download component alone, as the run drives it, without the run's log and database.
+double controlLoop(const QString& root, int pages, const QString& localFile, qint64& listed)
+{
+    HttpControl http;
+    bool done = false;
+    QObject::connect(&http, &HttpControl::ServerInactive, [&] { done = true; });
+    http.setRequestHeader(QStringLiteral("Accept: */*\r\nHost: 127.0.0.1\r\n"));
+    http.setLocalFile(localFile);
+    listed = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < pages; ++i) {
+        done = false;
+        http.setURL(root + QString::number(i) + ".html");
+        if (!http.Connect()) return 0;
+        http.Request();
+        YieldUntil([&] { return done; }, std::chrono::seconds(60));
+        listed += http.Anchors().size() + http.Images().size();
+    }
+    return clock.nsecsElapsed() / 1e9;
+}
+
 QString peerPython()
 {
     for (const QString& p : {QStringLiteral("/usr/bin/python3"), QStandardPaths::findExecutable("python3")}) {
@@ -290,11 +313,12 @@ int main(int argc, char* argv[])
     test.setParent(&window);
 
     const QString python = peerPython();
-    std::vector<double> bare, program, peer;
-    qint64 bareListed = 0, peerListed = 0;
+    std::vector<double> bare, control, program, peer;
+    qint64 bareListed = 0, controlListed = 0, peerListed = 0;
     QString client;
     for (int r = 0; r < rounds; ++r) {
         bare.push_back(bareLoop(root, links, bareListed));
+        control.push_back(controlLoop(root, links, qEnvironmentVariable("HV_CTL_FILE", home.path() + QStringLiteral("/control.tmp")), controlListed));
         gDB->Execute(QStringLiteral("UPDATE tblLinkList SET TestQueue = -1, Results = 0"));
         QElapsedTimer clock;
         clock.start();
@@ -306,15 +330,18 @@ int main(int argc, char* argv[])
     const int passed = rs->Value(QStringLiteral("n")).toInt();
     rs->Close();
 
-    const double b = median(bare), p = median(program), y = median(peer);
+    const double b = median(bare), c = median(control), p = median(program), y = median(peer);
     std::printf("pages: %d of %.1f KB on average, %lld links and images each; rounds: %d; network check: %s\n", links,
                 server.bytes() / 1024.0 / links, bareListed / links, rounds, online ? "real" : "overridden");
     std::printf("links passed in the last run:            %d of %d\n", passed, links);
     std::printf("bare libcurl + page parser:              %8.3f s  %7.1f pages/s\n", b, links / b);
+    std::printf("download component alone (HttpControl):  %8.3f s  %7.1f pages/s  (%lld entries listed)\n", c,
+                links / c, controlListed);
     std::printf("link test run (clsHTTP):                 %8.3f s  %7.1f pages/s\n", p, links / p);
-    std::printf("python %-8s + html.parser:          %8.3f s  %7.1f pages/s  (%lld entries listed)\n",
-                qPrintable(client), y, links / y, peerListed);
+    std::printf("python %-8s + html.parser:          %8.3f s  %7.1f pages/s  (%lld entries listed; %s)\n",
+                qPrintable(client), y, links / y, peerListed, qPrintable(python));
     std::printf("ratio run / bare loop:                   %8.2f  (goal <= 1.3)\n", p / b);
+    std::printf("ratio component / bare loop:             %8.2f\n", c / b);
     std::printf("ratio run rate / python rate:            %8.2f  (goal >= 1.0)\n", y / p);
     std::printf("MsgBox calls: %d\n", MsgBoxScript::count());
     MsgBoxScript::end();

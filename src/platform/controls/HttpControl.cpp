@@ -364,7 +364,42 @@ HttpControl::HttpControl(QObject* parent) : QObject(parent)
 HttpControl::~HttpControl()
 {
     if (m_transfer) m_transfer->cut();
+    {
+        std::lock_guard lock(m_workMutex);
+        m_quit = true;
+        m_queued.reset();
+    }
+    m_workCv.notify_all();
     if (m_worker.joinable()) m_worker.join();
+}
+
+// A thread per page cost a thread start and its teardown on every fetch; one worker serves them
+// all, one after the other.
+void HttpControl::workLoop()
+{
+    std::unique_lock lock(m_workMutex);
+    for (;;) {
+        m_workCv.wait(lock, [this] { return m_quit || m_queued; });
+        if (m_quit) return;
+        const std::shared_ptr<Transfer> t = std::move(m_queued);
+        m_queued.reset();
+        m_running = t.get();
+        lock.unlock();
+        t->run();
+        lock.lock();
+        m_running = nullptr;
+        m_workCv.notify_all();
+    }
+}
+
+void HttpControl::startTransfer(const std::shared_ptr<Transfer>& t)
+{
+    {
+        std::lock_guard lock(m_workMutex);
+        m_queued = t;
+    }
+    m_workCv.notify_all();
+    if (!m_worker.joinable()) m_worker = std::thread([this] { workLoop(); });
 }
 
 void HttpControl::setURL(const QString& url)
@@ -408,7 +443,7 @@ qint16 HttpControl::Connect()
     m_phase = Phase::Connecting;
     m_headersIn = false;
     m_deferred.reset();
-    m_worker = std::thread([t] { t->run(); });
+    startTransfer(t);
     if (!YieldUntil([this] { return m_phase != Phase::Connecting || StopRequested(); }, kCallSafetyLimit)) {
         Close();
         emit Error(SocketErr::TimedOut);
@@ -507,8 +542,13 @@ void HttpControl::deliverFinish()
 
 void HttpControl::endTransfer()
 {
-    if (m_transfer) m_transfer->cut();
-    if (m_worker.joinable()) m_worker.join();
+    if (!m_transfer) return;
+    m_transfer->cut();
+    // Cut, the transfer ends at once; the worker is then free for the next one.
+    std::unique_lock lock(m_workMutex);
+    if (m_queued == m_transfer) m_queued.reset();
+    m_workCv.wait(lock, [this] { return m_running != m_transfer.get(); });
+    lock.unlock();
     m_transfer.reset();
 }
 
