@@ -2,10 +2,11 @@
 // log bound to a text box, a copy of the shipped database) against, in the same run and over the
 // same 200 local pages of about 50 KB and 100 links each:
 //  - a bare loop of libcurl (a new connection per page, as the run makes) and the page parser;
+//  - the download component alone, driven as the run drives it, without the log and database;
 //  - the Python loop beside this file (requests, or urllib where requests is not installed,
 //    and html.parser).
-// The three alternate over several rounds; the medians and their ratios are printed, one a line.
-// Usage: bench_linktest [rounds] [links]
+// The four alternate over several rounds (5 unless told); the medians and their ratios are printed, one a line.
+// Usage: [HV_BENCH_DIR=folder] bench_linktest [rounds] [links]
 #include "core/MainWindowInterface.h"
 #include "core/clsDAO.h"
 #include "core/globals.h"
@@ -199,7 +200,10 @@ QString peerPython()
 {
     for (const QString& p : {QStringLiteral("/usr/bin/python3"), QStandardPaths::findExecutable("python3")}) {
         if (p.isEmpty()) continue;
-        if (QProcess::execute(p, {"-c", "import requests"}) == 0) return p;
+        QProcess probe;
+        probe.start(p, {"-c", "import requests"});
+        if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+            return p;
     }
     return QStringLiteral("/usr/bin/python3");   // the script falls back to urllib
 }
@@ -271,12 +275,16 @@ int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
+    // HV_BENCH_DIR puts the program folder (database, page file) elsewhere, e.g. on a RAM file
+    // system to see the run without the disk's flushes.
+    QTemporaryDir home(qEnvironmentVariableIsEmpty("HV_BENCH_DIR")
+                           ? QDir::tempPath() + QStringLiteral("/bench_linktest-XXXXXX")
+                           : qEnvironmentVariable("HV_BENCH_DIR") + QStringLiteral("/bench_linktest-XXXXXX"));
     QTemporaryDir config;
     qputenv("HARBINVALE_HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     const int links = argc > 2 ? std::max(1, atoi(argv[2])) : 200;
     curl_global_init(CURL_GLOBAL_DEFAULT);
 
@@ -318,7 +326,7 @@ int main(int argc, char* argv[])
     QString client;
     for (int r = 0; r < rounds; ++r) {
         bare.push_back(bareLoop(root, links, bareListed));
-        control.push_back(controlLoop(root, links, qEnvironmentVariable("HV_CTL_FILE", home.path() + QStringLiteral("/control.tmp")), controlListed));
+        control.push_back(controlLoop(root, links, home.path() + QStringLiteral("/control.tmp"), controlListed));
         gDB->Execute(QStringLiteral("UPDATE tblLinkList SET TestQueue = -1, Results = 0"));
         QElapsedTimer clock;
         clock.start();
@@ -333,6 +341,7 @@ int main(int argc, char* argv[])
     const double b = median(bare), c = median(control), p = median(program), y = median(peer);
     std::printf("pages: %d of %.1f KB on average, %lld links and images each; rounds: %d; network check: %s\n", links,
                 server.bytes() / 1024.0 / links, bareListed / links, rounds, online ? "real" : "overridden");
+    std::printf("program folder: %s\n", qPrintable(home.path()));
     std::printf("links passed in the last run:            %d of %d\n", passed, links);
     std::printf("bare libcurl + page parser:              %8.3f s  %7.1f pages/s\n", b, links / b);
     std::printf("download component alone (HttpControl):  %8.3f s  %7.1f pages/s  (%lld entries listed)\n", c,
