@@ -118,6 +118,20 @@ void LinkGridModel::readBatch(int first) const
 {
     if (gSuppressEvents || !m_view)
         return;
+    // The view is the one the link commands and the link window stand on: reading rows for the
+    // screen must leave its current record where it was.
+    QByteArray current;
+    ignoreErrors([&] {
+        if (!m_view->Bof() && !m_view->Eof())
+            current = m_view->Bookmark();
+    });
+    readRows(first);
+    if (!current.isEmpty())
+        ignoreErrors([&] { m_view->setBookmark(current); });
+}
+
+void LinkGridModel::readRows(int first) const
+{
     Trap t(QStringLiteral("frmMain"), QStringLiteral("gridLinkList_UnboundReadData"));
     long count = 0;
     t.step(1, [&] { count = m_view->RecordCount(); });

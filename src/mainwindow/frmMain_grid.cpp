@@ -592,11 +592,9 @@ void frmMain::HighLightLink(const QString& sSiteID, qint32 lLinkID)
         const int row = int(mLinkList->AbsolutePosition());
         const QModelIndex idx = mGridModel->index(row, 0);
         gridLinkList->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
-        // While a run holds the grid to single rows, the highlighted row replaces the one before;
-        // otherwise it joins the selection.
-        const bool single = gridLinkList->selectionMode() == QAbstractItemView::SingleSelection;
-        gridLinkList->selectionModel()->select(
-            idx, (single ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Select) | QItemSelectionModel::Rows);
+        // The highlighted row is the only one selected: rows left selected from before would be
+        // deleted with it by a Delete whose question names only this one.
+        gridLinkList->selectionModel()->select(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         gridLinkList->scrollTo(idx);
     });
 }
