@@ -586,10 +586,17 @@ void frmMain::HighLightLink(const QString& sSiteID, qint32 lLinkID)
         }
     });
     ignoreErrors([&] {
-        mLinkList->FindFirst(QStringLiteral("ID = ") + QString::number(lLinkID));
-        if (mLinkList->NoMatch())
-            return;
-        const int row = int(mLinkList->AbsolutePosition());
+        // The runs walk the links in the grid's order, so the link is most often on the row after
+        // the current one: taking it from there spares a search of the view.
+        int row = gridLinkList->currentIndex().row() + 1;
+        if (row > 0 && row < mGridModel->rowCount() && mGridModel->index(row, 13).data().toString() == QString::number(lLinkID)) {
+            mLinkList->setBookmark(mGridModel->bookmark(row));
+        } else {
+            mLinkList->FindFirst(QStringLiteral("ID = ") + QString::number(lLinkID));
+            if (mLinkList->NoMatch())
+                return;
+            row = int(mLinkList->AbsolutePosition());
+        }
         const QModelIndex idx = mGridModel->index(row, 0);
         gridLinkList->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
         // The highlighted row is the only one selected: rows left selected from before would be
