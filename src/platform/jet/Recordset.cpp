@@ -6,6 +6,7 @@
 #include "platform/jet/JetText.h"
 
 #include <QHash>
+#include <sqlite3.h>
 #include <QtEndian>
 #include <cmath>
 
@@ -688,6 +689,25 @@ void Recordset::setFieldValue(int index, const QVariant& value)
             d->changed[i] = true;
         }
     }
+}
+
+std::shared_ptr<void> Recordset::HoldRead()
+{
+    check();
+    if (!sqlite3_get_autocommit(d->conn->handle()))
+        return {};
+    d->conn->execute(QStringLiteral("SAVEPOINT jet_read"), {}, SqlContext::Internal);
+    std::weak_ptr<Connection> conn = d->conn;
+    return std::shared_ptr<void>(nullptr, [conn](void*) {
+        const std::shared_ptr<Connection> c = conn.lock();
+        if (!c || !c->isOpen())
+            return;
+        try {
+            c->execute(QStringLiteral("RELEASE jet_read"), {}, SqlContext::Internal);
+        } catch (const RuntimeError&) {
+            // Ended already: a COMMIT or ROLLBACK issued meanwhile closes the savepoint with it.
+        }
+    });
 }
 
 void Recordset::Close()
