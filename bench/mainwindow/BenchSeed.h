@@ -1,8 +1,36 @@
 #pragma once
 // A copy of the shipped database with one site of many links, for the benchmarks.
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <sqlite3.h>
+
+// A benchmark's program folder: temporary home and settings folders, named before the
+// application object exists, headless unless a display is there.
+struct BenchHome
+{
+    QTemporaryDir home;
+    QTemporaryDir config;
+
+    BenchHome()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("HARBINVALE_HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    }
+    // Copies the shipped database to Data/Harbdat.mdb of the home and returns its path.
+    QString installDatabase() const
+    {
+        QDir(home.path()).mkpath(QStringLiteral("Data"));
+        const QString path = home.path() + QStringLiteral("/Data/Harbdat.mdb");
+        QFile::copy(QStringLiteral(HV_PROGRAM_DIR "/Data/Harbdat.mdb"), path);
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        return path;
+    }
+};
 
 // Adds the site "Big" with `links` links and the site "Small" with `small` links.
 inline void SeedBigSite(const QString& path, int links, int small = 0)

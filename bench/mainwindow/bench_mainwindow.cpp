@@ -34,19 +34,10 @@ void readFirstScreen(QTableView* grid)
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    QTemporaryDir config;
-    qputenv("HARBINVALE_HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    BenchHome home;
     QApplication app(argc, argv);
     const int links = 100000;
-    QDir(home.path()).mkpath(QStringLiteral("Data"));
-    const QString path = home.path() + QStringLiteral("/Data/Harbdat.mdb");
-    QFile::copy(QStringLiteral(HV_PROGRAM_DIR "/Data/Harbdat.mdb"), path);
-    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    SeedBigSite(path, links, 10);
+    SeedBigSite(home.installDatabase(), links, 10);
 
     SetAppTitle(QStringLiteral("Harbinvale Zel"));
     SaveSetting(kProductName, QStringLiteral("General"), QStringLiteral("Site"), QStringLiteral("Small"));

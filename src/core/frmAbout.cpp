@@ -88,7 +88,7 @@ frmAbout::frmAbout(QWidget* owner)
     Label2->adjustSize();
 
     place(new QLabel(QStringLiteral("Spelling: Hunspell with the en_US dictionary"), this), 1980, 2025)->setObjectName(QStringLiteral("Label5"));
-    place(new QLabel(QStringLiteral("Hunspell is free software (GPL/LGPL/MPL tri-license)."), this), 1980, 2250)->setObjectName(QStringLiteral("Label6"));
+    place(new QLabel(QStringLiteral("Hunspell: free software (GPL/LGPL/MPL)."), this), 1980, 2250)->setObjectName(QStringLiteral("Label6"));
 
     separator(this, 2535);
     lblDescription = place(new QLabel(this), 240, 2625, 5265, 675);

@@ -113,10 +113,14 @@ int frmErrorMessage::labelHeightTwips() const
     return pixelsToTwipsY(lblMessage->height());
 }
 
+// The heights the window is laid out with are outer heights: they hold the title bar and the
+// borders, which the window manager draws around the client area.
+constexpr int kTitleAndBordersTwips = 390;
+
 void frmErrorMessage::setHeightTwips(int twips)
 {
     m_heightTwips = twips;
-    setFixedHeight(twipsToPixelsY(twips));
+    setFixedHeight(twipsToPixelsY(twips - kTitleAndBordersTwips));
 }
 
 void frmErrorMessage::placeBelowLabel()

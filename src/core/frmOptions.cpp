@@ -69,14 +69,21 @@ frmOptions::frmOptions(QWidget* owner)
     // Tab 0: the program switches and the e-mail and test options.
     frameProgram = placeTwips(new QGroupBox(QStringLiteral("Program Options"), tab0), QStringLiteral("Frame1"), 90, 60, 5190, 1620);
     const auto check = [](QWidget* parent, int index, const QString& text, int left, int top, int width) {
-        return placeTwips(new QCheckBox(text, parent), QStringLiteral("ProgramOpt_%1").arg(index), left, top, width, 255);
+        auto* box = placeTwips(new QCheckBox(text, parent), QStringLiteral("ProgramOpt_%1").arg(index), left, top, width, 255);
+        FitCaptionWidth(box);
+        return box;
     };
     ProgramOpt[3] = check(frameProgram, 3, QStringLiteral("Confirm before permanently deleting a link."), 150, 300, 4950);
     ProgramOpt[0] = check(frameProgram, 0, QStringLiteral("Prompt for backup every"), 150, 630, 2100);
     txtNumDays = placeTwips(new QLineEdit(frameProgram), QStringLiteral("txtNumDays"), 2280, 600, 420, 300);
     txtNumDays->setMaxLength(2);
     txtNumDays->setAlignment(Qt::AlignCenter);
-    label(frameProgram, QStringLiteral("day(s)."), 2760, 630, 900);
+    QLabel* days = label(frameProgram, QStringLiteral("day(s)."), 2760, 630, 900);
+    // The number of days follows its box's caption, however wide the caption is in this font.
+    if (const int overlap = ProgramOpt[0]->geometry().right() + 2 - txtNumDays->x(); overlap > 0) {
+        txtNumDays->move(txtNumDays->x() + overlap, txtNumDays->y());
+        days->move(days->x() + overlap, days->y());
+    }
     ProgramOpt[1] = check(frameProgram, 1, QStringLiteral("Show Tips at Startup"), 150, 960, 4950);
     ProgramOpt[4] = check(frameProgram, 4, QStringLiteral("Clear Results Log each time you test links or send e-mail"), 150, 1260, 4950);
 

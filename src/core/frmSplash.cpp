@@ -70,14 +70,16 @@ frmSplash::frmSplash()
     subPal.setColor(QPalette::WindowText, QColor(0, 0, 64));
     sub->setPalette(subPal);
 
-    label(this, QStringLiteral("Release:"), 0, 1965, 1350, 240, 8.25, Qt::AlignRight | Qt::AlignTop);
-    lblVersion = label(this, QString(), 2025, 1965, 600, 240, 8.25);
+    // Each caption ends just before its value; one wider in this font grows to the left.
+    FitCaptionWidth(label(this, QStringLiteral("Release:"), 1350, 1965, 645, 240, 8.25, Qt::AlignRight | Qt::AlignTop));
+    lblVersion = label(this, QString(), 2025, 1965, 300, 240, 8.25);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
-    label(this, QStringLiteral("Build:"), 1000, 1965, 1325, 240, 8.25, Qt::AlignRight | Qt::AlignTop);
+    FitCaptionWidth(label(this, QStringLiteral("Build:"), 2325, 1965, 390, 240, 8.25, Qt::AlignRight | Qt::AlignTop));
     lblBuild = label(this, QString(), 2745, 1965, 900, 240, 8.25);
     lblBuild->setObjectName(QStringLiteral("lblBuild"));
+    // The notice takes two lines, so it starts one line higher than a one-line notice would.
     label(this, QStringLiteral("Copyright \u00A9 Harbinvale. All rights reserved. Unauthorised copying is prohibited."),
-          120, 2925, 4050, 210, 8.25, Qt::AlignHCenter | Qt::AlignTop)->setWordWrap(true);
+          120, 2715, 4050, 420, 8.25, Qt::AlignHCenter | Qt::AlignTop)->setWordWrap(true);
 
     // Load: centre the logo, fill in the release and build, show the badge.
     ignoreErrors([&] { imgLogo->move((width() - imgLogo->width()) / 2, imgLogo->y()); });

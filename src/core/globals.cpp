@@ -1,5 +1,7 @@
 #include "core/globals.h"
 
+#include "platform/controls/StopRequest.h"
+
 QString gDataPath;
 QString gCurrentSite;
 qint16 gSortColumn = 0;
@@ -37,6 +39,10 @@ bool gRestarting = false;
 bool gBackupFromPrompt = false;
 bool gAutodialUsed = false;
 bool gStopRequested = false;
+namespace {
+// The components' own waits end on the same Stop as the runs.
+[[maybe_unused]] const bool kStopFlagHandedOver = (SetStopRequestFlag(&gStopRequested), true);
+}
 bool gSuppressEvents = false;
 
 qint32 gCurrentLinkID = 0;

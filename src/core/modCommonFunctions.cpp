@@ -48,6 +48,13 @@ bool IsValidURL(const QString& text)
     return text.contains(QLatin1String("http://")) || text.contains(QLatin1String("https://"));
 }
 
+QString TrimSiteName(QString name)
+{
+    while (name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    return name;
+}
+
 QVariant NullToDefault(const QVariant& value, const QVariant& defaultValue)
 {
     // Only Null is replaced; an empty text is a value.
@@ -58,11 +65,10 @@ bool IsInternetConnected(bool allowDial)
 {
     bool online = false;
     ignoreErrors([&] { online = InternetGetConnectedState(); });
-    if (online)
-        return true;
-    // Connections here are not dialled by the program: the desktop brings the network up.
-    // Nothing was dialled, so there is nothing to hang up at the end either.
-    return allowDial;
+    // Connections here are never dialled by the program (the desktop brings the network up), so
+    // a dial cannot succeed: without a connection the answer is false, and gAutodialUsed stays.
+    Q_UNUSED(allowDial);
+    return online;
 }
 
 qint32 GetDiskFreeBytes(const QString& folder)
@@ -151,6 +157,11 @@ QString WrapText(QString& text, qint16 width)
 void OpenWebBrowser(QWidget* /*owner*/, const QString& url)
 {
     Trap t(QStringLiteral("modCommonFunctions"), QStringLiteral("OpenWebBrowser"));
+    // An empty box is not a missing browser: say what is really missing.
+    if (url.trimmed().isEmpty()) {
+        MsgBox(QStringLiteral("There is no address to open."), vbExclamation);
+        return;
+    }
     QUrl target;
     t.step(1, [&] {
         const QString u = url.trimmed();

@@ -9,6 +9,8 @@ QString GetDomainFromURL(const QString& url);
 QString RepeatString(const QVariant& text, qint16 count);
 bool IsValidEmail(const QString& text);
 bool IsValidURL(const QString& text);
+// A site name as it is stored: without trailing blanks, so that two sites never look alike.
+QString TrimSiteName(QString name);
 QVariant NullToDefault(const QVariant& value, const QVariant& defaultValue);
 bool IsInternetConnected(bool allowDial);
 qint32 GetDiskFreeBytes(const QString& folder);

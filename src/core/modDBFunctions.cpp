@@ -32,7 +32,9 @@ void UpdateDatabaseSchema(clsDAO& dao)
         std::shared_ptr<Database> db = dao.OpenDB(gDataPath + QStringLiteral("Harbdat.mdb"));
         gDB = db;
     });
-    if (t.left()) return;
+    // Without a connection every later step would fail for that reason alone; the open has
+    // already reported the cause.
+    if (t.left() || !gDB) return;
     dao.AddField(gDB, QStringLiteral("tblSites"), QStringLiteral("IPAddress"), dbText, 25);
     dao.AddField(gDB, QStringLiteral("tblLinkList"), QStringLiteral("IPAddress"), dbText, 25);
     dao.UpdateQuery(gDB, QStringLiteral("qrycopySite"), QStringLiteral("tblSites.IPAddress"), SchemaSql::qrycopySite());

@@ -334,6 +334,9 @@ bool frmBackupRestore::BackupDatabase()
         return false;
     const QString folder = chosenFolder();
     const qint32 freeBytes = GetDiskFreeBytes(folder.isEmpty() ? QStringLiteral("/") : folder);
+    // The query has said why it failed; a shortage it never measured is not reported.
+    if (freeBytes < 0)
+        return false;
     const QString live = FromPath->text() + kDatabaseFile;
     QString target = FindDatabaseFile(folder);
     if (!target.isEmpty()) {
@@ -380,6 +383,9 @@ bool frmBackupRestore::IsHarbinvaleDatabase(const QString& path)
             }
             rs->Close();
         }
+        // A stored query the program cannot translate would fail it at every start.
+        for (const QueryDefPtr& q : db->QueryDefs())
+            q->CheckSQL();
         db->Close();
         return true;
     } catch (...) {

@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/modCommonFunctions.h"
 #include "core/modErrorHandler.h"
+#include "io/LinkFileReader.h"
 #include "io/modIO.h"
 #include "linktest/clsHTTPEngine.h"
 #include "platform/ErrObject.h"
@@ -29,6 +30,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
+#include <QSet>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -55,70 +57,6 @@ QString RequestAddress(const QString& url)
     if (url.endsWith(QLatin1Char('/')) || endings.contains(url.right(4)))
         return url;
     return url + QLatin1Char('/');
-}
-
-// Reads a comma-delimited file field by field. Commas and line ends both separate fields; a
-// field in double quotes keeps its commas. Blanks before a field, and after an unquoted one, are
-// not part of it.
-class FieldReader
-{
-public:
-    explicit FieldReader(QByteArray bytes) : m_bytes(std::move(bytes)) {}
-
-    // False when only blanks and line ends remain: the end of the file.
-    bool next(QString& field)
-    {
-        int p = m_pos;
-        while (p < m_bytes.size() && isSpace(m_bytes[p]))
-            ++p;
-        if (p >= m_bytes.size())
-            return false;
-        while (m_pos < m_bytes.size() && isBlank(m_bytes[m_pos]))
-            ++m_pos;
-        QByteArray value;
-        if (m_bytes[m_pos] == '"') {
-            const int close = m_bytes.indexOf('"', m_pos + 1);
-            const int end = close < 0 ? int(m_bytes.size()) : close;
-            value = m_bytes.mid(m_pos + 1, end - m_pos - 1);
-            m_pos = end + 1;
-            while (m_pos < m_bytes.size() && !isDelimiter(m_bytes[m_pos]))
-                ++m_pos;
-        } else {
-            const int start = m_pos;
-            while (m_pos < m_bytes.size() && !isDelimiter(m_bytes[m_pos]))
-                ++m_pos;
-            value = m_bytes.mid(start, m_pos - start);
-            while (!value.isEmpty() && isBlank(value.back()))
-                value.chop(1);
-        }
-        skipDelimiter();
-        field = QString::fromLocal8Bit(value);
-        return true;
-    }
-
-private:
-    static bool isBlank(char c) { return c == ' ' || c == '\t'; }
-    static bool isSpace(char c) { return isBlank(c) || c == '\r' || c == '\n'; }
-    static bool isDelimiter(char c) { return c == ',' || c == '\r' || c == '\n'; }
-    void skipDelimiter()
-    {
-        if (m_pos >= m_bytes.size())
-            return;
-        if (m_bytes[m_pos] == '\r' && m_pos + 1 < m_bytes.size() && m_bytes[m_pos + 1] == '\n')
-            ++m_pos;
-        ++m_pos;
-    }
-
-    QByteArray m_bytes;
-    int m_pos = 0;
-};
-
-QByteArray ReadWholeFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw RuntimeError(ErrNo::FileNotFound, QStringLiteral("File not found: ") + path);
-    return f.readAll();
 }
 
 QLabel* wrapped(QLabel* label)
@@ -397,9 +335,12 @@ void frmImportWizard::Next()
                 gImportDone = true;
         });
         ignoreErrors([&] { Command1[1]->setText(QStringLiteral("&Finish")); });
+        // The result line says the links were added only when the adding ran to its end.
         ignoreErrors([&] {
-            Label1[4]->setText(QStringLiteral("The harvested links have been added as reciprocal links to the \"") + chosenSite()
-                               + QStringLiteral("\" site."));
+            Label1[4]->setText(gImportDone ? QStringLiteral("The harvested links have been added as reciprocal links to the \"") + chosenSite()
+                                                 + QStringLiteral("\" site.")
+                                           : QStringLiteral("Not all of the harvested links could be added to the \"") + chosenSite()
+                                                 + QStringLiteral("\" site."));
         });
         ignoreErrors([&] {
             if (mDuplicatesFound)
@@ -550,7 +491,9 @@ void frmImportWizard::ImportWebLinks()
         t.step(8, [&] { MsgBox(GetWinsockErrorText(qint16(http->ErrNumber())), vbOKOnly); });
         return finish();
     }
-    t.step(9, [&] { YieldUntil([&] { return http->GetComplete || gStopRequested; }, clsHTTPEngine::WaitLimit); });
+    t.step(9, [&] {
+        YieldUntil([&] { return http->GetComplete || !http->SocketOpen || gStopRequested; }, clsHTTPEngine::WaitLimit);
+    });
     if (t.left()) return finish();
     if (!http->GetComplete) {
         // A stop ends the harvest quietly; otherwise the page did not come.
@@ -567,17 +510,19 @@ void frmImportWizard::ImportWebLinks()
             return;
         }
         const QString host = http->HostName;
+        QSet<QString> listed;
         for (int i = 0; i < anchors->count(); ++i) {
             const QString target = anchors->item(i)->text();
             if (target.contains(QLatin1String("mailto")))
                 continue;
-            if (FilterDuplicates->isChecked() && !LinkList->findItems(target, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
+            if (FilterDuplicates->isChecked() && listed.contains(target))
                 continue;
             if (FilterBaseURL->isChecked() && target.contains(host))
                 continue;
             auto* item = new QListWidgetItem(target, LinkList);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Checked);
+            listed.insert(target);
         }
         if (LinkList->count() > 0)
             LinkList->setCurrentRow(0);
@@ -588,30 +533,13 @@ void frmImportWizard::ImportWebLinks()
 qint16 frmImportWizard::CountColumns(const QString& path)
 {
     Trap t(kModule, QStringLiteral("CountColumns"));
-    QByteArray bytes;
+    std::unique_ptr<LinkFileReader> reader;
     qint16 count = 0;
-    t.step(1, [&] { bytes = ReadWholeFile(path); });
+    t.step(1, [&] { reader = std::make_unique<LinkFileReader>(path, true); });
     if (t.left()) return 0;
-    t.step(2, [&] {
-        // Counts the '","' separators of the first line, plus one for its last field.
-        QByteArray buffer;
-        for (const char c : bytes) {
-            buffer += c;
-            if (buffer[0] != '"')
-                buffer.clear();
-            else if (buffer.size() >= 2 && buffer[1] != ',')
-                buffer.clear();
-            else if (buffer.size() == 3) {
-                if (buffer[2] == '"')
-                    ++count;
-                buffer.clear();
-            }
-            if (c == '\r' || c == '\n')
-                return;
-        }
-    });
+    t.step(2, [&] { count = qint16(reader->countColumns()); });
     if (t.left()) return 0;
-    return qint16(count + 1);
+    return count;
 }
 
 bool frmImportWizard::ImportAscii()
@@ -630,26 +558,28 @@ bool frmImportWizard::ImportAscii()
         gridImport->setRowCount(0);
     });
     if (t.left()) return false;
-    QByteArray bytes;
-    t.step(4, [&] { bytes = ReadWholeFile(path); });
+    std::unique_ptr<LinkFileReader> reader;
+    t.step(4, [&] { reader = std::make_unique<LinkFileReader>(path); });
     if (t.left()) return false;
 
-    FieldReader reader(bytes);
-    QString field, title, url, email;
+    // The addresses listed so far, to drop a repeated one without searching the list.
+    QSet<QString> listed;
+    QString title, url, email;
     int k = 0;
-    while (reader.next(field)) {
+    const bool filter = FilterDuplicates->isChecked();
+    for (;;) {
         ++k;
-        if (k == 3)
-            title = field;
-        else if (k == 4)
-            url = field;
-        else if (k == 6)
-            email = field;
+        // Only the title, address and e-mail fields are kept; the others are read past.
+        QString* keep = k == 3 ? &title : k == 4 ? &url : k == 6 ? &email : nullptr;
+        bool more = false;
+        t.step(4, [&] { more = reader->next(keep); });
+        if (t.left()) return false;
+        if (!more)
+            break;
         if (k != columns)
             continue;
         ignoreErrors([&] {
-            if (!url.isEmpty()
-                && (!FilterDuplicates->isChecked() || LinkList->findItems(url, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())) {
+            if (!url.isEmpty() && (!filter || !listed.contains(url))) {
                 // The entry and its row are added together, so that row i always belongs to entry i.
                 auto* item = new QListWidgetItem(url);
                 item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -660,6 +590,8 @@ bool frmImportWizard::ImportAscii()
                 gridImport->setItem(row, 1, new QTableWidgetItem(url));
                 gridImport->setItem(row, 2, new QTableWidgetItem(email));
                 LinkList->addItem(item);
+                if (filter)
+                    listed.insert(url);
             }
         });
         k = 0;
@@ -673,11 +605,39 @@ bool frmImportWizard::ImportAscii()
 bool frmImportWizard::ImportLinks()
 {
     Trap t(kModule, QStringLiteral("ImportLinks"));
-    clsDAO dao;
     const QString site = chosenSite();
     const int entries = LinkList->count();
     const QString comment = QStringLiteral("Link was added via the Link Harvest Wizard on ")
                           + QLocale().toString(QDate::currentDate(), QLocale::LongFormat);
+    // The site's addresses, folded as the engine compares them, read once: each entry is then
+    // looked up in the set instead of searched for in the link table.
+    const bool filter = FilterDuplicates->isChecked();
+    QSet<QString> present;
+    if (filter) {
+        t.step(3, [&] {
+            RecordsetPtr rs = gDB->OpenRecordset(QStringLiteral("SELECT HomePage FROM tblLinkList WHERE SiteName = ") + QuoteCriteria(site));
+            for (; !rs->Eof(); rs->MoveNext())
+                present.insert(rs->Value(QStringLiteral("HomePage")).toString().toCaseFolded());
+            rs->Close();
+        });
+        if (t.left()) return false;
+    }
+    // One transaction for the new rows, a disk sync for all of them instead of one each. It is
+    // committed however the adding ends, so the rows added before a failure stay.
+    t.step(3, [&] { gDB->BeginTrans(); });
+    if (t.left()) return false;
+    const auto endAdding = [&](bool ranToItsEnd) {
+        if (!ranToItsEnd) {
+            ignoreErrors([&] { gDB->CommitTrans(); });
+            return false;
+        }
+        t.step(6, [&] { gDB->CommitTrans(); });
+        if (t.left()) {
+            ignoreErrors([&] { gDB->Rollback(); });
+            return false;
+        }
+        return true;
+    };
     for (int i = 0; i < entries; ++i) {
         QString title, url, email;
         if (gImportMode == 2) {
@@ -688,7 +648,7 @@ bool frmImportWizard::ImportLinks()
                 url = cell(1);
                 email = cell(2);
             });
-            if (t.left()) return false;
+            if (t.left()) return endAdding(false);
         }
         if (LinkList->item(i)->checkState() != Qt::Checked)
             continue;
@@ -696,14 +656,8 @@ bool frmImportWizard::ImportLinks()
             url = LinkList->item(i)->text();
             title = GetDomainFromURL(url);
         }
-        bool duplicate = false;
-        t.step(4, [&] {
-            duplicate = FilterDuplicates->isChecked()
-                     && dao.Search(mLinkTable, QStringLiteral("HomePage = ") + QuoteCriteria(url) + QStringLiteral(" AND SiteName = ")
-                                                   + QuoteCriteria(site));
-        });
-        if (t.left()) return false;
-        if (duplicate) {
+        const QString folded = url.toCaseFolded();
+        if (filter && present.contains(folded)) {
             mDuplicatesFound = true;
             continue;
         }
@@ -721,7 +675,9 @@ bool frmImportWizard::ImportLinks()
             mLinkTable->setValue(QStringLiteral("Comments"), comment);
             mLinkTable->Update();
         });
-        if (t.left()) return false;
+        if (t.left()) return endAdding(false);
+        if (filter)
+            present.insert(folded);
     }
-    return true;
+    return endAdding(true);
 }

@@ -18,6 +18,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QPointer>
 
 namespace {
@@ -129,15 +130,33 @@ QString FooterBlock()
 
 // A file that cannot be written ends the export (a path/file access error), so that no link is
 // stamped for a page that was not written.
-[[noreturn]] void FileAccessError(const QFile& file)
+[[noreturn]] void FileAccessError(const QFileDevice& file)
 {
     throw RuntimeError(kPathFileAccessError, QStringLiteral("Path/File access error: ") + file.errorString());
 }
 
-// Writes one block and the line end that follows every block.
-void WriteBlock(QFile& file, const QString& block)
+// The page's bytes: its header declares no character set, so every character outside ASCII is
+// written as a numeric character reference, which reads the same whatever the browser assumes.
+QByteArray PageBytes(const QString& text)
 {
-    const QByteArray bytes = (block + kCrLf).toLocal8Bit();
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        if (c < 0x80) {
+            bytes.append(char(c));
+        } else {
+            bytes.append("&#");
+            bytes.append(QByteArray::number(quint32(c)));
+            bytes.append(';');
+        }
+    }
+    return bytes;
+}
+
+// Writes one block and the line end that follows every block.
+void WriteBlock(QSaveFile& file, const QString& block)
+{
+    const QByteArray bytes = PageBytes(block + kCrLf);
     if (file.write(bytes) != bytes.size())
         FileAccessError(file);
 }
@@ -193,14 +212,18 @@ bool ExportLinks(const QString& sSite)
     QueryDefPtr query;
     RecordsetPtr rsFirst;
     RecordsetPtr rs;
-    QFile file;
+    // The new page is written beside the old one and takes its place only once it is complete:
+    // an export that writes nothing or fails part-way leaves the old page as it was.
+    QSaveFile file;
     bool pageWritten = false;
     bool cancelled = false;
     bool empty = false;
 
     // Whatever ends the export, the file, the pointer and the cursors are let go.
     const auto release = [&] {
-        ignoreErrors([&] { if (file.isOpen()) file.close(); });
+        ignoreErrors([&] { if (file.isOpen()) file.cancelWriting(); });
+        // Stamps are kept only for links that went into a page now in place.
+        ignoreErrors([&] { gDB->Rollback(); });
         ignoreErrors([&] { if (pageWritten) SetMousePointer(vbDefault); });
         ignoreErrors([&] { if (rsFirst) rsFirst->Close(); });
         ignoreErrors([&] { if (rs) rs->Close(); });
@@ -253,14 +276,18 @@ bool ExportLinks(const QString& sSite)
             SetMousePointer(vbHourglass);
             pageWritten = true;
             file.setFileName(path);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            if (!file.open(QIODevice::WriteOnly))
                 FileAccessError(file);
             WriteBlock(file, HeaderBlock(sSite));
         });
         if (t.left()) return leave();
         t.step(7, [&] { WriteBlock(file, BuildTOC(rs)); });
         if (t.left()) return leave();
-        t.step(8, [&] { WriteBlock(file, TableStartBlock()); });
+        // One transaction for every stamp: a commit per link would cost a disk sync each.
+        t.step(8, [&] {
+            WriteBlock(file, TableStartBlock());
+            gDB->BeginTrans();
+        });
         if (t.left()) return leave();
 
         QString current;
@@ -293,7 +320,9 @@ bool ExportLinks(const QString& sSite)
 
         t.step(10, [&] {
             WriteBlock(file, FooterBlock());
-            file.close();
+            if (!file.commit())
+                FileAccessError(file);
+            gDB->CommitTrans();
             SetMousePointer(vbDefault);
         });
         if (t.left()) return leave();
@@ -352,14 +381,8 @@ QString ExportLink(qint16 iMode)
             cd->ShowSave();
             path = cd->FileName();
         }));
+        // An existing page stays until the export has a complete new one to put in its place.
         if (t.left() || cancelled) return QString();
-        // The user agreed to replace it: the old page goes now, whatever the export then writes.
-        t.step(3, [&] {
-            QFile old(path);
-            if (QFileInfo(path).isFile() && !old.remove())
-                FileAccessError(old);
-        });
-        if (t.left()) return QString();
         return path;
     }
     if (iMode == 2) {

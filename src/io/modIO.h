@@ -13,7 +13,7 @@ bool ExportLinks(const QString& sSite);
 // closing empty line): one line per category of the rows. Leaves rsLinks at its end.
 QString BuildTOC(const RecordsetPtr& rsLinks);
 
-// Mode 1: the save dialog for the links page; an existing file of the chosen name is deleted.
+// Mode 1: the save dialog for the links page; a file of the chosen name is left in place.
 // Mode 2: the open dialog for a comma-delimited link file. Empty when cancelled.
 QString ExportLink(qint16 iMode);
 

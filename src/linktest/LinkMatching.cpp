@@ -1,5 +1,7 @@
 #include "linktest/LinkMatching.h"
 
+#include <QStringDecoder>
+
 namespace {
 // Leading and trailing blanks only: other white space is part of the text.
 QString trimBlanks(const QString& s)
@@ -9,18 +11,41 @@ QString trimBlanks(const QString& s)
     while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
     return s.mid(b, e - b);
 }
+
+// One spelling for every percent-encoding of the same address: a page writes "caf%C3%A9" where
+// the stored address says "café" (or the other way round), and the page's lists show what the
+// parser made of it. Escapes are decoded when what they stand for is UTF-8 text; otherwise the
+// text is left as it is.
+QString decodePercent(const QString& s)
+{
+    if (!s.contains(QLatin1Char('%')))
+        return s;
+    const QByteArray bytes = QByteArray::fromPercentEncoding(s.toUtf8());
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(bytes);
+    return utf8.hasError() ? s : decoded;
+}
+
+// How a link target or a home page form is compared: blanks around it and letter case do not count.
+QString comparable(const QString& s)
+{
+    return decodePercent(trimBlanks(s)).toUpper();
+}
 }
 
 QString FetchAddress(const QString& pageAddress)
 {
-    // Letter case counts: ".HTM" is not one of these endings.
-    static const char* const kFour[] = {".htm", "html", ".asp", ".cfm", ".exe", ".cgi", ".txt", ".doc"};
-    for (const char* ending : kFour)
-        if (pageAddress.right(4) == QLatin1String(ending))
-            return pageAddress;
-    if (pageAddress.right(3) == QLatin1String(".pl") || pageAddress.right(1) == QLatin1String("/"))
+    // The address is fetched as stored (a page, a script with its query, a folder: the server
+    // decides, and redirects are followed). Only an address that names no path at all gets the
+    // root's "/", before its query or fragment if it has one.
+    const qsizetype scheme = pageAddress.indexOf(QLatin1String("://"));
+    const qsizetype hostStart = scheme < 0 ? 0 : scheme + 3;
+    qsizetype hostEnd = hostStart;
+    while (hostEnd < pageAddress.size() && !QStringLiteral("/?#").contains(pageAddress.at(hostEnd)))
+        ++hostEnd;
+    if (hostEnd == hostStart || (hostEnd < pageAddress.size() && pageAddress.at(hostEnd) == QLatin1Char('/')))
         return pageAddress;
-    return pageAddress + QLatin1Char('/');
+    return pageAddress.left(hostEnd) + QLatin1Char('/') + pageAddress.mid(hostEnd);
 }
 
 QString StripWWW(QString& url)
@@ -89,21 +114,19 @@ bool FindLink(const QStringList& targets, const QStringList& forms)
 {
     QStringList wanted;
     for (const QString& f : forms)
-        wanted.append(trimBlanks(f).toUpper());
+        wanted.append(comparable(f));
     for (const QString& t : targets)
-        if (wanted.contains(trimBlanks(t).toUpper()))
+        if (wanted.contains(comparable(t)))
             return true;
     return false;
 }
 
 bool FindImage(const QStringList& sources, const QString& imageFile)
 {
-    // The first image of a page is never taken for the banner.
-    const QString wanted = imageFile.toUpper();
-    for (qsizetype i = 1; i < sources.size(); ++i) {
-        const QString& s = sources.at(i);
+    const QString wanted = decodePercent(imageFile).toUpper();
+    for (const QString& s : sources) {
         const QString name = s.mid(s.lastIndexOf(QLatin1Char('/')) + 1);
-        if (name.toUpper() == wanted)
+        if (decodePercent(name).toUpper() == wanted)
             return true;
     }
     return false;

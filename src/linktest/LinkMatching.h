@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-// The address fetched for a link page: as stored when it ends like a file or a folder,
-// otherwise with a "/" appended so that it is fetched as a folder.
+// The address fetched for a link page: as stored; an address that names no path at all
+// ("http://host") gets the root's "/".
 QString FetchAddress(const QString& pageAddress);
 
 // Lower-cases url in place and returns it without its first "www.".
@@ -20,7 +20,9 @@ QString SubstituteIPAddress(QString& url, const QString& ipAddress);
 // (lower case, no trailing "/"): that is the form the log shows.
 QStringList AcceptedForms(QString& homePage, const QString& ipAddress);
 
-// Whether a link target equals one of the forms, ignoring letter case and surrounding spaces.
+// Whether a link target equals one of the forms, ignoring letter case, surrounding spaces and
+// the way the address is percent-encoded.
 bool FindLink(const QStringList& targets, const QStringList& forms);
-// Whether an image source after the first names the image file (the text after its last "/").
+// Whether an image source names the image file (the text after its last "/"), ignoring letter
+// case and percent-encoding.
 bool FindImage(const QStringList& sources, const QString& imageFile);

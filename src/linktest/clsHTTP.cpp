@@ -195,7 +195,8 @@ bool clsHTTP::CheckLinks()
             return Flow::Next;
         }
 
-        step(base + 9, [&] { YieldUntil([&] { return http.GetComplete || gStopRequested; }, clsHTTPEngine::WaitLimit); });
+        // A connection that closes without the page (reset, cut short) ends the wait at once.
+        step(base + 9, [&] { YieldUntil([&] { return http.GetComplete || !http.SocketOpen || gStopRequested; }, clsHTTPEngine::WaitLimit); });
         if (!http.GetComplete && !gStopRequested) {
             step(base + 10, [&] {
                 logLine(line(QStringLiteral("Could not download web page at ") + http.URL(),
@@ -265,6 +266,16 @@ bool clsHTTP::CheckLinks()
         }
     };
 
+    // Without a connection the session says so and ends, before anything is written.
+    const auto online = [&](int line) {
+        bool connected = false;
+        step(line, [&] { connected = IsInternetConnected(true); });
+        if (connected) return true;
+        step(line + 1, [&] { MsgBox(QStringLiteral("Could not establish a connected to the Internet."), vbExclamation); });
+        step(line + 2, [&] { logLine(QStringLiteral("Could not establish a connection to the Internet.  Process aborted."), 1, true); });
+        return false;
+    };
+
     // One queued link, the current row of mTestLinks.
     const auto checkLink = [&]() -> Flow {
         QString rowSite;
@@ -290,13 +301,8 @@ bool clsHTTP::CheckLinks()
             if (!w) w = MainWindow();
             if (w) w->HighLightLink(currentSite, id);
         });
-        bool online = false;
-        step(27, [&] { online = IsInternetConnected(true); });
-        if (!online) {
-            step(28, [&] { MsgBox(QStringLiteral("Could not establish a connected to the Internet."), vbExclamation); });
-            step(29, [&] { logLine(QStringLiteral("Could not establish a connection to the Internet.  Process aborted."), 1, true); });
+        if (!online(27))
             return Flow::EndSession;
-        }
         step(30, [&] {
             title = text(mTestLinks, "Title");
             linkHome = text(mTestLinks, "HomePage");
@@ -353,6 +359,9 @@ bool clsHTTP::CheckLinks()
             const QString msg = QStringLiteral("There are no links selected for testing.");
             step(7, [&] { logLine(msg, 1, true); });
             step(8, [&] { MsgBox(msg, vbInformation); });
+            endedEarly = true;
+        } else if (!online(14)) {
+            // Checked before the queue's results are cleared too, so that an offline run changes no link.
             endedEarly = true;
         } else {
             step(9, [&] { ClearResults(); });

@@ -383,6 +383,10 @@ bool clsMail::SendMail(bool Preview)
                 bool sent = false;
                 if (!S(17, [&] { sent = engine().SendMessage(); }))
                     return true;
+                if (!sent && engine().MessageSkipped) {
+                    if (!next()) return true;
+                    continue;
+                }
                 if (!sent)
                     break;
                 if (!S(18, [&] {
@@ -408,14 +412,16 @@ bool clsMail::SendMail(bool Preview)
                     w->setWindowTitle(QStringLiteral("Preview E-mail [") + title + QLatin1Char(']'));
                     w->txtPreview->setPlainText(BuildPreview().replace(QLatin1String("\r\n"), QLatin1String("\n")));
                     w->show();
-                    // No time limit: only the window's buttons end the wait. A window taken away
-                    // from under the run counts as a cancel.
-                    const auto answered = [&] { return !w || Val(w->txtReply->text()) != 0; };
+                    // No time limit: only the window's buttons, or Stop, end the wait. A window
+                    // taken away from under the run counts as a cancel.
+                    const auto answered = [&] { return !w || Val(w->txtReply->text()) != 0 || gStopRequested; };
                     while (!YieldUntil(answered, std::chrono::hours(1))) {
                     }
                     reply = w ? Val(w->txtReply->text()) : 3;
                 }))
                 return true;
+            if (reply == 0)   // stopped before the user answered
+                break;
             if (reply == 1) {
                 log(QStringLiteral("You have accepted the message for ") + who, 4, false);
             } else if (reply == 2) {

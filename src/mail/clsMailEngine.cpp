@@ -8,6 +8,7 @@
 #include "core/modHarbinvale.h"
 #include "platform/controls/MimeControl.h"
 #include "platform/controls/SmtpControl.h"
+#include "platform/controls/SocketErrorMapping.h"
 #include "platform/controls/YieldUntil.h"
 #include "platform/shell/ProgramFolder.h"
 #include "platform/ui/Forms.h"
@@ -41,6 +42,8 @@ clsMailEngine::clsMailEngine()
 {
     mHost = new frmResources();
     mHost->setParent(this);
+    // Stop ends every wait for the server at once.
+    mHost->smtp->setStopCheck([] { return gStopRequested; });
 }
 
 clsMailEngine::~clsMailEngine()
@@ -122,10 +125,24 @@ bool clsMailEngine::SendMessage()
     const auto raiseSocketError = [this] {
         throw RuntimeError(ErrObject{ErrNumber, GetWinsockErrorText(ComponentError(ErrNumber)), kProductName, 0});
     };
+    // Failures that end the message without the error window: the user's Stop, and a server
+    // whose replies broke the limits (logged; the run goes on with its next link).
+    const auto endsQuietly = [this] {
+        if (gStopRequested)
+            return true;
+        if (ComponentError(ErrNumber) != SocketErr::MessageTooLong)
+            return false;
+        log(QStringLiteral("The mail server sent an overlong reply; the message was not sent."), 2);
+        MessageSkipped = true;
+        return true;
+    };
 
     bool result = false;
     bool attachmentFailed = false;
-    if (!t.step(1, [&] { ErrNumber = 0; }))
+    if (!t.step(1, [&] {
+            ErrNumber = 0;
+            MessageSkipped = false;
+        }))
         return abandon();
 
     if (!AttachedFile.isEmpty()) {
@@ -135,34 +152,47 @@ bool clsMailEngine::SendMessage()
         bool exists = false;
         if (!t.step(3, [&] { exists = QFileInfo(AttachedFile).isFile(); }))
             return abandon();
-        if (exists) {
-            bool encoded = false;
-            if (!t.step(4, [&] { encoded = EncodeAttachment(AttachedFile); }))
+        if (!exists) {
+            // A message that speaks of a file it does not carry is not sent.
+            log(QStringLiteral("Could not send mail to ") + Title + QStringLiteral(" because the attached file ")
+                    + AttachedFile + QStringLiteral(" could not be found."),
+                4, false);
+            MessageSkipped = true;
+            return false;
+        }
+        bool encoded = false;
+        if (!t.step(4, [&] { encoded = EncodeAttachment(AttachedFile); }))
+            return abandon();
+        if (!encoded && gStopRequested)
+            return false;
+        if (!encoded) {
+            const QString failure = QStringLiteral("An error occurred writing the encoded attachment.");
+            log(failure, 1);
+            MsgBox(failure, vbExclamation, QStringLiteral("Send Attachment"));
+            attachmentFailed = true;
+        } else {
+            bool read = false;
+            if (!t.step(5, [&] { read = ReadTempFile(mTempFile); }))
                 return abandon();
-            if (!encoded) {
-                const QString failure = QStringLiteral("An error occurred writing the encoded attachment.");
-                log(failure, 1);
-                MsgBox(failure, vbExclamation, QStringLiteral("Send Attachment"));
-                attachmentFailed = true;
-            } else {
-                bool read = false;
-                if (!t.step(5, [&] { read = ReadTempFile(mTempFile); }))
+            if (read) {
+                QString boundary;
+                if (!t.step(6, [&] {
+                        const QString mimeHeader = AddMimeHeader(boundary);
+                        smtp().setMailer(smtp().Mailer() + QStringLiteral("\r\n") + mimeHeader);
+                    }))
                     return abandon();
-                if (read) {
-                    QString boundary;
-                    if (!t.step(6, [&] {
-                            const QString mimeHeader = AddMimeHeader(boundary);
-                            smtp().setMailer(smtp().Mailer() + QStringLiteral("\r\n") + mimeHeader);
-                        }))
-                        return abandon();
-                    const QString crlf = QStringLiteral("\r\n");
-                    text = QStringLiteral("--") + boundary + crlf
-                           + QStringLiteral("Content-Type: text/plain; charset=us-ascii") + crlf + crlf
-                           + MessageBody + crlf + crlf
-                           + QStringLiteral("--") + boundary + crlf
-                           + mAttachmentText + crlf + crlf
-                           + QStringLiteral("--") + boundary + QStringLiteral("--") + crlf;
-                }
+                const QString crlf = QStringLiteral("\r\n");
+                // Text that is not plain ASCII says how it is written, or it arrives garbled.
+                const bool plain = SmtpControl::IsPlainText(MessageBody);
+                const QString part =
+                    plain ? QStringLiteral("Content-Type: text/plain; charset=us-ascii") + crlf + crlf + MessageBody + crlf
+                          : QStringLiteral("Content-Type: text/plain; charset=UTF-8") + crlf
+                                + QStringLiteral("Content-Transfer-Encoding: quoted-printable") + crlf + crlf
+                                + QString::fromLatin1(SmtpControl::QuotedPrintable(MessageBody));
+                text = QStringLiteral("--") + boundary + crlf + part + crlf
+                       + QStringLiteral("--") + boundary + crlf
+                       + mAttachmentText + crlf + crlf
+                       + QStringLiteral("--") + boundary + QStringLiteral("--") + crlf;
             }
         }
         if (!attachmentFailed) {
@@ -184,22 +214,26 @@ bool clsMailEngine::SendMessage()
             }))
             return abandon();
 
-        bool refused = false;
+        bool ended = false;   // refused, stopped or faulty: the connection is dropped quietly
         if (!t.step(10, [&] {
                 const qint16 r = smtp().Connect();
                 if (r != 0 || ErrNumber == 0)
                     return;
+                if (endsQuietly()) {
+                    ended = true;
+                    return;
+                }
                 const qint16 code = ComponentError(ErrNumber);
                 if (code == 38 || code == 60 || code == 61) {
                     log(GetWinsockErrorText(code), 1);
                     MsgBox(GetWinsockErrorText(code, nullptr, true), vbCritical, ProgramTitle());
-                    refused = true;
+                    ended = true;
                     return;
                 }
                 raiseSocketError();
             }))
             return abandon();
-        if (refused) {
+        if (ended) {
             ignoreErrors([&] { smtp().Abort(); });
             return false;
         }
@@ -219,7 +253,9 @@ bool clsMailEngine::SendMessage()
                         log(PacketReceived, 2);
                         declined = true;
                     } else if (ErrNumber != 0) {
-                        raiseSocketError();
+                        if (!endsQuietly())
+                            raiseSocketError();
+                        declined = true;
                     } else {
                         log(QStringLiteral("."), -1);
                     }
@@ -232,15 +268,18 @@ bool clsMailEngine::SendMessage()
         }
     }
 
+    // Every step went through: the server has taken the message with its reply to DATA, so it
+    // counts as sent however the goodbye goes (else the next run mails the partner again).
+    result = !attachmentFailed;
+    if (result)
+        log(QStringLiteral("Done"), -1);
     if (!t.step(16, [&] {
             const qint16 q = smtp().Quit();
             DoEvents();
-            if (!attachmentFailed && q == 0) {
-                result = true;
-                log(QStringLiteral("Done"), -1);
-            }
+            if (result && q != 0 && !gStopRequested)
+                log(ErrNumber != 0 ? GetWinsockErrorText(ComponentError(ErrNumber)) : PacketReceived, 2);
         }))
-        return abandon();
+        abandon();
     return result;
 }
 
@@ -258,8 +297,8 @@ bool clsMailEngine::EncodeAttachment(const QString& sFileName)
         mime->MIMEEncode();
     });
     if (t.left()) return false;
-    // The stop request does not end this wait; a failed encoding lets it run out.
-    t.step(3, [&] { YieldUntil([this] { return EncodeComplete; }, mEncodeTimeout); });
+    // A failed encoding lets this wait run out; Stop ends it at once.
+    t.step(3, [&] { YieldUntil([this] { return EncodeComplete || gStopRequested; }, mEncodeTimeout); });
     if (t.left()) return false;
     return EncodeComplete;
 }

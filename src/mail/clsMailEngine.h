@@ -41,6 +41,10 @@ public:
     bool SocketOpen = false;
     bool EncodeComplete = false;
     QString PacketReceived;
+    // True after a SendMessage that gave up on this message alone (its attachment file is
+    // missing, or the server's replies broke the limits): the run leaves the link queued and
+    // goes on with the next one instead of ending.
+    bool MessageSkipped = false;
 
     void setStatusLog(QPlainTextEdit* box);
     QPlainTextEdit* StatusLog() const { return mLogBox; }
@@ -50,6 +54,8 @@ public:
 
     // 0 when every connection setting is there, else the number of the first one missing.
     qint16 InitSMTP();
+    // True once the server has accepted the message at the end of DATA, whatever the
+    // goodbye that follows; a goodbye that fails is logged.
     bool SendMessage();
     bool EncodeAttachment(const QString& sFileName);
 

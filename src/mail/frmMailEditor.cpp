@@ -32,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QValidator>
 
@@ -198,8 +199,10 @@ void frmMailEditor::BuildWindow()
     // Type, name and subject.
     Label1[0] = placeTwips(new QLabel(QStringLiteral("Template Type:"), client), QStringLiteral("Label1_0"), 150, 555, 1185, 240);
     Label1[1] = placeTwips(new QLabel(QStringLiteral("Template Name:"), client), QStringLiteral("Label1_1"), 135, 855, 1185, 240);
-    for (QLabel* l : Label1)
+    for (QLabel* l : Label1) {
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        FitCaptionWidth(l);
+    }
     lblTemplateType = placeTwips(new QLabel(QStringLiteral("New"), client), QStringLiteral("lblTemplateType"), 1440, 555, 4425, 240);
     lblTemplateName = placeTwips(new QLabel(QStringLiteral("New"), client), QStringLiteral("lblTemplateName"), 1440, 855, 4425, 240);
     setTextColor(lblTemplateType, QColor(0, 0, 192));
@@ -224,6 +227,16 @@ void frmMailEditor::BuildWindow()
     }
     for (QWidget* box : {static_cast<QWidget*>(tSubject), static_cast<QWidget*>(tBody)})
         box->installEventFilter(this);
+    // Edits made with the mouse (the context menu's paste, cut and delete, drag and drop) change
+    // the template as much as typing does. Text set by code does not count: a line box reports
+    // only the user's edits, and setting a body's text clears its undo history, which every
+    // edit of the user's leaves non-empty.
+    connect(tSubject, &QLineEdit::textEdited, this, [this] { MarkChanged(); });
+    connect(tBody->document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+        const QTextDocument* doc = tBody->document();
+        if (removed + added > 0 && (doc->isUndoAvailable() || doc->isRedoAvailable()))
+            MarkChanged();
+    });
 
     // Attachment.
     AttachButton = placeTwips(new QPushButton(QIcon(QStringLiteral(":/images/buttons/attach.svg")), QStringLiteral("Attach File"), client),
@@ -232,9 +245,11 @@ void frmMailEditor::BuildWindow()
                                                     QStringLiteral("Remove File"), client),
                                     QStringLiteral("RemoveAttachButton"), 60, 5550, 1275, 315);
     FileAttachmentInfo = placeTwips(new QGroupBox(client), QStringLiteral("FileAttachmentInfo"), 1440, 5130, 6195, 735);
+    // The date sits further left than the size's width would put it, so that a long month name
+    // with the time still fits: a size takes only a few characters.
     const struct { const char* caption; int left, top, width; } labels[3] = {
-        {"Name:", 60, 180, 600}, {"Size:", 60, 420, 600}, {"Date:", 3120, 420, 600}};
-    const struct { int left, top, width; } infos[3] = {{720, 180, 5295}, {720, 420, 2415}, {3780, 420, 2235}};
+        {"Name:", 60, 180, 600}, {"Size:", 60, 420, 600}, {"Date:", 2460, 420, 600}};
+    const struct { int left, top, width; } infos[3] = {{720, 180, 5295}, {720, 420, 1695}, {3120, 420, 2955}};
     for (int i = 0; i < 3; ++i) {
         lblFileLabels[i] = placeTwips(new QLabel(QString::fromLatin1(labels[i].caption), FileAttachmentInfo),
                                       QStringLiteral("lblFileLabels_%1").arg(i), labels[i].left, labels[i].top, labels[i].width, 195);
@@ -582,10 +597,13 @@ bool frmMailEditor::Form_QueryUnload()
         if (!mTemplate || !mTemplate->Dirty)
             return;
         const int answer = AskSaveChanges();
-        if (answer == vbYes)
+        if (answer == vbYes) {
             submenuTemplate_Click(3);
-        else if (answer == vbCancel)
+            // A name dialog cancelled, or a store that wrote nothing: closing would lose the text.
+            cancel = mTemplate && mTemplate->Dirty;
+        } else if (answer == vbCancel) {
             cancel = true;
+        }
     });
     return !cancel;
 }

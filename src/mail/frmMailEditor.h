@@ -93,6 +93,7 @@ private:
     void UndoSinceLastSave();
     int AskSaveChanges();   // the save question: Yes, No or Cancel
     bool AskToSave();       // the save question of New and Open; false when the user cancelled
+    bool SaveNeedsAName() const;
     void ShowTemplate();
     void NoteShownTemplate();
     void RestoreShownTemplate();

@@ -99,7 +99,7 @@ bool frmMailEditor::AskToSave()
     if (answer == vbCancel)
         return false;
     if (answer == vbYes) {
-        if (mTemplate->EditMode == QLatin1String("New")) {
+        if (SaveNeedsAName()) {
             submenuTemplate_Click(3);
         } else {
             QListWidgetItem* type = required(mTemplateDialog->lstTemplateType->currentItem());
@@ -219,9 +219,16 @@ void frmMailEditor::OpenTemplate()
     SetMenus();
 }
 
+// A template never stored has no name yet, and a DEFAULT template may not be overwritten: Save
+// then names a new template instead.
+bool frmMailEditor::SaveNeedsAName() const
+{
+    return mTemplate->EditMode == QLatin1String("New") || isDefaultName(mTemplate->Template, true);
+}
+
 void frmMailEditor::SaveTemplate()
 {
-    if (mTemplate->EditMode == QLatin1String("New")) {
+    if (SaveNeedsAName()) {
         SaveTemplateAs();
         return;
     }

@@ -144,4 +144,6 @@ void frmMailEditor::PrintTemplate()
     });
     if (t.left()) return;
     t.step(9, [&] { page->endDoc(); });
+    if (!t.left())
+        ignoreErrors([&] { ReportPrintFile(); });
 }

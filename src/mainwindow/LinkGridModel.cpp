@@ -307,7 +307,8 @@ QVariant LinkGridModel::headerData(int section, Qt::Orientation orientation, int
         return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();   // plain record selectors
     if (section < 0 || section >= ColumnCount)
         return QVariant();
-    if (role == Qt::DisplayRole)
+    // A heading too long for its narrow column is shortened on screen; its tip gives it whole.
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         return QString::fromLatin1(kColumns[section].caption);
     if (role == KeyRole)
         return QString::fromLatin1(kColumns[section].key);

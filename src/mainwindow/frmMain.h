@@ -98,7 +98,8 @@ public:
     void CopyLinks(const QString& sSiteName, const QString& sNewSiteName);
     // The end of a label edit on a site node; true when the edit is refused (the node keeps its name).
     bool SiteList_AfterLabelEdit(const QString& newName);
-    void RenameSite(const QString& sNewName);
+    // True when the site was renamed; a failure leaves every row as it was.
+    bool RenameSite(const QString& sNewName);
     void DeleteSite();
 
     // Queue and status commands of the Links menu.
@@ -178,6 +179,7 @@ private:
     void openLinkView(const QString& site);
     void completeLinkCount();
     void clearCurrentSite();
+    void undoSiteChange(const QString& site);
     // Site report printing on the shared printer.
     void PrintTitle(const QString& sTitle, double fontSize = 12);
     void PrintIndent(double inches = 1.0);

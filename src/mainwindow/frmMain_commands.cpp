@@ -566,10 +566,12 @@ void frmMain::ToolsMenuElement_Click(int index)
     case 2:
     case 3:
     case 4:
-        // The view and the recordsets belong to the connection that the command closes.
+        // The view and the recordsets belong to the connection that the command closes; the
+        // count goes with them, so the empty grid never shows an old count beside the question.
         ignoreErrors([&] {
             mGridModel->ReBind(nullptr);
             mLinkList.reset();
+            lblLinksInView->clear();
         });
         if (index == 2)
             ignoreErrors([&] { if (Services().showBackupRestore) Services().showBackupRestore(); });

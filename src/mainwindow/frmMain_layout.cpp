@@ -370,6 +370,7 @@ void frmMain::buildPanes()
     gridLinkList->horizontalHeader()->setSectionsClickable(true);
     gridLinkList->horizontalHeader()->setHighlightSections(false);
     gridLinkList->horizontalHeader()->setMinimumSectionSize(4);
+    ElideHeadings(gridLinkList->horizontalHeader());
     gridLinkList->setTabKeyNavigation(false);
     for (int c = 0; c < LinkGridModel::ColumnCount; ++c) {
         gridLinkList->setColumnWidth(c, twipsToPixelsX(LinkGridModel::kColumns[c].width));

@@ -192,6 +192,12 @@ void frmMain::Form_Load()
         mDAO = std::make_unique<clsDAO>();
     t.step(14, [&] { gDB = mDAO->OpenDB(gDataPath + QStringLiteral("Harbdat.mdb")); });
     if (left()) return;
+    if (!gDB) {
+        // The open has reported why the file cannot be used; going on would only add errors
+        // about the missing connection. Leave as the handler's own leave action does.
+        ShutDown(true);
+        return;
+    }
     t.step(15, [&] { UpdateDatabaseSchema(*mDAO); });
     if (left()) return;
     t.step(16, [&] { LoadMessageTypes(); });

@@ -170,6 +170,8 @@ void frmMain::PrintTextbox(const QString& sTitle, QPlainTextEdit* txtBox)
     if (t.left())
         return;
     t.step(6, [&] { job->painter.end(); });
+    if (!t.left())
+        ignoreErrors([&] { ReportPrintFile(); });
 }
 
 void frmMain::SaveTextbox(const QString& sTitle, QPlainTextEdit* txtBox)
@@ -316,6 +318,7 @@ void frmMain::SiteReport(const QString& sSite, const QString& sLinkOrder)
     qint16 siteCounter = 0;
     RecordsetPtr links;
     std::unique_ptr<PrintJob> job;
+    bool printed = false;
     for (;;) {
         QString name;
         t.step(10, [&] {
@@ -344,7 +347,12 @@ void frmMain::SiteReport(const QString& sSite, const QString& sLinkOrder)
             break;
         // Every site is a document of its own.
         t.step(12, [&] {
-            job = std::make_unique<PrintJob>(SharedPrinter());
+            // Into a file, all sites make one document, each on a page of its own: a document
+            // per site would leave only the last in the file.
+            if (job)
+                job->newPage();
+            else
+                job = std::make_unique<PrintJob>(SharedPrinter());
             mPrint = job.get();
             job->setFont(QStringLiteral("Arial"), job->font.pointSizeF());
             if (job->y > 14400)
@@ -431,10 +439,15 @@ void frmMain::SiteReport(const QString& sSite, const QString& sLinkOrder)
         });
         if (t.left())
             break;
-        t.step(18, [&] {
+        const auto endDocument = [&] {
             job->painter.end();
             mPrint = nullptr;
             job.reset();
+            printed = true;
+        };
+        t.step(18, [&] {
+            if (!sSite.isEmpty() || !PrintsToFile())
+                endDocument();
         });
         if (t.left() || !sSite.isEmpty())
             break;
@@ -443,9 +456,16 @@ void frmMain::SiteReport(const QString& sSite, const QString& sLinkOrder)
             sites->MoveNext();
             more = !sites->Eof();
         });
-        if (t.left() || !more)
+        if (t.left())
             break;
+        if (!more) {
+            if (job)
+                t.step(18, endDocument);
+            break;
+        }
     }
+    if (printed && !t.left())
+        ignoreErrors([&] { ReportPrintFile(); });
     // A report left on a failure still ends its document, so that the printer is free again.
     mPrint = nullptr;
     job.reset();

@@ -5,6 +5,7 @@
 
 #include "core/frmSplash.h"
 #include "core/globals.h"
+#include "core/modCommonFunctions.h"
 #include "core/modErrorHandler.h"
 #include "core/modHarbinvale.h"
 #include "platform/jet/Database.h"
@@ -17,8 +18,11 @@
 #include <QStyledItemDelegate>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTableView>
 #include <QTreeWidget>
+
+#include <optional>
 
 namespace {
 QTreeWidgetItem* makeNode(const QString& siteId)
@@ -30,6 +34,66 @@ QTreeWidgetItem* makeNode(const QString& siteId)
     icon.addFile(QStringLiteral(":/images/tree/site_selected.svg"), QSize(), QIcon::Selected);
     node->setIcon(0, icon);
     return node;
+}
+}
+
+namespace {
+// The node whose key is a site's name; none when the tree has no such node.
+QTreeWidgetItem* siteNode(const QTreeWidget* tree, const QString& key)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->data(0, Qt::UserRole).toString() == key)
+            return tree->topLevelItem(i);
+    return nullptr;
+}
+
+// The highlighted node is always the current site, which the Sites menu's commands act on, so a
+// right-button press (which only opens that menu on release) must not move the highlight.
+class RightButtonKeepsSelection : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick)
+            return false;
+        return static_cast<QMouseEvent*>(e)->button() == Qt::RightButton;
+    }
+};
+
+// The writes of one rename or delete of a site: stored together, or none of them when any fails,
+// so that no link is ever left under a name no site has.
+class SiteChange
+{
+public:
+    SiteChange() { gDB->BeginTrans(); }
+    ~SiteChange()
+    {
+        if (!mCommitted)
+            ignoreErrors([] { gDB->Rollback(); });
+    }
+    SiteChange(const SiteChange&) = delete;
+    SiteChange& operator=(const SiteChange&) = delete;
+    void commit()
+    {
+        gDB->CommitTrans();
+        mCommitted = true;
+    }
+
+private:
+    bool mCommitted = false;
+};
+
+// Runs an action on the links of one site, whatever their status. NewSite is ignored when the
+// statement does not name it.
+void runOnSiteLinks(const QString& jetSql, const QString& site, const QString& newSite = QString())
+{
+    std::shared_ptr<QueryDef> q = gDB->CreateQueryDef(QString(), jetSql);
+    q->setParameter(QStringLiteral("Site"), site);
+    if (!newSite.isNull())
+        q->setParameter(QStringLiteral("NewSite"), newSite);
+    q->Execute();
+    q->Close();
 }
 }
 
@@ -46,12 +110,16 @@ public:
         // A message box taking the focus from the editor must not end the edit a second time.
         if (!line || mBusy)
             return;
+        // Only the current site's node is ever renamed: the rename moves gCurrentSite's rows.
+        if (index.data(Qt::UserRole).toString() != gCurrentSite)
+            return;
         mBusy = true;
         const QString text = line->text();
         bool refused = true;
         ignoreErrors([&] { refused = mOwner->SiteList_AfterLabelEdit(text); });
+        // The node shows the name as stored, which the rename has made its key.
         if (!refused)
-            model->setData(index, text, Qt::EditRole);
+            model->setData(index, index.data(Qt::UserRole), Qt::EditRole);
         mBusy = false;
     }
 
@@ -66,6 +134,7 @@ void frmMain::installSiteEditor()
     // Only the Rename and Copy commands start an edit; a double-click opens the site window.
     SiteList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SiteList->setItemDelegate(new SiteNameEditor(this));
+    SiteList->viewport()->installEventFilter(new RightButtonKeepsSelection(SiteList));
 }
 
 void frmMain::LoadSites(std::shared_ptr<Recordset>& rs)
@@ -97,17 +166,13 @@ QTreeWidgetItem* frmMain::selectedNode() const
 
 void frmMain::selectNodeByKey(const QString& key)
 {
-    for (int i = 0; i < SiteList->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* node = SiteList->topLevelItem(i);
-        if (node->data(0, Qt::UserRole).toString() == key) {
-            mFillingTree = true;
-            SiteList->setCurrentItem(node);
-            node->setSelected(true);
-            mFillingTree = false;
-            return;
-        }
-    }
     // A key that no node has leaves the selection as it was.
+    if (QTreeWidgetItem* node = siteNode(SiteList, key)) {
+        mFillingTree = true;
+        SiteList->setCurrentItem(node);
+        node->setSelected(true);
+        mFillingTree = false;
+    }
 }
 
 void frmMain::SelectSite(const QString& siteName)
@@ -179,9 +244,8 @@ void frmMain::NewSite()
     if (t.left())
         return;
     t.step(2, [&] {
-        for (int i = 0; i < SiteList->topLevelItemCount(); ++i)
-            if (SiteList->topLevelItem(i)->data(0, Qt::UserRole).toString() == gCurrentSite)
-                throw RuntimeError(ErrObject{35602, QStringLiteral("Key is not unique in collection"), QStringLiteral("SiteList")});
+        if (siteNode(SiteList, gCurrentSite))
+            throw RuntimeError(ErrObject{35602, QStringLiteral("Key is not unique in collection"), QStringLiteral("SiteList")});
         SiteList->addTopLevelItem(makeNode(gCurrentSite));
     });
     if (t.left())
@@ -317,13 +381,13 @@ void frmMain::SitesMenuElement_Click(int index)
     case 2:   // Copy, then name the copy at once
         if (CopySite())
             ignoreErrors([&] {
-                if (QTreeWidgetItem* node = selectedNode())
+                if (QTreeWidgetItem* node = siteNode(SiteList, gCurrentSite))
                     SiteList->editItem(node, 0);
             });
         break;
     case 3:   // Rename
         ignoreErrors([&] {
-            if (QTreeWidgetItem* node = selectedNode())
+            if (QTreeWidgetItem* node = siteNode(SiteList, gCurrentSite))
                 SiteList->editItem(node, 0);
         });
         break;
@@ -343,15 +407,14 @@ bool frmMain::SiteList_AfterLabelEdit(const QString& newName)
     if (mClosing || !mSites)
         return true;
     Trap t(QStringLiteral("frmMain"), QStringLiteral("SiteList_AfterLabelEdit"));
-    if (newName.isEmpty())
+    // Names are stored without trailing blanks; a name of blanks alone is no name.
+    const QString trimmed = TrimSiteName(newName);
+    if (trimmed.isEmpty())
         return true;
     if (newName.size() > 50) {
         MsgBox(QStringLiteral("The site name must be 50 characters or less."), vbExclamation | vbOKOnly, ProgramTitle());
         return true;
     }
-    QString trimmed = newName;
-    while (trimmed.endsWith(QLatin1Char(' ')))
-        trimmed.chop(1);
     if (trimmed.toUpper() == QLatin1String("*NEW")) {
         MsgBox(QStringLiteral("This name is reserved for system use.  Please choose another name."), vbExclamation | vbOKOnly,
                ProgramTitle());
@@ -360,37 +423,74 @@ bool frmMain::SiteList_AfterLabelEdit(const QString& newName)
     bool inUse = false;
     t.step(4, [&] { inUse = mDAO->Search(mSites, QStringLiteral("SiteID = ") + QuoteCriteria(trimmed), true); });
     if (t.left())
-        return false;
+        return true;
     if (inUse) {
         MsgBox(QStringLiteral("This site name is already in use."), vbExclamation | vbOKOnly, ProgramTitle());
         return true;
     }
-    t.step(5, [&] { RenameSite(newName); });
-    return false;
+    bool renamed = false;
+    t.step(5, [&] { renamed = RenameSite(trimmed); });
+    return !renamed;
 }
 
-void frmMain::RenameSite(const QString& sNewName)
+void frmMain::undoSiteChange(const QString& site)
+{
+    // The site's rows are as they were before the change: the window reads them afresh.
+    ignoreErrors([&] { mSites->CancelUpdate(); });
+    ignoreErrors([&] {
+        mSites->Close();
+        mSites = mDAO->OpenTable(gDB, QStringLiteral("tblSites"));
+    });
+    ignoreErrors([&] {
+        selectNodeByKey(site);
+        SelectSite(site);
+    });
+}
+
+bool frmMain::RenameSite(const QString& sNewName)
 {
     Trap t(QStringLiteral("frmMain"), QStringLiteral("RenameSite"));
     const QString oldName = gCurrentSite;
-    QTreeWidgetItem* node = selectedNode();
-    t.step(1, [&] {
-        mLinkListQuery->setParameter(QStringLiteral("Site"), oldName);
-        mLinkListQuery->setParameter(QStringLiteral("StatusLow"), -1);
-        mLinkListQuery->setParameter(QStringLiteral("StatusHigh"), 99);
-        mLinkList = mLinkListQuery->OpenRecordset(dbOpenDynaset);
-        if (mLinkList->RecordCount() > 0)
-            for (mLinkList->MoveFirst(); !mLinkList->Eof(); mLinkList->MoveNext()) {
-                mLinkList->Edit();
-                mLinkList->setValue(QStringLiteral("SiteName"), sNewName);
-                mLinkList->Update();
-            }
+    QTreeWidgetItem* node = siteNode(SiteList, oldName);
+    // The links of every status, the categories and the site's row move in one transaction.
+    std::optional<SiteChange> change;
+    bool ok = t.step(1, [&] {
+        change.emplace();
+        runOnSiteLinks(QStringLiteral("PARAMETERS [Site] Text, [NewSite] Text; "
+                                      "UPDATE tblLinkList SET SiteName = [NewSite] WHERE SiteName = [Site];"),
+                       oldName, sNewName);
     });
-    if (t.left())
-        return;
+    ok = ok && t.step(5, [&] {
+        std::shared_ptr<QueryDef> q = gDB->QueryDefs(QStringLiteral("qryUpdateCat"));
+        q->setParameter(QStringLiteral("Site"), oldName);
+        q->setParameter(QStringLiteral("NewSite"), sNewName);
+        q->Execute();
+        q->Close();
+    });
+    bool rowFound = false;
+    ok = ok && t.step(6, [&] {
+        if (mSites->Eof() || mSites->Bof() || mSites->Value(QStringLiteral("SiteID")).toString() != oldName)
+            mDAO->Search(mSites, QStringLiteral("SiteID = ") + QuoteCriteria(oldName));
+        rowFound = !mSites->Eof() && !mSites->Bof() && mSites->Value(QStringLiteral("SiteID")).toString() == oldName;
+        if (rowFound) {
+            mSites->Edit();
+            mSites->setValue(QStringLiteral("SiteID"), sNewName);
+            mSites->Update();
+        }
+    });
+    // Without its row there is no site to rename: its links stay where they were.
+    ok = ok && rowFound && t.step(6, [&] { change->commit(); });
+    if (!ok) {
+        change.reset();
+        undoSiteChange(oldName);
+        return false;
+    }
+    gCurrentSite = sNewName;
+    if (node)
+        node->setData(0, Qt::UserRole, sNewName);
     t.step(2, [&] { openLinkView(sNewName); });
     if (t.left())
-        return;
+        return true;
     t.step(3, [&] {
         gridLinkList->setUpdatesEnabled(false);
         mGridModel->ReBind(mLinkList);
@@ -398,41 +498,17 @@ void frmMain::RenameSite(const QString& sNewName)
         gridLinkList->setUpdatesEnabled(true);
     });
     if (t.left())
-        return;
+        return true;
     t.step(4, [&] { setCaption(sNewName); });
-    if (t.left())
-        return;
-    t.step(5, [&] {
-        std::shared_ptr<QueryDef> q = gDB->QueryDefs(QStringLiteral("qryUpdateCat"));
-        q->setParameter(QStringLiteral("Site"), oldName);
-        q->setParameter(QStringLiteral("NewSite"), sNewName);
-        q->Execute();
-        q->Close();
-    });
-    if (t.left())
-        return;
-    t.step(6, [&] {
-        if (mSites->Eof() || mSites->Bof() || mSites->Value(QStringLiteral("SiteID")).toString() != oldName)
-            mDAO->Search(mSites, QStringLiteral("SiteID = ") + QuoteCriteria(oldName));
-        if (!mSites->Eof() && !mSites->Bof() && mSites->Value(QStringLiteral("SiteID")).toString() == oldName) {
-            mSites->Edit();
-            mSites->setValue(QStringLiteral("SiteID"), sNewName);
-            gCurrentSite = sNewName;
-            mSites->Update();
-        }
-    });
-    if (t.left())
-        return;
-    t.step(7, [&] {
-        if (node)
-            node->setData(0, Qt::UserRole, sNewName);
-    });
+    return true;
 }
 
 // ---- delete ---------------------------------------------------------------------------------
 
 void frmMain::clearCurrentSite()
 {
+    // No site is left: none is current, and the settings remember none.
+    gCurrentSite.clear();
     ignoreErrors([&] { setCaption(); });
     ignoreErrors([&] {
         if (mLinkList)
@@ -452,37 +528,34 @@ void frmMain::DeleteSite()
                               vbQuestion | vbYesNo, QStringLiteral("Delete Site \"") + gCurrentSite + QLatin1Char('"'));
     if (answer != vbYes)
         return;
-    t.step(2, [&] {
-        mLinkListQuery->setParameter(QStringLiteral("Site"), gCurrentSite);
-        mLinkListQuery->setParameter(QStringLiteral("StatusLow"), -1);
-        mLinkListQuery->setParameter(QStringLiteral("StatusHigh"), 99);
+    const QString site = gCurrentSite;
+    // The links of every status and the site's row go in one transaction.
+    std::optional<SiteChange> change;
+    bool ok = t.step(2, [&] {
         mGridModel->ReBind(nullptr);
-        mLinkList = mLinkListQuery->OpenRecordset(dbOpenDynaset);
+        change.emplace();
     });
-    if (t.left())
-        return;
-    t.step(3, [&] {
-        if (mLinkList->RecordCount() > 0)
-            for (mLinkList->MoveFirst(); !mLinkList->Eof(); mLinkList->MoveNext())
-                mLinkList->Delete();
+    ok = ok && t.step(3, [&] {
+        runOnSiteLinks(QStringLiteral("PARAMETERS [Site] Text; DELETE FROM tblLinkList WHERE SiteName = [Site];"), site);
     });
-    if (t.left())
-        return;
-    t.step(4, [&] {
-        if (mSites->Eof() || mSites->Bof() || mSites->Value(QStringLiteral("SiteID")).toString() != gCurrentSite)
-            mDAO->Search(mSites, QStringLiteral("SiteID = ") + QuoteCriteria(gCurrentSite));
-        if (!mSites->Eof() && !mSites->Bof() && mSites->Value(QStringLiteral("SiteID")).toString() == gCurrentSite)
+    ok = ok && t.step(4, [&] {
+        if (mSites->Eof() || mSites->Bof() || mSites->Value(QStringLiteral("SiteID")).toString() != site)
+            mDAO->Search(mSites, QStringLiteral("SiteID = ") + QuoteCriteria(site));
+        if (!mSites->Eof() && !mSites->Bof() && mSites->Value(QStringLiteral("SiteID")).toString() == site)
             mSites->Delete();
+        change->commit();
     });
-    if (t.left())
+    if (!ok) {
+        change.reset();
+        undoSiteChange(site);
         return;
+    }
     int position = 0;
     t.step(5, [&] {
         // The deleted site's own node, which is the selected one unless code chose the site.
-        QTreeWidgetItem* node = selectedNode();
-        for (int i = 0; i < SiteList->topLevelItemCount(); ++i)
-            if (SiteList->topLevelItem(i)->data(0, Qt::UserRole).toString() == gCurrentSite)
-                node = SiteList->topLevelItem(i);
+        QTreeWidgetItem* node = siteNode(SiteList, site);
+        if (!node)
+            node = selectedNode();
         position = node ? SiteList->indexOfTopLevelItem(node) + 1 : 0;
         mFillingTree = true;
         delete node;
@@ -531,12 +604,17 @@ bool frmMain::CopySite()
     const QString source = gCurrentSite;
     QString newName;
     t.step(2, [&] {
-        newName = QStringLiteral("Copy of ") + source;
+        newName = TrimSiteName(QStringLiteral("Copy of ") + source);
         for (int n = 2; mDAO->Search(mSites, QStringLiteral("SiteID = ") + QuoteCriteria(newName), true); ++n)
-            newName = QStringLiteral("Copy (") + QString::number(n) + QStringLiteral(") of ") + source;
+            newName = TrimSiteName(QStringLiteral("Copy (") + QString::number(n) + QStringLiteral(") of ") + source);
     });
     if (t.left())
         return result;
+    // A name longer than a site name can be is no copy: nothing is written.
+    if (newName.size() > 50) {
+        MsgBox(QStringLiteral("Could not copy site."), vbOKOnly, ProgramTitle());
+        return false;
+    }
     t.step(3, [&] {
         std::shared_ptr<QueryDef> q = gDB->QueryDefs(QStringLiteral("qryCopySite"));
         q->setParameter(QStringLiteral("SiteID"), source);

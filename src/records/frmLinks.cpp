@@ -76,6 +76,7 @@ QLabel* fieldLabel(QWidget* parent, int index, const QString& text, int left, in
     l->setAlignment(align | Qt::AlignVCenter);
     if (required)
         l->setStyleSheet(QStringLiteral("color: #800000;"));
+    FitCaptionWidth(l);
     return l;
 }
 

@@ -51,6 +51,7 @@ frmSetTest::frmSetTest(QWidget* owner)
     }
     mSelectAllSites = placeTwips(new QCheckBox(QStringLiteral("Include all sites."), this), QStringLiteral("SelectAllSites"), 315,
                                  3240, 1545, 195);
+    FitCaptionWidth(mSelectAllSites);
 
     const struct { const char* caption; int left, top; } buttons[4] = {
         {"&Cancel", 2340, 3600}, {"&Select", 105, 3600}, {"&Unselect", 1140, 3600}, {"&Help", 2340, 3150}};
@@ -66,6 +67,7 @@ frmSetTest::frmSetTest(QWidget* owner)
 
     mUserChoice = placeTwips(new QLineEdit(this), QStringLiteral("UserChoice"), 450, 4680, 420, 330);
     mUserChoice->hide();
+    MakeRoomForCaption(this);
 
     if (owner) {
         const QRect o = owner->frameGeometry();

@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -42,11 +43,7 @@ QLabel* label(QWidget* parent, int index, const QString& text, int left, int top
 {
     auto* l = placeTwips(new QLabel(text, parent), QStringLiteral("Label1_%1").arg(index), left, top, width, height);
     l->setAlignment(align | Qt::AlignVCenter);
-    // A right-aligned caption wider in this font than its place grows to the left, not clipped.
-    if (align == Qt::AlignRight && l->sizeHint().width() > l->width()) {
-        const int grow = std::min(l->sizeHint().width() - l->width(), l->x());
-        l->setGeometry(l->x() - grow, l->y(), l->width() + grow, l->height());
-    }
+    FitCaptionWidth(l);
     if (required) {
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, kRequiredColour);
@@ -131,17 +128,27 @@ QString textOf(const QVariant& v)
     return v.isValid() && !v.isNull() ? v.toString() : QString();
 }
 
-QString portOf(const QVariant& v)
+// A port the site leaves unset shows as the port the mail run and the link test use for it, so
+// that saving the window stores that port rather than one that breaks the site's mail or tests.
+QString portOf(const QVariant& v, int unsetPort)
 {
-    return v.isValid() && !v.isNull() ? QString::number(v.toLongLong()) : QStringLiteral("0");
+    return QString::number(v.isValid() && !v.isNull() ? v.toLongLong() : unsetPort);
+}
+
+// The port a box holds, or 0 when its text is not a whole number the port fields can hold.
+int portIn(const QLineEdit* box)
+{
+    const QString text = box->text();
+    if (text.isEmpty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return 0;
+    const int port = text.toInt();
+    return port <= 32767 ? port : 0;
 }
 
 // The new-site prompt refuses the reserved name in any case, trailing blanks ignored.
-bool isReservedName(QString name)
+bool isReservedName(const QString& name)
 {
-    while (name.endsWith(QLatin1Char(' ')))
-        name.chop(1);
-    return name.toUpper() == kNewSite.toUpper();
+    return TrimSiteName(name).toUpper() == kNewSite.toUpper();
 }
 }
 
@@ -391,7 +398,11 @@ void frmSites::Form_Activate()
         for (;;) {
             QString answer;
             t.step(1, [&] { answer = InputBox(QStringLiteral("Enter a name for your new site:"), QStringLiteral("New Site"), txtSiteID->text()); });
-            t.step(2, [&] { txtSiteID->setText(answer); });
+            // Kept to the width of a site name, and stored without trailing blanks.
+            t.step(2, [&] {
+                txtSiteID->setText(answer);
+                txtSiteID->setText(TrimSiteName(txtSiteID->text()));
+            });
             if (t.left())
                 return;
             const QString name = txtSiteID->text();
@@ -458,9 +469,9 @@ void frmSites::Display()
         txtSender->setText(textOf(rs.Value(QStringLiteral("Sender"))));
         setBoxText(txtSignatureBlock, textOf(rs.Value(QStringLiteral("SignatureBlock"))));
         txtHostName->setText(textOf(rs.Value(QStringLiteral("HostName"))));
-        txtMailPort->setText(portOf(rs.Value(QStringLiteral("MailPort"))));
+        txtMailPort->setText(portOf(rs.Value(QStringLiteral("MailPort")), 25));
         txtProxyServer->setText(textOf(rs.Value(QStringLiteral("ProxyServer"))));
-        txtHTTPPort->setText(portOf(rs.Value(QStringLiteral("HTTPPort"))));
+        txtHTTPPort->setText(portOf(rs.Value(QStringLiteral("HTTPPort")), 80));
         setBoxText(txtLinkHTML, textOf(rs.Value(QStringLiteral("LinkHTML"))));
         setBoxText(txtGraphicHTML, textOf(rs.Value(QStringLiteral("GraphicHTML"))));
         setBoxText(txtSpecialText, textOf(rs.Value(QStringLiteral("SpecialText"))));
@@ -492,12 +503,10 @@ void frmSites::Display()
             clsMailTemplate& templates = required(mMailTemplate.get());
             if (!templates.GetMessage(id.isValid() && !id.isNull() ? id : QVariant(0)))
                 return;
-            for (int i = 0; i < cb->count(); ++i) {
-                if (cb->itemText(i) == templates.Template) {
-                    cb->setCurrentIndex(i);
-                    break;
-                }
-            }
+            // By its MessageID: templates of other types may bear the same name.
+            const int entry = cb->findData(templates.MessageID);
+            if (entry > 0)
+                cb->setCurrentIndex(entry);
         });
         if (t.left())
             return;
@@ -696,6 +705,12 @@ bool frmSites::ValidateRecord()
                  .join(kCrLf));
         return false;
     }
+    for (const auto& [box, name] : {std::pair{txtMailPort, "SMTP"}, std::pair{txtHTTPPort, "HTTP"}}) {
+        if (portIn(box) == 0) {
+            warn(QStringLiteral("The %1 Port must be a whole number from 1 to 32767.").arg(QLatin1String(name)));
+            return false;
+        }
+    }
     if (!IsValidEmail(txtEmail->text())) {
         warn(QStringLiteral("The e-mail address is improperly formatted.  (Example: webmaster@example.com)"));
         return false;
@@ -782,9 +797,9 @@ bool frmSites::UpdateRecord()
         rs.setValue(QStringLiteral("Sender"), txtSender->text());
         rs.setValue(QStringLiteral("SignatureBlock"), boxText(txtSignatureBlock));
         rs.setValue(QStringLiteral("HostName"), txtHostName->text());
-        rs.setValue(QStringLiteral("MailPort"), txtMailPort->text());
+        rs.setValue(QStringLiteral("MailPort"), portIn(txtMailPort));
         rs.setValue(QStringLiteral("ProxyServer"), txtProxyServer->text());
-        rs.setValue(QStringLiteral("HTTPPort"), txtHTTPPort->text());
+        rs.setValue(QStringLiteral("HTTPPort"), portIn(txtHTTPPort));
         rs.setValue(QStringLiteral("LinkHTML"), boxText(txtLinkHTML));
         rs.setValue(QStringLiteral("GraphicHTML"), boxText(txtGraphicHTML));
         rs.setValue(QStringLiteral("SpecialText"), boxText(txtSpecialText));

@@ -3,12 +3,20 @@
 #include "common/TestEnv.h"
 #include "platform/controls/HttpControl.h"
 #include "platform/controls/SocketErrorMapping.h"
+#include "platform/controls/StopRequest.h"
 #include "platform/controls/YieldUntil.h"
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QListWidget>
+#include <QTimer>
 #include <QtTest>
+#include <arpa/inet.h>
+#include <gumbo.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -233,6 +241,212 @@ private slots:
         http.Request();
         QVERIFY(YieldUntil([&] { return events.size() == 4; }, 10s));
         QCOMPARE(http.Anchors().size(), 6);
+    }
+
+    void resetMidBodyReportedAtOnce()
+    {
+        // A page cut off by a reset is an error at once, not a page that never ends.
+        const Fetch f = fetch(root() + "/reset", 80);
+        QVERIFY2(f.events.contains("error 54") && f.events.endsWith("inactive"), qPrintable(f.events.join(", ")));
+        QVERIFY(!f.events.contains("complete"));
+        QVERIFY(f.anchors.isEmpty());
+    }
+
+    void stopEndsARequestTheServerNeverAnswers()
+    {
+        bool stop = false;
+        SetStopRequestFlag(&stop);
+        HttpControl http;
+        QStringList events;
+        connect(&http, &HttpControl::SocketClosed, this, [&] { events << "closed"; });
+        connect(&http, &HttpControl::ServerInactive, this, [&] { events << "inactive"; });
+        connect(&http, &HttpControl::Error, this, [&](qint16 n) { events << QString::number(n); });
+        http.setURL(root() + "/hang");
+        http.setLocalFile(localFile);
+        QCOMPARE(http.Connect(), qint16(1));
+        QTimer::singleShot(200, this, [&] { stop = true; });
+        QElapsedTimer clock;
+        clock.start();
+        http.Request();
+        // Far inside the 60-second limit (loose bound for loaded machines).
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(YieldUntil([&] { return events.contains("inactive"); }, 5s));
+        QCOMPARE(events, QStringList({"closed", "inactive"}));   // a stop is no error
+        SetStopRequestFlag(nullptr);
+    }
+
+    void stopEndsAConnectThatNeverCompletes()
+    {
+        // A listener whose queue is full drops new connection requests: the connect hangs.
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&a), len) == 0 && ::listen(listener, 0) == 0);
+        QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) == 0);
+        std::vector<int> fillers;
+        for (int i = 0; i < 3; ++i) {
+            fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+            ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+        }
+        bool stop = false;
+        SetStopRequestFlag(&stop);
+        {
+            HttpControl http;
+            QStringList events;
+            connect(&http, &HttpControl::ServerActive, this, [&] { events << "active"; });
+            connect(&http, &HttpControl::Error, this, [&](qint16 n) { events << QString::number(n); });
+            http.setURL(QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(a.sin_port)));
+            http.setLocalFile(localFile);
+            QTimer::singleShot(300, this, [&] { stop = true; });
+            QElapsedTimer clock;
+            clock.start();
+            QCOMPARE(http.Connect(), qint16(0));
+            QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+            QTest::qWait(100);
+            QVERIFY2(events.isEmpty(), qPrintable(events.join(", ")));   // a stop is no error, and no late server
+        }
+        SetStopRequestFlag(nullptr);
+        for (int f : fillers) ::close(f);
+        ::close(listener);
+    }
+
+    void parsing_data()
+    {
+        QTest::addColumn<QByteArray>("html");
+        QTest::addColumn<QStringList>("anchors");
+        QTest::addColumn<QStringList>("images");
+        QTest::newRow("markup that hides tags")
+            << QByteArray("<!-- <a href=c> --><script>'<a href=s>'</script><style><img src=st></style>"
+                          "<title><a href=t></title><textarea><a href=ta></textarea><a href=shown>")
+            << QStringList{"shown"} << QStringList{};
+        QTest::newRow("escaped script text")
+            << QByteArray("<script><!--<script></script><a href=s></script>--></script><a href=after>")
+            << QStringList{"after"} << QStringList{};
+        QTest::newRow("values decoded, first attribute wins")
+            << QByteArray("<A HREF=\"x?a=1&amp;b=2&copy=3&eacute;&#x41;\" href=second><IMG src='  y.gif '><image src=z>")
+            << QStringList{"x?a=1&b=2&copy=3\u00e9A"} << QStringList{"y.gif", "z"};
+        QTest::newRow("list box drops its links")
+            << QByteArray("<select><option><a href=in><img src=in.gif></select><a href=out>") << QStringList{"out"}
+            << QStringList{};
+        QTest::newRow("svg link and breakout image")
+            << QByteArray("<svg><a xlink:href=s></a><image href=i/><img src=b></svg>") << QStringList{"s"}
+            << QStringList{"b"};
+        QTest::newRow("tag cut off by the end") << QByteArray("<a href=ok><a href='cut") << QStringList{"ok"}
+                                                << QStringList{};
+        // Hostile pages end in a result (their cost is measured in bench/http).
+        QTest::newRow("100,000 nested divs") << QByteArray("<div>").repeated(100000) + "<a href=deep>"
+                                             << QStringList{"deep"} << QStringList{};
+        QByteArray attributes = "<img ";
+        for (int i = 0; i < 300000; ++i) attributes += "a" + QByteArray::number(i) + "=1 ";
+        QTest::newRow("300,000 attributes") << attributes + "src=many>" << QStringList{} << QStringList{"many"};
+        QTest::newRow("2 million nested divs") << QByteArray("<div>").repeated(2000000) << QStringList{}
+                                               << QStringList{};
+        QTest::newRow("10 MB of NUL") << QByteArray(10 * 1024 * 1024, '\0') << QStringList{} << QStringList{};
+        QTest::newRow("more links than a list keeps")
+            << QByteArray("<a href=x>").repeated(int(HttpControl::MaxListEntries) + 5) + "<img src=last>"
+            << QStringList(HttpControl::MaxListEntries, "x") << QStringList{"last"};
+    }
+
+    void parsing()
+    {
+        QFETCH(QByteArray, html);
+        QFETCH(QStringList, anchors);
+        QFETCH(QStringList, images);
+        QStringList a, i;
+        HttpControl::ParseLinks(html, QString(), a, i);
+        QCOMPARE(a, anchors);
+        QCOMPARE(i, images);
+    }
+
+    void sameListsAsATreeBuilder_data()
+    {
+        // Pages on which the lists must be what a full HTML5 parser (gumbo) finds.
+        QTest::addColumn<QByteArray>("html");
+        QFile fixture(TestEnv::fixture("controls/fixtures/www/sub/dir/links.html"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        QTest::newRow("fixture page") << fixture.readAll();
+        QTest::newRow("references") << QByteArray(
+            "<a href=\"x?a=1&amp;b=2&copy=3&copy;&#38;&#x26;&#0;&#x110000;&#128;&notit;&notin;&amp&ampx\">"
+            "<a href=\"&Eacute;cole&nbsp;&lt;&gt;&quot;&#x20AC;&#8364;\"><a href=\"a&#10;b\tc\r\nd\">");
+        QTest::newRow("comments") << QByteArray("<!-- <a href=c1> --><a href=1><!--><a href=2><!---><a href=3>"
+                                                "<!-- --!><a href=4><!-- --!x --><a href=5><!----><a href=6>");
+        QTest::newRow("scripts") << QByteArray("<script><!-- document.write(\"<script>x</script><a href=no>\") -->"
+                                               "</script><a href=yes><script>a<!--b-->c<a href=no2></script>");
+        QTest::newRow("raw text") << QByteArray("<xmp><a href=no></xmp><iframe><a href=no></iframe><noembed>x"
+                                                "</noembed><noframes><a></noframes><noscript><a href=ns></noscript>");
+        QTest::newRow("declarations") << QByteArray("<!DOCTYPE html \"<a href=no>\"><?php <a href=no> ?></ <a href=b>>"
+                                                    "</x a=\"<a href=no>\"><a href=yes><![CDATA[<a href=cd>]]>");
+        QTest::newRow("foreign") << QByteArray("<svg><a href=sa xlink:href=sb></a><image src=sj></image><title>"
+                                               "<a href=t></title><![CDATA[<a href=no>]]><img src=out></svg>"
+                                               "<math><mi><a href=m1></a></mi></math><svg><font color=red><a href=fb>");
+        QTest::newRow("attribute forms") << QByteArray("<a href=\"dup1\" href=\"dup2\"><a href = \"sp\" ><a href=\"x\"/>"
+                                                       "<a/href=sl><img src=\"\" ><img><a href><a href=\"x\" =foo>"
+                                                       "<img src=y =bar src=z><table><a href=t1><tr><td><img src=t2>");
+        QTest::newRow("list box") << QByteArray("<select><option><a href=sel><img src=si></select><a href=out>"
+                                                "<select><input><a href=afterinput><select><textarea><a></textarea>");
+    }
+
+    void sameListsAsATreeBuilder()
+    {
+        QFETCH(QByteArray, html);
+        QStringList expectedAnchors, expectedImages;
+        GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, html.constData(), size_t(html.size()));
+        std::vector<const GumboNode*> stack{out->document};
+        while (!stack.empty()) {
+            const GumboNode* node = stack.back();
+            stack.pop_back();
+            const GumboVector* children = node->type == GUMBO_NODE_DOCUMENT ? &node->v.document.children : nullptr;
+            if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+                const GumboElement& e = node->v.element;
+                const char* name = e.tag == GUMBO_TAG_A ? "href" : e.tag == GUMBO_TAG_IMG ? "src" : nullptr;
+                if (const GumboAttribute* a = name ? gumbo_get_attribute(&e.attributes, name) : nullptr)
+                    (e.tag == GUMBO_TAG_A ? expectedAnchors : expectedImages) << QString::fromUtf8(a->value).trimmed();
+                children = &e.children;
+            }
+            for (unsigned i = children ? children->length : 0; i > 0; --i)
+                stack.push_back(static_cast<const GumboNode*>(children->data[i - 1]));
+        }
+        gumbo_destroy_output(&kGumboDefaultOptions, out);
+        QStringList anchors, images;
+        HttpControl::ParseLinks(html, QString(), anchors, images);
+        QCOMPARE(anchors, expectedAnchors);
+        QCOMPARE(images, expectedImages);
+    }
+
+    void madeAbsoluteAsQUrlDoes_data()
+    {
+        QTest::addColumn<QString>("base");
+        for (const char* base : {"http://127.0.0.1:8080/sub/dir/links.html", "http://Partner.Example/a/b/?q=1#f",
+                                 "https://partner.example", "http://partner.example/caf%C3%A9/x.html",
+                                 "http://user@partner.example:81/dir/"})
+            QTest::newRow(base) << QString::fromLatin1(base);
+    }
+
+    void madeAbsoluteAsQUrlDoes()
+    {
+        QFETCH(QString, base);
+        const QStringList hrefs{"a.html", "/top.html", "sub/b.htm", "a//b", "x~y_z-1.2", "/", ".", "..", "./c", "../up",
+                                "a/./b", "a/../b", "a/.", "", "?q=2", "#frag", "//cdn.example/p.jpg", "p q.html",
+                                "caf%C3%A9", "café", "HTTP://Other.Example/X", "mailto:me@x.example", "a:b", ".hidden",
+                                "..dots", "a..b/c"};
+        QByteArray page;
+        for (const QString& h : hrefs) page += "<a href='" + h.toUtf8() + "'>";
+        QStringList anchors, images;
+        HttpControl::ParseLinks(page, base, anchors, images);
+        QStringList expected;
+        for (const QString& h : hrefs) expected << QUrl(base).resolved(QUrl(h)).toString();
+        QCOMPARE(anchors, expected);
+    }
+
+    void stopEndsParsing()
+    {
+        const QByteArray page = QByteArray("<div>").repeated(200000) + "<a href=late>";
+        std::atomic<bool> stop{true};
+        QStringList a, i;
+        HttpControl::ParseLinks(page, QString(), a, i, &stop);
+        QVERIFY(a.isEmpty());
     }
 
     void errorMapping_data()

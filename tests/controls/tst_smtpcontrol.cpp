@@ -1,5 +1,6 @@
 // SmtpControl (and MimeControl's part inside a multipart message) against aiosmtpd on 127.0.0.1.
 #include "LocalServers.h"
+#include "ScriptedSmtpServer.h"
 #include "common/TestEnv.h"
 #include "platform/controls/MimeControl.h"
 #include "platform/controls/SmtpControl.h"
@@ -65,6 +66,21 @@ class TestSmtpControl : public QObject
         if (raw.open(QIODevice::ReadOnly)) c.raw = raw.readAll();
         if (json.open(QIODevice::ReadOnly)) c.parsed = QJsonDocument::fromJson(json.readAll()).object();
         return c;
+    }
+
+    // The conversation's calls in order until one fails; the errors it reported.
+    static QList<qint16> converseUntilError(SmtpControl& smtp)
+    {
+        QList<qint16> errors;
+        auto c = QObject::connect(&smtp, &SmtpControl::Error, &smtp, [&](qint16 n) { errors << n; });
+        using Call = qint16 (SmtpControl::*)();
+        for (Call call : {&SmtpControl::Connect, &SmtpControl::Helo, &SmtpControl::Mail, &SmtpControl::Rcpt,
+                          &SmtpControl::Data, &SmtpControl::Quit}) {
+            (smtp.*call)();
+            if (!errors.isEmpty()) break;
+        }
+        QObject::disconnect(c);
+        return errors;
     }
 
     static QByteArray headerBlock(const QByteArray& raw) { return raw.left(raw.indexOf("\r\n\r\n")); }
@@ -211,6 +227,93 @@ private slots:
         smtp.setRecipient("partner@partner.example");
         QCOMPARE(smtp.Rcpt(), qint16(0));     // the conversation is still in step
         smtp.Abort();
+    }
+
+    void nulCharactersNeverGoOut_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::newRow("ASCII") << QString("Hello") + QChar(0) + "world\r\nbye";
+        QTest::newRow("non-ASCII") << QString::fromUtf8("Grüße") + QChar(0) + "\r\nbye";
+    }
+    void nulCharactersNeverGoOut()
+    {
+        QFETCH(QString, body);
+        SmtpControl smtp;
+        configure(smtp, sink.port());
+        smtp.setMessageText(body);
+        const QByteArray composed = smtp.ComposeMessage();
+        QVERIFY(!composed.contains('\0'));
+        QVERIFY(!composed.contains("=00"));
+        const Conversation c = converse(smtp);
+        QCOMPARE(c.results, QList<qint16>({1, 0, 0, 0, 0, 0}));
+        QVERIFY(!c.raw.contains('\0'));
+        const QString text = c.parsed.value("parts").toArray().first().toObject().value("text").toString();
+        QCOMPARE(text, QString(body).remove(QChar(0)) + "\r\n");
+    }
+
+    // A server that floods the client with one reply: the control takes a bounded amount, then
+    // drops the connection and reports the server as faulty.
+    void repliesAreBounded_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QByteArray>("at");
+        QTest::newRow("greeting without a line end") << int(ScriptedSmtpServer::NoLineEnd) << QByteArray("GREETING");
+        QTest::newRow("endless continuation lines") << int(ScriptedSmtpServer::EndlessLines) << QByteArray("HELO");
+        QTest::newRow("one overlong line") << int(ScriptedSmtpServer::LongLine) << QByteArray("MAIL");
+    }
+    void repliesAreBounded()
+    {
+        QFETCH(int, fault);
+        QFETCH(QByteArray, at);
+        ScriptedSmtpServer server(ScriptedSmtpServer::Fault(fault), at);
+        SmtpControl smtp;
+        configure(smtp, server.port());
+        QCOMPARE(converseUntilError(smtp), QList<qint16>({40}));
+        QCOMPARE(server.strikes, 1);
+        // It hung up instead of reading on.
+        QVERIFY(YieldUntil([&] { return server.clientGone; }, 10s));
+        // ... though the server offered more than the bound.
+        if (fault == ScriptedSmtpServer::NoLineEnd) QVERIFY(server.flooded > SmtpControl::MaxReplyLine);
+        if (fault == ScriptedSmtpServer::EndlessLines) QVERIFY(server.flooded > SmtpControl::MaxReply);
+    }
+
+    // A server that hangs or drops the connection ends the call long before the 60-second reply
+    // timeout: Stop ends any wait, a reset or hang-up is reported as soon as it arrives.
+    void hungOrDroppedServer_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QByteArray>("at");
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<qint16>("error");
+        const int silent = ScriptedSmtpServer::Silent, reset = ScriptedSmtpServer::Reset;
+        QTest::newRow("no greeting, Stop") << silent << QByteArray("GREETING") << true << qint16(53);
+        QTest::newRow("no reply to HELO, Stop") << silent << QByteArray("HELO") << true << qint16(53);
+        QTest::newRow("no reply to the message, Stop") << silent << QByteArray(".") << true << qint16(53);
+        QTest::newRow("reset at HELO") << reset << QByteArray("HELO") << false << qint16(54);
+        QTest::newRow("reset at the end of the message") << reset << QByteArray(".") << false << qint16(54);
+        QTest::newRow("hang-up at RCPT") << int(ScriptedSmtpServer::HangUp) << QByteArray("RCPT") << false << qint16(54);
+    }
+    void hungOrDroppedServer()
+    {
+        QFETCH(int, fault);
+        QFETCH(QByteArray, at);
+        QFETCH(bool, stop);
+        QFETCH(qint16, error);
+        ScriptedSmtpServer server(ScriptedSmtpServer::Fault(fault), at);
+        SmtpControl smtp;
+        configure(smtp, server.port());
+        QCOMPARE(smtp.ReplyTimeout(), 60);
+        bool stopRequested = false;
+        smtp.setStopCheck([&] { return stopRequested; });
+        QTimer stopper;   // the user presses Stop once the server has gone quiet
+        connect(&stopper, &QTimer::timeout, this, [&] { stopRequested = stop && server.strikes > 0; });
+        stopper.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(converseUntilError(smtp), QList<qint16>({error}));
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(server.accepted, 0);
+        QVERIFY(YieldUntil([&] { return server.clientGone; }, 10s));
     }
 
     void connectFailures_data()

@@ -2,11 +2,13 @@
 #include "core/globals.h"
 #include "core/modCommonFunctions.h"
 #include "core/modErrorHandler.h"
+#include "platform/shell/Shell.h"
 #include "platform/ui/MsgBox.h"
 
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
+#include <QProcess>
 #include "platform/ui/Forms.h"
 #include <QTest>
 
@@ -153,11 +155,45 @@ private slots:
         QCOMPARE(QDir::currentPath(), cwd);
     }
 
-    void internetDialLeavesFlag()
+    void internetConnection_data()
     {
+        QTest::addColumn<bool>("online");
+        QTest::newRow("online") << true;
+        // Nothing can be dialled here: dialling allowed or not, offline stays offline.
+        QTest::newRow("offline") << false;
+    }
+
+    void internetConnection()
+    {
+        QFETCH(bool, online);
+        SetConnectedStateOverride(online);
         gAutodialUsed = false;
-        QVERIFY(IsInternetConnected(true));
+        QCOMPARE(IsInternetConnected(true), online);
+        QCOMPARE(IsInternetConnected(false), online);
         QVERIFY(!gAutodialUsed);
+        SetConnectedStateOverride(std::nullopt);
+    }
+
+    void noConnectionInEmptyNetworkNamespace()
+    {
+        // Run again inside a network namespace of its own, where only a loopback that is down exists.
+        if (qEnvironmentVariableIsSet("HV_EMPTY_NETNS")) {
+            QVERIFY(!InternetGetConnectedState());
+            QVERIFY(!IsInternetConnected(true));
+            return;
+        }
+        QProcess probe;
+        probe.start("unshare", {"-n", "true"});
+        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            QSKIP("no network namespaces here (unshare -n)");
+        QProcess child;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("HV_EMPTY_NETNS", "1");
+        child.setProcessEnvironment(e);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start("unshare", {"-n", QCoreApplication::applicationFilePath(), "noConnectionInEmptyNetworkNamespace"});
+        QVERIFY(child.waitForFinished(30000));
+        QVERIFY2(child.exitCode() == 0, child.readAll().constData());
     }
 
     void unloadingLeavesOwnedDialogsToTheirOwner()
@@ -196,13 +232,27 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    void browserRefusesOtherSchemes()
+    void browserRefusals_data()
     {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("other scheme") << "javascript:alert(1)" << "Could not find associated Browser" << "Browser Not Found";
+        QTest::newRow("empty") << "" << "There is no address to open." << QString();
+        QTest::newRow("blanks only") << "   " << "There is no address to open." << QString();
+    }
+    void browserRefusals()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, prompt);
+        QFETCH(QString, title);
         MsgBoxScript::answer(vbOK);
-        OpenWebBrowser(nullptr, "javascript:alert(1)");
+        OpenWebBrowser(nullptr, url);
         QCOMPARE(MsgBoxScript::count(), 1);
-        QCOMPARE(MsgBoxScript::last().prompt, QString("Could not find associated Browser"));
-        QCOMPARE(MsgBoxScript::last().title, QString("Browser Not Found"));
+        QCOMPARE(MsgBoxScript::last().prompt, prompt);
+        QCOMPARE(MsgBoxScript::last().buttons, int(vbExclamation));
+        if (!title.isNull())
+            QCOMPARE(MsgBoxScript::last().title, title);
     }
 };
 

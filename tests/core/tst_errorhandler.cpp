@@ -180,10 +180,15 @@ private slots:
             QTest::mouseClick(details, Qt::LeftButton);
             unfolded = f->windowHeightTwips();
             captionOpen = details->text();
+            // The heights hold the title bar: unfolded the whole details box shows, folded none of it.
+            auto* box = f->findChild<QWidget*>("txtDetails");
+            QVERIFY(box->geometry().bottom() < f->height());
             QTest::mouseClick(details, Qt::LeftButton);
             refolded = f->windowHeightTwips();
             captionClosed = details->text();
-            QCOMPARE(f->height(), twipsToPixelsY(refolded));
+            QVERIFY(box->y() >= f->height());
+            QVERIFY(details->geometry().bottom() < f->height());
+            QVERIFY(f->height() < twipsToPixelsY(refolded));
             Q_UNUSED(lbl);
             QTest::mouseClick(f->findChild<QPushButton*>("errorButton_0"), Qt::LeftButton);
         });

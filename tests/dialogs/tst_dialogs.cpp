@@ -10,11 +10,13 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
@@ -71,6 +73,7 @@ private slots:
     void cancel();
     void saveRefusesMissingFolder();
     void printSetupCancel();
+    void noSystemPrinterPrintsToPdf();
     void spellingNothingUnknown_data();
     void spellingNothingUnknown();
     void spellingAnswers_data();
@@ -258,6 +261,17 @@ void tst_dialogs::printSetupCancel()
     QCOMPARE(SharedPrinter(), SharedPrinter());
 }
 
+void tst_dialogs::noSystemPrinterPrintsToPdf()
+{
+    if (SharedPrinter()->outputFormat() == QPrinter::NativeFormat)
+        QSKIP("this system has a printer");
+    // Printing works at once: the printer has a file to write, in a folder that exists.
+    QVERIFY(PrintsToFile());
+    const QFileInfo file(SharedPrinter()->outputFileName());
+    QCOMPARE(file.fileName(), QString("Printout.pdf"));
+    QVERIFY(QFileInfo(file.absolutePath()).isDir());
+}
+
 namespace {
 QWidget* makeBox(const QString& kind, const QString& text)
 {
@@ -305,8 +319,8 @@ void tst_dialogs::spellingNothingUnknown_data()
 void tst_dialogs::spellingNothingUnknown()
 {
     QFETCH(QString, kind);
-    const QString text = "Dear webmaster, we'd like to exchange links with www.example.com "
-                         "(mail me@example.com) about 2024 topics.";
+    const QString text = "Dear <<RecipWebmaster>>, we'd like to exchange links with www.example.com "
+                         "(mail me@example.com) about 2024 topics.\n<<MySiteTitle>> <<MySignature>>";
     std::unique_ptr<QWidget> box(makeBox(kind, text));
     // Leave the caret at the end with a selection, to see the check put it back.
     if (auto* e = qobject_cast<QLineEdit*>(box.get()))

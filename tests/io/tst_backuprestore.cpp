@@ -6,7 +6,9 @@
 #include "core/modHarbinvale.h"
 #include "io/Registration.h"
 #include "io/frmBackupRestore.h"
+#include "../jet/JetFixture.h"
 #include "platform/jet/Database.h"
+#include "platform/shell/Shell.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MsgBox.h"
 
@@ -145,6 +147,14 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("text") << QByteArray("not a database at all\n");
         QTest::newRow("empty") << QByteArray();
+        // A sound file whose stored query nests so deep that the program could not start on it.
+        const QString deep = env->home() + "/deep.mdb";
+        QFile::remove(deep);
+        QVERIFY(QFile::copy(TestEnv::builtProgramDir() + "/Data/Harbdat.mdb", deep));
+        QFile(deep).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        rawExec(deep, "UPDATE MSysQueries SET SQL = 'SELECT * FROM tblSites WHERE " + QString(20000, '(') + "1=1"
+                          + QString(20000, ')') + "' WHERE Name = 'qryCategories'");
+        QTest::newRow("stored query nested too deep") << bytes(deep);
     }
     void restoreRefusesWhatIsNotOurDatabase()
     {
@@ -163,6 +173,7 @@ private slots:
         QCOMPARE(MsgBoxScript::count(), 1);
         QCOMPARE(MsgBoxScript::last().title, QString("Restore Database"));
         QVERIFY(MsgBoxScript::last().prompt.contains(bad + "/Harbdat.mdb"));
+        QVERIFY(MsgBoxScript::last().prompt.contains("Your current database has not been changed."));
         QCOMPARE(gDB, connection);
         QVERIFY(connectionOpen());
         QCOMPARE(bytes(live()), before);
@@ -264,6 +275,42 @@ private slots:
         QVERIFY(gone());
         QVERIFY(!gBackupFromPrompt);
         QVERIFY(!QFile::exists(env->home() + "/Unused/Harbdat.mdb"));
+    }
+
+    // A free-space query that fails has said why: the backup stops there, without the
+    // not-enough-space message for a shortage that was never measured.
+    void failedSpaceQueryStopsTheBackup_data()
+    {
+        QTest::addColumn<bool>("earlierBackup");
+        QTest::newRow("first backup") << false;
+        QTest::newRow("replacing a backup") << true;
+    }
+    void failedSpaceQueryStopsTheBackup()
+    {
+        QFETCH(bool, earlierBackup);
+        const QString bk = folder(earlierBackup ? "Unreachable2" : "Unreachable1");
+        const QByteArray old = "the backup of last week";
+        if (earlierBackup) {
+            QFile f(bk + "/Harbdat.mdb");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        gLastBackup = QStringLiteral("unchanged");
+        SetDiskFreeQuery([](const QString&) {
+            DiskFree d;
+            d.error = QStringLiteral("Device unavailable");
+            return d;
+        });
+        open(bk);
+        MsgBoxScript::answer(vbOK);
+        run();
+        SetDiskFreeQuery(nullptr);
+        QCOMPARE(MsgBoxScript::count(), 1);
+        QVERIFY2(MsgBoxScript::last().prompt.startsWith("Device unavailable\n\nError determining disk space free for drive "),
+                 qPrintable(MsgBoxScript::last().prompt));
+        QCOMPARE(gLastBackup, QStringLiteral("unchanged"));
+        QCOMPARE(bytes(bk + "/Harbdat.mdb"), earlierBackup ? old : QByteArray());
+        QVERIFY(!gone());
     }
 };
 

@@ -13,14 +13,20 @@
 #include "platform/ui/MsgBox.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QUrl>
+#include <csignal>
+#include <sqlite3.h>
+#include <sys/resource.h>
 
 namespace {
 const QString kSite = QStringLiteral("Shop");
@@ -88,8 +94,10 @@ class tst_Export : public QObject
     using Choice = std::function<void(QWidget*)>;
     // Runs an export: the options dialog gets the choice and Export (or Cancel), the save
     // dialog the path (an empty path cancels it). Returns the result and what was answered.
+    // `more` expects the windows that come after the save dialog.
     bool runExport(const Choice& choose, bool exportPressed, const QString& path, QStringList* seen = nullptr,
-                   bool confirmReplace = false)
+                   bool confirmReplace = false, const QString& site = kSite,
+                   const std::function<void(ModalAnswerer&)>& more = {})
     {
         ModalAnswerer a;
         a.expect("frmExportOption", [choose, exportPressed](QWidget* w) {
@@ -108,7 +116,9 @@ class tst_Export : public QObject
         });
         if (confirmReplace)
             a.expect("QMessageBox", [](QWidget* w) { static_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
-        const bool result = ExportLinks(kSite);
+        if (more)
+            more(a);
+        const bool result = ExportLinks(site);
         if (seen)
             *seen = a.seen();
         return result;
@@ -134,6 +144,9 @@ private slots:
     void cancelled_data();
     void cancelled();
     void previewOpensThePage();
+    void failurePartWayKeepsTheOldPage_data();
+    void failurePartWayKeepsTheOldPage();
+    void nonAsciiAsCharacterReferences();
     void optionsDialogLooks();
 };
 
@@ -261,13 +274,16 @@ void tst_Export::secondExportFindsNothing()
     QVERIFY(runExport(everyStatus, true, pagePath()));
     QVERIFY(QFile::exists(pagePath()));
 
-    // The same choices again: every link was stamped, so nothing is left to export; the chooser
-    // has deleted the old page after the user agreed to replace it.
+    const QByteArray firstPage = readAll(pagePath());
+
+    // The same choices again: every link was stamped, so nothing is left to export; the page
+    // the user agreed to replace stays as it was, since no new one took its place.
     MsgBoxScript::clearRecords();
     QStringList seen;
     QVERIFY(runExport(everyStatus, true, pagePath(), &seen, true));
     QCOMPARE(seen, QStringList({"frmExportOption", "CommonDialogFile", "QMessageBox"}));
-    QVERIFY(!QFile::exists(pagePath()));
+    QCOMPARE(readAll(pagePath()), firstPage);
+    QCOMPARE(QDir(env->home()).entryList({"MyLinks*"}, QDir::Files), QStringList{"MyLinks.htm"});
     QCOMPARE(MsgBoxScript::count(), 1);
     QCOMPARE(MsgBoxScript::last().prompt, QStringLiteral("There no links to export."));
     QCOMPARE(MsgBoxScript::last().buttons, vbOKOnly | vbInformation);
@@ -312,6 +328,100 @@ void tst_Export::previewOpensThePage()
     MsgBoxScript::answer(vbYes);
     QVERIFY(runExport({}, true, pagePath()));
     QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(pagePath())});
+}
+
+// An export that fails part-way, whether the database refuses a link's stamp or the disk
+// refuses the page: the old page stays whole, no half-written page or work file is left beside
+// it, and no link keeps a stamp.
+void tst_Export::failurePartWayKeepsTheOldPage_data()
+{
+    QTest::addColumn<bool>("diskRefuses");
+    QTest::newRow("stamp refused") << false;
+    QTest::newRow("page refused by the disk") << true;
+}
+
+void tst_Export::failurePartWayKeepsTheOldPage()
+{
+    QFETCH(bool, diskRefuses);
+    const QByteArray oldPage = "<HTML>the page published last week</HTML>\r\n";
+    {
+        QFile f(pagePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(oldPage);
+    }
+    const auto raw = [&](const char* sql) {
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(gDB->Name()).constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    // The disk's refusal: a file-size limit below the page of a site with many long
+    // descriptions; the database's: a trigger that refuses one link's stamp.
+    const QString site = diskRefuses ? QStringLiteral("Long") : kSite;
+    if (diskRefuses) {
+        gDB->Execute(QStringLiteral("INSERT INTO tblSites ( SiteID ) VALUES ( \"Long\" )"));
+        for (int i = 0; i < 500; ++i)
+            addLink(site, QStringLiteral("Verbose %1").arg(i, 3, 10, QLatin1Char('0')), 0, 0, "http://verbose.test/",
+                    QString(250, QLatin1Char('v')));
+    } else {
+        raw("CREATE TRIGGER refuse_stamp BEFORE UPDATE OF Exported ON tblLinkList WHEN NEW.Title = 'Delta' "
+            "BEGIN SELECT RAISE(ABORT, 'disk refused the row'); END");
+    }
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    QStringList seen;
+    QString report;
+    const bool result = runExport({}, true, pagePath(), &seen, !diskRefuses, site, [&](ModalAnswerer& a) {
+        if (diskRefuses) {
+            // Only once the page is chosen: the dialogs before it may write files of their own.
+            a.expect("QMessageBox", [&](QWidget* w) {
+                rlimit limit = saved;
+                limit.rlim_cur = 100000;
+                setrlimit(RLIMIT_FSIZE, &limit);
+                static_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click();
+            });
+        }
+        a.expect("frmErrorMessage", [&](QWidget* e) {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            report = e->findChild<QLabel*>("lblMessage")->text() + e->findChild<QPlainTextEdit*>("txtDetails")->toPlainText();
+            e->findChild<QPushButton*>("errorButton_0")->click();
+        });
+    });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldSignal);
+    if (!diskRefuses)
+        raw("DROP TRIGGER refuse_stamp");
+
+    QVERIFY(!result);
+    QCOMPARE(seen, QStringList({"frmExportOption", "CommonDialogFile", "QMessageBox", "frmErrorMessage"}));
+    QVERIFY2(report.contains(diskRefuses ? "Path/File access error" : "disk refused the row"), qPrintable(report));
+    QCOMPARE(readAll(pagePath()), oldPage);
+    QCOMPARE(QDir(env->home()).entryList({"MyLinks*"}, QDir::Files), QStringList{"MyLinks.htm"});
+    // The first link was written and stamped before the failure; its stamp went with the page.
+    QVERIFY(exported(diskRefuses ? "Verbose 000" : "Alpha").isNull());
+    QCOMPARE(exported("Aardvark").toString(), QStringLiteral("01/02/2020"));
+    QCOMPARE(MsgBoxScript::count(), 0);   // no preview question
+}
+
+// The header names no character set, so text outside ASCII goes into the page as character
+// references: the page reads the same whatever character set the browser assumes.
+void tst_Export::nonAsciiAsCharacterReferences()
+{
+    const QString site = QStringLiteral("Caf\u00e9 \u00c4rger \u20ac \U0001F600");
+    gDB->Execute(QStringLiteral("INSERT INTO tblSites ( SiteID ) VALUES ( \"%1\" )").arg(site));
+    addLink(site, QStringLiteral("M\u00fcller & S\u00f6hne"), 0, 0, "http://mueller.test/", QStringLiteral("\u201cGr\u00fc\u00dfe\u201d"));
+    MsgBoxScript::answer(vbNo);
+    QVERIFY(runExport({}, true, pagePath(), nullptr, false, site));
+
+    const QByteArray page = readAll(pagePath());
+    for (const char c : page)
+        QVERIFY2(uchar(c) < 0x80, "a byte outside ASCII");
+    QVERIFY(page.startsWith("<!-- This document was created by Harbinvale Zel -->\r\n"
+                            "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\" >\r\n\r\n<HTML>\r\n<HEAD>\r\n"
+                            "    <TITLE>Caf&#233; &#196;rger &#8364; &#128512; Links Page</TITLE>\r\n</HEAD>\r\n"));
+    QVERIFY(page.contains(">M&#252;ller &amp; S&#246;hne</a><br>"));
+    QVERIFY(page.contains("        &#8220;Gr&#252;&#223;e&#8221;</font></td>"));
 }
 
 void tst_Export::optionsDialogLooks()

@@ -13,6 +13,7 @@
 #include "io/modIO.h"
 #include "linktest/clsHTTPEngine.h"
 #include "platform/jet/Database.h"
+#include "platform/shell/Shell.h"
 #include "platform/ui/MsgBox.h"
 
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
+#include <QStringEncoder>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -151,6 +153,7 @@ private slots:
     void pageChecks();
     void webWizardWalk();
     void fileWizardWalk();
+    void failedAddingSaysSo();
     void launcherResult_data();
     void launcherResult();
     void cancelledFileChooserEmptiesTheBox();
@@ -162,6 +165,7 @@ void tst_Harvest::initTestCase()
     QVERIFY(OpenShippedDatabase(*env));
     QVERIFY(web.start());
     QVERIFY(stall.start());
+    SetConnectedStateOverride(true);   // the pages are served on this machine
     for (const QString& site : {kSite, kQuoted})
         gDB->Execute(QStringLiteral("INSERT INTO tblSites ( SiteID ) VALUES ( %1 )").arg(QuoteCriteria(site)));
     RecordsetPtr cat = gDB->OpenRecordset(QStringLiteral("tblCategory"));
@@ -213,7 +217,9 @@ void tst_Harvest::countColumns_data()
     QTest::newRow("six quoted, CR LF") << QByteArray("\"a\",\"b\",\"c\",\"d\",\"e\",\"f\"\r\n\"g\",\"h\"") << 6;
     QTest::newRow("six quoted, no line end") << QByteArray("\"a\",\"b\",\"c\",\"d\",\"e\",\"f\"") << 6;
     QTest::newRow("unquoted") << QByteArray("a,b,c,d,e,f\r\n") << 1;
-    QTest::newRow("empty first field") << QByteArray("\"\",\"b\",\"c\"\n") << 2;
+    QTest::newRow("empty first field") << QByteArray("\"\",\"b\",\"c\"\n") << 3;
+    QTest::newRow("every field empty") << QByteArray("\"\",\"\",\"\"\r\n") << 3;
+    QTest::newRow("quoted comma") << QByteArray("\"a\",\",\",\"c\"\n") << 3;
     QTest::newRow("blank after comma") << QByteArray("\"a\", \"b\",\"c\"\n") << 2;
     QTest::newRow("empty file") << QByteArray() << 1;
 }
@@ -260,6 +266,22 @@ void tst_Harvest::readFile_data()
                                              << true << QStringList{"A|http://a.test/|", "B|http://b.test/|"};
     QTest::newRow("three columns: nothing") << QByteArray("\"1\",\"A\",\"http://a.test/\"\r\n") << true << QStringList{};
     QTest::newRow("unquoted first line: nothing") << QByteArray("1,x,A,http://a.test/,n,a@a.test\r\n") << true << QStringList{};
+
+    // The same record in the encodings such files come in.
+    const QString record = QStringLiteral("\"1\",\"x\",\"Caf\u00e9 M\u00fcller\",\"http://a.test/\",\"n\",\"a@a.test\"\r\n");
+    const QStringList cafe{QStringLiteral("Caf\u00e9 M\u00fcller|http://a.test/|a@a.test")};
+    QTest::newRow("Windows-1252") << record.toLatin1() << true << cafe;
+    QTest::newRow("Windows-1252 quotes and euro")
+        << QByteArray("\"1\",\"x\",\"\x93" "Best\x94 \x80 5\",\"http://a.test/\",\"n\",\"\"\r\n") << true
+        << QStringList{QStringLiteral("\u201cBest\u201d \u20ac 5|http://a.test/|")};
+    QTest::newRow("UTF-8") << record.toUtf8() << true << cafe;
+    QTest::newRow("UTF-8 with a mark") << "\xEF\xBB\xBF" + record.toUtf8() << true << cafe;
+    const auto utf16 = [&](QStringConverter::Encoding e, const char* mark) {
+        QStringEncoder encoder(e);
+        return QByteArray(mark) + QByteArray(encoder.encode(record));
+    };
+    QTest::newRow("UTF-16 LE") << utf16(QStringConverter::Utf16LE, "\xFF\xFE") << true << cafe;
+    QTest::newRow("UTF-16 BE") << utf16(QStringConverter::Utf16BE, "\xFE\xFF") << true << cafe;
 }
 
 void tst_Harvest::readFile()
@@ -615,6 +637,27 @@ void tst_Harvest::fileWizardWalk()
                                        "Since you selected to filter duplicates, they were not added to your list."));
     QCOMPARE(links(kQuoted).size(), 2);
     QCOMPARE(links(kQuoted).last(), "B|http://b.test/||" + QString::number(quotedCategory));
+}
+
+// The result page says the links were added only when they were: a link the table refuses
+// ends the adding, and the page says that not all of them went in.
+void tst_Harvest::failedAddingSaysSo()
+{
+    open(2);
+    c<QComboBox>("comboSiteList")->setCurrentIndex(c<QComboBox>("comboSiteList")->findText(kSite));
+    const QByteArray tooLong = "http://" + QByteArray(300, 'h') + ".test/";
+    c<QLineEdit>("txtURL")->setText(writeFile("\"1\",\"x\",\"A\",\"http://a.test/\"\n\"2\",\"x\",\"B\",\"" + tooLong + "\"\n"));
+    for (int i = 0; i < 4; ++i)
+        next();
+    QCOMPARE(w->page(), 5);
+    gImportDone = false;
+    ModalAnswerer a;
+    a.expect("frmErrorMessage", [](QWidget* e) { e->findChild<QPushButton*>("errorButton_0")->click(); });
+    next();
+    QCOMPARE(a.seen(), QStringList{"frmErrorMessage"});
+    QVERIFY(!gImportDone);
+    QCOMPARE(label(4), QStringLiteral("Not all of the harvested links could be added to the \"") + kSite + QStringLiteral("\" site."));
+    QCOMPARE(links(kSite), QStringList{"A|http://a.test/||null"});
 }
 
 void tst_Harvest::launcherResult_data()

@@ -20,6 +20,7 @@ private slots:
     void legacyPassword();
     void exclusiveOpenExcludesOthers();
     void closeEndsEverythingOpenedOnIt();
+    void transactionCommitsOrUndoesTogether();
     void addedTextField();
     void defaultValueSetAfterAppend();
     void compactKeepsDataAndDropsPassword();
@@ -159,6 +160,37 @@ void tst_JetDatabase::closeEndsEverythingOpenedOnIt()
     QCOMPARE(errorOf([&] { a->MoveFirst(); }), 3420);
     b->MoveLast();
     QCOMPARE(b->Value(QStringLiteral("Name")).toString(), QStringLiteral("item 00009"));
+}
+
+void tst_JetDatabase::transactionCommitsOrUndoesTogether()
+{
+    const QString path = fixtureWithRows(QStringLiteral("trans.mdb"), 5);
+    DatabasePtr db = OpenDatabase(path);
+    const auto rows = [&] { return rawValue(path, QStringLiteral("SELECT count(*) FROM tblItems")).toInt(); };
+
+    // Undone: a statement and a recordset's edit, though both ran without failure.
+    db->BeginTrans();
+    db->Execute(QStringLiteral("DELETE FROM tblItems WHERE Name = 'item 00001'"));
+    RecordsetPtr rs = db->OpenRecordset(QStringLiteral("tblItems"));
+    rs->Edit();
+    rs->setValue(QStringLiteral("Name"), QStringLiteral("changed"));
+    rs->Update();
+    db->Rollback();
+    QCOMPARE(rows(), 5);
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblItems WHERE Name = 'changed'")).toInt(), 0);
+
+    // Kept: stored together at the commit, seen by another connection only then.
+    db->BeginTrans();
+    db->Execute(QStringLiteral("DELETE FROM tblItems WHERE Name = 'item 00002'"));
+    db->CommitTrans();
+    QCOMPARE(rows(), 4);
+
+    // Nothing open: Rollback does nothing; a second BeginTrans fails instead of nesting.
+    db->Rollback();
+    db->BeginTrans();
+    QVERIFY(errorOf([&] { db->BeginTrans(); }) != 0);
+    db->Rollback();
+    QCOMPARE(rows(), 4);
 }
 
 void tst_JetDatabase::addedTextField()

@@ -45,6 +45,8 @@ private slots:
     void criteria_data();
     void criteria();
     void onlyTheDialectRuns();
+    void nestingLimit_data();
+    void nestingLimit();
 
 private:
     std::unique_ptr<TestEnv> env;
@@ -360,6 +362,60 @@ void tst_JetQueries::onlyTheDialectRuns()
     QVERIFY(errorOf([&] { rs->FindFirst(QStringLiteral("SiteID = \"x\") OR (1=1")); }) != 0);
     QCOMPARE(errorOf([&] { rs->FindFirst(QString()); }), 3077);
     QCOMPARE(db->OpenRecordset(QStringLiteral("tblSites"))->RecordCount(), 4L);
+}
+
+void tst_JetQueries::nestingLimit_data()
+{
+    // Each shape nests by another road through the parser; a depth beyond real queries still
+    // runs, 20,000 is refused with an error instead of exhausting the stack.
+    QTest::addColumn<QString>("shape");   // %1 the depth
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<int>("error");
+    const auto rows = [](const char* name, const QString& shape, int runs = 10) {
+        QTest::newRow(QByteArray(name).append(" runs").constData()) << shape << runs << 0;
+        QTest::newRow(QByteArray(name).append(" 20000").constData()) << shape << 20000 << 3360;
+    };
+    rows("parentheses", QStringLiteral("SELECT SiteID FROM tblSites WHERE (%1)"));
+    rows("Not", QStringLiteral("SELECT SiteID FROM tblSites WHERE %1"));
+    rows("signs", QStringLiteral("SELECT SiteID FROM tblSites WHERE MailPort > %1"));
+    rows("And chain", QStringLiteral("SELECT SiteID FROM tblSites WHERE %1"));
+    rows("subqueries", QStringLiteral("SELECT SiteID FROM tblSites WHERE SiteID IN (%1)"), 4);
+    rows("joins", QStringLiteral("SELECT tblSites.SiteID FROM %1"));
+    rows("function calls", QStringLiteral("SELECT %1 AS x FROM tblSites"));
+}
+
+void tst_JetQueries::nestingLimit()
+{
+    QFETCH(QString, shape);
+    QFETCH(int, depth);
+    QFETCH(int, error);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    QString inner;
+    if (tag.startsWith(QLatin1String("parentheses")))
+        inner = QString(depth, QLatin1Char('(')) + QStringLiteral("1=1") + QString(depth, QLatin1Char(')'));
+    else if (tag.startsWith(QLatin1String("Not")))
+        inner = QStringLiteral("Not ").repeated(depth) + QStringLiteral("MailPort = 25");
+    else if (tag.startsWith(QLatin1String("signs")))
+        inner = QStringLiteral("- ").repeated(depth) + QStringLiteral("1");
+    else if (tag.startsWith(QLatin1String("And")))
+        inner = QStringList(depth, QStringLiteral("MailPort > 0")).join(QStringLiteral(" And "));
+    else if (tag.startsWith(QLatin1String("subqueries")))
+        inner = QStringLiteral("SELECT SiteID FROM tblSites WHERE SiteID IN (").repeated(depth)
+                + QStringLiteral("SELECT SiteID FROM tblSites") + QString(depth, QLatin1Char(')'));
+    else if (tag.startsWith(QLatin1String("joins"))) {
+        inner = QString(depth, QLatin1Char('(')) + QStringLiteral("tblSites");
+        for (int i = 0; i < depth; ++i)
+            inner += QStringLiteral(" LEFT JOIN tblCategory AS c%1 ON tblSites.SiteID = c%1.SiteID)").arg(i);
+    } else
+        inner = QStringLiteral("UCase(").repeated(depth) + QStringLiteral("SiteID") + QString(depth, QLatin1Char(')'));
+    const QString sql = shape.arg(inner);
+    QCOMPARE(errorOf([&] { db->OpenRecordset(sql); }), error);
+    // Criteria and stored queries go through the same parser.
+    QCOMPARE(errorOf([&] { db->CreateQueryDef(QString(), sql)->CheckSQL(); }), error);
+    if (tag.startsWith(QLatin1String("parentheses"))) {
+        RecordsetPtr rs = db->OpenRecordset(QStringLiteral("tblSites"));
+        QCOMPARE(errorOf([&] { rs->FindFirst(inner); }), error);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_JetQueries)

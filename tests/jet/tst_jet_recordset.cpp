@@ -34,6 +34,8 @@ private slots:
     void holdingReadsCommitsOnRelease();
     void bookmarksAndClones();
     void rowsShowTheirCurrentValues();
+    void positionedRowShowsItsStoredValues_data();
+    void positionedRowShowsItsStoredValues();
     void editThroughLinkList();
     void addThroughLinkList();
     void deleteThroughMailQueue();
@@ -237,6 +239,54 @@ void tst_JetRecordset::rowsShowTheirCurrentValues()
     rs->MoveNext();
     rs->MoveNext();
     QCOMPARE(errorOf([&] { (void)rs->Value(QStringLiteral("Title")); }), 3167);
+}
+
+void tst_JetRecordset::positionedRowShowsItsStoredValues_data()
+{
+    // Who changes the row the recordset stands on, and how the recordset comes to it again.
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<QString>("revisit");
+    for (const char* writer : {"another recordset", "Execute", "another connection", "another program"})
+        for (const char* revisit : {"stays", "same bookmark", "same position", "FindFirst"})
+            QTest::newRow(QByteArray(writer).append(", ").append(revisit).constData()) << writer << revisit;
+}
+
+void tst_JetRecordset::positionedRowShowsItsStoredValues()
+{
+    QFETCH(QString, writer);
+    QFETCH(QString, revisit);
+    RecordsetPtr sites = db->OpenRecordset(QStringLiteral("tblSites"));
+    sites->MoveFirst();
+    QCOMPARE(sites->Value(QStringLiteral("SiteID")).toString(), QStringLiteral("Mine"));
+    QCOMPARE(sites->Value(QStringLiteral("TestForMyImageAtRecipSite")), QVariant(false));
+    const QByteArray mark = sites->Bookmark();
+
+    const QString update = QStringLiteral("UPDATE tblSites SET TestForMyImageAtRecipSite = %1, SiteName = 'new' WHERE SiteID = 'Mine'");
+    if (writer == QLatin1String("another recordset")) {
+        RecordsetPtr other = db->OpenRecordset(QStringLiteral("tblSites"));
+        other->FindFirst(QStringLiteral("SiteID = \"Mine\""));
+        other->Edit();
+        other->setValue(QStringLiteral("TestForMyImageAtRecipSite"), true);
+        other->setValue(QStringLiteral("SiteName"), QStringLiteral("new"));
+        other->Update();
+    } else if (writer == QLatin1String("Execute")) {
+        db->Execute(update.arg(QStringLiteral("True")));
+    } else if (writer == QLatin1String("another connection")) {
+        DatabasePtr second = OpenDatabase(path);
+        second->Execute(update.arg(QStringLiteral("True")));
+        second->Close();
+    } else {
+        rawExec(path, update.arg(-1));
+    }
+
+    if (revisit == QLatin1String("same bookmark"))
+        sites->setBookmark(mark);
+    else if (revisit == QLatin1String("same position"))
+        sites->setAbsolutePosition(0);
+    else if (revisit == QLatin1String("FindFirst"))
+        sites->FindFirst(QStringLiteral("SiteID = \"Mine\""));
+    QCOMPARE(sites->Value(QStringLiteral("TestForMyImageAtRecipSite")), QVariant(true));
+    QCOMPARE(sites->Value(QStringLiteral("SiteName")).toString(), QStringLiteral("new"));
 }
 
 void tst_JetRecordset::editThroughLinkList()

@@ -30,10 +30,17 @@ void tst_LinkMatching::fetchAddress_data()
     QTest::newRow(".cgi") << "http://a.test/l.cgi" << "http://a.test/l.cgi";
     QTest::newRow(".pl") << "http://a.test/l.pl" << "http://a.test/l.pl";
     QTest::newRow("slash") << "http://a.test/links/" << "http://a.test/links/";
-    QTest::newRow(".php") << "http://a.test/links.php" << "http://a.test/links.php/";
-    QTest::newRow("no extension") << "http://a.test/links" << "http://a.test/links/";
-    QTest::newRow("capitals") << "http://a.test/LINKS.HTM" << "http://a.test/LINKS.HTM/";
-    QTest::newRow("query") << "http://a.test/l.asp?x=1" << "http://a.test/l.asp?x=1/";
+    // Fetched as written: the server, and its redirects, know what the address names.
+    QTest::newRow(".php") << "http://a.test/links.php" << "http://a.test/links.php";
+    QTest::newRow("no extension") << "http://a.test/links" << "http://a.test/links";
+    QTest::newRow("capitals") << "http://a.test/LINKS.HTM" << "http://a.test/LINKS.HTM";
+    QTest::newRow("query") << "http://a.test/l.asp?x=1" << "http://a.test/l.asp?x=1";
+    // Only an address without any path gets the root.
+    QTest::newRow("bare host") << "http://a.test" << "http://a.test/";
+    QTest::newRow("bare host and port") << "http://a.test:8080" << "http://a.test:8080/";
+    QTest::newRow("bare host, query") << "http://a.test?id=1" << "http://a.test/?id=1";
+    QTest::newRow("no scheme") << "a.test" << "a.test/";
+    QTest::newRow("empty") << "" << "";
 }
 
 void tst_LinkMatching::fetchAddress()
@@ -133,6 +140,17 @@ void tst_LinkMatching::findLink_data()
     QTest::newRow("tab is no blank") << home << "" << QStringList{"\thttp://www.mysite.com/"} << false;
     QTest::newRow("single slash") << "http://mysite.com/" << "" << QStringList{"/"} << false;
     QTest::newRow("no targets") << home << "" << QStringList{} << false;
+    // One address, two percent-encodings: the page's lists show what the parser decoded.
+    QTest::newRow("page decoded, stored encoded") << "http://www.mysite.com/caf%C3%A9/" << ""
+        << QStringList{"http://www.mysite.com/café/"} << true;
+    QTest::newRow("page encoded, stored decoded") << "http://www.MySite.com/Café" << ""
+        << QStringList{"http://mysite.com/CAF%c3%a9/"} << true;
+    QTest::newRow("escaped unreserved letters") << "http://www.mysite.com/~me" << ""
+        << QStringList{"http://www.mysite.com/%7Eme"} << true;
+    QTest::newRow("other text, encoded") << "http://www.mysite.com/cafe/" << ""
+        << QStringList{"http://www.mysite.com/caf%C3%A9/"} << false;
+    QTest::newRow("escape that is no text") << "http://www.mysite.com/a%FF" << ""
+        << QStringList{"http://www.mysite.com/a%ff"} << true;
 }
 
 void tst_LinkMatching::findLink()
@@ -152,8 +170,10 @@ void tst_LinkMatching::findImage_data()
     QTest::addColumn<bool>("found");
     QTest::newRow("capitals") << QStringList{"http://a/logo.gif", "http://a/img/BANNER.GIF"} << "banner.gif" << true;
     QTest::newRow("no slash") << QStringList{"logo.gif", "banner.gif"} << "banner.gif" << true;
-    QTest::newRow("only entry") << QStringList{"http://a/banner.gif"} << "banner.gif" << false;
-    QTest::newRow("first entry skipped") << QStringList{"banner.gif", "other.gif"} << "banner.gif" << false;
+    // Every image counts, the page's first one too.
+    QTest::newRow("only entry") << QStringList{"http://a/banner.gif"} << "banner.gif" << true;
+    QTest::newRow("first entry") << QStringList{"banner.gif", "other.gif"} << "banner.gif" << true;
+    QTest::newRow("percent-encoded name") << QStringList{"http://a/img/my%20banner.gif"} << "my banner.gif" << true;
     QTest::newRow("file with folder") << QStringList{"x.gif", "http://a/img/banner.gif"} << "img/banner.gif" << false;
     QTest::newRow("untrimmed") << QStringList{"x.gif", "banner.gif "} << "banner.gif" << false;
     QTest::newRow("empty list") << QStringList{} << "banner.gif" << false;

@@ -13,6 +13,7 @@
 #include "linktest/clsHTTPEngine.h"
 #include "platform/controls/HttpControl.h"
 #include "platform/jet/Jet.h"
+#include "platform/shell/Shell.h"
 #include "platform/ui/MsgBox.h"
 
 #include <QApplication>
@@ -72,7 +73,8 @@ class tst_LinkTest : public QObject
     QPlainTextEdit box;
     quint16 closedPort = 0;
 
-    void addSite(const QString& id, const QString& linkPage, const QVariant& port = QVariant());
+    void addSite(const QString& id, const QString& linkPage, const QVariant& port = QVariant(),
+                 const QString& homePage = QStringLiteral("HTTP://WWW.MySite.test/"));
     int addLink(const Link& l);
     QVariant field(int id, const QString& name);
     QString page(const QString& kind) const;
@@ -90,14 +92,19 @@ private slots:
     void results();
     void logWording_data();
     void logWording();
+    void partnerPages_data();
+    void partnerPages();
     void linksInSortOrderWithFreshCodes();
     void emptyQueue();
     void siteLookup_data();
     void siteLookup();
     void sitePortIsUsed();
     void lookupFailureOfPartnerPage();
+    void pageThatNeverArrives_data();
     void pageThatNeverArrives();
     void stopDuringPageWait();
+    void stopWhileServerNeverAnswers();
+    void noConnectionChangesNothing();
     void clearLogOnlyOnExactYes();
     void failureEndsSessionWithItsLine();
     void keptObjectFollowsDatabase();
@@ -115,12 +122,13 @@ void tst_LinkTest::initTestCase()
     QVERIFY(web.start());
     QVERIFY(stall.start());
     closedPort = freePort();
+    SetConnectedStateOverride(true);   // the pages are served on this machine
 
     web.writePage("partner/full.html",
                   "<html><body><a href='other.html'>x</a><a href='http://mysite.test'>me</a>"
                   "<img src='first.gif'><img src='/img/MYBANNER.GIF'></body></html>");
     web.writePage("partner/linkonly.html",
-                  "<html><body><a href='http://www.mysite.test/'>me</a><img src='mybanner.gif'><img src='b.gif'>"
+                  "<html><body><a href='http://www.mysite.test/'>me</a><img src='a.gif'><img src='b.gif'>"
                   "</body></html>");
     web.writePage("partner/none.html",
                   "<html><body><a href='http://elsewhere.test/'>x</a><img src='a.gif'><img src='b.gif'></body></html>");
@@ -171,12 +179,12 @@ void tst_LinkTest::setRules(bool myLink, bool myImage, bool recipLink, bool reci
     gSiteTestRecipImage = recipImage;
 }
 
-void tst_LinkTest::addSite(const QString& id, const QString& linkPage, const QVariant& port)
+void tst_LinkTest::addSite(const QString& id, const QString& linkPage, const QVariant& port, const QString& homePage)
 {
     RecordsetPtr rs = gDB->OpenRecordset(QStringLiteral("tblSites"));
     rs->AddNew();
     rs->setValue("SiteID", id);
-    rs->setValue("HomePage", "HTTP://WWW.MySite.test/");
+    rs->setValue("HomePage", homePage);
     rs->setValue("LinkPage", orNull(linkPage));
     rs->setValue("ImageFile", "mybanner.gif");
     rs->setValue("HTTPPort", port);
@@ -215,6 +223,7 @@ QString tst_LinkTest::page(const QString& kind) const
     if (kind.isEmpty()) return QString();
     if (kind == QLatin1String("refused")) return QStringLiteral("http://127.0.0.1:%1/links.html").arg(closedPort);
     if (kind == QLatin1String("stall")) return stall.url(QStringLiteral("links.html"));
+    if (kind == QLatin1String("hang") || kind == QLatin1String("reset")) return web.url(kind);
     return web.url(kind + QStringLiteral(".html"));   // a missing file answers 404
 }
 
@@ -334,6 +343,59 @@ void tst_LinkTest::logWording()
     const QString stamp = QLocale().toString(QDate::currentDate(), QLocale::LongFormat) + " at ";
     QVERIFY2(got.last().startsWith("END LINK TEST SESSION - " + stamp), qPrintable(got.last()));
     QVERIFY(QRegularExpression("at \\d\\d:\\d\\d [AP]M$").match(got.last()).hasMatch());
+}
+
+void tst_LinkTest::partnerPages_data()
+{
+    QTest::addColumn<QString>("file");       // where the page lies on the server
+    QTest::addColumn<QString>("stored");     // the link's LinkPage, after the server's root
+    QTest::addColumn<QString>("request");    // the path asked of the server
+    QTest::addColumn<QString>("home");       // my site's home page
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<int>("results");
+    const QByteArray both = "<a href='http://mysite.test/'>me</a><img src='img/mybanner.gif'>";
+    const QString home = QStringLiteral("HTTP://WWW.MySite.test/");
+    QTest::newRow("banner is the first image") << "partner/first.html" << "partner/first.html"
+        << "/partner/first.html" << home << QByteArray("<img src='/mybanner.gif'><a href='http://www.mysite.test'>me</a>") << 1;
+    QTest::newRow("script page") << "partner/links.php" << "partner/links.php" << "/partner/links.php" << home << both << 1;
+    QTest::newRow("query") << "partner/show.asp" << "partner/show.asp?id=1&x=2" << "/partner/show.asp?id=1&x=2" << home
+        << both << 1;
+    QTest::newRow("upper-case ending") << "partner/LINKS.HTM" << "partner/LINKS.HTM" << "/partner/LINKS.HTM" << home
+        << both << 1;
+    QTest::newRow("bare host") << "index.html" << "" << "/" << home << both << 1;
+    QTest::newRow("page encodes, stored address does not") << "partner/cafe.html" << "partner/cafe.html"
+        << "/partner/cafe.html" << QStringLiteral("http://www.mysite.test/Café/")
+        << QByteArray("<a href='http://mysite.test/caf%C3%A9/'>me</a><img src='mybanner.gif'>") << 1;
+    QTest::newRow("stored address encodes, page does not") << "partner/cafe2.html" << "partner/cafe2.html"
+        << "/partner/cafe2.html" << QStringLiteral("http://www.mysite.test/caf%C3%A9/")
+        << QByteArray("<a href='http://www.mysite.test/caf\xC3\xA9'>me</a><img src='mybanner.gif'>") << 1;
+    QTest::newRow("other address") << "partner/other.html" << "partner/other.html" << "/partner/other.html"
+        << QStringLiteral("http://www.mysite.test/cafe/")
+        << QByteArray("<a href='http://mysite.test/caf%C3%A9/'>me</a><img src='mybanner.gif'>") << 4;
+}
+
+void tst_LinkTest::partnerPages()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, stored);
+    QFETCH(QString, request);
+    QFETCH(QString, home);
+    QFETCH(QByteArray, html);
+    QFETCH(int, results);
+    setRules(true, true, false, false);
+    addSite(kSite, QString(), QVariant(), home);
+    web.writePage(file, "<html><body>" + html + "</body></html>");
+    Link l;
+    l.linkPage = stored.isEmpty() ? QStringLiteral("http://127.0.0.1:%1").arg(web.port()) : web.url(stored);
+    const int id = addLink(l);
+    const int before = web.requestCount();
+
+    run();
+
+    QCOMPARE(web.requestCount(), before + 1);
+    const QByteArray line = web.request(before + 1);
+    QCOMPARE(line.left(line.indexOf("\r\n")), "GET " + request.toUtf8() + " HTTP/1.1");
+    QCOMPARE(field(id, "Results").toInt(), results);
 }
 
 void tst_LinkTest::linksInSortOrderWithFreshCodes()
@@ -474,30 +536,47 @@ void tst_LinkTest::lookupFailureOfPartnerPage()
     QVERIFY(logLines().contains(QStringLiteral("        Located a link to Partner on MySite")));
 }
 
+void tst_LinkTest::pageThatNeverArrives_data()
+{
+    QTest::addColumn<QString>("kind");
+    // The body stops coming: the page wait runs out (shortened here).
+    QTest::newRow("stalls") << "stall";
+    // The connection is reset in the middle of the body: known at once, the wait is not run out.
+    QTest::newRow("reset mid-body") << "reset";
+}
+
 void tst_LinkTest::pageThatNeverArrives()
 {
-    clsHTTPEngine::WaitLimit = 1500ms;
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("stall")) clsHTTPEngine::WaitLimit = 1500ms;
     addSite(kSite, page("mine/full"));
     Link slow;
     slow.title = "Slow";
-    slow.linkPage = page("stall");
+    slow.linkPage = page(kind);
     slow.status = 2;
     const int s = addLink(slow);
     Link next;
     next.linkPage = page("partner/full");
     const int n = addLink(next);
+    QElapsedTimer clock;
+    clock.start();
 
     run();
 
+    // Far inside the 60-second wait (loose bound for loaded machines).
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(field(s, "Results").toInt(), 128);
     QCOMPARE(field(s, "Status").toInt(), 3);
     QCOMPARE(field(s, "TestQueue").toBool(), false);
     QCOMPARE(field(n, "Results").toInt(), 1);
     const QStringList got = logLines();
-    const int at = got.indexOf(QStringLiteral("        Could not download web page from Slow"));
+    const int at = got.indexOf(QStringLiteral("    \u2022 Searching Slow for a reference to MySite"));
     QVERIFY(at > 0);
+    // A reset that comes before the reply's head is a fetch error with its own text instead.
+    if (kind == QLatin1String("stall") || got.at(at + 1).startsWith(QLatin1String("        ")))
+        QCOMPARE(got.at(at + 1), QStringLiteral("        Could not download web page from Slow"));
     // My page is not fetched for that link: the next line belongs to the next link.
-    QCOMPARE(got.at(at + 1), QStringLiteral("    \u2022 Searching Partner for a reference to MySite"));
+    QCOMPARE(got.at(at + 2), QStringLiteral("    \u2022 Searching Partner for a reference to MySite"));
 }
 
 void tst_LinkTest::stopDuringPageWait()
@@ -523,6 +602,64 @@ void tst_LinkTest::stopDuringPageWait()
     const QStringList got = logLines();
     QCOMPARE(got.at(got.size() - 2), QStringLiteral("  \u2022 Stop button was pressed.  Process aborted."));
     QVERIFY(got.last().startsWith("END LINK TEST SESSION - "));
+}
+
+void tst_LinkTest::stopWhileServerNeverAnswers()
+{
+    addSite(kSite, page("mine/full"));
+    Link l;
+    l.linkPage = page("hang");   // accepts, reads the request, never answers
+    l.status = 2;
+    const int id = addLink(l);
+    const int before = web.requestCount();
+    // Stop once the request is with the server.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        if (web.requestCount() > before) gStopRequested = true;
+    });
+    poll.start(20);
+    QElapsedTimer clock;
+    clock.start();
+
+    run();
+
+    // Well inside the 60-second waits (the bound is loose for loaded machines).
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(gStopRequested);
+    QCOMPARE(field(id, "TestQueue").toBool(), true);
+    QCOMPARE(field(id, "Status").toInt(), 2);
+    const QStringList got = logLines();
+    QCOMPARE(got.at(got.size() - 2), QStringLiteral("  \u2022 Stop button was pressed.  Process aborted."));
+}
+
+void tst_LinkTest::noConnectionChangesNothing()
+{
+    addSite(kSite, page("mine/full"));
+    Link l;
+    l.linkPage = page("partner/full");
+    l.status = 2;
+    const int a = addLink(l);
+    const int b = addLink(l);
+    const int before = web.requestCount();
+    SetConnectedStateOverride(false);
+    MsgBoxScript::answer(vbOK);
+
+    run();
+    SetConnectedStateOverride(true);
+
+    QCOMPARE(MsgBoxScript::count(), 1);
+    QCOMPARE(MsgBoxScript::last().prompt, QStringLiteral("Could not establish a connected to the Internet."));
+    QCOMPARE(MsgBoxScript::last().buttons, int(vbExclamation));
+    const QStringList got = logLines();
+    QCOMPARE(got.size(), 3);   // no stop line
+    QCOMPARE(got.at(1), QStringLiteral("  \u2022 Could not establish a connection to the Internet.  Process aborted."));
+    QVERIFY(got.at(2).startsWith("END LINK TEST SESSION - "));
+    for (int id : {a, b}) {
+        QCOMPARE(field(id, "Status").toInt(), 2);
+        QCOMPARE(field(id, "Results").toInt(), 77);   // not even cleared
+        QCOMPARE(field(id, "TestQueue").toBool(), true);
+    }
+    QCOMPARE(web.requestCount(), before);
 }
 
 void tst_LinkTest::clearLogOnlyOnExactYes()

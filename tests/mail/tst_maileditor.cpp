@@ -17,6 +17,10 @@
 #include "platform/ui/UiHelpers.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -244,6 +248,130 @@ private slots:
         ed->mTemplate->Dirty = false;
         ed->tBody->setPlainText("from code");
         QVERIFY(!ed->mTemplate->Dirty);
+    }
+
+    // Edits made with the mouse change the template as much as typing does; copying does not.
+    void mouseEditsMarkChanged_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("edit");   // a context-menu item's caption, or "drop"
+        QTest::addColumn<bool>("marks");
+        for (const char* box : {"tSubject", "tBody"}) {
+            QTest::addRow("%s paste", box) << box << "&Paste" << true;
+            QTest::addRow("%s cut", box) << box << "Cu&t" << true;
+            QTest::addRow("%s delete", box) << box << "Delete" << true;
+            QTest::addRow("%s copy", box) << box << "&Copy" << false;
+            QTest::addRow("%s drop", box) << box << "drop" << true;
+        }
+    }
+    void mouseEditsMarkChanged()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, edit);
+        QFETCH(bool, marks);
+        QWidget* target = ed->findChild<QWidget*>(box);
+        QVERIFY(target);
+        auto* body = qobject_cast<QPlainTextEdit*>(target);
+        // The receiver of mouse events: a text box's viewport, a line box itself.
+        QWidget* surface = body ? body->viewport() : target;
+        const auto setText = [&](const QString& text) {
+            if (body) body->setPlainText(text);
+            else static_cast<QLineEdit*>(target)->setText(text);
+        };
+        const auto text = [&] { return body ? body->toPlainText() : static_cast<QLineEdit*>(target)->text(); };
+        setText("old words");
+        QVERIFY(!ed->mTemplate->Dirty);
+        if (body) body->selectAll();
+        else static_cast<QLineEdit*>(target)->selectAll();
+        QGuiApplication::clipboard()->setText("pasted");
+
+        if (edit == "drop") {
+            auto* mime = new QMimeData;
+            mime->setText("dropped");
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(surface, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(surface, &drop);
+            delete mime;
+            QVERIFY2(text().contains("dropped"), qPrintable(text()));
+        } else {
+            QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), surface->mapToGlobal(QPoint(5, 5)));
+            QCoreApplication::sendEvent(surface, &menuEvent);
+            // The box's own menu, its items found by their captions.
+            QMenu* menu = nullptr;
+            QTRY_VERIFY((menu = surface->findChild<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) && menu->isVisible());
+            QAction* action = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->text().section(QLatin1Char('\t'), 0, 0) == edit) action = a;
+            QVERIFY(action && action->isEnabled());
+            action->trigger();
+            menu->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCOMPARE(text() != "old words", marks);
+        }
+        QCOMPARE(ed->mTemplate->Dirty, marks);
+        QCOMPARE(button(4)->isEnabled(), marks);   // Save
+    }
+
+    // Yes to the close question saves first: when the name dialog is then cancelled, nothing
+    // was saved and the editor stays open with its text.
+    void closeYesThenCancelledNameKeepsTheEditor()
+    {
+        typeInto(ed->tBody, "unsaved draft");
+        MsgBoxScript::answer(vbYes);
+        auto seen = answerTemplateDialog(-1, QString(), false);
+        ed->submenuTemplate_Click(11);
+        QVERIFY(seen->seen);
+        QCOMPARE(MsgBoxScript::last().prompt, QString("Changes have been made.  Do you wish to save them?"));
+        QVERIFY(frmMailEditor::loaded());
+        QVERIFY(ed->isVisible());
+        QCOMPARE(ed->tBody->toPlainText(), QString("unsaved draft"));
+        QVERIFY(ed->mTemplate->Dirty);
+
+        // Saved under a name, the same close goes through.
+        MsgBoxScript::answer(vbYes);
+        seen = answerTemplateDialog(2, "Kept draft");
+        ed->close();
+        QVERIFY(seen->seen);
+        QVERIFY(!frmMailEditor::loaded());
+        QCOMPARE(value("SELECT Body FROM tblMailMessages WHERE Template = 'Kept draft'").toString(), QString("unsaved draft"));
+    }
+
+    // A DEFAULT template is never written over: Save names a new template instead, from the
+    // toolbar as from the close question.
+    void saveOnDefaultSavesACopy()
+    {
+        const QString stored = typed("SELECT Body FROM tblMailMessages WHERE Type = 4 AND Template = 'DEFAULT'");
+        const int before = value("SELECT Count(*) FROM tblMailMessages").toInt();
+        openTemplate(3, "DEFAULT");
+        typeInto(ed->tBody, "mine ");
+        auto seen = onModal([](QWidget* w) {
+            auto* d = qobject_cast<frmTemplate*>(w);
+            QCOMPARE(d->windowTitle(), QString("New Template"));
+            d->txtTemplateName->setText("My version");
+            d->cmdOK->click();
+        });
+        QVERIFY(button(4)->isEnabled());
+        button(4)->trigger();
+        QVERIFY(seen->seen);
+        QCOMPARE(typed("SELECT Body FROM tblMailMessages WHERE Type = 4 AND Template = 'DEFAULT'"), stored);
+        QCOMPARE(typed("SELECT Body FROM tblMailMessages WHERE Template = 'My version'"), "mine " + stored);
+        QCOMPARE(value("SELECT Count(*) FROM tblMailMessages").toInt(), before + 1);
+        QCOMPARE(ed->lblTemplateName->text(), QString("My version"));
+        QVERIFY(!ed->mTemplate->Dirty);
+
+        // The close question's Yes on a changed DEFAULT asks for a name too; cancelling it keeps
+        // the editor open and DEFAULT as it was.
+        openTemplate(3, "DEFAULT");
+        typeInto(ed->tSubject, "x");
+        MsgBoxScript::answer(vbYes);
+        seen = answerTemplateDialog(-1, QString(), false);
+        ed->close();
+        QVERIFY(seen->seen);
+        QVERIFY(frmMailEditor::loaded());
+        QCOMPARE(typed("SELECT Body FROM tblMailMessages WHERE Type = 4 AND Template = 'DEFAULT'"), stored);
+        QCOMPARE(value("SELECT Count(*) FROM tblMailMessages").toInt(), before + 1);
     }
 
     void subjectTypingStopsAtItsSize()

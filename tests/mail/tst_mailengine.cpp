@@ -2,12 +2,15 @@
 // progress line, and each way a message can fail.
 #include "MailFixture.h"
 #include "controls/LocalServers.h"
+#include "controls/ScriptedSmtpServer.h"
 #include "core/ModalWatcher.h"
 #include "core/clsStatusLog.h"
+#include "core/globals.h"
 #include "core/frmResources.h"
 #include "mail/clsMailEngine.h"
 #include "platform/controls/MimeControl.h"
 #include "platform/controls/SmtpControl.h"
+#include "platform/controls/YieldUntil.h"
 #include "platform/shell/ProgramFolder.h"
 #include "platform/ui/MsgBox.h"
 
@@ -50,6 +53,13 @@ class TestMailEngine : public QObject
     QStringList logAfterStart()
     {
         return MailFixture::logLines(box).mid(1);
+    }
+    QString writeFile(const QString& name, const QByteArray& data)
+    {
+        const QString path = env->home() + "/" + name;
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) return QString();
+        return path;
     }
     static QByteArray headers(const QByteArray& raw) { return raw.left(raw.indexOf("\r\n\r\n") + 2); }
     static QByteArray body(const QByteArray& raw) { return raw.mid(raw.indexOf("\r\n\r\n") + 4); }
@@ -113,17 +123,9 @@ private slots:
         QCOMPARE(e->Host()->smtp->Sender(), QString(" <desk@mysite.example>"));
     }
 
-    void plainMessage_data()
-    {
-        QTest::addColumn<QString>("attachment");
-        QTest::newRow("no attachment") << QString();
-        QTest::newRow("attachment file missing") << env->home() + "/no-such-file.pdf";
-    }
     void plainMessage()
     {
-        QFETCH(QString, attachment);
         auto e = makeEngine(sink.port());
-        e->AttachedFile = attachment;
         const int before = sink.count();
         QCOMPARE(e->InitSMTP(), qint16(0));
         QVERIFY(e->SendMessage());
@@ -142,6 +144,64 @@ private slots:
         QCOMPARE(parsed["mail_from"].toString(), QString("desk@mysite.example"));
         QCOMPARE(parsed["rcpt_tos"].toArray().first().toString(), QString("partner@partner.example"));
         QVERIFY(!e->SocketOpen);
+    }
+
+    void missingAttachmentIsNotSent()
+    {
+        const QString missing = env->home() + "/no-such-file.pdf";
+        auto e = makeEngine(sink.port());
+        e->AttachedFile = missing;
+        const int before = sink.count();
+        QCOMPARE(e->InitSMTP(), qint16(0));
+        QVERIFY(!e->SendMessage());
+        QVERIFY(e->MessageSkipped);
+        QCOMPARE(sink.count(), before);
+        QCOMPARE(logAfterStart(), QStringList{"        Could not send mail to Partner Pages because the attached file "
+                                              + missing + " could not be found."});
+        QVERIFY(MsgBoxScript::records().isEmpty());
+    }
+
+    // Whatever the text holds, the received message says how it is written (a mail reader
+    // shows it as written) and carries no NUL.
+    void textArrivesAsWritten_data()
+    {
+        QTest::addColumn<bool>("attach");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("charset");
+        const QString accents = QString::fromUtf8("Dear José Müller,\r\nGrüße aus Köln – 😀\r\nRegards");
+        const QString nul = QString("Dear Webmaster,\r\nA") + QChar(0) + "B\r\nRegards";
+        QTest::newRow("non-ASCII") << false << accents << "utf-8";
+        QTest::newRow("non-ASCII with an attachment") << true << accents << "utf-8";
+        QTest::newRow("NUL") << false << nul << QString();
+        QTest::newRow("NUL with an attachment") << true << nul << "us-ascii";
+        QTest::newRow("non-ASCII and NUL with an attachment") << true << accents + QChar(0) << "utf-8";
+    }
+    void textArrivesAsWritten()
+    {
+        QFETCH(bool, attach);
+        QFETCH(QString, text);
+        QFETCH(QString, charset);
+        auto e = makeEngine(sink.port());
+        e->MessageBody = text;
+        if (attach) e->AttachedFile = writeFile("banner.gif", "GIF89a\x01\x00");
+        const int before = sink.count();
+        QCOMPARE(e->InitSMTP(), qint16(0));
+        QVERIFY(e->SendMessage());
+        QCOMPARE(sink.count(), before + 1);
+
+        const QByteArray raw = sink.raw(before + 1);
+        for (char c : raw) QVERIFY2(c > 0, "a NUL or 8-bit byte on the wire");
+        const QJsonObject parsed = sink.parsed(before + 1);
+        QVERIFY2(parsed["defects"].toArray().isEmpty(), raw.constData());
+        const QJsonArray parts = parsed["parts"].toArray();
+        QCOMPARE(parts.size(), attach ? 2 : 1);
+        const QJsonObject part = parts[0].toObject();
+        QCOMPARE(part["type"].toString(), QString("text/plain"));
+        QCOMPARE(part["charset"].toString(), charset);
+        if (charset == "utf-8") QCOMPARE(part["encoding"].toString(), QString("quoted-printable"));
+        QString shown = part["content"].toString();
+        shown.replace("\r\n", "\n");
+        QCOMPARE(shown, QString(text).remove(QChar(0)).replace("\r\n", "\n") + "\n");
     }
 
     void attachmentGoesAsMultipart()
@@ -255,15 +315,32 @@ private slots:
         QCOMPARE(MsgBoxScript::last().title, QString("Harbinvale Zel"));
     }
 
-    void droppedConnectionGoesToTheErrorHandler()
+    // A server that drops the connection goes to the error handler and its window, which ends
+    // the run; one that floods a reply is faulty: the log says why, no window stops the run, and
+    // the run may go on with its next link. Either way nothing is sent.
+    void serverFaults_data()
     {
-        // A server that hangs up without a greeting.
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost));
-        connect(&server, &QTcpServer::newConnection, &server, [&] {
-            while (QTcpSocket* s = server.nextPendingConnection()) s->close();
-        });
-        auto e = makeEngine(server.serverPort());
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QByteArray>("at");
+        QTest::addColumn<QString>("dots");
+        QTest::addColumn<bool>("flood");
+        QTest::newRow("hang-up before the greeting")
+            << int(ScriptedSmtpServer::HangUp) << QByteArray("GREETING") << "" << false;
+        QTest::newRow("reset at the end of the message")
+            << int(ScriptedSmtpServer::Reset) << QByteArray(".") << "...." << false;
+        QTest::newRow("greeting without a line end")
+            << int(ScriptedSmtpServer::NoLineEnd) << QByteArray("GREETING") << "" << true;
+        QTest::newRow("endless continuation lines")
+            << int(ScriptedSmtpServer::EndlessLines) << QByteArray("MAIL") << ".." << true;
+    }
+    void serverFaults()
+    {
+        QFETCH(int, fault);
+        QFETCH(QByteArray, at);
+        QFETCH(QString, dots);
+        QFETCH(bool, flood);
+        ScriptedSmtpServer server(ScriptedSmtpServer::Fault(fault), at);
+        auto e = makeEngine(server.port());
         int errorWindows = 0;
         ModalWatcher watcher([&](QWidget* w) {
             ++errorWindows;
@@ -271,10 +348,98 @@ private slots:
         });
         QCOMPARE(e->InitSMTP(), qint16(0));
         QVERIFY(!e->SendMessage());
-        QCOMPARE(errorWindows, 1);
+        QCOMPARE(errorWindows, flood ? 0 : 1);
         QVERIFY(e->ErrNumber != 0);
-        QCOMPARE(logAfterStart(), QStringList{"    " + bullet + "Sending mail to Partner Pages  [partner@partner.example]"});
+        QCOMPARE(e->MessageSkipped, flood);
+        QStringList log{"    " + bullet + "Sending mail to Partner Pages  [partner@partner.example]" + dots};
+        if (flood) log << "    " + bullet + "The mail server sent an overlong reply; the message was not sent.";
+        QCOMPARE(logAfterStart(), log);
+        QVERIFY(MsgBoxScript::records().isEmpty());
         QVERIFY(!e->SocketOpen);
+        QCOMPARE(server.accepted, 0);
+        QVERIFY(YieldUntil([&] { return server.clientGone; }, 10s));
+    }
+
+    // Once the server has taken the message (250 after the final "."), it is sent: a goodbye
+    // that is refused, dropped or never answered only adds a line to the log.
+    void acceptedMessageIsSentWhateverQuitAnswers_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("refused") << int(ScriptedSmtpServer::Refuse) << "554 Transaction failed";
+        QTest::newRow("reset") << int(ScriptedSmtpServer::Reset) << "Connection reset by peer";
+        QTest::newRow("hang-up") << int(ScriptedSmtpServer::HangUp) << "Connection reset by peer";
+        QTest::newRow("no answer") << int(ScriptedSmtpServer::Silent) << "The SMTP server connection timed out";
+    }
+    void acceptedMessageIsSentWhateverQuitAnswers()
+    {
+        QFETCH(int, fault);
+        QFETCH(QString, line);
+        ScriptedSmtpServer server(ScriptedSmtpServer::Fault(fault), "QUIT");
+        auto e = makeEngine(server.port());
+        e->Host()->smtp->setReplyTimeout(1);
+        ModalWatcher watcher([](QWidget* w) { w->close(); });
+        QCOMPARE(e->InitSMTP(), qint16(0));
+        QVERIFY(e->SendMessage());
+        QCOMPARE(server.accepted, 1);
+        QCOMPARE(logAfterStart(), (QStringList{"    " + bullet + "Sending mail to Partner Pages  [partner@partner.example].....Done",
+                                               "    " + bullet + line}));
+        QVERIFY(watcher.seen.isEmpty());
+        QVERIFY(MsgBoxScript::records().isEmpty());
+    }
+
+    // Stop ends the message at once, wherever it waits, without an error window; nothing is
+    // sent and the run is free to end.
+    void stopEndsTheMessage_data()
+    {
+        QTest::addColumn<QByteArray>("at");
+        QTest::addColumn<QString>("dots");
+        QTest::newRow("waiting for the greeting") << QByteArray("GREETING") << "";
+        QTest::newRow("waiting for the reply to RCPT") << QByteArray("RCPT") << "...";
+        QTest::newRow("waiting for the reply to the message") << QByteArray(".") << "....";
+        QTest::newRow("waiting for an encoding that failed") << QByteArray() << "";
+    }
+    void stopEndsTheMessage()
+    {
+        QFETCH(QByteArray, at);
+        QFETCH(QString, dots);
+        ScriptedSmtpServer server(ScriptedSmtpServer::Silent, at);
+        auto e = makeEngine(server.port());
+        const bool encoding = at.isEmpty();
+        if (encoding) {
+            // A folder where the encoded file should go: the encoding fails, its wait runs on.
+            e->AttachedFile = writeFile("notes.txt", "notes");
+            QFile::remove(AppPath() + "/$$$mime.tmp");
+            QVERIFY(QDir().mkpath(AppPath() + "/$$$mime.tmp"));
+            MsgBoxScript::answer(vbOK);
+        }
+        ModalWatcher watcher([](QWidget* w) { w->close(); });
+        QTimer stopper;
+        connect(&stopper, &QTimer::timeout, this,
+                [&] { gStopRequested = encoding ? MsgBoxScript::count() > 0 : server.strikes > 0; });
+        stopper.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(e->InitSMTP(), qint16(0));
+        const bool sent = e->SendMessage();
+        stopper.stop();
+        gStopRequested = false;
+        if (encoding) QVERIFY(QDir(AppPath() + "/$$$mime.tmp").removeRecursively());
+
+        QVERIFY(!sent);
+        QVERIFY(!e->MessageSkipped);
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(server.accepted, 0);
+        QVERIFY(watcher.seen.isEmpty());
+        if (encoding) {
+            QCOMPARE(MsgBoxScript::count(), 1);   // the encoder's own box, not "Send Attachment"
+            QVERIFY(logAfterStart().isEmpty());
+        } else {
+            QVERIFY(MsgBoxScript::records().isEmpty());
+            QCOMPARE(logAfterStart(),
+                     QStringList{"    " + bullet + "Sending mail to Partner Pages  [partner@partner.example]" + dots});
+            QVERIFY(YieldUntil([&] { return server.clientGone; }, 10s));
+        }
     }
 };
 

@@ -2,11 +2,14 @@
 // queue and offer write-back, log lines), skipped links, the ways a run ends early, and
 // preview runs answered through the preview window's buttons.
 #include "MailFixture.h"
+#include "controls/ScriptedSmtpServer.h"
+#include "core/ModalWatcher.h"
 #include "core/clsStatusLog.h"
 #include "core/globals.h"
 #include "core/modDBFunctions.h"
 #include "mail/clsMail.h"
 #include "mail/frmPreview.h"
+#include "platform/shell/Shell.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/UiHelpers.h"
@@ -63,6 +66,12 @@ class TestMailRun : public QObject
     {
         return value("SELECT " + field + " FROM tblLinkList WHERE ID=" + QString::number(id));
     }
+    static QList<int> emailQueue(const QList<int>& ids)
+    {
+        QList<int> states;
+        for (int id : ids) states << linkField(id, "EmailQueue").toInt();
+        return states;
+    }
     static QByteArray body(const QByteArray& raw) { return raw.mid(raw.indexOf("\r\n\r\n") + 4); }
     void assignTemplate(const QString& site, int type, int messageId)
     {
@@ -80,6 +89,7 @@ private slots:
         cfg.write("[Configuration]\nProductWebAddress=https://www.harbinvale.example\n");
         cfg.close();
         QVERIFY(sink.start());
+        SetConnectedStateOverride(true);   // the sink is on this machine; the runs need no network
     }
     void init()
     {
@@ -200,10 +210,116 @@ private slots:
                                  "    " + B + "550 5.1.1 Mailbox unavailable",
                                  "END MAIL SESSION - <stamp>",
                              }));
-        QCOMPARE(linkField(a, "EmailQueue").toInt(), 0);
-        QCOMPARE(linkField(b, "EmailQueue").toInt(), 1);
-        QCOMPARE(linkField(c, "EmailQueue").toInt(), 1);
-        QCOMPARE(linkField(d, "EmailQueue").toInt(), 1);
+        QCOMPARE(emailQueue({a, b, c, d}), QList<int>({0, 1, 1, 1}));
+    }
+
+    // A link whose template names a missing file, or whose site's server floods its replies, is
+    // left queued with a line that says why, and the run goes on.
+    void runGoesOnPastLinksItCannotSend()
+    {
+        ScriptedSmtpServer flooding(ScriptedSmtpServer::EndlessLines, "HELO");
+        addSite("Alpha", sink.port());
+        addSite("Beta", flooding.port());
+        const QString missing = env->home() + "/gone/banner.gif";
+        const int withFile = addTemplate(1, "Offer", "Our banner", "See the banner.", missing);
+        const int online = addTemplate(3, "Online", "Your link", "It is online.");
+        assignTemplate("Alpha", 1, withFile);
+        assignTemplate("Alpha", 3, online);
+        assignTemplate("Beta", 3, online);
+        const int a = addLink("Alpha", "A1", "a1@p.example", 1);
+        const int b = addLink("Beta", "B2", "b2@p.example", 3);
+        const int c = addLink("Alpha", "C3", "c3@p.example", 3);
+        const int before = sink.count();
+        ModalWatcher watcher([](QWidget* w) { w->close(); });
+
+        QCOMPARE(run(false), (QStringList{
+                                 "BEGIN MAIL SESSION - <stamp>",
+                                 "  " + B + "Connecting to mail server",
+                                 "  " + B + "Current site: Alpha",
+                                 "        Could not send mail to A1 because the attached file " + missing
+                                     + " could not be found.",
+                                 "  " + B + "Current site: Beta",
+                                 "    " + B + "Sending mail to B2  [b2@p.example].",
+                                 "    " + B + "The mail server sent an overlong reply; the message was not sent.",
+                                 "  " + B + "Current site: Alpha",
+                                 "    " + B + "Sending mail to C3  [c3@p.example].....Done",
+                                 "END MAIL SESSION - <stamp>",
+                             }));
+        QCOMPARE(emailQueue({a, b, c}), QList<int>({1, 1, 0}));
+        QCOMPARE(sink.count(), before + 1);
+        QVERIFY(watcher.seen.isEmpty());
+        QVERIFY(MsgBoxScript::records().isEmpty());
+    }
+
+    // The server took each message and then refused QUIT: each link is written back as sent,
+    // so the next run does not mail the partner again.
+    void acceptedMessagesStaySentWhenQuitIsRefused()
+    {
+        ScriptedSmtpServer server(ScriptedSmtpServer::Refuse, "QUIT");
+        addSite("Alpha", server.port());
+        assignTemplate("Alpha", 1, addTemplate(1, "Offer", "Links", "Shall we swap links?"));
+        const int a = addLink("Alpha", "A1", "a1@p.example", 1, "Offers", "2");
+        const int b = addLink("Alpha", "B2", "b2@p.example", 1);
+        QCOMPARE(run(false), (QStringList{
+                                 "BEGIN MAIL SESSION - <stamp>",
+                                 "  " + B + "Connecting to mail server",
+                                 "  " + B + "Current site: Alpha",
+                                 "    " + B + "Sending mail to A1  [a1@p.example].....Done",
+                                 "    " + B + "554 Transaction failed",
+                                 "    " + B + "Sending mail to B2  [b2@p.example].....Done",
+                                 "    " + B + "554 Transaction failed",
+                                 "END MAIL SESSION - <stamp>",
+                             }));
+        QCOMPARE(server.accepted, 2);
+        QCOMPARE(emailQueue({a, b}), QList<int>({0, 0}));
+        QCOMPARE(linkField(a, "Offers").toInt(), 3);
+        QCOMPARE(linkField(b, "Offers").toInt(), 1);
+    }
+
+    // Stop while the server never answers, or while a preview waits for its answer: the run
+    // ends at once with the stop line, and the link stays queued.
+    void stopEndsTheRun_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("send run, server silent after RCPT") << false;
+        QTest::newRow("preview run, waiting for the answer") << true;
+    }
+    void stopEndsTheRun()
+    {
+        QFETCH(bool, preview);
+        ScriptedSmtpServer server(ScriptedSmtpServer::Silent, "RCPT");
+        addSite("Alpha", server.port());
+        assignTemplate("Alpha", 3, addTemplate(3, "Online", "Your link", "It is online."));
+        const int a = addLink("Alpha", "A1", "a1@p.example", 3);
+        const int b = addLink("Alpha", "B2", "b2@p.example", 3);
+        ModalWatcher watcher([](QWidget* w) { w->close(); });
+        QTimer stopper;
+        connect(&stopper, &QTimer::timeout, this, [&] {
+            const QWidget* w = previewWindow();
+            gStopRequested = preview ? w && w->isVisible() : server.strikes > 0;
+        });
+        stopper.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        const QStringList log = run(preview);
+        stopper.stop();
+        gStopRequested = false;
+
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(log, (QStringList{
+                          "BEGIN MAIL SESSION - <stamp>",
+                          "  " + B + (preview ? "Previewing e-mail..." : "Connecting to mail server"),
+                          "  " + B + "Current site: Alpha",
+                          "    " + B + (preview ? "Previewing mail for A1  [a1@p.example]"
+                                                : "Sending mail to A1  [a1@p.example]..."),
+                          "  " + B + "Stop button was pressed.  Process aborted.",
+                          "END MAIL SESSION - <stamp>",
+                      }));
+        QCOMPARE(emailQueue({a, b}), QList<int>({1, 1}));
+        QCOMPARE(server.accepted, 0);
+        QVERIFY(watcher.seen.isEmpty());
+        QVERIFY(MsgBoxScript::records().isEmpty());
+        QVERIFY(!previewWindow());
     }
 
     void earlyEnds_data()
@@ -212,6 +328,7 @@ private slots:
         QTest::newRow("empty queue") << "empty";
         QTest::newRow("stop already requested") << "stop";
         QTest::newRow("link of an unknown site") << "ghost";
+        QTest::newRow("no Internet connection") << "offline";
     }
     void earlyEnds()
     {
@@ -224,9 +341,12 @@ private slots:
             ghost = addLink("Ghost \"site\"", "B2", "b2@p.example", 3);
         }
         gStopRequested = situation == "stop";
+        SetConnectedStateOverride(situation != "offline");
+        const int sentBefore = sink.count();
         MsgBoxScript::answer(vbOK);
         const QStringList log = run(false);
         gStopRequested = false;
+        SetConnectedStateOverride(true);
 
         QStringList expected{"BEGIN MAIL SESSION - <stamp>"};
         if (situation == "empty") {
@@ -237,6 +357,15 @@ private slots:
             expected << "  " + B + "Connecting to mail server" << "  " + B + "Stop button was pressed.  Process aborted.";
             QCOMPARE(MsgBoxScript::count(), 0);
             QCOMPARE(linkField(known, "EmailQueue").toInt(), 1);
+        } else if (situation == "offline") {
+            // Nothing is sent and nothing is written; no stop line.
+            expected << "  " + B + "Connecting to mail server" << "  " + B + "Current site: Alpha"
+                     << "  " + B + "Could not establish a connection to the Internet.  Process aborted.";
+            QCOMPARE(MsgBoxScript::last().prompt, QString("Could not establish a connected to the Internet."));
+            QCOMPARE(MsgBoxScript::last().buttons, int(vbExclamation));
+            QCOMPARE(linkField(known, "EmailQueue").toInt(), 1);
+            QCOMPARE(linkField(ghost, "EmailQueue").toInt(), 1);
+            QCOMPARE(sink.count(), sentBefore);
         } else {
             const QString msg = "Could not locate information for site Ghost \"site\".  Process aborted.";
             expected << "  " + B + "Connecting to mail server" << "  " + B + "Current site: Alpha"

@@ -3,10 +3,13 @@
 // the site report and the hidden import command.
 #include "Seed.h"
 #include "TestEnv.h"
+#include "core/ModalWatcher.h"
+#include "jet/JetFixture.h"
 #include "mainwindow/LinkGridModel.h"
 #include "mainwindow/frmMain.h"
 
 #include "core/clsStatusLog.h"
+#include "core/frmResources.h"
 #include "core/globals.h"
 #include "core/modHarbinvale.h"
 #include "mail/frmMailEditor.h"
@@ -23,10 +26,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
@@ -93,6 +98,47 @@ class TestMainCommands : public QObject
         return seen;
     }
     static void click(QWidget* m, const QString& button) { m->findChild<QPushButton*>(button)->click(); }
+    QTreeWidgetItem* node(const QString& site) const
+    {
+        for (int i = 0; i < w->SiteList->topLevelItemCount(); ++i)
+            if (w->SiteList->topLevelItem(i)->text(0) == site)
+                return w->SiteList->topLevelItem(i);
+        return nullptr;
+    }
+    QString highlighted() const
+    {
+        const QList<QTreeWidgetItem*> sel = w->SiteList->selectedItems();
+        return sel.isEmpty() ? QString() : sel.first()->text(0);
+    }
+    // A right-click on a site's node through the real tree; the Sites menu pops up on the
+    // release and is answered by choosing an item (-1: closed with Escape).
+    void rightClick(const QString& site, int item)
+    {
+        QTreeWidgetItem* n = node(site);
+        QVERIFY(n);
+        bool popped = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || popped)
+                return;
+            popped = true;
+            if (item >= 0)
+                menu->setActiveAction(w->SitesMenuElement[item]);
+            // Posted, so that the command runs outside this timer and may open windows of its own.
+            QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyPress, item >= 0 ? Qt::Key_Return : Qt::Key_Escape,
+                                                            Qt::NoModifier));
+        });
+        poll.start(5);
+        QTest::mouseClick(w->SiteList->viewport(), Qt::RightButton, Qt::NoModifier, w->SiteList->visualItemRect(n).center());
+        QVERIFY(popped);
+    }
+    // Makes every later write of the given kind on tblSites fail inside the database itself.
+    void failSiteWrites(const QString& kind)
+    {
+        rawExec(gDB->Name(), "CREATE TRIGGER injected_failure BEFORE " + kind
+                                 + " ON tblSites BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
+    }
     QString pdfText(const QString& pdf)
     {
         QProcess p;
@@ -264,6 +310,31 @@ private slots:
         QVERIFY(w->SiteList->findChild<QLineEdit*>());   // the name is being edited
     }
 
+    void copyLongerThanASiteNameIsRefused()
+    {
+        const QString name42(42, 'n');
+        {
+            DatabasePtr db = OpenDatabase(env->dataDir() + "/Harbdat.mdb");
+            Seed::site(db, name42);
+            Seed::site(db, name42 + "x");
+            db->Close();
+        }
+        open();
+        // "Copy of " and 42 characters fill a site name exactly; one more cannot be stored.
+        w->SelectSite(name42);
+        QVERIFY(w->CopySite());
+        QCOMPARE(gCurrentSite, "Copy of " + name42);
+        w->SelectSite(name42 + "x");
+        MsgBoxScript::clearRecords();
+        QVERIFY(!w->CopySite());
+        QCOMPARE(MsgBoxScript::count(), 1);
+        QCOMPARE(MsgBoxScript::last().prompt, QString("Could not copy site."));
+        QCOMPARE(MsgBoxScript::last().buttons, int(vbOKOnly));
+        QCOMPARE(gCurrentSite, name42 + "x");
+        QCOMPARE(count("SELECT SiteID FROM tblSites"), 6);
+        QVERIFY(!Forms::find("frmErrorMessage"));
+    }
+
     void renameChecksTheName_data()
     {
         QTest::addColumn<QString>("name");
@@ -296,17 +367,129 @@ private slots:
         QVERIFY(editor);
         editor->setText("Zeta  ");
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_COMPARE(gCurrentSite, QString("Zeta  "));
+        // Stored without its trailing blanks, so that no other site can look the same.
+        QTRY_COMPARE(gCurrentSite, QString("Zeta"));
         QVERIFY(!Forms::find("frmSites"));   // Enter ended the edit and opened nothing
-        QCOMPARE(nodes(), (QStringList{"Zeta  ", "Beta \"Q\"", "Gamma"}));
-        QCOMPARE(w->SiteList->topLevelItem(0)->data(0, Qt::UserRole).toString(), QString("Zeta  "));
-        QVERIFY(w->windowTitle().endsWith("[Site: Zeta  ]"));
+        QCOMPARE(nodes(), (QStringList{"Zeta", "Beta \"Q\"", "Gamma"}));
+        QCOMPARE(w->SiteList->topLevelItem(0)->data(0, Qt::UserRole).toString(), QString("Zeta"));
+        QVERIFY(w->windowTitle().endsWith("[Site: Zeta]"));
         QCOMPARE(titles(), QStringList{"Charlie"});
-        // Every status moves; a link with a negative status belongs to no view and stays.
-        QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Zeta  '"), 7);
-        QCOMPARE(count("SELECT ID FROM tblCategory WHERE SiteID = 'Zeta  '"), 1);
+        // Every status moves, the negative one too: no link stays under the old name.
+        QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Zeta'"), 8);
+        QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Alpha'"), 0);
+        QCOMPARE(count("SELECT ID FROM tblCategory WHERE SiteID = 'Zeta'"), 1);
         QCOMPARE(count("SELECT SiteID FROM tblSites WHERE SiteID = 'Alpha'"), 0);
         QCOMPARE(gStatusFilter, qint16(2));
+
+        // The same name with trailing blanks is the name in use; blanks alone are no name.
+        QVERIFY(w->SiteList_AfterLabelEdit("zeta   "));
+        QCOMPARE(MsgBoxScript::last().prompt, QString("This site name is already in use."));
+        MsgBoxScript::clearRecords();
+        QVERIFY(w->SiteList_AfterLabelEdit("   "));
+        QCOMPARE(MsgBoxScript::count(), 0);
+        QCOMPARE(count("SELECT SiteID FROM tblSites"), 3);
+    }
+
+    // The highlighted node and the current site never differ: a right-click opens the Sites menu
+    // over the tree without moving the highlight, so each command acts on the site the user sees.
+    void rightClickKeepsTheCurrentSite()
+    {
+        open();
+        QCOMPARE(highlighted(), QString("Alpha"));
+
+        rightClick("Gamma", -1);
+        QCOMPARE(highlighted(), QString("Alpha"));
+        QCOMPARE(gCurrentSite, QString("Alpha"));
+        QVERIFY(w->windowTitle().endsWith("[Site: Alpha]"));
+        MsgBoxScript::answer(vbNo);
+        QTest::keyClick(w->SiteList, Qt::Key_Delete);
+        QCOMPARE(MsgBoxScript::last().title, QString("Delete Site \"Alpha\""));
+
+        // Rename edits the highlighted node, and that node is the site renamed.
+        rightClick("Gamma", 3);
+        auto* editor = w->SiteList->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->setText("Omega");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(gCurrentSite, QString("Omega"));
+        QCOMPARE(nodes(), (QStringList{"Omega", "Beta \"Q\"", "Gamma"}));
+        QCOMPARE(highlighted(), QString("Omega"));
+        QCOMPARE(count("SELECT SiteID FROM tblSites WHERE SiteID = 'Gamma'"), 1);
+        QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Omega'"), 8);
+
+        // Edit from the pop-up menu opens the highlighted site.
+        QString edited;
+        {
+            ModalWatcher siteWindow([&edited](QWidget* m) {
+                edited = m->findChild<QLineEdit*>("txtSiteID")->text();
+                static_cast<QDialog*>(m)->reject();
+            });
+            rightClick("Gamma", 1);
+            QCOMPARE(siteWindow.seen, QStringList{"frmSites"});
+        }
+        QCOMPARE(edited, QString("Omega"));
+        QCOMPARE(highlighted(), gCurrentSite);
+
+        // Delete from the pop-up menu over another node deletes the highlighted site.
+        MsgBoxScript::answer(vbYes);
+        rightClick("Beta \"Q\"", 5);
+        QCOMPARE(MsgBoxScript::last().title, QString("Delete Site \"Omega\""));
+        QCOMPARE(nodes(), (QStringList{"Beta \"Q\"", "Gamma"}));
+        QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Beta \"Q\"'"), 2);
+        QCOMPARE(highlighted(), gCurrentSite);
+
+        // A left click still selects the site.
+        QTest::mouseClick(w->SiteList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          w->SiteList->visualItemRect(node("Gamma")).center());
+        QCOMPARE(gCurrentSite, QString("Gamma"));
+        QCOMPARE(highlighted(), QString("Gamma"));
+    }
+
+    // A rename or delete that fails part-way (the site's row refused after its links have moved
+    // or gone) leaves every row, the tree and the view as they were.
+    void siteChangeFailingPartWayChangesNothing_data()
+    {
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("rename") << "UPDATE";
+        QTest::newRow("delete") << "DELETE";
+    }
+    void siteChangeFailingPartWayChangesNothing()
+    {
+        QFETCH(QString, refused);
+        open();
+        failSiteWrites(refused);
+        ModalWatcher errors([](QWidget* m) {
+            if (auto* ok = m->findChild<QPushButton*>("errorButton_0"))
+                ok->click();
+        });
+        if (refused == "UPDATE") {
+            w->SitesMenuElement_Click(3);
+            auto* editor = w->SiteList->findChild<QLineEdit*>();
+            QVERIFY(editor);
+            editor->setText("Zeta");
+            QTest::keyClick(editor, Qt::Key_Return);
+        } else {
+            MsgBoxScript::answer(vbYes);
+            w->SitesMenuElement_Click(5);
+        }
+        QTRY_COMPARE(errors.seen, QStringList{"frmErrorMessage"});
+        QCOMPARE(nodes(), (QStringList{"Alpha", "Beta \"Q\"", "Gamma"}));
+        QCOMPARE(w->SiteList->topLevelItem(0)->data(0, Qt::UserRole).toString(), QString("Alpha"));
+        QCOMPARE(highlighted(), QString("Alpha"));
+        QCOMPARE(gCurrentSite, QString("Alpha"));
+        QVERIFY(w->windowTitle().endsWith("[Site: Alpha]"));
+        QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Alpha'"), 8);
+        QCOMPARE(count("SELECT ID FROM tblCategory WHERE SiteID = 'Alpha'"), 1);
+        QCOMPARE(count("SELECT SiteID FROM tblSites WHERE SiteID = 'Alpha'"), 1);
+        QCOMPARE(label(), QString("[ 7 link(s) in current view ]"));
+
+        // Once the database takes the write again, the same command goes through.
+        rawExec(gDB->Name(), "DROP TRIGGER injected_failure");
+        MsgBoxScript::answer(vbYes);
+        w->SitesMenuElement_Click(5);
+        QCOMPARE(nodes(), (QStringList{"Beta \"Q\"", "Gamma"}));
+        QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Alpha'"), 0);
+        QCOMPARE(errors.seen.size(), 1);
     }
 
     void deleteAsksAndSelectsTheNeighbour()
@@ -336,7 +519,8 @@ private slots:
         QCOMPARE(w->gridLinkList->model()->rowCount(), 0);
         QCOMPARE(label(), QString("[ 0 link(s) in current view ]"));
         QVERIFY(!w->windowTitle().contains("[Site:"));
-        QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Alpha' AND Status >= 0"), 0);
+        QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Alpha'"), 0);   // the negative status too
+        QCOMPARE(gCurrentSite, QString());   // no site is current, nor remembered
     }
 
     void newSiteCancelledChangesNothing()
@@ -587,12 +771,55 @@ private slots:
         QCOMPARE(MsgBoxScript::last().prompt, QString("An error occurred.  Could not find site Nowhere"));
         QVERIFY(!QFile::exists(pdf));
 
-        // All sites: one document each; the last is Gamma's, the third site, without links.
+        // All sites into a file: one document with a page per site, Gamma's last and without links.
         w->SiteReport(QString(), "Email");
-        const QString last = pdfText(pdf);
-        QVERIFY(last.contains("Gamma"));
-        QVERIFY(last.contains("Page No: 3"));
-        QVERIFY(!last.contains("* Reciprocal links"));
+        const QStringList pages = pdfText(pdf).split('\f', Qt::SkipEmptyParts);
+        QCOMPARE(pages.size(), 3);
+        QVERIFY(pages[0].contains("Alpha Title"));
+        QVERIFY(pages[0].contains("Page No: 1"));
+        QVERIFY(pages[2].contains("Gamma"));
+        QVERIFY(pages[2].contains("Page No: 3"));
+        QVERIFY(!pages[2].contains("* Reciprocal links"));
+        QCOMPARE(MsgBoxScript::last().prompt, "The printout was saved in " + QDir::toNativeSeparators(pdf) + ".");
+    }
+
+    // Without a printer the printer writes a PDF file: Print Setup chooses it, the paper and the
+    // orientation, and printing says where the printout went.
+    void printingWithoutAPrinterWritesTheChosenFile()
+    {
+        open();
+        SharedPrinter()->setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = out.path() + "/chosen/setup";
+        QVERIFY(QDir(out.path()).mkpath("chosen"));
+        MsgBoxScript::clearRecords();
+        // The shared dialog still holds the title of the last file dialog; Print Setup keeps its own.
+        frmResources::shared()->CommonDialog_->setDialogTitle("Attach File");
+        QString title;
+        auto seen = answerModal([&](QWidget* m) {
+            title = m->windowTitle();
+            m->findChild<QLineEdit*>("txtPrintFile")->setText(out.path() + "/missing/x.pdf");
+            click(m, "cmdOK");   // a folder that does not exist is refused, the window stays
+            if (!m->isVisible())
+                return;
+            m->findChild<QLineEdit*>("txtPrintFile")->setText(pdf);
+            m->findChild<QRadioButton*>("optLandscape")->setChecked(true);
+            click(m, "cmdOK");
+        });
+        w->ServicesMenuElement_Click(8);
+        QCOMPARE(*seen, QString("CommonDialogPrintSetup"));
+        QCOMPARE(title, QString("Print Setup"));
+        QCOMPARE(MsgBoxScript::count(), 1);
+        QVERIFY(MsgBoxScript::last().prompt.contains("a folder that exists"));
+        QCOMPARE(SharedPrinter()->outputFileName(), pdf + ".pdf");
+        QCOMPARE(SharedPrinter()->pageLayout().orientation(), QPageLayout::Landscape);
+
+        SetStatusLogText(w->txtResults, "BEGIN LINK TEST SESSION - now\r\n");
+        w->ResultButtons_Click(1);
+        const QString text = pdfText(pdf + ".pdf");
+        QVERIFY2(text.contains("Results Log") && text.contains("BEGIN LINK TEST SESSION"), qPrintable(text));
+        QCOMPARE(MsgBoxScript::last().prompt, "The printout was saved in " + QDir::toNativeSeparators(pdf + ".pdf") + ".");
+        QCOMPARE(MsgBoxScript::last().buttons, int(vbInformation));
+        SharedPrinter()->setPageOrientation(QPageLayout::Portrait);
     }
 
     void templateEditorFromTheToolbar()

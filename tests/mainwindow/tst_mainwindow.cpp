@@ -585,6 +585,7 @@ private slots:
         QCOMPARE(w->SiteList->selectedItems().value(0)->text(0), QString("Beta \"Q\""));
         QCOMPARE(w->gridLinkList->model()->rowCount(), 2);
         QCOMPARE(column(2).value(0), QString("Hotel"));
+        QCOMPARE(w->lblLinksInView->text(), QString("[ 2 link(s) in current view ]"));
     }
 
     void resultsLogButtons()

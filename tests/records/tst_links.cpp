@@ -541,7 +541,7 @@ private slots:
     {
         auto f = open(mSecond);
         ctl<QPushButton>(f, "PreviewURL_1")->click();   // Beta has no link page
-        QCOMPARE(prompts(), QStringList{"Could not find associated Browser"});
+        QCOMPARE(prompts(), QStringList{"There is no address to open."});
     }
 };
 

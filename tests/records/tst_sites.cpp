@@ -186,7 +186,13 @@ private slots:
         QTest::newRow("name in use in other case")
             << QStringList{"mysite", ""} << QStringList{prompt, inUse, prompt} << QStringList{"", "mysite"} << QString();
         QTest::newRow("reserved, trailing blanks") << QStringList{"*nEw  ", "Fresh"} << QStringList{prompt, reserved, prompt}
-                                                   << QStringList{"", "*nEw  "} << QStringLiteral("Fresh");
+                                                   << QStringList{"", "*nEw"} << QStringLiteral("Fresh");
+        // Names are kept without trailing blanks, so that no two sites look the same.
+        QTest::newRow("in use but for trailing blanks")
+            << QStringList{"MySite  ", ""} << QStringList{prompt, inUse, prompt} << QStringList{"", "MySite"} << QString();
+        QTest::newRow("trailing blanks dropped") << QStringList{"Fresh   "} << QStringList{prompt} << QStringList{""}
+                                                 << QStringLiteral("Fresh");
+        QTest::newRow("blanks alone are no name") << QStringList{"   "} << QStringList{prompt} << QStringList{""} << QString();
         QTest::newRow("quote matches itself") << QStringList{"My\"Site"} << QStringList{prompt} << QStringList{""}
                                               << QStringLiteral("My\"Site");
         QTest::newRow("60 characters kept as 50") << QStringList{QString(60, 'x')} << QStringList{prompt} << QStringList{""}
@@ -295,8 +301,9 @@ private slots:
         open("Shown");
 
         QCOMPARE(w->windowTitle(), QStringLiteral("Site Properties  [Shown]"));
-        QCOMPARE(box("txtMailPort")->text(), QStringLiteral("0"));
-        QCOMPARE(box("txtHTTPPort")->text(), QStringLiteral("0"));
+        // Unset ports show the ports the mail run and the link test use for them.
+        QCOMPARE(box("txtMailPort")->text(), QStringLiteral("25"));
+        QCOMPARE(box("txtHTTPPort")->text(), QStringLiteral("80"));
         QCOMPARE(child<QPlainTextEdit>("txtSiteDescription")->toPlainText(), QStringLiteral("one\ntwo"));
         QCOMPARE(list(2)->currentText(), QStringLiteral("DEFAULT"));
         QCOMPARE(list(3)->currentIndex(), 0);
@@ -306,13 +313,14 @@ private slots:
         QVERIFY(!applyEnabled());
         QVERIFY(!w->newRecord());
 
-        // Saving from there stores 0 for the ports and the text with CR LF.
+        // Saving from there stores those ports, never 0, and the text with CR LF.
         box("txtSiteName")->setText("Renamed title");
         QVERIFY(applyEnabled());
         click(4);
         QVERIFY(!gone());
         QVERIFY(!applyEnabled());
-        QCOMPARE(siteValue("Shown", "MailPort").toInt(), 0);
+        QCOMPARE(siteValue("Shown", "MailPort").toInt(), 25);
+        QCOMPARE(siteValue("Shown", "HTTPPort").toInt(), 80);
         QCOMPARE(siteValue("Shown", "SiteDescription").toString(), QStringLiteral("one\r\ntwo"));
         QCOMPARE(siteValue("Shown", "SiteName").toString(), QStringLiteral("Renamed title"));
         QVERIFY(gSiteTestMyLink && gSiteTestMyImage && !gSiteTestRecipLink);
@@ -378,6 +386,63 @@ private slots:
         QVERIFY(w->dirty() && applyEnabled());
         QCOMPARE(siteValue("V", "SiteName").toString(), QStringLiteral("Title of V"));
         QVERIFY(siteValue("V", "TestForMyLinkAtRecipSite").toBool());
+    }
+
+    void ports_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("stored");   // 0: refused with the port message
+        for (const char* b : {"txtMailPort", "txtHTTPPort"}) {
+            const QString name = QString::fromLatin1(b);
+            for (const char* bad : {"0", "-5", "2.5", "abc", "70000", "32768", " 25", "+25"})
+                QTest::addRow("%s %s", b, bad) << name << QString::fromLatin1(bad) << 0;
+            QTest::addRow("%s 1", b) << name << "1" << 1;
+            QTest::addRow("%s 32767", b) << name << "32767" << 32767;
+        }
+    }
+    void ports()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        QFETCH(int, stored);
+        addFullSite("V");
+        gDB->Execute("UPDATE tblSites SET MailPort = 25, HTTPPort = 80 WHERE SiteID = \"V\"");
+        open("V");
+        child<QLineEdit>(box)->setText(text);
+        MsgBoxScript::answer(vbOK);
+        ErrorWindowCloser closer;
+        click(4);
+        QCOMPARE(closer.seen, 0);
+        const int before = box == QLatin1String("txtMailPort") ? 25 : 80;
+        if (stored) {
+            QCOMPARE(MsgBoxScript::count(), 0);
+            QCOMPARE(siteValue("V", box.mid(3)).toInt(), stored);
+            return;
+        }
+        const QString which = box == QLatin1String("txtMailPort") ? QStringLiteral("SMTP") : QStringLiteral("HTTP");
+        QCOMPARE(prompts(), QStringList{"The " + which + " Port must be a whole number from 1 to 32767."});
+        QCOMPARE(MsgBoxScript::last().buttons, int(vbExclamation));
+        QVERIFY(w->dirty() && applyEnabled());
+        QCOMPARE(siteValue("V", box.mid(3)).toInt(), before);
+    }
+
+    // Two templates of the same name in different types: each list selects by MessageID, so a
+    // save never swaps one assignment for the other's namesake.
+    void templatesOfTheSameName()
+    {
+        addFullSite("T");
+        const qint32 first = addTemplate(1, "Twin");
+        const qint32 second = addTemplate(2, "Twin");
+        gDB->Execute(QStringLiteral("UPDATE tblSites SET EMessage1 = %1, EMessage2 = %1 WHERE SiteID = \"T\"").arg(second));
+        open("T");
+        QVERIFY(list(1)->findData(first) > 0);   // list 1 holds the namesake of type 1
+        QCOMPARE(list(1)->currentIndex(), 0);    // but not the assigned template of type 2
+        QCOMPARE(list(2)->currentData().toInt(), second);
+        box("txtSiteName")->setText("Changed");
+        click(4);
+        QCOMPARE(siteValue("T", "EMessage1").toInt(), second);
+        QCOMPARE(siteValue("T", "EMessage2").toInt(), second);
     }
 
     void emptyLinkPageQuestion_data()
@@ -468,7 +533,9 @@ private slots:
         box("txtSiteName")->setText("Port site");
         box("txtHomePage")->setText("http://port.example.com/");
         box("txtLinkPage")->setText("http://port.example.com/l.html");
-        box("txtMailPort")->setText("twenty-five");   // passes validation, refused by the number field
+        // The database itself refuses the new row.
+        rawExec(gDB->Name(), "CREATE TRIGGER injected_failure BEFORE INSERT ON tblSites "
+                             "BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
         {
             ErrorWindowCloser closer;
             click(4);
@@ -478,6 +545,7 @@ private slots:
         QVERIFY(w->newRecord() && w->dirty() && applyEnabled());
         QVERIFY(!gSiteTestMyLink);
         QCOMPARE(gCurrentSite, QStringLiteral("*New"));
+        rawExec(gDB->Name(), "DROP TRIGGER injected_failure");
         box("txtMailPort")->setText("25");
         click(4);
         QCOMPARE(siteCount(), 1L);
@@ -682,7 +750,7 @@ private slots:
         box("txtLinkPage")->clear();
         MsgBoxScript::answer(vbOK);
         QTest::mouseClick(child<QPushButton>("PreviewURL_1"), Qt::LeftButton);
-        QCOMPARE(prompts(), QStringList{"Could not find associated Browser"});
+        QCOMPARE(prompts(), QStringList{"There is no address to open."});
     }
 
     void multiLineBoxesKeepTheFieldWidth()

@@ -1,6 +1,8 @@
 #include "platform/controls/HttpControl.h"
 
+#include "platform/controls/PageLinks.h"
 #include "platform/controls/SocketErrorMapping.h"
+#include "platform/controls/StopRequest.h"
 #include "platform/controls/YieldUntil.h"
 
 #include <QFile>
@@ -9,8 +11,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <curl/curl.h>
-#include <gumbo.h>
 #include <mutex>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -34,6 +37,56 @@ QString withScheme(const QString& url)
     const QString u = url.trimmed();
     return u.contains(QLatin1String("://")) ? u : QStringLiteral("http://") + u;
 }
+
+// Makes a page's targets absolute exactly as QUrl::resolved does, but for the plain relative
+// paths that make up most pages ("page.html", "/img/logo.gif") without QUrl's cost per entry.
+class Resolver
+{
+public:
+    explicit Resolver(const QString& base) : m_base(base)
+    {
+        m_on = m_base.isValid() && !base.isEmpty();
+        if (!m_on) return;
+        const QString inFolder = m_base.resolved(QUrl(QStringLiteral("x"))).toString();
+        const QString atRoot = m_base.resolved(QUrl(QStringLiteral("/x"))).toString();
+        m_short = inFolder.endsWith(QLatin1String("/x")) && atRoot.endsWith(QLatin1String("/x"));
+        m_folder = inFolder.chopped(1);
+        m_root = atRoot.chopped(1);
+    }
+
+    QString operator()(const QString& v) const
+    {
+        if (!m_on) return v;
+        if (m_short && plain(v)) return v.startsWith(QLatin1Char('/')) ? m_root + v.mid(1) : m_folder + v;
+        return m_base.resolved(QUrl(v)).toString();
+    }
+
+private:
+    // Letters, digits, "-", "_", ".", "~" and "/" only, no "." or ".." segment, not "//host".
+    static bool plain(const QString& v)
+    {
+        if (v.isEmpty() || v.startsWith(QLatin1String("//"))) return false;
+        qsizetype segmentStart = 0;
+        for (qsizetype k = 0; k <= v.size(); ++k) {
+            const char16_t c = k < v.size() ? v.at(k).unicode() : u'/';
+            if (c == u'/') {
+                const QStringView segment = QStringView(v).mid(segmentStart, k - segmentStart);
+                if (segment == u"." || segment == u"..") return false;
+                segmentStart = k + 1;
+            } else if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-'
+                         || c == u'_' || c == u'.' || c == u'~')) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    QUrl m_base;
+    bool m_on = false;
+    bool m_short = false;
+    QString m_folder;   // the base's folder, ending in "/"
+    QString m_root;     // scheme and host with "/"
+};
 
 bool headerNamed(const QByteArray& line, const char* name)
 {
@@ -87,6 +140,9 @@ struct HttpControl::Transfer
     std::condition_variable cv;
     Gate gate = Gate::Waiting;
     std::atomic<bool> abort{false};
+    // The socket in use, so that an abort can wake curl at once instead of at its next progress call.
+    std::mutex socketMutex;
+    curl_socket_t socket = CURL_SOCKET_BAD;
 
     // Worker-only state.
     CURL* easy = nullptr;
@@ -96,9 +152,36 @@ struct HttpControl::Transfer
     long blockStatus = 0;
     bool blockHasLocation = false;
     qint64 written = 0;
+    QByteArray page;   // what was written, parsed from memory once the transfer ends
     curl_off_t lastReceived = -1;
     Clock::time_point lastActivity;
     Outcome result;
+
+    // Ends the transfer as soon as possible, whatever it waits for (connect, reply or body).
+    void cut()
+    {
+        abort = true;
+        open(Gate::Abort);
+        std::lock_guard lock(socketMutex);
+        if (socket != CURL_SOCKET_BAD) ::shutdown(socket, SHUT_RDWR);
+    }
+
+    static curl_socket_t onOpenSocket(void* ud, curlsocktype, curl_sockaddr* a)
+    {
+        auto* t = static_cast<Transfer*>(ud);
+        std::lock_guard lock(t->socketMutex);
+        if (t->abort) return CURL_SOCKET_BAD;
+        t->socket = ::socket(a->family, a->socktype | SOCK_CLOEXEC, a->protocol);
+        return t->socket;
+    }
+
+    static int onCloseSocket(void* ud, curl_socket_t s)
+    {
+        auto* t = static_cast<Transfer*>(ud);
+        std::lock_guard lock(t->socketMutex);
+        if (t->socket == s) t->socket = CURL_SOCKET_BAD;
+        return ::close(s);
+    }
 
     void open(Gate g)
     {
@@ -178,6 +261,7 @@ struct HttpControl::Transfer
             return 0;
         }
         t->written += qint64(take);
+        if (t->parse) t->page.append(data, qsizetype(take));
         if (take < len) {
             t->result.truncated = true;
             return 0;
@@ -243,6 +327,10 @@ struct HttpControl::Transfer
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Transfer::onOpenSocket);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &Transfer::onCloseSocket);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
 
         result.code = curl_easy_perform(easy);
         curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &result.osErrno);
@@ -257,11 +345,10 @@ struct HttpControl::Transfer
         out = nullptr;
 
         if (result.fetched() && parse) {
-            QFile f(localFile);
-            if (f.open(QIODevice::ReadOnly))
-                ParseLinks(f.read(MaxPageBytes), expand ? result.effectiveUrl : QString(), result.anchors,
-                           result.images);
+            ParseLinks(page, expand ? result.effectiveUrl : QString(), result.anchors, result.images, &abort);
+            result.aborted = abort;   // a stop during the parse
         }
+        page = QByteArray();
         auto outcome = std::make_shared<Outcome>(std::move(result));
         HttpControl* o = owner;
         Transfer* self = this;
@@ -276,10 +363,7 @@ HttpControl::HttpControl(QObject* parent) : QObject(parent)
 
 HttpControl::~HttpControl()
 {
-    if (m_transfer) {
-        m_transfer->abort = true;
-        m_transfer->open(Transfer::Gate::Abort);
-    }
+    if (m_transfer) m_transfer->cut();
     if (m_worker.joinable()) m_worker.join();
 }
 
@@ -294,7 +378,8 @@ qint16 HttpControl::Connect()
     if (m_transfer) {
         // The previous page's close notifications come first.
         Close();
-        if (!YieldUntil([this] { return !m_transfer; }, kCallSafetyLimit)) endTransfer();
+        if (!YieldUntil([this] { return !m_transfer || StopRequested(); }, kCallSafetyLimit) || m_transfer)
+            endTransfer();
     }
     auto t = std::make_shared<Transfer>();
     t->owner = this;
@@ -324,9 +409,16 @@ qint16 HttpControl::Connect()
     m_headersIn = false;
     m_deferred.reset();
     m_worker = std::thread([t] { t->run(); });
-    if (!YieldUntil([this] { return m_phase != Phase::Connecting; }, kCallSafetyLimit)) {
+    if (!YieldUntil([this] { return m_phase != Phase::Connecting || StopRequested(); }, kCallSafetyLimit)) {
         Close();
         emit Error(SocketErr::TimedOut);
+        return 0;
+    }
+    if (m_phase == Phase::Connecting) {
+        // Stopped: given up without an error. What is left of the transfer ends with the usual
+        // close notifications, never with a late ServerActive.
+        Close();
+        m_phase = Phase::Requested;
         return 0;
     }
     return m_phase == Phase::Idle ? 0 : 1;
@@ -341,9 +433,13 @@ void HttpControl::Request()
     m_phase = Phase::Requested;
     m_transfer->open(Transfer::Gate::Go);
     m_inRequest = true;
-    const bool answered = YieldUntil([this] { return m_headersIn || m_deferred || !m_transfer; }, kCallSafetyLimit);
+    const bool answered =
+        YieldUntil([this] { return m_headersIn || m_deferred || !m_transfer || StopRequested(); }, kCallSafetyLimit);
     m_inRequest = false;
-    if (!answered) {
+    if (answered && !m_headersIn && !m_deferred && m_transfer) {
+        // Stopped before the server answered: the transfer is given up; the close follows as usual.
+        Close();
+    } else if (!answered) {
         Close();
         emit Error(SocketErr::TimedOut);
     }
@@ -353,9 +449,7 @@ void HttpControl::Request()
 
 void HttpControl::Close()
 {
-    if (!m_transfer) return;
-    m_transfer->abort = true;
-    m_transfer->open(Transfer::Gate::Abort);
+    if (m_transfer) m_transfer->cut();
 }
 
 void HttpControl::onConnected(Transfer* t)
@@ -413,43 +507,24 @@ void HttpControl::deliverFinish()
 
 void HttpControl::endTransfer()
 {
-    if (m_transfer) {
-        m_transfer->abort = true;
-        m_transfer->open(Transfer::Gate::Abort);
-    }
+    if (m_transfer) m_transfer->cut();
     if (m_worker.joinable()) m_worker.join();
     m_transfer.reset();
 }
 
-void HttpControl::ParseLinks(const QByteArray& html, const QString& base, QStringList& anchors, QStringList& images)
+void HttpControl::ParseLinks(const QByteArray& html, const QString& base, QStringList& anchors, QStringList& images,
+                             const std::atomic<bool>* stop)
 {
     anchors.clear();
     images.clear();
-    const QUrl baseUrl(base);
-    auto add = [&](QStringList& list, const char* value) {
-        const QString v = QString::fromUtf8(value).trimmed();
-        list.append(baseUrl.isValid() && !base.isEmpty() ? baseUrl.resolved(QUrl(v)).toString() : v);
-    };
-    GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, html.constData(), size_t(html.size()));
-    std::vector<const GumboNode*> stack{out->document};
-    while (!stack.empty()) {
-        const GumboNode* node = stack.back();
-        stack.pop_back();
-        const GumboVector* children = nullptr;
-        if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
-            const GumboElement& e = node->v.element;
-            if (e.tag == GUMBO_TAG_A) {
-                if (const GumboAttribute* a = gumbo_get_attribute(&e.attributes, "href")) add(anchors, a->value);
-            } else if (e.tag == GUMBO_TAG_IMG) {
-                if (const GumboAttribute* a = gumbo_get_attribute(&e.attributes, "src")) add(images, a->value);
-            }
-            children = &e.children;
-        } else if (node->type == GUMBO_NODE_DOCUMENT) {
-            children = &node->v.document.children;
-        }
-        if (!children) continue;
-        for (unsigned i = children->length; i > 0; --i)
-            stack.push_back(static_cast<const GumboNode*>(children->data[i - 1]));
-    }
-    gumbo_destroy_output(&kGumboDefaultOptions, out);
+    const Resolver absolute(base);
+    ScanPageLinks(
+        html.constData(), std::size_t(html.size()),
+        [&](bool image, std::string&& value) {
+            QStringList& list = image ? images : anchors;
+            if (list.size() >= MaxListEntries) return;
+            const QString v = QString::fromUtf8(value.data(), qsizetype(value.size())).trimmed();
+            list.append(absolute(v));
+        },
+        stop);
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -27,6 +28,9 @@ class HttpControl : public QObject
 public:
     static constexpr qint64 MaxPageBytes = 10 * 1024 * 1024;
     static constexpr int MaxRedirects = 10;
+    // Entries kept per list: far above any real links page, low enough that a page made of
+    // nothing but links cannot take the program's memory.
+    static constexpr qsizetype MaxListEntries = 100000;
 
     explicit HttpControl(QObject* parent = nullptr);
     ~HttpControl() override;
@@ -74,9 +78,10 @@ public:
     void Close();
 
     // Link targets (<a href>) and image sources (<img src>) of an HTML text, in document order,
-    // made absolute against base when base is valid.
-    static void ParseLinks(const QByteArray& html, const QString& base, QStringList& anchors,
-                           QStringList& images);
+    // made absolute against base when base is valid, at most MaxListEntries of each. A set stop
+    // ends the reading early.
+    static void ParseLinks(const QByteArray& html, const QString& base, QStringList& anchors, QStringList& images,
+                           const std::atomic<bool>* stop = nullptr);
 
 signals:
     void ServerActive();

@@ -131,6 +131,7 @@ QList<QByteArray> hardWrap(const QByteArray& line)
 QList<QByteArray> bodyLines(const QString& text)
 {
     QString t = text;
+    t.remove(QChar(0));   // a NUL has no place in a mail message
     t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (t.endsWith(QLatin1Char('\n'))) t.chop(1);
     QList<QByteArray> lines;
@@ -141,6 +142,8 @@ QList<QByteArray> bodyLines(const QString& text)
 
 SmtpControl::SmtpControl(QObject* parent) : QObject(parent), m_socket(new QTcpSocket(this))
 {
+    // What a server sends beyond the longest reply is left in the system's buffers.
+    m_socket->setReadBufferSize(MaxReply);
     connect(m_socket, &QTcpSocket::disconnected, this, &SmtpControl::onDisconnected);
     connect(m_socket, &QTcpSocket::errorOccurred, this,
             [this](QAbstractSocket::SocketError e) { m_socketError = socketErrorFromQt(e); });
@@ -161,6 +164,7 @@ void SmtpControl::onDisconnected()
 
 qint16 SmtpControl::fail(qint16 number)
 {
+    m_failure = number;
     emit Error(number);
     Abort();   // a conversation that failed half-way cannot go on
     return 0;
@@ -178,10 +182,9 @@ qint16 SmtpControl::Connect()
     m_buffer.clear();
     m_socketError = 0;
     m_socket->connectToHost(m_server.trimmed(), quint16(m_port));   // a 16-bit setting: its bits are the port
-    const bool settled = YieldUntil(
-        [this] { return m_socket->state() == QAbstractSocket::ConnectedState || m_socketError; },
-        std::chrono::seconds(m_timeoutSeconds));
-    if (!settled) return fail(SocketErr::TimedOut);
+    if (const qint16 ended = await(
+            [this] { return m_socket->state() == QAbstractSocket::ConnectedState || m_socketError; }))
+        return fail(ended);
     if (m_socketError) return fail(m_socketError);
     m_open = true;
     const qint16 code = readReply();
@@ -196,16 +199,31 @@ bool SmtpControl::sendLine(const QByteArray& bytes)
     return true;
 }
 
+qint16 SmtpControl::await(const std::function<bool()>& done)
+{
+    bool stopped = false;
+    const bool settled = YieldUntil([&] { return done() || (stopped = m_stopCheck && m_stopCheck()); },
+                                    std::chrono::seconds(m_timeoutSeconds));
+    if (stopped) return SocketErr::Aborted;
+    return settled ? 0 : SocketErr::TimedOut;
+}
+
 qint16 SmtpControl::readReply()
 {
     int code = 0;
+    bool tooLong = false;
+    qsizetype taken = 0;   // bytes of this reply's lines already taken from the buffer
     QStringList lines;
     auto complete = [&] {
-        m_buffer += m_socket->readAll();
-        int eol;
+        // Never more is held than the longest reply allowed, however much the server sends.
+        m_buffer += m_socket->read(std::max<qint64>(0, MaxReply + 1 - taken - m_buffer.size()));
+        qsizetype eol;
         while ((eol = m_buffer.indexOf("\r\n")) >= 0 || (eol = m_buffer.indexOf('\n')) >= 0) {
+            if (eol > MaxReplyLine) break;
             const QByteArray line = m_buffer.left(eol);
-            m_buffer.remove(0, eol + (m_buffer.at(eol) == '\r' ? 2 : 1));
+            const qsizetype end = eol + (m_buffer.at(eol) == '\r' ? 2 : 1);
+            m_buffer.remove(0, end);
+            taken += end;
             lines << QString::fromUtf8(line);
             // The last line of a reply has a blank (or nothing) after its code.
             if (line.size() < 4 || line.at(3) != '-') {
@@ -213,9 +231,16 @@ qint16 SmtpControl::readReply()
                 return true;
             }
         }
+        // A line without its end, or a reply that goes on and on.
+        const qsizetype open = eol >= 0 ? eol : m_buffer.size();
+        if (open > MaxReplyLine || taken + m_buffer.size() > MaxReply) {
+            tooLong = true;
+            return true;
+        }
         return m_socketError != 0 || !m_open;
     };
-    if (!YieldUntil(complete, std::chrono::seconds(m_timeoutSeconds))) return fail(SocketErr::TimedOut);
+    if (const qint16 ended = await(complete)) return fail(ended);
+    if (tooLong) return fail(SocketErr::MessageTooLong);
     if (code <= 0) return fail(m_socketError ? m_socketError : SocketErr::Reset);
     emit PacketReceived(lines.join(QLatin1String("\r\n")));
     return qint16(code);
@@ -272,8 +297,9 @@ qint16 SmtpControl::Data()
 
 qint16 SmtpControl::Quit()
 {
+    m_failure = 0;
     const qint16 r = step("QUIT", 2);
-    if (m_socketError && r == 0) return m_socketError;
+    if (r == 0 && m_failure) return m_failure;   // dropped or silent: not acknowledged
     m_socket->disconnectFromHost();
     return r;
 }
@@ -317,18 +343,31 @@ QByteArray SmtpControl::ComposeMessage() const
         mailerHeaders << name.toLatin1() + ": " + headerValue(oneLine(m.captured(2)), int(name.size()));
     }
 
-    const QList<QByteArray> lines = bodyLines(m_text);
-    bool plain = true;
-    for (const QByteArray& l : lines) plain = plain && isAscii(l) && l.size() <= kMaxLine;
-    QList<QByteArray> body;
-    if (!plain && !declaresMime) {
+    QByteArray body;
+    if (!declaresMime && !IsPlainText(m_text)) {
         headers << "MIME-Version: 1.0" << "Content-Type: text/plain; charset=UTF-8"
                 << "Content-Transfer-Encoding: quoted-printable";
-        for (const QByteArray& l : lines) body << quotedPrintableLine(l);
+        body = QuotedPrintable(m_text);
     } else {
         // The caller's own MIME parts go as given, only cut where a line is too long to send.
-        for (const QByteArray& l : lines) body << hardWrap(l);
+        QList<QByteArray> pieces;
+        for (const QByteArray& l : bodyLines(m_text)) pieces << hardWrap(l);
+        body = pieces.join("\r\n") + "\r\n";
     }
     headers << mailerHeaders;
-    return headers.join("\r\n") + "\r\n\r\n" + body.join("\r\n") + "\r\n";
+    return headers.join("\r\n") + "\r\n\r\n" + body;
+}
+
+bool SmtpControl::IsPlainText(const QString& body)
+{
+    for (const QByteArray& l : bodyLines(body))
+        if (!isAscii(l) || l.size() > kMaxLine) return false;
+    return true;
+}
+
+QByteArray SmtpControl::QuotedPrintable(const QString& body)
+{
+    QByteArray out;
+    for (const QByteArray& l : bodyLines(body)) out += quotedPrintableLine(l) + "\r\n";
+    return out;
 }

@@ -3,6 +3,7 @@
 // server's reply and has delivered PacketReceived and any Error before it returns.
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class QTcpSocket;
 
@@ -45,6 +46,14 @@ public:
     // Seconds to wait for the server's reply to each call.
     int ReplyTimeout() const { return m_timeoutSeconds; }
     void setReplyTimeout(int seconds) { m_timeoutSeconds = seconds; }
+    // Asked throughout every wait: once it answers true the call gives up at once, drops the
+    // connection and reports Aborted, whatever the server does.
+    void setStopCheck(std::function<bool()> check) { m_stopCheck = std::move(check); }
+
+    // The longest reply line, and the longest whole reply, taken from a server; a server that
+    // sends more is faulty: the call drops the connection and reports MessageTooLong.
+    static constexpr int MaxReplyLine = 2048;
+    static constexpr int MaxReply = 64 * 1024;
 
     // Opens the connection and reads the greeting: 0 (after Error) when that failed.
     qint16 Connect();
@@ -63,6 +72,12 @@ public:
     // every line ended by CR LF.
     QByteArray ComposeMessage() const;
 
+    // Whether a body goes out as it is (ASCII, every line short enough to send); any other body
+    // needs a charset and a transfer encoding. NUL characters never go out and do not count.
+    static bool IsPlainText(const QString& body);
+    // A body as UTF-8 quoted-printable lines, each ended by CR LF, without its NUL characters.
+    static QByteArray QuotedPrintable(const QString& body);
+
 signals:
     void Error(qint16 number);
     void PacketReceived(const QString& reply);
@@ -71,6 +86,7 @@ signals:
 private:
     qint16 step(const QByteArray& command, int acceptedClass);
     qint16 envelopeStep(const QString& mailbox, const QByteArray& command, const QString& role);
+    qint16 await(const std::function<bool()>& done);
     qint16 readReply();
     qint16 refuse(const QString& reply);
     qint16 fail(qint16 number);
@@ -81,7 +97,9 @@ private:
     QByteArray m_buffer;
     bool m_open = false;
     qint16 m_socketError = 0;
+    qint16 m_failure = 0;   // the last error this control reported
     QString m_sender, m_domain, m_server, m_mailer, m_text, m_recipient, m_subject;
     qint16 m_port = 25;
     int m_timeoutSeconds = 60;
+    std::function<bool()> m_stopCheck;
 };

@@ -5,16 +5,24 @@
 #include "platform/ui/MsgBox.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
 
 namespace {
 
@@ -61,16 +69,146 @@ QWidget* dialogParent()
     return QApplication::activeWindow();
 }
 
+// File dialogs open wide enough to show the size, type and date of the files.
+void sizeFileDialog(QFileDialog& dlg)
+{
+    dlg.resize(qMax(dlg.sizeHint().width(), 760), qMax(dlg.sizeHint().height(), 440));
+}
+
+// Print set-up when the printer writes PDF files: the file, the paper and the orientation.
+class PdfSetupDialog : public QDialog
+{
+public:
+    PdfSetupDialog(QPrinter* printer, QWidget* parent)
+        : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                              | Qt::CustomizeWindowHint),
+          m_printer(printer)
+    {
+        setWindowTitle(QObject::tr("Print Setup"));
+        auto* grid = new QGridLayout(this);
+        auto* fileLabel = new QLabel(QObject::tr("&Save the printout as:"), this);
+        m_file = new QLineEdit(QDir::toNativeSeparators(printer->outputFileName()), this);
+        m_file->setObjectName(QStringLiteral("txtPrintFile"));
+        m_file->setMinimumWidth(320);
+        fileLabel->setBuddy(m_file);
+        auto* browse = new QPushButton(QObject::tr("&Browse..."), this);
+        browse->setObjectName(QStringLiteral("cmdBrowse"));
+        browse->setAutoDefault(false);
+        QObject::connect(browse, &QPushButton::clicked, this, [this] { chooseFile(); });
+        grid->addWidget(fileLabel, 0, 0, 1, 2);
+        grid->addWidget(m_file, 1, 0);
+        grid->addWidget(browse, 1, 1);
+
+        auto* paperLabel = new QLabel(QObject::tr("&Paper:"), this);
+        m_paper = new QComboBox(this);
+        m_paper->setObjectName(QStringLiteral("cboPaper"));
+        paperLabel->setBuddy(m_paper);
+        for (QPageSize::PageSizeId id : {QPageSize::A4, QPageSize::Letter, QPageSize::Legal, QPageSize::A3,
+                                         QPageSize::A5, QPageSize::B5, QPageSize::Executive}) {
+            m_paper->addItem(QPageSize::name(id), int(id));
+        }
+        const int current = m_paper->findData(int(printer->pageLayout().pageSize().id()));
+        m_paper->setCurrentIndex(qMax(0, current));
+        grid->addWidget(paperLabel, 2, 0, 1, 2);
+        grid->addWidget(m_paper, 3, 0);
+
+        auto* orientation = new QGroupBox(QObject::tr("Orientation"), this);
+        auto* row = new QHBoxLayout(orientation);
+        m_portrait = new QRadioButton(QObject::tr("P&ortrait"), orientation);
+        m_portrait->setObjectName(QStringLiteral("optPortrait"));
+        m_landscape = new QRadioButton(QObject::tr("&Landscape"), orientation);
+        m_landscape->setObjectName(QStringLiteral("optLandscape"));
+        row->addWidget(m_portrait);
+        row->addWidget(m_landscape);
+        (printer->pageLayout().orientation() == QPageLayout::Landscape ? m_landscape : m_portrait)->setChecked(true);
+        grid->addWidget(orientation, 4, 0, 1, 2);
+
+        auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        box->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("cmdOK"));
+        box->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cmdCancel"));
+        QObject::connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        QObject::connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        grid->addWidget(box, 5, 0, 1, 2);
+        setFixedSize(sizeHint());
+    }
+
+    void accept() override
+    {
+        QString file = QDir::fromNativeSeparators(m_file->text().trimmed());
+        if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
+            file += QStringLiteral(".pdf");
+        const QFileInfo fi(file);
+        const QFileInfo folder(fi.absolutePath());
+        if (file.isEmpty() || fi.isDir() || !folder.isDir() || !folder.isWritable() || (fi.exists() && !fi.isWritable())) {
+            MsgBox(QObject::tr("Choose a file for the printout in a folder that exists and that you may write to."),
+                   vbExclamation, windowTitle());
+            m_file->setFocus();
+            return;
+        }
+        m_printer->setOutputFileName(fi.absoluteFilePath());
+        m_printer->setPageSize(QPageSize(QPageSize::PageSizeId(m_paper->currentData().toInt())));
+        m_printer->setPageOrientation(m_landscape->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait);
+        QDialog::accept();
+    }
+
+private:
+    void chooseFile()
+    {
+        QFileDialog dlg(this, QObject::tr("Save the Printout As"));
+        dlg.setObjectName(QStringLiteral("CommonDialogFile"));
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setNameFilter(QObject::tr("PDF File (*.pdf)"));
+        dlg.setDefaultSuffix(QStringLiteral("pdf"));
+        const QFileInfo current(QDir::fromNativeSeparators(m_file->text().trimmed()));
+        dlg.setDirectory(current.absolutePath());
+        dlg.selectFile(current.fileName());
+        sizeFileDialog(dlg);
+        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+            m_file->setText(QDir::toNativeSeparators(dlg.selectedFiles().first()));
+    }
+
+    QPrinter* m_printer;
+    QLineEdit* m_file;
+    QComboBox* m_paper;
+    QRadioButton* m_portrait;
+    QRadioButton* m_landscape;
+};
+
+// Where a printout goes when there is no printer to send it to.
+QString defaultPrintFile()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return folder + QStringLiteral("/Printout.pdf");
+}
+
 }
 
 QPrinter* SharedPrinter()
 {
     static QPrinter* printer = [] {
         auto* p = new QPrinter(QPrinter::HighResolution);
+        // Without a printer on the system the printer writes a PDF file.
+        if (p->outputFormat() == QPrinter::PdfFormat && p->outputFileName().isEmpty())
+            p->setOutputFileName(defaultPrintFile());
         qAddPostRoutine([] { delete SharedPrinter(); });
         return p;
     }();
     return printer;
+}
+
+bool PrintsToFile()
+{
+    return SharedPrinter()->outputFormat() == QPrinter::PdfFormat && !SharedPrinter()->outputFileName().isEmpty();
+}
+
+void ReportPrintFile(const QString& title)
+{
+    if (PrintsToFile())
+        MsgBox(QObject::tr("The printout was saved in %1.").arg(QDir::toNativeSeparators(SharedPrinter()->outputFileName())),
+               vbInformation, title);
 }
 
 CommonDialog::CommonDialog(QObject* parent) : QObject(parent) {}
@@ -145,6 +283,7 @@ void CommonDialog::showFileDialog(bool save)
             dlg.selectFile(m_fileName);
     }
 
+    sizeFileDialog(dlg);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {
         m_fileName.clear();
         cancelled();
@@ -170,21 +309,24 @@ void CommonDialog::ShowPrinter()
     printer->setCopyCount(qMax(1, m_copies));
     printer->setPageOrientation(m_orientation == cdlLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 
-    auto run = [this](QDialog& dlg, const char* name) {
+    // The printer dialogs keep their own titles: DialogTitle belongs to the file dialogs.
+    auto run = [this](QDialog& dlg, const char* name, const QString& title) {
         dlg.setObjectName(QLatin1String(name));
-        if (!m_dialogTitle.isEmpty())
-            dlg.setWindowTitle(m_dialogTitle);
+        dlg.setWindowTitle(title);
         if (m_flags & cdlPDHelpButton)
             addHelpButton(&dlg);
         return dlg.exec();
     };
     int result;
-    if (m_flags & cdlPDPrintSetup) {
+    if ((m_flags & cdlPDPrintSetup) && printer->outputFormat() == QPrinter::PdfFormat) {
+        PdfSetupDialog dlg(printer, dialogParent());
+        result = run(dlg, "CommonDialogPrintSetup", tr("Print Setup"));
+    } else if (m_flags & cdlPDPrintSetup) {
         QPageSetupDialog dlg(printer, dialogParent());
-        result = run(dlg, "CommonDialogPrintSetup");
+        result = run(dlg, "CommonDialogPrintSetup", tr("Print Setup"));
     } else {
         QPrintDialog dlg(printer, dialogParent());
-        result = run(dlg, "CommonDialogPrint");
+        result = run(dlg, "CommonDialogPrint", tr("Print"));
     }
     if (result != QDialog::Accepted) {
         cancelled();

@@ -8,8 +8,13 @@
 class QPrinter;
 class QWidget;
 
-// The one printer the program prints to; the printer dialogs set it up.
+// The one printer the program prints to; the printer dialogs set it up. On a system without a
+// printer it writes a PDF file, which Print Setup chooses.
 QPrinter* SharedPrinter();
+// True when the shared printer writes a file rather than a printer.
+bool PrintsToFile();
+// After a document has been printed: tells the user which file holds it, when printing to a file.
+void ReportPrintFile(const QString& title = QString());
 
 class CommonDialog : public QObject
 {

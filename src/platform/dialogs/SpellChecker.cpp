@@ -35,7 +35,8 @@ bool isWordChar(QChar c)
 }
 
 // The next word to check at or after `from`: letters with inner apostrophes. Tokens with
-// digits or underscores, and web or mail addresses, are not words to check.
+// digits or underscores, web or mail addresses and field tags (<<RecipWebmaster>>, which
+// the mail merge replaces) are not words to check.
 bool nextWord(const QString& text, int from, int& start, int& length)
 {
     int i = from;
@@ -57,6 +58,8 @@ bool nextWord(const QString& text, int from, int& start, int& length)
         for (int k = s; k < e && plain; ++k)
             plain = text[k].isLetter() || isApostrophe(text[k]);
         if (!plain)
+            continue;
+        if (text.mid(s - 2, 2) == QLatin1String("<<") && text.mid(e, 2) == QLatin1String(">>"))
             continue;
         int cs = s, ce = e;
         while (cs > 0 && !text[cs - 1].isSpace())

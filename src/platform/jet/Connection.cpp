@@ -460,6 +460,15 @@ qint64 Connection::lastInsertRowid() const
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
+std::pair<qint64, qint64> Connection::dataVersion()
+{
+    check();
+    Trusted t(*this);
+    Statement s(*this, QStringLiteral("PRAGMA data_version"), SqlContext::Internal);
+    s.step();
+    return {sqlite3_total_changes64(m_db), s.columnInt64(0)};
+}
+
 void Connection::fail(int rc, SqlContext ctx) const
 {
     const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
@@ -511,6 +520,10 @@ void Connection::fail(int rc, SqlContext ctx) const
             throw jetError(JetErr::ValueCountMismatch, QString(), kSource);
         if (msg.startsWith(QLatin1String("not authorized")))
             throw jetError(JetErr::NoPermission, msg, kSource);
+        // SQLite's own limits on a statement's nesting.
+        if (msg.contains(QLatin1String("stack overflow")) || msg.startsWith(QLatin1String("Expression tree is too large"))
+            || msg.startsWith(QLatin1String("too many")))
+            throw jetError(JetErr::QueryTooComplex, QString(), kSource);
         break;
     default:
         break;
@@ -561,9 +574,11 @@ std::shared_ptr<const TableInfo> Connection::table(const QString& name)
         Statement v(*this, QStringLiteral("PRAGMA schema_version"), SqlContext::Internal);
         v.step();
         const qint64 version = v.columnInt64(0);
-        if (version != m_schemaVersion) {
+        const qint64 data = dataVersion().second;
+        if (version != m_schemaVersion || data != m_tablesDataVersion) {
             m_tables.clear();
             m_schemaVersion = version;
+            m_tablesDataVersion = data;
         }
     }
     const QString key = name.toLower();

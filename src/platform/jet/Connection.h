@@ -73,6 +73,9 @@ public:
     void execute(const QString& sql, const QVector<QVariant>& params = {}, SqlContext ctx = SqlContext::Query);
     int changes() const;
     qint64 lastInsertRowid() const;
+    // Changes whenever a row of the file may have changed since it was last taken: a write of
+    // this connection or a commit of any other. What was read under an equal value is current.
+    std::pair<qint64, qint64> dataVersion();
 
     // The error for a failed SQLite call, numbered as the engine numbered it.
     [[noreturn]] void fail(int rc, SqlContext ctx = SqlContext::Query) const;
@@ -114,6 +117,7 @@ private:
     int m_trusted = 0;
     QHash<QString, sqlite3_stmt*> m_cache;
     qint64 m_schemaVersion = -1;
+    qint64 m_tablesDataVersion = -1;   // other connections' commits may change MSysFields
     QHash<QString, std::shared_ptr<const TableInfo>> m_tables;
 };
 

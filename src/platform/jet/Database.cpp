@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 namespace {
 
 const QString kSource = QStringLiteral("DAO.Database");
@@ -82,6 +84,26 @@ void Database::Execute(const QString& jetSql)
         throw jetError(JetErr::TooFewParameters, QString::number(t.params.size()), kSource);
     m_conn->execute(t.sql);
     m_recordsAffected = m_conn->changes();
+}
+
+void Database::BeginTrans()
+{
+    check();
+    m_conn->execute(QStringLiteral("BEGIN"), {}, SqlContext::Internal);
+}
+
+void Database::CommitTrans()
+{
+    check();
+    m_conn->execute(QStringLiteral("COMMIT"), {}, SqlContext::Internal);
+}
+
+void Database::Rollback()
+{
+    check();
+    // The file may have ended the transaction itself after a failure.
+    if (!sqlite3_get_autocommit(m_conn->handle()))
+        m_conn->execute(QStringLiteral("ROLLBACK"), {}, SqlContext::Internal);
 }
 
 long Database::RecordsAffected() const

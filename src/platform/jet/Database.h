@@ -33,6 +33,12 @@ public:
     void Execute(const QString& jetSql);
     long RecordsAffected() const;
 
+    // Writes made between BeginTrans and CommitTrans are stored together; Rollback undoes them
+    // all (and does nothing when no transaction is open). Transactions do not nest.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+
     std::vector<TableDefPtr> TableDefs();
     TableDefPtr TableDefs(const QString& name);       // without regard to case; 3265 when none
     std::vector<QueryDefPtr> QueryDefs();

@@ -64,6 +64,7 @@ QString jetErrorText(qint32 number, const QString& arg)
         {JetErr::ValueCountMismatch,
          QStringLiteral("Number of query values and destination fields are not the same.")},
         {JetErr::NumericOverflow, QStringLiteral("Numeric field overflow.")},
+        {JetErr::QueryTooComplex, QStringLiteral("Query is too complex.")},
         {JetErr::ObjectInvalid, QStringLiteral("Object invalid or no longer set.")},
         {JetErr::ConversionError, QStringLiteral("Data type conversion error.")},
         {JetErr::SharedPasswordChange, QStringLiteral("Cannot change password on a shared open database.")},

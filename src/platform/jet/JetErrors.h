@@ -46,6 +46,7 @@ constexpr qint32 ZeroLengthField = 3315;
 constexpr qint32 UnrecognizedFormat = 3343;
 constexpr qint32 ValueCountMismatch = 3346;
 constexpr qint32 NumericOverflow = 3349;
+constexpr qint32 QueryTooComplex = 3360;
 constexpr qint32 ObjectInvalid = 3420;
 constexpr qint32 ConversionError = 3421;
 constexpr qint32 SharedPasswordChange = 3621;

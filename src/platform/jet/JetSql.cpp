@@ -21,6 +21,18 @@ struct Token
 class SyntaxError
 {
 };
+// Nesting deeper than this is refused before it can exhaust the stack of the recursive parser and
+// of the translation that walks the tree (which SQLite's own depth limit would refuse anyway).
+constexpr int kMaxNesting = 128;
+struct TooComplex
+{
+};
+inline int deeper(int depth)
+{
+    if (depth > kMaxNesting)
+        throw TooComplex();
+    return depth;
+}
 
 QVector<Token> tokenize(const QString& s)
 {
@@ -154,6 +166,7 @@ struct Node
     bool flag = false;   // Bool: the value; Name: written in brackets
     std::vector<std::unique_ptr<Node>> kids;
     std::shared_ptr<SelectStmt> select;
+    int depth = 1;       // of the tree below and including this node
 };
 using NodeP = std::unique_ptr<Node>;
 
@@ -173,6 +186,7 @@ struct TableRef
     QString joinType;                // "INNER", "LEFT", "RIGHT"
     std::unique_ptr<TableRef> left, right;
     NodeP on;
+    int depth = 1;
 };
 using TableRefP = std::unique_ptr<TableRef>;
 
@@ -192,6 +206,7 @@ struct SelectStmt
     std::vector<NodeP> groupBy;
     NodeP having;
     std::vector<OrderTerm> orderBy;
+    int depth = 1;
 };
 
 struct Assignment
@@ -408,6 +423,7 @@ private:
 
     std::shared_ptr<SelectStmt> select()
     {
+        const Nest nest(*this);
         expectKw("SELECT");
         auto s = std::make_shared<SelectStmt>();
         if (acceptKw("DISTINCT"))
@@ -446,6 +462,19 @@ private:
                 s->orderBy.push_back(orderTerm());
             while (acceptOp(","));
         }
+        int d = 0;
+        const auto at = [&d](const NodeP& n) { d = n ? std::max(d, n->depth) : d; };
+        for (const SelectItem& i : s->items)
+            at(i.expr);
+        for (const TableRefP& t : s->from)
+            d = std::max(d, t->depth);
+        for (const NodeP& g : s->groupBy)
+            at(g);
+        for (const OrderTerm& o : s->orderBy)
+            at(o.expr);
+        at(s->where);
+        at(s->having);
+        s->depth = deeper(d + 1);
         return s;
     }
 
@@ -503,6 +532,7 @@ private:
             join->right = tablePrimary();
             expectKw("ON");
             join->on = expr();
+            join->depth = deeper(1 + std::max({join->left->depth, join->right->depth, join->on->depth}));
             left = std::move(join);
         }
         return left;
@@ -510,10 +540,12 @@ private:
 
     TableRefP tablePrimary()
     {
+        const Nest nest(*this);
         auto t = std::make_unique<TableRef>();
         if (acceptOp("(")) {
             t->kind = TableRef::Paren;
             t->left = tableRef();
+            t->depth = deeper(t->left->depth + 1);
             expectOp(")");
             return t;
         }
@@ -535,12 +567,34 @@ private:
     NodeP binary(const QString& op, NodeP l, NodeP r)
     {
         NodeP n = make(Node::Binary, op);
-        n->kids.push_back(std::move(l));
-        n->kids.push_back(std::move(r));
+        adopt(*n, std::move(l));
+        adopt(*n, std::move(r));
         return n;
     }
+    // Every child goes through here, so that a node knows the depth of the tree it heads.
+    static void adopt(Node& n, NodeP kid)
+    {
+        n.depth = deeper(std::max(n.depth, kid->depth + 1));
+        n.kids.push_back(std::move(kid));
+    }
+    static void adopt(Node& n, std::shared_ptr<SelectStmt> s)
+    {
+        n.depth = deeper(std::max(n.depth, s->depth + 1));
+        n.select = std::move(s);
+    }
+    // Counts the recursion of the parser itself, which every nested construct passes through.
+    struct Nest
+    {
+        explicit Nest(Parser& p) : parser(p) { deeper(++parser.m_nesting); }
+        ~Nest() { --parser.m_nesting; }
+        Parser& parser;
+    };
 
-    NodeP expr() { return orExpr(); }
+    NodeP expr()
+    {
+        const Nest nest(*this);
+        return orExpr();
+    }
 
     NodeP orExpr()
     {
@@ -560,7 +614,8 @@ private:
     {
         if (acceptKw("NOT")) {
             NodeP n = make(Node::Unary, QStringLiteral("NOT"));
-            n->kids.push_back(notExpr());
+            const Nest nest(*this);
+            adopt(*n, notExpr());
             return n;
         }
         return compExpr();
@@ -577,36 +632,36 @@ private:
             NodeP n = make(Node::IsNull);
             n->negated = acceptKw("NOT");
             expectKw("NULL");
-            n->kids.push_back(std::move(l));
+            adopt(*n, std::move(l));
             return n;
         }
         const bool negated = acceptKw("NOT");
         if (acceptKw("LIKE")) {
             NodeP n = make(Node::Like);
             n->negated = negated;
-            n->kids.push_back(std::move(l));
-            n->kids.push_back(concatExpr());
+            adopt(*n, std::move(l));
+            adopt(*n, concatExpr());
             return n;
         }
         if (acceptKw("BETWEEN")) {
             NodeP n = make(Node::Between);
             n->negated = negated;
-            n->kids.push_back(std::move(l));
-            n->kids.push_back(concatExpr());
+            adopt(*n, std::move(l));
+            adopt(*n, concatExpr());
             expectKw("AND");
-            n->kids.push_back(concatExpr());
+            adopt(*n, concatExpr());
             return n;
         }
         if (acceptKw("IN")) {
             NodeP n = make(Node::In);
             n->negated = negated;
-            n->kids.push_back(std::move(l));
+            adopt(*n, std::move(l));
             expectOp("(");
             if (peekKw("SELECT")) {
-                n->select = select();
+                adopt(*n, select());
             } else {
                 do
-                    n->kids.push_back(expr());
+                    adopt(*n, expr());
                 while (acceptOp(","));
             }
             expectOp(")");
@@ -641,11 +696,14 @@ private:
     {
         if (acceptOp("-")) {
             NodeP n = make(Node::Unary, QStringLiteral("-"));
-            n->kids.push_back(unaryExpr());
+            const Nest nest(*this);
+            adopt(*n, unaryExpr());
             return n;
         }
-        if (acceptOp("+"))
+        if (acceptOp("+")) {
+            const Nest nest(*this);
             return unaryExpr();
+        }
         return powExpr();
     }
     NodeP powExpr()
@@ -671,7 +729,7 @@ private:
             if (acceptOp("(")) {
                 if (peekKw("SELECT")) {
                     NodeP n = make(Node::Subquery);
-                    n->select = select();
+                    adopt(*n, select());
                     expectOp(")");
                     return n;
                 }
@@ -696,7 +754,7 @@ private:
             if (acceptKw("EXISTS")) {
                 expectOp("(");
                 NodeP n = make(Node::Exists);
-                n->select = select();
+                adopt(*n, select());
                 expectOp(")");
                 return n;
             }
@@ -706,9 +764,9 @@ private:
                 if (!acceptOp(")")) {
                     do {
                         if (acceptOp("*"))
-                            n->kids.push_back(make(Node::Star));
+                            adopt(*n, make(Node::Star));
                         else
-                            n->kids.push_back(expr());
+                            adopt(*n, expr());
                     } while (acceptOp(","));
                     expectOp(")");
                 }
@@ -728,6 +786,7 @@ private:
 
     QVector<Token> m_tokens;
     int m_pos = 0;
+    int m_nesting = 0;
 };
 
 // --- Emitter ------------------------------------------------------------------------------------
@@ -1259,69 +1318,12 @@ auto guarded(const QString& text, qint32 syntaxError, F&& f) -> decltype(f())
         throw jetError(JetErr::UndefinedFunction, u.name, QStringLiteral("DAO.QueryDef"));
     } catch (const Emitter::TableNotFound& t) {
         throw jetError(JetErr::TableNotFound, t.name, QStringLiteral("DAO.QueryDef"));
+    } catch (const TooComplex&) {
+        throw jetError(JetErr::QueryTooComplex, QString(), QStringLiteral("DAO.QueryDef"));
     }
 }
 
 } // namespace
-
-QString quoteIdent(const QString& name)
-{
-    QString e = name;
-    e.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + e + QLatin1Char('"');
-}
-
-QVariant storedValue(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return QVariant();
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return QVariant(qint64(value.toBool() ? -1 : 0));
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::UChar:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return QVariant(value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QVariant(value.toDouble());
-    case QMetaType::QByteArray:
-        return value;
-    case QMetaType::QDateTime:
-        return QVariant(storeJetDate(value.toDateTime()));
-    case QMetaType::QDate:
-        return QVariant(storeJetDate(QDateTime(value.toDate(), QTime(0, 0))));
-    default:
-        return QVariant(value.toString());
-    }
-}
-
-QString sqlLiteral(const QVariant& value)
-{
-    const QVariant v = storedValue(value);
-    switch (v.typeId()) {
-    case QMetaType::UnknownType:
-        return QStringLiteral("NULL");
-    case QMetaType::LongLong:
-        return QString::number(v.toLongLong());
-    case QMetaType::Double:
-        return QString::number(v.toDouble(), 'g', 17);
-    case QMetaType::QByteArray:
-        return QStringLiteral("X'%1'").arg(QString::fromLatin1(v.toByteArray().toHex()));
-    default: {
-        QString e = v.toString();
-        e.replace(QLatin1Char('\''), QStringLiteral("''"));
-        return QLatin1Char('\'') + e + QLatin1Char('\'');
-    }
-    }
-}
 
 Translation translateJetSql(const QString& jetSql, const TableLookup& lookup)
 {

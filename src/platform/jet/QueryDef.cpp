@@ -92,6 +92,13 @@ QVector<QVariant> QueryDef::parameterValues(const QString& sql) const
     return values;
 }
 
+void QueryDef::CheckSQL() const
+{
+    check();
+    auto conn = m_conn;
+    translateJetSql(SQL(), [conn](const QString& n) { return conn->table(n); });
+}
+
 RecordsetPtr QueryDef::OpenRecordset(int type)
 {
     check();

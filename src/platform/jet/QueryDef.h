@@ -26,6 +26,9 @@ public:
     // Names match without regard to case; Yes/No parameters take -1/0; 3265 for an unknown name.
     void setParameter(const QString& name, const QVariant& value);
 
+    // Translates the text against the file's tables without running it: throws the error that
+    // running the query would meet in its text (syntax, nesting too deep, unknown function).
+    void CheckSQL() const;
     RecordsetPtr OpenRecordset(int type = dbOpenDynaset);
     void Execute();                            // an action query
     long RecordsAffected() const;

@@ -145,7 +145,10 @@ struct Recordset::Impl
     bool bof = true;
     bool eof = true;
 
+    // The current row as last read, and the file's data version it was read under: a row is
+    // read again when the position or anything in the file has changed since.
     mutable int cachedPos = -1;
+    mutable std::pair<qint64, qint64> cachedVersion;
     mutable bool cachedMissing = false;
     mutable QVector<QVariant> cached;
 
@@ -414,7 +417,8 @@ const QVector<QVariant>& Recordset::currentRow() const
         throw rsError(JetErr::RecordDeleted);
     if (!d->keyed())
         return (*d->rows)[int(d->keyset->keys[size_t(d->pos)])];
-    if (d->cachedPos != d->pos) {
+    const auto version = d->conn->dataVersion();
+    if (d->cachedPos != d->pos || d->cachedVersion != version) {
         Statement s(*d->conn, d->fetchSql);
         s.bindAll(d->params);
         s.bind(d->params.size() + 1, d->keyset->keys[size_t(d->pos)]);
@@ -425,6 +429,7 @@ const QVector<QVariant>& Recordset::currentRow() const
                 d->cached << s.columnAs(i, d->query->fields[i].type);
         }
         d->cachedPos = d->pos;
+        d->cachedVersion = version;
     }
     if (d->cachedMissing)
         throw rsError(JetErr::RecordDeleted);

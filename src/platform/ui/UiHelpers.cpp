@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QStyleOptionHeader>
 
 void DoEvents()
 {
@@ -44,6 +48,73 @@ QRect twipsRect(int left, int top, int width, int height)
 void setGeometryTwips(QWidget* w, int left, int top, int width, int height)
 {
     w->setGeometry(twipsRect(left, top, width, height));
+}
+
+void FitCaptionWidth(QWidget* caption)
+{
+    int missing = caption->sizeHint().width() - caption->width();
+    if (missing <= 0)
+        return;
+    // A parent not yet given its size (a tab page before its first show) bounds nothing.
+    const QWidget* parent = caption->parentWidget();
+    const int parentWidth = parent && parent->testAttribute(Qt::WA_Resized) ? parent->width() : QWIDGETSIZE_MAX;
+    const auto* label = qobject_cast<const QLabel*>(caption);
+    const bool leftFirst = label && (label->alignment() & Qt::AlignRight);
+    QRect r = caption->geometry();
+    for (int pass = 0; pass < 2 && missing > 0; ++pass) {
+        if (leftFirst == (pass == 0)) {
+            const int grow = qMin(missing, r.left());
+            r.setLeft(r.left() - grow);
+            missing -= grow;
+        } else {
+            const int grow = qMin(missing, qMax(0, parentWidth - 1 - r.right()));
+            r.setRight(r.right() + grow);
+            missing -= grow;
+        }
+    }
+    caption->setGeometry(r);
+}
+
+namespace {
+class ElidingHeaderStyle : public QProxyStyle
+{
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override
+    {
+        const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+        const auto* view = qobject_cast<const QHeaderView*>(widget);
+        if (element == CE_HeaderLabel && header && view && view->textElideMode() != Qt::ElideNone) {
+            QStyleOptionHeader shortened(*header);
+            shortened.text = header->fontMetrics.elidedText(header->text, view->textElideMode(), option->rect.width());
+            QProxyStyle::drawControl(element, &shortened, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+}
+
+void ElideHeadings(QHeaderView* header)
+{
+    auto* style = new ElidingHeaderStyle;
+    style->setParent(header);
+    header->setStyle(style);
+    if (header->textElideMode() == Qt::ElideNone)
+        header->setTextElideMode(Qt::ElideRight);
+}
+
+void MakeRoomForCaption(QWidget* window)
+{
+    // Title bars use a bold face of about the desktop's font, beside an icon and the buttons.
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const int needed = QFontMetrics(titleFont).horizontalAdvance(window->windowTitle()) + 120;
+    const int extra = needed - window->width();
+    if (extra <= 0)
+        return;
+    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->move(child->x() + extra / 2, child->y());
+    window->setFixedSize(needed, window->height());
 }
 
 QFont LayoutFont(const QString& family, double pointSize, bool bold)

@@ -1,9 +1,11 @@
 #pragma once
-// Event yielding, twips, and the screen's mouse pointer.
+// Event yielding, twips, captions that fit, and the screen's mouse pointer.
 #include <QFont>
 #include <QRect>
 #include <QWidget>
 #include <QString>
+
+class QHeaderView;
 
 // Lets pending window, timer and network events run once.
 void DoEvents();
@@ -27,6 +29,19 @@ W* placeTwips(W* w, const QString& name, int left, int top, int width, int heigh
     setGeometryTwips(w, left, top, width, height);
     return w;
 }
+
+// A caption wider in the program's font than the place it was drawn for grows into the room
+// beside it: a right-aligned one to the left first, any other to the right first, never past
+// its parent's edges. Call it once the caption's font is set.
+void FitCaptionWidth(QWidget* caption);
+
+// A fixed-size window too narrow for the window manager to show its whole caption beside the
+// title bar's buttons widens; its controls move along to stay centred.
+void MakeRoomForCaption(QWidget* window);
+
+// Headings of the header too long for their sections are shortened with an ellipsis, as the
+// header's text elide mode says, instead of being cut at both ends.
+void ElideHeadings(QHeaderView* header);
 
 // The fonts the window layouts were drawn with map onto metric-compatible ones.
 QFont LayoutFont(const QString& family, double pointSize, bool bold = false);
