@@ -161,6 +161,7 @@ void tst_JetRecordset::holdingReadsCommitsOnRelease()
     std::shared_ptr<void> hold = rs->HoldRead();
     QCOMPARE(titles(rs), (QStringList{"one", "Two", "three", "Four"}));
     db->Execute(QStringLiteral("UPDATE tblLinkList SET Title = 'One' WHERE Title = 'one'"));
+    QCOMPARE(titles(rs).first(), QStringLiteral("One"));   // its own writes show at once
     hold.reset();
     {
         DatabasePtr other = OpenDatabase(path, false, true);

@@ -463,10 +463,22 @@ qint64 Connection::lastInsertRowid() const
 std::pair<qint64, qint64> Connection::dataVersion()
 {
     check();
+    if (m_heldDataVersion >= 0)
+        return {sqlite3_total_changes64(m_db), m_heldDataVersion};
     Trusted t(*this);
     Statement s(*this, QStringLiteral("PRAGMA data_version"), SqlContext::Internal);
     s.step();
     return {sqlite3_total_changes64(m_db), s.columnInt64(0)};
+}
+
+void Connection::beginHeldRead()
+{
+    m_heldDataVersion = dataVersion().second;
+}
+
+void Connection::endHeldRead()
+{
+    m_heldDataVersion = -1;
 }
 
 void Connection::fail(int rc, SqlContext ctx) const

@@ -76,6 +76,10 @@ public:
     // Changes whenever a row of the file may have changed since it was last taken: a write of
     // this connection or a commit of any other. What was read under an equal value is current.
     std::pair<qint64, qint64> dataVersion();
+    // While a read transaction is held, other connections' commits cannot change what this one
+    // reads: dataVersion() then asks the file only once.
+    void beginHeldRead();
+    void endHeldRead();
 
     // The error for a failed SQLite call, numbered as the engine numbered it.
     [[noreturn]] void fail(int rc, SqlContext ctx = SqlContext::Query) const;
@@ -117,7 +121,8 @@ private:
     int m_trusted = 0;
     QHash<QString, sqlite3_stmt*> m_cache;
     qint64 m_schemaVersion = -1;
-    qint64 m_tablesDataVersion = -1;   // other connections' commits may change MSysFields
+    qint64 m_tablesDataVersion = -1;
+    qint64 m_heldDataVersion = -1;     // the file's data version when the held read began; -1: none   // other connections' commits may change MSysFields
     QHash<QString, std::shared_ptr<const TableInfo>> m_tables;
 };
 

@@ -703,9 +703,12 @@ std::shared_ptr<void> Recordset::HoldRead()
         return {};
     d->conn->execute(QStringLiteral("SAVEPOINT jet_read"), {}, SqlContext::Internal);
     std::weak_ptr<Connection> conn = d->conn;
-    return std::shared_ptr<void>(nullptr, [conn](void*) {
+    std::shared_ptr<void> hold(nullptr, [conn](void*) {
         const std::shared_ptr<Connection> c = conn.lock();
-        if (!c || !c->isOpen())
+        if (!c)
+            return;
+        c->endHeldRead();
+        if (!c->isOpen())
             return;
         try {
             c->execute(QStringLiteral("RELEASE jet_read"), {}, SqlContext::Internal);
@@ -713,6 +716,8 @@ std::shared_ptr<void> Recordset::HoldRead()
             // Ended already: a COMMIT or ROLLBACK issued meanwhile closes the savepoint with it.
         }
     });
+    d->conn->beginHeldRead();
+    return hold;
 }
 
 void Recordset::Close()
