@@ -1,12 +1,14 @@
 // A link test run of 200 partner pages of about 50 KB served on 127.0.0.1, through the run object
 // clsHTTP writing into a shown results box, against a bare loop of libcurl (a new connection per
-// page) and gumbo over the same pages in the same run.
+// page) and the program's page parser over the same pages in the same run.
+#include "../common/BareFetch.h"
 #include "core/MainWindowInterface.h"
 #include "core/clsDAO.h"
 #include "core/clsStatusLog.h"
 #include "core/globals.h"
 #include "core/modDBFunctions.h"
 #include "linktest/clsHTTP.h"
+#include "platform/controls/PageLinks.h"
 #include "platform/jet/Jet.h"
 
 #include <QApplication>
@@ -17,8 +19,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <curl/curl.h>
-#include <gumbo.h>
 
 namespace {
 constexpr int kLinks = 200;
@@ -36,21 +36,6 @@ public:
     void SetShowTipsChecked(bool) override {}
     void SiteReport(const QString&, const QString&) override {}
 };
-
-size_t collect(char* data, size_t size, size_t count, void* ud)
-{
-    static_cast<QByteArray*>(ud)->append(data, qsizetype(size * count));
-    return size * count;
-}
-
-int countLinks(const GumboNode* node)
-{
-    if (node->type != GUMBO_NODE_ELEMENT) return 0;
-    int n = node->v.element.tag == GUMBO_TAG_A || node->v.element.tag == GUMBO_TAG_IMG;
-    const GumboVector& c = node->v.element.children;
-    for (unsigned i = 0; i < c.length; ++i) n += countLinks(static_cast<const GumboNode*>(c.data[i]));
-    return n;
-}
 
 void seed(const QString& root)
 {
@@ -129,18 +114,8 @@ int main(int argc, char* argv[])
     clock.restart();
     qint64 links = 0;
     for (int i = 0; i < kLinks; ++i) {
-        QByteArray page;
-        CURL* c = curl_easy_init();
-        const QByteArray url = (root + QString::number(i) + QStringLiteral(".html")).toUtf8();
-        curl_easy_setopt(c, CURLOPT_URL, url.constData());
-        curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &page);
-        curl_easy_perform(c);
-        curl_easy_cleanup(c);
-        GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, page.constData(), size_t(page.size()));
-        links += countLinks(out->root);
-        gumbo_destroy_output(&kGumboDefaultOptions, out);
+        const QByteArray page = BareFetch((root + QString::number(i) + QStringLiteral(".html")).toUtf8());
+        ScanPageLinks(page.constData(), size_t(page.size()), [&](bool, std::string&&) { ++links; });
     }
     const double bare = clock.nsecsElapsed() / 1e9;
     server.kill();
@@ -150,7 +125,7 @@ int main(int argc, char* argv[])
     gDB.reset();
 
     std::printf("link test run of %d links (%d log lines)   %7.2f s  %6.1f pages/s\n", kLinks, lines, run, kLinks / run);
-    std::printf("bare libcurl + gumbo over the same pages  %7.2f s  %6.1f pages/s (%lld links and images)\n", bare,
+    std::printf("bare libcurl + page parser, same pages     %7.2f s  %6.1f pages/s (%lld links and images)\n", bare,
                 kLinks / bare, links);
     std::printf("ratio run / bare loop                     %7.2f\n", run / bare);
     return 0;
