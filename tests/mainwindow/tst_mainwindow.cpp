@@ -440,6 +440,14 @@ private slots:
         // A link the view does not hold leaves the grid where it is.
         w->HighLightLink("Beta \"Q\"", ids["Alpha"]);
         QCOMPARE(w->gridLinkList->currentIndex().row(), row);
+        // The links of a run follow one another: the view stands on each, the grid shows it alone.
+        for (int r : {0, 1, 0, 1}) {
+            const QString title = column(2).value(r);
+            w->HighLightLink("Beta \"Q\"", ids[title]);
+            QCOMPARE(w->gridLinkList->currentIndex().row(), r);
+            QCOMPARE(w->SelectedRows(), QList<int>{r});
+            QCOMPARE(w->LinkList()->Value("Title").toString(), title);
+        }
     }
 
     void storedLayoutIsAppliedInItsOrder()
