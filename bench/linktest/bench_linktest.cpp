@@ -7,6 +7,7 @@
 //    and html.parser).
 // The four alternate over several rounds (5 unless told); the medians and their ratios are printed, one a line.
 // Usage: [HV_BENCH_DIR=folder] bench_linktest [rounds] [links]
+#include "../common/BareFetch.h"
 #include "core/MainWindowInterface.h"
 #include "core/clsDAO.h"
 #include "core/globals.h"
@@ -144,12 +145,6 @@ private:
     std::thread m_thread;
 };
 
-size_t collect(char* data, size_t size, size_t count, void* ud)
-{
-    static_cast<QByteArray*>(ud)->append(data, qsizetype(size * count));
-    return size * count;
-}
-
 // libcurl and the page parser, nothing else.
 double bareLoop(const QString& root, int pages, qint64& listed)
 {
@@ -157,15 +152,7 @@ double bareLoop(const QString& root, int pages, qint64& listed)
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < pages; ++i) {
-        QByteArray page;
-        CURL* c = curl_easy_init();
-        const QByteArray url = (root + QString::number(i) + ".html").toUtf8();
-        curl_easy_setopt(c, CURLOPT_URL, url.constData());
-        curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &page);
-        curl_easy_perform(c);
-        curl_easy_cleanup(c);
+        const QByteArray page = BareFetch((root + QString::number(i) + ".html").toUtf8());
         std::vector<std::string> anchors, images;
         ScanPageLinks(page.constData(), size_t(page.size()),
                       [&](bool image, std::string&& v) { (image ? images : anchors).push_back(std::move(v)); });
