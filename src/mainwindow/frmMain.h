@@ -141,6 +141,8 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // Unloads the program's other windows; false when one of them stays (its save question was cancelled).
+    bool otherWindowsUnloaded();
     void buildMenus();
     void buildToolbar();
     void buildPanes();

@@ -133,6 +133,11 @@ private slots:
         QFETCH(QString, path);
         QFETCH(bool, expand);
         QFETCH(QString, finalDir);
+        // The file held a longer page before: none of its tail may be left behind.
+        QFile stale(localFile);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray(200000, 'x'));
+        stale.close();
         // No port in the address: the port setting decides where an http address goes.
         const Fetch f = fetch("http://127.0.0.1" + path, qint16(web.port()), QString(), expand);
 

@@ -588,6 +588,29 @@ private slots:
         QCOMPARE(label(), QString("[ 8 link(s) in current view ]"));
     }
 
+    void linkWindowNextAndPrevLeaveOneRowSelected()
+    {
+        open();
+        selectRows({0, 4}, 2);   // Delta and Echo selected, Charlie current
+        auto seen = answerNextModal([](QWidget* m) {
+            QTRY_COMPARE(m->findChild<QLineEdit*>("txtTitle")->text(), QString("Charlie"));
+            click(m, "buttonLinks_1");
+            click(m, "buttonLinks_1");
+            click(m, "buttonLinks_2");
+            click(m, "buttonLinks_3");
+        });
+        w->LinkMenuElement_Click(1);
+        QCOMPARE(seen->name, QString("frmLinks"));
+        QCOMPARE(gridLinkList(w)->currentIndex().row(), 3);
+        QCOMPARE(w->SelectedRows(), QList<int>{3});
+
+        // Delete then removes exactly the link its question names.
+        MsgBoxScript::answer(vbYes);
+        w->LinkMenuElement_Click(2);
+        QCOMPARE(MsgBoxScript::last().title, QString("Delete Link \"Bravo\""));
+        QCOMPARE(titles(), (QStringList{"Delta", "Alpha", "Charlie", "Echo", "Foxtrot", "Golf"}));
+    }
+
     void newLinkNeedsASite()
     {
         open();

@@ -441,6 +441,14 @@ private slots:
         // A link the view does not hold leaves the grid where it is.
         w->HighLightLink("Beta \"Q\"", ids["Alpha"]);
         QCOMPARE(gridLinkList(w)->currentIndex().row(), row);
+        // The links of a run follow one another: the view stands on each, the grid shows it alone.
+        for (int r : {0, 1, 0, 1}) {
+            const QString title = column(2).value(r);
+            w->HighLightLink("Beta \"Q\"", ids[title]);
+            QCOMPARE(gridLinkList(w)->currentIndex().row(), r);
+            QCOMPARE(w->SelectedRows(), QList<int>{r});
+            QCOMPARE(w->LinkList()->Value("Title").toString(), title);
+        }
     }
 
     void storedLayoutIsAppliedInItsOrder()
@@ -772,29 +780,36 @@ private slots:
         QCOMPARE(MsgBoxScript::last().prompt, QString("Harbinvale will now restart."));
     }
 
-    // Closing the main window ends the program, also with the help window open, or with the
-    // template editor kept open by its save question.
+    // Closing the main window ends the program, also with the help window open. A window with
+    // unsaved work asks first: Cancel there keeps the program and its work; No lets it end.
     void closingEndsTheProgram_data()
     {
-        QTest::addColumn<bool>("editorKeepsItsChanges");
+        QTest::addColumn<bool>("editorHasChanges");
         QTest::newRow("help window open") << false;
-        QTest::newRow("editor refuses to close") << true;
+        QTest::newRow("editor with changes") << true;
     }
 
     void closingEndsTheProgram()
     {
-        QFETCH(bool, editorKeepsItsChanges);
+        QFETCH(bool, editorHasChanges);
         open();
         w->HelpMenuElement_Click(0);
         HelpWindow* help = HelpWindow::existing();
         QVERIFY(help && help->isVisible());
         QPointer<frmMailEditor> editor;
-        if (editorKeepsItsChanges) {
+        if (editorHasChanges) {
             w->ToolsMenuElement_Click(0);
             editor = qobject_cast<frmMailEditor*>(Forms::find("frmMailEditor"));
             QVERIFY(editor && editor->isVisible() && editor->mTemplate);
             editor->mTemplate->Dirty = true;
-            MsgBoxScript::answer(vbCancel);   // "Do you wish to save them?" at the shutdown's unloading
+            MsgBoxScript::answer(vbCancel);   // "Do you wish to save them?"
+            w->close();
+            QCOMPARE(MsgBoxScript::last().prompt, QString("Changes have been made.  Do you wish to save them?"));
+            QVERIFY(w->isVisible());
+            QVERIFY(gDB);
+            QVERIFY(editor && editor->isVisible() && editor->mTemplate->Dirty);
+            QVERIFY(help->isVisible());
+            MsgBoxScript::answer(vbNo);
         }
         bool timedOut = false;
         QTimer watchdog;
@@ -808,12 +823,8 @@ private slots:
         QApplication::exec();
         QVERIFY(!timedOut);
         QVERIFY(!help->isVisible());
-        if (editorKeepsItsChanges) {
-            QCOMPARE(MsgBoxScript::last().prompt, QString("Changes have been made.  Do you wish to save them?"));
-            QVERIFY(!editor->isVisible());
-            editor->mTemplate->Dirty = false;
-            Forms::unload(editor);
-        }
+        if (editorHasChanges)
+            QVERIFY(!editor || !Forms::isLoaded(editor));
         w = nullptr;
     }
 
