@@ -553,9 +553,11 @@ void tst_LinkTest::pageThatNeverArrives()
     const QStringList got = logLines();
     const int at = got.indexOf(QStringLiteral("    \u2022 Searching Slow for a reference to MySite"));
     QVERIFY(at > 0);
-    // A reset that comes before the reply's head is a fetch error with its own text instead.
-    if (kind == QLatin1String("stall") || got.at(at + 1).startsWith(QLatin1String("        ")))
-        QCOMPARE(got.at(at + 1), QStringLiteral("        Could not download web page from Slow"));
+    // A reset that comes before the reply's head (a loaded machine may not have read it yet) is
+    // a fetch error with its own text and its own course instead.
+    if (kind == QLatin1String("reset") && !got.at(at + 1).startsWith(QLatin1String("        ")))
+        return;
+    QCOMPARE(got.at(at + 1), QStringLiteral("        Could not download web page from Slow"));
     // My page is not fetched for that link: the next line belongs to the next link.
     QCOMPARE(got.at(at + 2), QStringLiteral("    \u2022 Searching Partner for a reference to MySite"));
 }
