@@ -68,8 +68,15 @@ QString FindDatabaseFile(const QString& folder)
 // name and then takes the target's place, so the target is never half written.
 void CopyFileOver(const QString& source, const QString& target)
 {
-    // A write-ahead log beside the source holds committed changes the file alone may lack: it
-    // travels with the copy, which folds it in before taking the target's place.
+    // A write-ahead log beside the source holds committed changes the file alone may lack. It is
+    // folded in where the source can be written (the data file, for a backup), so that the copy
+    // is a file with a rollback journal that opens anywhere; else it travels with the copy, which
+    // folds it in before taking the target's place.
+    try {
+        SettleDatabaseFile(source);
+    } catch (const RuntimeError&) {
+        // a source on a medium that cannot be written
+    }
     const QString work = target + QStringLiteral(".part");
     const QStringList logs{QStringLiteral("-wal"), QStringLiteral("-shm")};
     const auto removeWork = [&] {

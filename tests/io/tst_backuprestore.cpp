@@ -149,16 +149,26 @@ private slots:
         QVERIFY(!QFile::exists(gDataPath + "Harbdat.mdb.part"));
     }
 
+    void restoreTakesAFileWithItsLog_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("log folded where it lies") << false;
+        QTest::newRow("source held open, log copied along") << true;
+    }
+
     void restoreTakesAFileWithItsLog()
     {
+        QFETCH(bool, held);
         // A copy taken as a crash leaves it: the file and the log that alone holds its last commit.
         gDB->Execute("UPDATE tblMailType SET MessageType = 'Only In The Log' WHERE ID = 1");
-        const QString crashed = folder("Crashed");
-        for (const QString& part : {QString(), QString("-wal")}) {
+        const QString crashed = folder(held ? "CrashedHeld" : "Crashed");
+        for (const QString& part : {QString(), QString("-wal"), QString("-shm")}) {
             QFile::remove(crashed + "/Harbdat.mdb" + part);
-            QVERIFY(QFile::copy(live() + part, crashed + "/Harbdat.mdb" + part));
+            QVERIFY(part == "-shm" || QFile::copy(live() + part, crashed + "/Harbdat.mdb" + part));
         }
         gDB->Execute("UPDATE tblMailType SET MessageType = 'Replaced' WHERE ID = 1");
+        // Another reader of the backup keeps it from being folded in place.
+        DatabasePtr reader = held ? OpenDatabase(crashed + "/Harbdat.mdb", false, true) : nullptr;
 
         open(crashed);
         restoreMode();
@@ -170,6 +180,7 @@ private slots:
         QCOMPARE(firstTitle(), QString("Only In The Log"));
         QCOMPARE(gDB->OpenRecordset("SELECT count(*) AS n FROM tblMailType")->Value("n").toInt(), 8);
         QCOMPARE(QDir(gDataPath).entryList({"Harbdat.mdb.part*"}, QDir::Files), QStringList());
+        QCOMPARE(QFile::exists(crashed + "/Harbdat.mdb-wal"), held);
         CloseSharedDatabase();
         QVERIFY(!QFile::exists(live() + "-wal"));
         QCOMPARE(rawValue(live(), "PRAGMA integrity_check").toString(), QString("ok"));

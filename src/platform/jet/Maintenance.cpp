@@ -308,7 +308,8 @@ RepairReport RepairDatabase(const QString& path)
     if (Connection::inUse(path))
         throw jetError(JetErr::FileInUse, path, kSource);
     // The damaged file that may be kept must be whole in itself.
-    SettleDatabaseFile(path);
+    if (QFileInfo::exists(walOf(path)))
+        SettleDatabaseFile(path);
     const QFileInfo fi(path);
     QTemporaryFile work(fi.absolutePath() + QStringLiteral("/_") + fi.fileName() + QStringLiteral(".XXXXXX"));
     if (!work.open())
@@ -357,8 +358,10 @@ void ReplaceDatabaseFile(const QString& workCopy, const QString& path)
     SettleDatabaseFile(workCopy);
     // A log left beside the new file would be read into it as if it were its own: the old file's
     // log is folded into the old file first (its changes survive a failed rename), then nothing
-    // of it remains.
-    if (QFileInfo::exists(walOf(path)))
+    // of it remains. A log without its file belongs to nothing.
+    if (!QFileInfo::exists(path))
+        QFile::remove(walOf(path));
+    else if (QFileInfo::exists(walOf(path)))
         SettleDatabaseFile(path);
     QFile::remove(path + QStringLiteral("-shm"));
     if (QFileInfo::exists(path))
