@@ -522,6 +522,8 @@ void tst_JetDatabase::committedChangesOutliveTheLog()
         held = OpenDatabase(path);
     }
     QCOMPARE(held->OpenRecordset(item7)->Value(QStringLiteral("Name")).toString(), expected);
+    // The integrity check reads through the log beside a shared open, never past an exclusive one.
+    QCOMPARE(CheckDatabase(path), step != QLatin1String("exclusive"));
     held->Close();
     QCOMPARE(rawValue(path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }
