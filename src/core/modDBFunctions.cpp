@@ -25,12 +25,21 @@ void CloseSharedDatabase()
     gDB.reset();
 }
 
+std::shared_ptr<Database> OpenSharedDatabase(clsDAO& dao)
+{
+    std::shared_ptr<Database> db = dao.OpenDB(gDataPath + QStringLiteral("Harbdat.mdb"));
+    // Runs commit each result on its own, right after the network step, so that a crash never
+    // loses the record of a mail sent: a synced log makes those commits cheap and as durable.
+    if (db)
+        ignoreErrors([&] { db->UseWriteAheadLog(); });
+    return db;
+}
+
 void UpdateDatabaseSchema(clsDAO& dao)
 {
     Trap t(kModule, QStringLiteral("UpdateDatabaseSchema"));
     t.step(1, [&] {
-        std::shared_ptr<Database> db = dao.OpenDB(gDataPath + QStringLiteral("Harbdat.mdb"));
-        gDB = db;
+        gDB = OpenSharedDatabase(dao);
     });
     // Without a connection every later step would fail for that reason alone; the open has
     // already reported the cause.
@@ -78,6 +87,8 @@ void rewriteThroughWorkCopy(const QString& procName, const QString& doneText, bo
         RemoveStaleWorkCopies(live);
         if (QFile::exists(work) && !QFile::remove(work))
             throw RuntimeError(ErrNo::PermissionDenied, QStringLiteral("Permission denied"));
+        // The copy is read from the file alone, so its log is folded in first.
+        SettleDatabaseFile(live);
     });
     RepairReport repair;
     if (repairFirst && !t.left())
@@ -95,7 +106,7 @@ void rewriteThroughWorkCopy(const QString& procName, const QString& doneText, bo
     const bool failed = t.failed();
     // Reopen the shared connection in every case.
     clsDAO dao;
-    ignoreErrors([&] { gDB = dao.OpenDB(live); });
+    ignoreErrors([&] { gDB = OpenSharedDatabase(dao); });
     ignoreErrors([] { SetMousePointer(vbDefault); });
     if (failed || !gDB)
         return;

@@ -1,7 +1,14 @@
 #pragma once
 // The shared database connection's upkeep: schema upgrade, compact and repair.
 
+#include <memory>
+
 class clsDAO;
+class Database;
+
+// Opens gDataPath + "Harbdat.mdb" through dao with its commits logged ahead; null when the open
+// failed (it has reported why).
+std::shared_ptr<Database> OpenSharedDatabase(clsDAO& dao);
 
 // Opens gDataPath + "Harbdat.mdb" as gDB and brings an older layout up to date.
 void UpdateDatabaseSchema(clsDAO& dao);

@@ -68,17 +68,36 @@ QString FindDatabaseFile(const QString& folder)
 // name and then takes the target's place, so the target is never half written.
 void CopyFileOver(const QString& source, const QString& target)
 {
+    // A write-ahead log beside the source holds committed changes the file alone may lack. It is
+    // folded in where the source can be written (the data file, for a backup), so that the copy
+    // is a file with a rollback journal that opens anywhere; else it travels with the copy, which
+    // folds it in before taking the target's place.
+    try {
+        SettleDatabaseFile(source);
+    } catch (const RuntimeError&) {
+        // a source on a medium that cannot be written
+    }
     const QString work = target + QStringLiteral(".part");
-    QFile::remove(work);
-    QFile in(source);
-    if (!in.copy(work)) {
+    const QStringList logs{QStringLiteral("-wal"), QStringLiteral("-shm")};
+    const auto removeWork = [&] {
         QFile::remove(work);
-        throw RuntimeError(75, QStringLiteral("Path/File access error: ") + in.errorString());
+        for (const QString& log : logs)
+            QFile::remove(work + log);
+    };
+    removeWork();
+    for (const QString& part : {QString(), logs.front()}) {
+        QFile in(source + part);
+        if (!part.isEmpty() && !in.exists())
+            continue;
+        if (!in.copy(work + part)) {
+            removeWork();
+            throw RuntimeError(75, QStringLiteral("Path/File access error: ") + in.errorString());
+        }
     }
     try {
         ReplaceDatabaseFile(work, target);
     } catch (...) {
-        QFile::remove(work);
+        removeWork();
         throw;
     }
 }
@@ -86,7 +105,7 @@ void CopyFileOver(const QString& source, const QString& target)
 void ReopenSharedDatabase()
 {
     clsDAO dao;
-    gDB = dao.OpenDB(gDataPath + kDatabaseFile);
+    gDB = OpenSharedDatabase(dao);
     UpdateDatabaseSchema(dao);
 }
 }

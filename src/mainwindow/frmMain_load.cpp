@@ -194,7 +194,7 @@ void frmMain::Form_Load()
 
     if (!mDAO)
         mDAO = std::make_unique<clsDAO>();
-    t.step(14, [&] { gDB = mDAO->OpenDB(gDataPath + QStringLiteral("Harbdat.mdb")); });
+    t.step(14, [&] { gDB = OpenSharedDatabase(*mDAO); });
     if (left()) return;
     if (!gDB) {
         // The open has reported why the file cannot be used; going on would only add errors

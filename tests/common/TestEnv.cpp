@@ -22,7 +22,9 @@ bool TestEnv::installShippedDatabases() const
     const QString src = builtProgramDir();
     bool ok = true;
     for (const QString& rel : {QStringLiteral("Data/Harbdat.mdb"), QStringLiteral("Tips.mdb")}) {
-        QFile::remove(m_home.path() + "/" + rel);
+        // A log left by the file before would be read into the fresh one.
+        for (const char* part : {"", "-wal", "-shm"})
+            QFile::remove(m_home.path() + "/" + rel + part);
         if (QFile::exists(src + "/" + rel))
             ok = QFile::copy(src + "/" + rel, m_home.path() + "/" + rel) && ok;
         else

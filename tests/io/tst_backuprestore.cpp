@@ -102,6 +102,9 @@ private slots:
 
     void backupThenRestoreBringsTheDataBack()
     {
+        // The last commit lies in the shared connection's log alone when the backup starts.
+        gDB->Execute("UPDATE tblMailType SET MessageType = 'Just Committed' WHERE ID = 1");
+        QVERIFY(QFile::exists(live() + "-wal"));
         const QString original = firstTitle();
         const QString bk = folder("Backups");
         gLastBackup.clear();
@@ -114,7 +117,11 @@ private slots:
         QVERIFY(!gone());
         QVERIFY(!gLastBackup.isEmpty());
         QVERIFY(connectionOpen());
-        QCOMPARE(bytes(bk + "/Harbdat.mdb"), bytes(live()));
+        // The backup holds it by itself: a file with a rollback journal, no log beside it.
+        QVERIFY(!QFile::exists(bk + "/Harbdat.mdb-wal"));
+        QCOMPARE(bytes(bk + "/Harbdat.mdb").mid(18, 2), QByteArray("\x01\x01"));
+        QCOMPARE(rawValue(bk + "/Harbdat.mdb", "SELECT MessageType FROM tblMailType WHERE ID = 1").toString(),
+                 QString("Just Committed"));
 
         // A second backup into the same folder asks first; No changes nothing.
         gDB->Execute("UPDATE tblMailType SET MessageType = 'Changed Since' WHERE ID = 1");
@@ -140,6 +147,43 @@ private slots:
         QCOMPARE(firstTitle(), original);
         QCOMPARE(gLastBackup, QString("kept"));
         QVERIFY(!QFile::exists(gDataPath + "Harbdat.mdb.part"));
+    }
+
+    void restoreTakesAFileWithItsLog_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("log folded where it lies") << false;
+        QTest::newRow("source held open, log copied along") << true;
+    }
+
+    void restoreTakesAFileWithItsLog()
+    {
+        QFETCH(bool, held);
+        // A copy taken as a crash leaves it: the file and the log that alone holds its last commit.
+        gDB->Execute("UPDATE tblMailType SET MessageType = 'Only In The Log' WHERE ID = 1");
+        const QString crashed = folder(held ? "CrashedHeld" : "Crashed");
+        for (const QString& part : {QString(), QString("-wal"), QString("-shm")}) {
+            QFile::remove(crashed + "/Harbdat.mdb" + part);
+            QVERIFY(part == "-shm" || QFile::copy(live() + part, crashed + "/Harbdat.mdb" + part));
+        }
+        gDB->Execute("UPDATE tblMailType SET MessageType = 'Replaced' WHERE ID = 1");
+        // Another reader of the backup keeps it from being folded in place.
+        DatabasePtr reader = held ? OpenDatabase(crashed + "/Harbdat.mdb", false, true) : nullptr;
+
+        open(crashed);
+        restoreMode();
+        MsgBoxScript::answer(vbYes);
+        MsgBoxScript::answer(vbOK);
+        run();
+        QCOMPARE(MsgBoxScript::last().prompt, QString("Restore complete."));
+        QVERIFY(connectionOpen());
+        QCOMPARE(firstTitle(), QString("Only In The Log"));
+        QCOMPARE(gDB->OpenRecordset("SELECT count(*) AS n FROM tblMailType")->Value("n").toInt(), 8);
+        QCOMPARE(QDir(gDataPath).entryList({"Harbdat.mdb.part*"}, QDir::Files), QStringList());
+        QCOMPARE(QFile::exists(crashed + "/Harbdat.mdb-wal"), held);
+        CloseSharedDatabase();
+        QVERIFY(!QFile::exists(live() + "-wal"));
+        QCOMPARE(rawValue(live(), "PRAGMA integrity_check").toString(), QString("ok"));
     }
 
     void restoreRefusesWhatIsNotOurDatabase_data()

@@ -30,6 +30,8 @@ private slots:
     void repairRecoversEveryReadableRow();
     void repairRefusesOtherFiles();
     void staleWorkCopiesRemoved();
+    void committedChangesOutliveTheLog_data();
+    void committedChangesOutliveTheLog();
     void siteNamesDifferingInCaseAreOneKey_data();
     void siteNamesDifferingInCaseAreOneKey();
     void shippedFilesServeTheSqliteTool();
@@ -428,7 +430,8 @@ void tst_JetDatabase::staleWorkCopiesRemoved()
     QVERIFY(dir.mkpath(QStringLiteral(".")));
     const QStringList stale = {QStringLiteral("_Harbdat.mdb"), QStringLiteral("_Harbdat.mdb-journal"),
                                QStringLiteral("_Harbdat.mdb.aB12cD"), QStringLiteral("_Harbdat.mdb.aB12cD-journal"),
-                               QStringLiteral("_harbdat.mdb.Zz9Zz9-wal")};
+                               QStringLiteral("_harbdat.mdb.Zz9Zz9-wal"), QStringLiteral("_Harbdat.mdb-wal"),
+                               QStringLiteral("_Harbdat.mdb-shm"), QStringLiteral("_Harbdat.mdb.aB12cD-shm")};
     const QStringList kept = {QStringLiteral("Harbdat.mdb"), QStringLiteral("_Tips.mdb.aB12cD"),
                               QStringLiteral("_Harbdat.mdb.toolong"), QStringLiteral("x_Harbdat.mdb"),
                               QStringLiteral("Harbdat-damaged-2026-12-17-090200.mdb")};
@@ -449,6 +452,80 @@ void tst_JetDatabase::staleWorkCopiesRemoved()
     db->Close();
     QVERIFY(RemoveStaleWorkCopies(dir.filePath(QStringLiteral("Harbdat.mdb"))));
     QVERIFY(!QFile::exists(inUse));
+}
+
+void tst_JetDatabase::committedChangesOutliveTheLog_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("expected");   // item 7's name afterwards
+    QTest::newRow("crashed pair opens") << "open" << "last commit";
+    QTest::newRow("exclusive open") << "exclusive" << "last commit";
+    QTest::newRow("settled") << "settle" << "last commit";
+    QTest::newRow("compacted in its place") << "compact" << "last commit";
+    QTest::newRow("repaired") << "repair" << "last commit";
+    QTest::newRow("replaced by another file") << "replace" << "item 00007";
+}
+
+void tst_JetDatabase::committedChangesOutliveTheLog()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, expected);
+    const QString live = fixtureWithRows(QStringLiteral("wal-live-%1.mdb").arg(step), 20);
+    const QString path = env->home() + QStringLiteral("/wal-crashed-%1.mdb").arg(step);
+    const QString alone = env->home() + QStringLiteral("/wal-alone-%1.mdb").arg(step);
+    const QStringList logs{QStringLiteral("-wal"), QStringLiteral("-shm")};
+    for (const QString& part : QStringList{QString()} + logs) {
+        QFile::remove(path + part);
+        QFile::remove(alone + part);
+    }
+    {
+        DatabasePtr db = OpenDatabase(live);
+        db->UseWriteAheadLog();
+        db->Execute(QStringLiteral("UPDATE tblItems SET Name = 'last commit' WHERE ID = 7"));
+        // What the disk holds when the program dies now: the commit is in the log, not the file.
+        QVERIFY(QFile::copy(live, path));
+        QVERIFY(QFile::copy(live + logs[0], path + logs[0]));
+        QVERIFY(QFile::copy(live, alone));
+    }
+    const QString item7 = QStringLiteral("SELECT Name FROM tblItems WHERE ID = 7");
+    QCOMPARE(rawValue(alone, item7).toString(), QStringLiteral("item 00007"));
+
+    DatabasePtr held;
+    if (step == QLatin1String("open")) {
+        held = OpenDatabase(path);
+    } else if (step == QLatin1String("exclusive")) {
+        held = OpenDatabase(path, true);
+        // No other program reads the file while it is held.
+        QProcess tool;
+        tool.start(QStringLiteral("sqlite3"), {path, QStringLiteral("SELECT count(*) FROM tblItems")});
+        QVERIFY(tool.waitForFinished(10000));
+        QVERIFY(tool.exitCode() != 0);
+    } else if (step == QLatin1String("settle")) {
+        SettleDatabaseFile(path);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.read(20).mid(18, 2), QByteArray("\x01\x01"));
+    } else if (step == QLatin1String("compact")) {
+        const QString work = path + QStringLiteral(".compact");
+        QFile::remove(work);
+        CompactDatabase(path, work);
+        ReplaceDatabaseFile(work, path);
+    } else if (step == QLatin1String("repair")) {
+        RepairDatabase(path);
+    } else {
+        ReplaceDatabaseFile(fixtureWithRows(QStringLiteral("wal-other.mdb"), 20), path);
+    }
+    if (!held) {
+        // Nothing of the old log is left to be read into the file.
+        for (const QString& log : logs)
+            QVERIFY2(!QFile::exists(path + log), qPrintable(log));
+        held = OpenDatabase(path);
+    }
+    QCOMPARE(held->OpenRecordset(item7)->Value(QStringLiteral("Name")).toString(), expected);
+    // The integrity check reads through the log beside a shared open, never past an exclusive one.
+    QCOMPARE(CheckDatabase(path), step != QLatin1String("exclusive"));
+    held->Close();
+    QCOMPARE(rawValue(path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }
 
 void tst_JetDatabase::siteNamesDifferingInCaseAreOneKey_data()

@@ -372,6 +372,13 @@ bool Connection::integrityOk()
     return s.stepCode() == SQLITE_ROW && s.columnText(0) == QLatin1String("ok") && s.stepCode() == SQLITE_DONE;
 }
 
+QString Connection::setJournalMode(const QString& mode)
+{
+    Trusted t(*this);
+    Statement s(*this, QStringLiteral("PRAGMA journal_mode = %1").arg(mode), SqlContext::Internal, false);
+    return s.stepCode() == SQLITE_ROW ? s.columnText(0).toLower() : QString();
+}
+
 void Connection::close()
 {
     if (!m_db)

@@ -57,6 +57,8 @@ public:
     static bool inUse(const QString& path);
     // Whether the file's own check finds it whole.
     bool integrityOk();
+    // Sets the file's journal mode ("wal", "delete") and returns the mode the file is in afterwards.
+    QString setJournalMode(const QString& mode);
 
     bool isOpen() const { return m_db != nullptr; }
     void close();

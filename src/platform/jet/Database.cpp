@@ -68,6 +68,17 @@ bool Database::ReadOnly() const
     return m_conn->readOnly();
 }
 
+void Database::UseWriteAheadLog()
+{
+    check();
+    if (m_conn->readOnly())
+        throw jetError(JetErr::ReadOnly, QString(), kSource);
+    // A file that cannot take a log beside it keeps its rollback journal: as safe, only slower.
+    m_conn->setJournalMode(QStringLiteral("WAL"));
+    Connection::Trusted t(*m_conn);
+    m_conn->execute(QStringLiteral("PRAGMA synchronous = FULL"), {}, SqlContext::Internal);
+}
+
 void Database::Close()
 {
     m_conn->close();

@@ -29,6 +29,10 @@ public:
     bool Exclusive() const;
     bool ReadOnly() const;
     void Close();
+    // Commits go to a write-ahead log beside the file and are synced there, each one whole on the
+    // disk when it returns. The mode stays with the file: every open of it then needs a writable
+    // folder, and a copy of the file alone holds what the log holds only after SettleDatabaseFile.
+    void UseWriteAheadLog();
 
     // Runs an action query given as text of the engine's dialect.
     void Execute(const QString& jetSql);
@@ -95,6 +99,11 @@ RepairReport RepairDatabase(const QString& path);
 bool RemoveStaleWorkCopies(const QString& path);
 // Whether a database file passes the engine's integrity check (opened read-only, never changed).
 bool CheckDatabase(const QString& path);
+// Folds a file's write-ahead log back into it and returns it to a rollback journal, so that the
+// file alone holds every committed change and opens read-only anywhere. Does nothing to a file
+// without a log. 3045 when another connection holds the file.
+void SettleDatabaseFile(const QString& path);
 // Puts a finished work copy in the place of a database file in one step, keeping the file's
-// permissions; the file is never missing under its name.
+// permissions; the file is never missing under its name. Both are settled first, and no log of
+// the old file is left beside the new one.
 void ReplaceDatabaseFile(const QString& workCopy, const QString& path);

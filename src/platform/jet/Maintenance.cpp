@@ -250,6 +250,23 @@ QVector<RepairLoss> salvage(Connection& src, const QString& destination)
     return losses;
 }
 
+QString walOf(const QString& path)
+{
+    return path + QStringLiteral("-wal");
+}
+
+// Whether a file leans on a write-ahead log: one lies beside it, or its header asks for one.
+bool usesWriteAheadLog(const QString& path)
+{
+    if (QFileInfo::exists(walOf(path)))
+        return true;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = f.read(20);
+    return header.size() == 20 && header.startsWith("SQLite format 3") && (header[18] == 2 || header[19] == 2);
+}
+
 // Gives the damaged file a second name beside it, so that it outlives its replacement.
 QString keepDamaged(const QString& path)
 {
@@ -290,6 +307,9 @@ RepairReport RepairDatabase(const QString& path)
         throw jetError(JetErr::FileNotFound, path, kSource);
     if (Connection::inUse(path))
         throw jetError(JetErr::FileInUse, path, kSource);
+    // The damaged file that may be kept must be whole in itself.
+    if (QFileInfo::exists(walOf(path)))
+        SettleDatabaseFile(path);
     const QFileInfo fi(path);
     QTemporaryFile work(fi.absolutePath() + QStringLiteral("/_") + fi.fileName() + QStringLiteral(".XXXXXX"));
     if (!work.open())
@@ -335,10 +355,34 @@ void ReplaceDatabaseFile(const QString& workCopy, const QString& path)
         throw jetError(JetErr::FileNotFound, workCopy, kSource);
     if (Connection::inUse(path))
         throw jetError(JetErr::FileInUse, path, kSource);
+    SettleDatabaseFile(workCopy);
+    // A log left beside the new file would be read into it as if it were its own: the old file's
+    // log is folded into the old file first (its changes survive a failed rename), then nothing
+    // of it remains. A log without its file belongs to nothing.
+    if (!QFileInfo::exists(path))
+        QFile::remove(walOf(path));
+    else if (QFileInfo::exists(walOf(path)))
+        SettleDatabaseFile(path);
+    QFile::remove(path + QStringLiteral("-shm"));
     if (QFileInfo::exists(path))
         QFile::setPermissions(workCopy, QFile::permissions(path));
     if (std::rename(QFile::encodeName(workCopy).constData(), QFile::encodeName(path).constData()) != 0)
         throw jetError(JetErr::DiskError, QString(), kSource);
+}
+
+void SettleDatabaseFile(const QString& path)
+{
+    if (!usesWriteAheadLog(path))
+        return;
+    if (Connection::inUse(path))
+        throw jetError(JetErr::FileInUse, path, kSource);
+    auto conn = Connection::openRaw(path, false, false);
+    const QString mode = conn->setJournalMode(QStringLiteral("DELETE"));
+    conn->close();
+    // Another program holding the file keeps its log in use.
+    if (mode != QLatin1String("delete") || QFileInfo::exists(walOf(path)))
+        throw jetError(JetErr::FileInUse, path, kSource);
+    QFile::remove(path + QStringLiteral("-shm"));
 }
 
 bool RemoveStaleWorkCopies(const QString& path)
