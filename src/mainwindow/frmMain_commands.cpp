@@ -8,6 +8,7 @@
 #include "core/Services.h"
 #include "core/clsStatusLog.h"
 #include "core/frmAbout.h"
+#include "core/frmOptions.h"
 #include "core/frmResources.h"
 #include "core/globals.h"
 #include "core/modCommonFunctions.h"
@@ -28,11 +29,6 @@
 #include "records/frmCustomizeGrid.h"
 #include "records/frmSiteReport.h"
 #include "version.h"
-
-#if __has_include("core/frmOptions.h")
-#include "core/frmOptions.h"
-#define HV_HAVE_OPTIONS 1
-#endif
 
 #include <QAction>
 #include <QApplication>
@@ -656,12 +652,10 @@ void frmMain::ToolsMenuElement_Click(int index)
         ignoreErrors([&] { OpenWebBrowser(this, updatePageAddress()); });
         break;
     case 10:
-#ifdef HV_HAVE_OPTIONS
         ignoreErrors([&] {
             frmOptions options(this);
             options.exec();
         });
-#endif
         break;
     default:
         break;

@@ -186,10 +186,6 @@ void frmMain::buildMenus()
     wire(HelpMenuElement, &frmMain::HelpMenuElement_Click);
     wire(HVXOnline, &frmMain::HVXOnline_Click);
     wire(ToolbarPopupMenuSub, &frmMain::ToolbarPopupMenuSub_Click);
-
-#if !__has_include("core/frmOptions.h")
-    ToolsMenuElement[10]->setEnabled(false);
-#endif
 }
 
 void frmMain::buildToolbar()

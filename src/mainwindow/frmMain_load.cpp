@@ -7,6 +7,7 @@
 #include "core/Services.h"
 #include "core/frmResources.h"
 #include "core/frmSplash.h"
+#include "core/frmTips.h"
 #include "core/globals.h"
 #include "core/modCommonFunctions.h"
 #include "core/modDBFunctions.h"
@@ -23,11 +24,6 @@
 #include "platform/ui/UiHelpers.h"
 #include "linktest/clsHTTP.h"
 #include "records/frmCustomizeGrid.h"
-
-#if __has_include("core/frmTips.h")
-#include "core/frmTips.h"
-#define HV_HAVE_TIPS 1
-#endif
 
 #include <QApplication>
 #include <QCheckBox>
@@ -245,13 +241,11 @@ void frmMain::Form_Load()
             Forms::unload(splash);
     });
     if (left()) return;
-#ifdef HV_HAVE_TIPS
     t.step(28, [&] {
         if (gShowTips == QLatin1String("Yes"))
             frmTips::ShowTipOfTheDay(this);
     });
     if (left()) return;
-#endif
 }
 
 void frmMain::resizeEvent(QResizeEvent* e)
