@@ -96,8 +96,8 @@ void frmMain::buildMenus()
     SitesMenuElement = addItems(SitesMenu, QStringLiteral("SitesMenuElement"),
                                 {QStringLiteral("&New..."), QStringLiteral("&Edit..."), QStringLiteral("&Copy..."), QStringLiteral("&Rename"),
                                  QStringLiteral("-"), QStringLiteral("&Delete"), QStringLiteral("-"), QStringLiteral("<Ca&ncel>")});
-    SitesMenuElement[6]->setVisible(false);
-    SitesMenuElement[7]->setVisible(false);
+    SitesMenuElement[SiteCancelSeparator]->setVisible(false);
+    SitesMenuElement[SiteCancel]->setVisible(false);
 
     LinkMenu = bar->addMenu(QStringLiteral("&Links"));
     LinkMenu->setObjectName(QStringLiteral("LinkMenu"));
@@ -108,7 +108,7 @@ void frmMain::buildMenus()
         QStringLiteral("-"), QStringLiteral("Customize Link &List..."), QStringLiteral("-"), QStringLiteral("<Ca&ncel>")};
     for (int i = 0; i < linkCaptions.size(); ++i) {
         QAction* a;
-        if (i == 11) {
+        if (i == LinkSortLinks) {
             LinkMenuSort = LinkMenu->addMenu(linkCaptions[i]);
             LinkMenuSort->setObjectName(QStringLiteral("LinkMenuSort"));
             a = LinkMenuSort->menuAction();
@@ -118,8 +118,8 @@ void frmMain::buildMenus()
         a->setObjectName(QStringLiteral("LinkMenuElement_%1").arg(i));
         LinkMenuElement.append(a);
     }
-    LinkMenuElement[14]->setVisible(false);
-    LinkMenuElement[15]->setVisible(false);
+    LinkMenuElement[LinkCancelSeparator]->setVisible(false);
+    LinkMenuElement[LinkCancel]->setVisible(false);
     LinkMenuElementSub = addItems(LinkMenuSort, QStringLiteral("LinkMenuElementSub"),
                                   {QStringLiteral("by Email Queue"), QStringLiteral("by Test Queue"), QStringLiteral("by Website Title"),
                                    QStringLiteral("by Website Description"), QStringLiteral("by Home Page"), QStringLiteral("by Link Page"),
@@ -146,7 +146,7 @@ void frmMain::buildMenus()
                                                 "Show &Tip of the Day at Statup", "-", "Harbinvale Online", "-",
                                                 "&About Harbinvale"};
         QAction* a;
-        if (i == 6) {
+        if (i == HelpOnline) {
             HVXOnlineMenu = HelpMenu->addMenu(QString::fromLatin1(captions[i]));
             HVXOnlineMenu->setObjectName(QStringLiteral("HVXOnlineMenu"));
             a = HVXOnlineMenu->menuAction();
@@ -159,9 +159,9 @@ void frmMain::buildMenus()
         HelpMenuElement.append(a);
     }
     // F1 belongs to the main window alone: the other windows open their own topics with it.
-    HelpMenuElement[0]->setShortcut(QKeySequence(Qt::Key_F1));
-    HelpMenuElement[0]->setShortcutContext(Qt::WindowShortcut);
-    HelpMenuElement[4]->setCheckable(true);
+    HelpMenuElement[HelpContents]->setShortcut(QKeySequence(Qt::Key_F1));
+    HelpMenuElement[HelpContents]->setShortcutContext(Qt::WindowShortcut);
+    HelpMenuElement[HelpShowTips]->setCheckable(true);
     HVXOnline = addItems(HVXOnlineMenu, QStringLiteral("HVXOnline"),
                          {QStringLiteral("Harbinvale &Home Page"), QStringLiteral("Product &Support Page"), QStringLiteral("Check for &Updates")});
 
@@ -231,9 +231,9 @@ void frmMain::buildToolbar()
         BigToolBarButtons.append(a);
     }
     // Idle: Stop is off; the templates and options buttons follow their menu items.
-    BigToolBarButtons[6]->setEnabled(false);
-    BigToolBarButtons[8]->setEnabled(ToolsMenuElement[0]->isEnabled());
-    BigToolBarButtons[9]->setEnabled(ToolsMenuElement[10]->isEnabled());
+    BigToolBarButtons[ToolbarStop]->setEnabled(false);
+    BigToolBarButtons[ToolbarTemplates]->setEnabled(ToolsMenuElement[ToolsEmailTemplates]->isEnabled());
+    BigToolBarButtons[ToolbarOptions]->setEnabled(ToolsMenuElement[ToolsOptions]->isEnabled());
     BigToolBar->move(twipsToPixelsX(90), twipsToPixelsY(120));
 
     Logo = new QLabel(TopToolbarFrame);
@@ -297,13 +297,13 @@ void frmMain::buildPanes()
         if (!mFillingTree && item && SiteList->hasFocus() && QApplication::mouseButtons() == Qt::NoButton)
             nodeClick(item);
     });
-    connect(SiteList, &QTreeWidget::itemDoubleClicked, this, [this] { ignoreErrors([&] { SitesMenuElement_Click(1); }); });
+    connect(SiteList, &QTreeWidget::itemDoubleClicked, this, [this] { ignoreErrors([&] { SitesMenuElement_Click(SiteEdit); }); });
 
     SiteButtonContainer = place(new QWidget(TopLeftPane), 45, 2610, 1545, 375);
     SiteButtonContainer->setObjectName(QStringLiteral("SiteButtonContainer"));
     static const char* const siteTips[4] = {"New Site", "Edit Site", "Copy Site", "Delete Site"};
     static const char* const siteIcons[4] = {"site_new", "site_edit", "site_copy", "site_delete"};
-    static const int siteItems[4] = {0, 1, 2, 5};
+    static const int siteItems[4] = {SiteNew, SiteEdit, SiteCopy, SiteDelete};
     for (int i = 0; i < 4; ++i) {
         auto* b = place(new QPushButton(SiteButtonContainer), i * 390, 0, 375, 345);
         b->setObjectName(QStringLiteral("SiteButtons_%1").arg(i));
@@ -413,7 +413,7 @@ void frmMain::buildPanes()
         {"Set Multiple Tests", "Select or unselect for testing all links of specified status", nullptr, 1530},
         {"Le&gend", "Explain the pictures of the link list", nullptr, 870}};
     static const int order[8] = {0, 1, 2, 3, 4, 6, 5, 7};
-    static const int linkItems[8] = {0, 1, 2, 6, 7, 9, 8, -1};
+    static const int linkItems[8] = {LinkNew, LinkEdit, LinkDelete, LinkSetEmail, LinkSetForTest, LinkChangeStatus, LinkSetMultipleTests, -1};
     LinkButtons.resize(8);
     int x = 0;
     for (int k = 0; k < 8; ++k) {

@@ -213,8 +213,8 @@ void frmMain::Form_Load()
         host->WSpell->setUserLexicons(folder + QStringLiteral("/harbdat.tlx,") + folder + QStringLiteral("/correct.tlx"));
     });
     if (left()) return;
-    ToolsMenuElement[2]->setEnabled(bool(Services().showBackupRestore));
-    t.step(19, [&] { HelpMenuElement[4]->setChecked(gShowTips == QLatin1String("Yes")); });
+    ToolsMenuElement[ToolsBackupRestore]->setEnabled(bool(Services().showBackupRestore));
+    t.step(19, [&] { HelpMenuElement[HelpShowTips]->setChecked(gShowTips == QLatin1String("Yes")); });
     if (left()) return;
     gStatusFilter = -1;
     t.step(20, [&] { mSites = mDAO->OpenTable(gDB, QStringLiteral("tblSites")); });
@@ -276,7 +276,7 @@ void frmMain::closeEvent(QCloseEvent* e)
     // the window closes when the run has ended and written back what it had.
     if (mRun != Run::None && !mClosing) {
         mCloseAfterRun = true;
-        ignoreErrors([&] { BigToolBar_ButtonClick(6); });
+        ignoreErrors([&] { BigToolBar_ButtonClick(ToolbarStop); });
         e->ignore();
         return;
     }
