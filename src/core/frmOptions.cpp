@@ -369,7 +369,7 @@ bool frmOptions::SaveOptions()
     t.step(13, [&] { rs = dao.OpenTable(gDB, QStringLiteral("tblMailType")); });
     t.step(14, [&] {
         if (!rs)
-            throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
+            ObjectNotSet();
         if (rs->RecordCount() > 0) {
             rs->MoveLast();
             // Rows by position: the table's eight rows come in ID order.

@@ -13,7 +13,6 @@
 #include "mail/clsMailEngine.h"
 #include "mail/frmPreview.h"
 #include "platform/controls/YieldUntil.h"
-#include "mail/MailCommon.h"
 #include "platform/jet/Jet.h"
 #include "platform/shell/Sound.h"
 #include "platform/ui/MsgBox.h"
@@ -31,8 +30,6 @@ namespace {
 const QString kModule = QStringLiteral("clsMail");
 bool g_running = false;
 
-using MailCommon::required;
-using MailCommon::text;
 
 // "BEGIN MAIL SESSION - " and "END MAIL SESSION - " carry the long date and the time of day.
 QString SessionStamp()
@@ -139,23 +136,23 @@ QString clsMail::SiteID(const QString& siteName)
     });
     if (t.left() || !found) return result;
     t.step(4, [&] {
-        const QString email = text(mSites->Value(QStringLiteral("Email")));
+        const QString email = TextOf(mSites->Value(QStringLiteral("Email")));
         const qsizetype at = email.indexOf(QLatin1Char('@'));
         mDomainName = at >= 0 ? email.mid(at + 1) : email;
     });
     if (t.left()) return result;
-    t.step(5, [&] { mEmailAddress = text(mSites->Value(QStringLiteral("Email"))); });
+    t.step(5, [&] { mEmailAddress = TextOf(mSites->Value(QStringLiteral("Email"))); });
     if (t.left()) return result;
-    t.step(6, [&] { mHostName = text(mSites->Value(QStringLiteral("HostName"))); });
+    t.step(6, [&] { mHostName = TextOf(mSites->Value(QStringLiteral("HostName"))); });
     if (t.left()) return result;
     t.step(7, [&] {
         const QVariant port = mSites->Value(QStringLiteral("MailPort"));
         mMailPort = port.isNull() ? qint16(25) : qint16(port.toInt());
     });
     if (t.left()) return result;
-    t.step(8, [&] { mSender = text(mSites->Value(QStringLiteral("Sender"))); });
+    t.step(8, [&] { mSender = TextOf(mSites->Value(QStringLiteral("Sender"))); });
     if (t.left()) return result;
-    t.step(9, [&] { result = text(mSites->Value(QStringLiteral("SiteID"))); });
+    t.step(9, [&] { result = TextOf(mSites->Value(QStringLiteral("SiteID"))); });
     return result;
 }
 
@@ -186,17 +183,17 @@ QString clsMail::BuildPreview()
             preview += QStringLiteral(" [") + mEmailAddress + QLatin1Char(']');
     });
     if (t.left()) return QString();
-    t.step(2, [&] { preview += QStringLiteral("\r\nTo: ") + text(required(mQueue).Value(QStringLiteral("Email"))); });
+    t.step(2, [&] { preview += QStringLiteral("\r\nTo: ") + TextOf(required(mQueue).Value(QStringLiteral("Email"))); });
     if (t.left()) return QString();
     t.step(3, [&] {
-        QString subject = text(required(mMessages).Value(QStringLiteral("Subject")));
+        QString subject = TextOf(required(mMessages).Value(QStringLiteral("Subject")));
         preview += QStringLiteral("\r\nSubject: ") + AddTags(subject);
     });
     if (t.left()) return QString();
     t.step(4, [&] { preview += QStringLiteral("\r\n\r\n\r\n"); });
     if (t.left()) return QString();
     t.step(5, [&] {
-        QString body = text(required(mMessages).Value(QStringLiteral("Body")));
+        QString body = TextOf(required(mMessages).Value(QStringLiteral("Body")));
         preview += AddTags(body) + mAdFooter;
     });
     if (t.left()) return QString();
@@ -276,8 +273,8 @@ bool clsMail::SendMail(bool Preview)
 
             QString siteName, title;
             if (!S(8, [&] {
-                    siteName = text(mQueue->Value(QStringLiteral("SiteName")));
-                    title = text(mQueue->Value(QStringLiteral("Title")));
+                    siteName = TextOf(mQueue->Value(QStringLiteral("SiteName")));
+                    title = TextOf(mQueue->Value(QStringLiteral("Title")));
                 }))
                 return true;
             if (siteName != currentSite) {
@@ -334,7 +331,7 @@ bool clsMail::SendMail(bool Preview)
                 if (!next()) return true;
                 continue;
             }
-            if (!S(12, [&] { skip = text(mMessages->Value(QStringLiteral("Body"))).isEmpty(); }))
+            if (!S(12, [&] { skip = TextOf(mMessages->Value(QStringLiteral("Body"))).isEmpty(); }))
                 return true;
             if (skip) {
                 log(skipPrefix + title + QStringLiteral(" because the e-mail body is empty."), 4, false);
@@ -342,7 +339,7 @@ bool clsMail::SendMail(bool Preview)
                 continue;
             }
             if (!S(13, [&] {
-                    engine().Recipient = text(mQueue->Value(QStringLiteral("Email")));
+                    engine().Recipient = TextOf(mQueue->Value(QStringLiteral("Email")));
                     engine().Title = title;
                 }))
                 return true;
@@ -352,11 +349,11 @@ bool clsMail::SendMail(bool Preview)
                 continue;
             }
             if (!S(14, [&] {
-                    QString subject = text(mMessages->Value(QStringLiteral("Subject")));
-                    QString body = text(mMessages->Value(QStringLiteral("Body")));
+                    QString subject = TextOf(mMessages->Value(QStringLiteral("Subject")));
+                    QString body = TextOf(mMessages->Value(QStringLiteral("Body")));
                     engine().MessageSubject = AddTags(subject);
                     engine().MessageBody = AddTags(body) + mAdFooter;
-                    engine().AttachedFile = text(mMessages->Value(QStringLiteral("AttachedFile")));
+                    engine().AttachedFile = TextOf(mMessages->Value(QStringLiteral("AttachedFile")));
                 }))
                 return true;
 

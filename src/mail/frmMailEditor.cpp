@@ -9,7 +9,6 @@
 #include "core/modHarbinvale.h"
 #include "core/modReferenceData.h"
 #include "mail/frmMailEditorText.h"
-#include "mail/MailCommon.h"
 #include "mail/clsMailTemplate.h"
 #include "mail/frmFieldTags.h"
 #include "mail/frmTemplate.h"
@@ -363,7 +362,7 @@ bool frmMailEditor::eventFilter(QObject* watched, QEvent* event)
 
 void frmMailEditor::MarkChanged()
 {
-    ignoreErrors([&] { MailCommon::required(mTemplate).Dirty = true; });
+    ignoreErrors([&] { required(mTemplate).Dirty = true; });
     SetMenus();
 }
 
@@ -372,7 +371,7 @@ void frmMailEditor::SetMenus()
     bool changed = false;
     bool named = false;
     bool attached = false;
-    ignoreErrors([&] { changed = MailCommon::required(mTemplate).Dirty; });
+    ignoreErrors([&] { changed = required(mTemplate).Dirty; });
     ignoreErrors([&] { named = !mTemplateDialog->lstTemplateName->selectedItems().isEmpty(); });
     ignoreErrors([&] { attached = !mTemplate->AttachedFile.isEmpty(); });
     const auto enable = [](QAction* button, QAction* item, bool on) {
@@ -529,7 +528,7 @@ void frmMailEditor::FieldTagButton_Click()
 {
     ignoreErrors([&] {
         if (!mFieldTags)
-            MailCommon::ObjectNotSet();
+            ObjectNotSet();
         // The picker takes the focus from the box the user was typing in; not every platform
         // tells the box so when a modal window opens, so the box is noted here as well.
         if (QWidget* f = focusWidget(); f == tSubject || f == tBody)

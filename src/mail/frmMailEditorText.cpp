@@ -1,6 +1,5 @@
 #include "mail/frmMailEditorText.h"
 
-#include "mail/MailCommon.h"
 #include "platform/ErrObject.h"
 
 #include <QLineEdit>
@@ -46,7 +45,7 @@ Box read(QWidget* box)
         b.pos = toCrLfPos(plain, c.selectionStart());
         b.selLength = toCrLfPos(plain, c.selectionEnd()) - b.pos;
     } else {
-        MailCommon::ObjectNotSet();
+        ObjectNotSet();
     }
     if (b.pos > std::numeric_limits<qint16>::max())
         throw RuntimeError(ErrNo::Overflow, QStringLiteral("Overflow"));
@@ -65,7 +64,7 @@ void write(QWidget* box, const QString& text, int caret)
         c.setPosition(qMin(toWidgetPos(text, qMin(caret, int(text.size()))), int(plain.size())));
         edit->setTextCursor(c);
     } else {
-        MailCommon::ObjectNotSet();
+        ObjectNotSet();
     }
 }
 

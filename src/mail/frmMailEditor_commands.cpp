@@ -11,7 +11,6 @@
 #include "core/frmResources.h"
 #include "core/modErrorHandler.h"
 #include "core/modHarbinvale.h"
-#include "mail/MailCommon.h"
 #include "mail/clsMailTemplate.h"
 #include "mail/frmMailEditorText.h"
 #include "mail/frmTemplate.h"
@@ -27,13 +26,6 @@ namespace {
 const QString kModule = QStringLiteral("frmMailEditor");
 const QString kProc = QStringLiteral("submenuTemplate_Click");
 constexpr qint32 kPrintSetupHelpContext = 109;
-
-QListWidgetItem* required(QListWidgetItem* item)
-{
-    if (!item)
-        MailCommon::ObjectNotSet();
-    return item;
-}
 
 bool isDefaultName(QString name, bool trimLeading)
 {
@@ -102,7 +94,7 @@ bool frmMailEditor::AskToSave()
         if (SaveNeedsAName()) {
             submenuTemplate_Click(3);
         } else {
-            QListWidgetItem* type = required(mTemplateDialog->lstTemplateType->currentItem());
+            QListWidgetItem* type = &required(mTemplateDialog->lstTemplateType->currentItem());
             mTemplate->TemplateType = qint16(type->data(Qt::UserRole).toInt());
             mTemplate->Subject = tSubject->text();
             mTemplate->Body = MailEditorText::fromWidget(tBody->toPlainText());
@@ -192,8 +184,8 @@ void frmMailEditor::OpenTemplate()
     }
     QListWidgetItem* name = nullptr;
     t.step(3, [&] {
-        name = required(mTemplateDialog->lstTemplateName->currentItem());
-        lblTemplateType->setText(required(mTemplateDialog->lstTemplateType->currentItem())->text());
+        name = &required(mTemplateDialog->lstTemplateName->currentItem());
+        lblTemplateType->setText(required(mTemplateDialog->lstTemplateType->currentItem()).text());
         lblTemplateName->setText(name->text());
     });
     if (t.left()) return;
@@ -235,8 +227,8 @@ void frmMailEditor::SaveTemplate()
     Trap t(kModule, kProc);
     bool saved = false;
     t.step(1, [&] {
-        QListWidgetItem* type = required(mTemplateDialog->lstTemplateType->currentItem());
-        QListWidgetItem* name = required(mTemplateDialog->lstTemplateName->currentItem());
+        QListWidgetItem* type = &required(mTemplateDialog->lstTemplateType->currentItem());
+        QListWidgetItem* name = &required(mTemplateDialog->lstTemplateName->currentItem());
         mTemplate->TemplateType = qint16(type->data(Qt::UserRole).toInt());
         mTemplate->Template = name->text();
         mTemplate->Subject = tSubject->text();
@@ -280,7 +272,7 @@ void frmMailEditor::SaveTemplateAs()
     }
     QString name;
     t.step(4, [&] {
-        lblTemplateType->setText(required(mTemplateDialog->lstTemplateType->currentItem())->text());
+        lblTemplateType->setText(required(mTemplateDialog->lstTemplateType->currentItem()).text());
         name = mTemplateDialog->txtTemplateName->text();
         lblTemplateName->setText(name);
     });
@@ -331,7 +323,7 @@ void frmMailEditor::SaveTemplateAs()
         if (t.left()) return;
     }
     t.step(65, [&] {
-        QListWidgetItem* type = required(mTemplateDialog->lstTemplateType->currentItem());
+        QListWidgetItem* type = &required(mTemplateDialog->lstTemplateType->currentItem());
         mTemplate->TemplateType = qint16(type->data(Qt::UserRole).toInt());
         mTemplate->Template = name;
         mTemplate->Subject = tSubject->text();

@@ -4,7 +4,6 @@
 
 #include "core/modCommonFunctions.h"
 #include "core/modErrorHandler.h"
-#include "mail/MailCommon.h"
 #include "mail/clsMailTemplate.h"
 #include "mail/frmMailEditorText.h"
 #include "platform/dialogs/CommonDialog.h"
@@ -110,7 +109,7 @@ void frmMailEditor::PrintTemplate()
     QString subject;
     QString body;
     t.step(1, [&] {
-        const clsMailTemplate& tpl = MailCommon::required(mTemplate);
+        const clsMailTemplate& tpl = required(mTemplate);
         name = tpl.Template;
         const QDateTime when = tpl.LastModified.toDateTime();
         if (tpl.LastModified.typeId() == QMetaType::QDateTime && when.isValid())

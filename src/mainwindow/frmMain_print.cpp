@@ -123,11 +123,6 @@ QStringList wrappedLines(const QString& text, qint16 width)
     }
     return lines;
 }
-
-QString textOf(const QVariant& v)
-{
-    return NullToDefault(v, QString()).toString();
-}
 }
 
 // ---- results log ------------------------------------------------------------------------------
@@ -379,7 +374,7 @@ void frmMain::SiteReport(const QString& sSite, const QString& sLinkOrder)
             break;
         for (const SiteField& f : fields) {
             t.step(14, [&] {
-                const QString value = textOf(sites->Value(QString::fromLatin1(f.field)));
+                const QString value = TextOf(sites->Value(QString::fromLatin1(f.field)));
                 PrintLabel(QString::fromLatin1(f.label));
                 QStringList lines = f.wrapped ? wrappedLines(value, 60) : QStringList{value};
                 if (lines.isEmpty())
@@ -419,7 +414,7 @@ void frmMain::SiteReport(const QString& sSite, const QString& sLinkOrder)
                 for (int c = 0; c < 4; ++c) {
                     job->y = y;
                     job->x = columnX[c];
-                    job->print(textOf(links->Value(QString::fromLatin1(columnField[c]))).left(columnChars[c]), false);
+                    job->print(TextOf(links->Value(QString::fromLatin1(columnField[c]))).left(columnChars[c]), false);
                 }
             }
         });

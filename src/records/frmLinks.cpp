@@ -63,11 +63,6 @@ void LimitBoxLength(QPlainTextEdit* box, int maxLength)
     });
 }
 
-QString textOf(const QVariant& v)
-{
-    return v.isNull() ? QString() : v.toString();
-}
-
 // A right-aligned field label (left-aligned when asked), optionally in the required-field red.
 QLabel* fieldLabel(QWidget* parent, int index, const QString& text, int left, int top, int width, bool required = false,
                    Qt::Alignment align = Qt::AlignRight)
@@ -269,7 +264,7 @@ void frmLinks::LoadCategories()
         if (clone->RecordCount() < 1)
             return;
         for (clone->MoveFirst(); !clone->Eof(); clone->MoveNext())
-            comboCategory->addItem(textOf(clone->Value(QStringLiteral("Category"))), clone->Value(QStringLiteral("id")).toInt());
+            comboCategory->addItem(TextOf(clone->Value(QStringLiteral("Category"))), clone->Value(QStringLiteral("id")).toInt());
     });
     t.step(7, [&] { clone->Close(); });
     t.step(8, [&] { query->Close(); });
@@ -327,7 +322,7 @@ void frmLinks::Display()
         {txtLinkPage, "LinkPage"}, {txtImageFile, "ImageFile"}, {txtFullName, "FullName"}, {txtEmail, "Email"}};
     for (const auto& b : boxes) {
         t.step(3, [&] {
-            const QString value = textOf(rs->Value(QString::fromLatin1(b.field)));
+            const QString value = TextOf(rs->Value(QString::fromLatin1(b.field)));
             if (b.box)
                 b.box->setText(value);
             else
@@ -357,7 +352,7 @@ void frmLinks::Display()
         Queue[0]->setChecked(!queued.isNull() && queued.toInt() != 0);
         Queue[1]->setChecked(rs->Value(QStringLiteral("TestQueue")).toBool());
     });
-    t.step(8, [&] { SetBoxText(txtComments, textOf(rs->Value(QStringLiteral("Comments")))); });
+    t.step(8, [&] { SetBoxText(txtComments, TextOf(rs->Value(QStringLiteral("Comments")))); });
     t.step(9, [&] {
         const QVariant category = rs->Value(QStringLiteral("CategoryID"));
         comboCategory->setCurrentIndex(category.isNull() ? -1 : comboCategory->findData(category.toInt()));

@@ -109,25 +109,6 @@ void sortEntries(QComboBox* cb)
         cb->addItem(e.first, e.second);
 }
 
-// The object behind a member that a failed loading left unset.
-template <typename T>
-T& required(const T* object)
-{
-    if (!object)
-        throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
-    return *const_cast<T*>(object);
-}
-
-Recordset& required(const std::shared_ptr<Recordset>& rs)
-{
-    return required(rs.get());
-}
-
-QString textOf(const QVariant& v)
-{
-    return v.isValid() && !v.isNull() ? v.toString() : QString();
-}
-
 // A port the site leaves unset shows as the port the mail run and the link test use for it, so
 // that saving the window stores that port rather than one that breaks the site's mail or tests.
 QString portOf(const QVariant& v, int unsetPort)
@@ -457,24 +438,24 @@ void frmSites::Display()
     Trap t(QStringLiteral("frmSites"), QStringLiteral("Display"));
     t.step(1, [&] {
         Recordset& rs = required(mSites);
-        txtSiteID->setText(textOf(rs.Value(QStringLiteral("SiteID"))));
-        txtSiteName->setText(textOf(rs.Value(QStringLiteral("SiteName"))));
-        setBoxText(txtSiteDescription, textOf(rs.Value(QStringLiteral("SiteDescription"))));
-        txtHomePage->setText(textOf(rs.Value(QStringLiteral("HomePage"))));
-        txtIPAddress->setText(textOf(rs.Value(QStringLiteral("IPAddress"))));
-        txtLinkPage->setText(textOf(rs.Value(QStringLiteral("LinkPage"))));
-        txtImageFile->setText(textOf(rs.Value(QStringLiteral("ImageFile"))));
-        txtFullName->setText(textOf(rs.Value(QStringLiteral("FullName"))));
-        txtEmail->setText(textOf(rs.Value(QStringLiteral("Email"))));
-        txtSender->setText(textOf(rs.Value(QStringLiteral("Sender"))));
-        setBoxText(txtSignatureBlock, textOf(rs.Value(QStringLiteral("SignatureBlock"))));
-        txtHostName->setText(textOf(rs.Value(QStringLiteral("HostName"))));
+        txtSiteID->setText(TextOf(rs.Value(QStringLiteral("SiteID"))));
+        txtSiteName->setText(TextOf(rs.Value(QStringLiteral("SiteName"))));
+        setBoxText(txtSiteDescription, TextOf(rs.Value(QStringLiteral("SiteDescription"))));
+        txtHomePage->setText(TextOf(rs.Value(QStringLiteral("HomePage"))));
+        txtIPAddress->setText(TextOf(rs.Value(QStringLiteral("IPAddress"))));
+        txtLinkPage->setText(TextOf(rs.Value(QStringLiteral("LinkPage"))));
+        txtImageFile->setText(TextOf(rs.Value(QStringLiteral("ImageFile"))));
+        txtFullName->setText(TextOf(rs.Value(QStringLiteral("FullName"))));
+        txtEmail->setText(TextOf(rs.Value(QStringLiteral("Email"))));
+        txtSender->setText(TextOf(rs.Value(QStringLiteral("Sender"))));
+        setBoxText(txtSignatureBlock, TextOf(rs.Value(QStringLiteral("SignatureBlock"))));
+        txtHostName->setText(TextOf(rs.Value(QStringLiteral("HostName"))));
         txtMailPort->setText(portOf(rs.Value(QStringLiteral("MailPort")), 25));
-        txtProxyServer->setText(textOf(rs.Value(QStringLiteral("ProxyServer"))));
+        txtProxyServer->setText(TextOf(rs.Value(QStringLiteral("ProxyServer"))));
         txtHTTPPort->setText(portOf(rs.Value(QStringLiteral("HTTPPort")), 80));
-        setBoxText(txtLinkHTML, textOf(rs.Value(QStringLiteral("LinkHTML"))));
-        setBoxText(txtGraphicHTML, textOf(rs.Value(QStringLiteral("GraphicHTML"))));
-        setBoxText(txtSpecialText, textOf(rs.Value(QStringLiteral("SpecialText"))));
+        setBoxText(txtLinkHTML, TextOf(rs.Value(QStringLiteral("LinkHTML"))));
+        setBoxText(txtGraphicHTML, TextOf(rs.Value(QStringLiteral("GraphicHTML"))));
+        setBoxText(txtSpecialText, TextOf(rs.Value(QStringLiteral("SpecialText"))));
     });
     if (t.left())
         return;
