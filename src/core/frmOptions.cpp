@@ -31,7 +31,6 @@
 #include <QTimer>
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
 
 
 QLabel* label(QWidget* parent, const QString& text, int left, int top, int width, Qt::Alignment align = Qt::AlignLeft)
@@ -193,7 +192,7 @@ frmOptions::frmOptions(QWidget* owner)
     ignoreErrors([&] { txtFullName->setText(gDefaultWebMaster); });
     ignoreErrors([&] { txtEmail->setText(gDefaultEmail); });
     ignoreErrors([&] { txtSender->setText(gDefaultSender); });
-    ignoreErrors([&] { txtSignatureBlock->setPlainText(QString(gDefaultSignatureBlock).replace(kCrLf, QStringLiteral("\n"))); });
+    ignoreErrors([&] { SetBoxText(txtSignatureBlock, gDefaultSignatureBlock); });
     ignoreErrors([&] { txtHostName->setText(gDefaultHostName); });
     ignoreErrors([&] { txtMailPort->setText(QString::number(gDefaultMailPort)); });
     ignoreErrors([&] { txtProxyServer->setText(gDefaultProxyServer); });
@@ -355,7 +354,7 @@ bool frmOptions::SaveOptions()
         gDefaultWebMaster = txtFullName->text();
         gDefaultEmail = txtEmail->text();
         gDefaultSender = txtSender->text();
-        gDefaultSignatureBlock = txtSignatureBlock->toPlainText().replace(QLatin1Char('\n'), kCrLf);
+        gDefaultSignatureBlock = BoxText(txtSignatureBlock);
         gDefaultHostName = txtHostName->text();
     });
     t.step(11, [&] { gDefaultMailPort = CInt(txtMailPort->text()); });

@@ -184,7 +184,7 @@ void frmTips::ShowRecord()
     QString body = text("Body");
     while (body.endsWith(QLatin1Char(' ')))
         body.chop(1);
-    Body->setText(body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    Body->setText(CrLfToBox(body));
     const QVariant help = tips().Value(QStringLiteral("HelpIndex"));
     HelpIndex->setText(help.isNull() ? QStringLiteral("0") : help.toString());
     buttonTips[2]->setEnabled(HelpIndex->text().toDouble() > 0);

@@ -16,6 +16,7 @@
 #include "mail/frmTemplate.h"
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/UiHelpers.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -97,7 +98,7 @@ bool frmMailEditor::AskToSave()
             QListWidgetItem* type = &required(mTemplateDialog->lstTemplateType->currentItem());
             mTemplate->TemplateType = qint16(type->data(Qt::UserRole).toInt());
             mTemplate->Subject = tSubject->text();
-            mTemplate->Body = MailEditorText::fromWidget(tBody->toPlainText());
+            mTemplate->Body = BoxText(tBody);
             mTemplate->Update();
         }
     }
@@ -123,7 +124,7 @@ void frmMailEditor::NewTemplate()
 void frmMailEditor::ShowTemplate()
 {
     tSubject->setText(mTemplate->Subject);
-    tBody->setPlainText(MailEditorText::toWidget(mTemplate->Body));
+    SetBoxText(tBody, mTemplate->Body);
     lblFileInfo[0]->setText(mTemplate->AttachedFile);
     GetFileInfo();
 }
@@ -232,7 +233,7 @@ void frmMailEditor::SaveTemplate()
         mTemplate->TemplateType = qint16(type->data(Qt::UserRole).toInt());
         mTemplate->Template = name->text();
         mTemplate->Subject = tSubject->text();
-        mTemplate->Body = MailEditorText::fromWidget(tBody->toPlainText());
+        mTemplate->Body = BoxText(tBody);
         saved = mTemplate->Update();
     });
     if (t.left()) return;
@@ -327,7 +328,7 @@ void frmMailEditor::SaveTemplateAs()
         mTemplate->TemplateType = qint16(type->data(Qt::UserRole).toInt());
         mTemplate->Template = name;
         mTemplate->Subject = tSubject->text();
-        mTemplate->Body = MailEditorText::fromWidget(tBody->toPlainText());
+        mTemplate->Body = BoxText(tBody);
     });
     if (t.left()) return;
 

@@ -115,7 +115,7 @@ void frmMailEditor::PrintTemplate()
         if (tpl.LastModified.typeId() == QMetaType::QDateTime && when.isValid())
             modified = QLocale::system().toString(when.date(), QLocale::LongFormat);
         subject = tSubject->text();
-        body = MailEditorText::fromWidget(tBody->toPlainText());
+        body = BoxText(tBody);
         page = std::make_unique<TwipsPage>(SharedPrinter());
         page->setFont(QStringLiteral("Arial"), 10, false);
     });
