@@ -273,7 +273,7 @@ void frmOptions::buttonOptions_Click(int index)
         break;
     case 4: {
         CommonDialog* dlg = nullptr;
-        t.step(6, [&] { dlg = frmResources::shared()->CommonDialog_; });
+        t.step(6, [&] { dlg = frmResources::shared()->Dialogs; });
         t.step(7, [&] {
             dlg->setDialogTitle(QStringLiteral("Open Sound File"));
             dlg->setFilter(QStringLiteral("Sound (*.wav)|*.wav"));

@@ -366,7 +366,7 @@ QString ExportLink(qint16 iMode)
         };
     };
     CommonDialog* cd = nullptr;
-    t.step(1, [&] { cd = frmResources::shared()->CommonDialog_; });
+    t.step(1, [&] { cd = frmResources::shared()->Dialogs; });
     if (t.left()) return QString();
 
     if (iMode == 1) {

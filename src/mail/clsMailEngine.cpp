@@ -286,7 +286,7 @@ bool clsMailEngine::EncodeAttachment(const QString& sFileName)
     t.step(1, [&] { EncodeComplete = false; });
     if (t.left()) return false;
     t.step(2, [&] {
-        MimeControl* mime = mHost ? mHost->MimeControl_ : nullptr;
+        MimeControl* mime = mHost ? mHost->MimeEncoder : nullptr;
         if (!mime)
             ObjectNotSet();
         mime->setSourceFilename(sFileName);

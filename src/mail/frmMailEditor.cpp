@@ -426,7 +426,7 @@ void frmMailEditor::submenuEdit_Click(qint16 Index)
     switch (Index) {
     case 0: {   // Attach File
         t.step(1, [&] {
-            CommonDialog* dlg = frmResources::shared()->CommonDialog_;
+            CommonDialog* dlg = frmResources::shared()->Dialogs;
             dlg->setDialogTitle(QStringLiteral("Attach File"));
             dlg->setFilter(QStringLiteral("All Files (*.*)|*.*|Gif and JPEG (*.gif,*.jpg)|*.gif;*.jpg|Bitmap (*.bmp)|*.bmp|"
                                           "TIFF (*.tiff)|*.tiff|Windows Metafile (*.wmf)|*.wmf|Text File (*.txt)|*.txt"));
@@ -436,7 +436,7 @@ void frmMailEditor::submenuEdit_Click(qint16 Index)
         });
         if (t.left()) return;
         t.step(2, [&] {
-            const QString path = frmResources::shared()->CommonDialog_->FileName();
+            const QString path = frmResources::shared()->Dialogs->FileName();
             if (path.isEmpty())
                 return;
             lblFileInfo[0]->setText(path);

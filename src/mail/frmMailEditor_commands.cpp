@@ -430,7 +430,7 @@ void frmMailEditor::PrintSetup()
 {
     Trap t(kModule, kProc);
     t.step(1, [&] {
-        CommonDialog* dlg = frmResources::shared()->CommonDialog_;
+        CommonDialog* dlg = frmResources::shared()->Dialogs;
         dlg->setFlags(CommonDialog::cdlPDPrintSetup | CommonDialog::cdlPDHelpButton);
         dlg->setHelpCommand(CommonDialog::cdlHelpContext);
         dlg->setHelpContext(kPrintSetupHelpContext);

@@ -51,7 +51,7 @@
 namespace {
 CommonDialog* commonDialog()
 {
-    return frmResources::shared()->CommonDialog_;
+    return frmResources::shared()->Dialogs;
 }
 
 void showHelp(qint32 context, qint16 command)

@@ -208,7 +208,7 @@ void frmMain::Form_Load()
     t.step(18, [&] {
         frmResources* host = frmResources::shared();
         const QString folder = AppPath();
-        host->CommonDialog_->setHelpFile(folder + QStringLiteral("/Harbdat.hlp"));
+        host->Dialogs->setHelpFile(folder + QStringLiteral("/Harbdat.hlp"));
         host->WSpell->setMainLexicons(folder + QStringLiteral("/ssceam.tlx,") + folder + QStringLiteral("/ssceam2.clx"));
         host->WSpell->setUserLexicons(folder + QStringLiteral("/harbdat.tlx,") + folder + QStringLiteral("/correct.tlx"));
     });

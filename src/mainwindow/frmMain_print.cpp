@@ -104,7 +104,7 @@ struct frmMain::PrintJob
 namespace {
 CommonDialog* commonDialog()
 {
-    return frmResources::shared()->CommonDialog_;
+    return frmResources::shared()->Dialogs;
 }
 
 // The text of a box wrapped at a width, as lines without their ends.

@@ -802,7 +802,7 @@ private slots:
         QVERIFY(QDir(out.path()).mkpath("chosen"));
         MsgBoxScript::clearRecords();
         // The shared dialog still holds the title of the last file dialog; Print Setup keeps its own.
-        frmResources::shared()->CommonDialog_->setDialogTitle("Attach File");
+        frmResources::shared()->Dialogs->setDialogTitle("Attach File");
         QString title;
         auto seen = answerModal([&](QWidget* m) {
             title = m->windowTitle();
