@@ -287,6 +287,13 @@ private:
     QObject* mKeyPreview = nullptr;
     struct PrintJob;
     PrintJob* mPrint = nullptr;       // the document being printed
+    // The site report's steps; each returns false once the report is left.
+    std::shared_ptr<Recordset> openReportSites(Trap& t, const QString& sSite);
+    bool openReportLinks(Trap& t, Recordset& sites, const QString& sLinkOrder, std::shared_ptr<Recordset>& links);
+    bool printSiteHeading(Trap& t, std::unique_ptr<PrintJob>& job, const QString& name);
+    bool printSiteFields(Trap& t, Recordset& sites);
+    bool printLinkTable(Trap& t, const std::shared_ptr<Recordset>& linkList, const QString& sLinkOrder);
+    bool printPageFooter(Trap& t, qint16 siteCounter);
     std::shared_ptr<Recordset> mSites;
     std::shared_ptr<QueryDef> mLinkListQuery;
     qint16 mLogoFrame = 0;
