@@ -181,6 +181,11 @@ private:
     void buildMenus();
     void buildToolbar();
     void buildPanes();
+    void buildSitePane();
+    void buildLinkTabs();
+    void buildLinkGrid();
+    void buildLinkButtons();
+    void buildResultsPane();
     void setCaption(const QString& site = QString());
     void writeCountLabel();
     void bindStatusBounds(const std::shared_ptr<QueryDef>& q);

@@ -281,7 +281,17 @@ void frmMain::buildPanes()
     SSSplitter->setSizes({twipsToPixelsY(2985), twipsToPixelsY(1815)});
     TopSplitter->setSizes({twipsToPixelsX(1665), twipsToPixelsX(7515)});
 
-    // My Sites
+    buildSitePane();
+    buildLinkTabs();
+    buildLinkGrid();
+    buildLinkButtons();
+    buildResultsPane();
+    ArrangePanes();
+}
+
+// My Sites: the site tree and the buttons under it.
+void frmMain::buildSitePane()
+{
     label(TopLeftPane, QStringLiteral("My Sites"), 45, 45)->setObjectName(QStringLiteral("lblMySites"));
     SiteList = place(new QTreeWidget(TopLeftPane), 45, 315, 1545, 2250);
     SiteList->setObjectName(QStringLiteral("SiteList"));
@@ -314,8 +324,11 @@ void frmMain::buildPanes()
         connect(b, &QPushButton::clicked, this, [this, i] { SiteButtons_Click(i); });
         SiteButtons.append(b);
     }
+}
 
-    // Reciprocal Links
+// Reciprocal Links: the count of links in view, the tab filter and the status tabs.
+void frmMain::buildLinkTabs()
+{
     label(TopRightPane, QStringLiteral("Reciprocal Links"), 90, 45)->setObjectName(QStringLiteral("lblReciprocalLinks"));
     lblLinksInView = label(TopRightPane, QString(), 1770, 45);
     lblLinksInView->setObjectName(QStringLiteral("lblLinksInView"));
@@ -349,7 +362,11 @@ void frmMain::buildPanes()
     }
     mTabStripHeight = 2265;
     connect(LinksTab, &QTabBar::currentChanged, this, [this] { LinksTab_Click(); });
+}
 
+// The link grid over the link view, its sorting by heading and its current row.
+void frmMain::buildLinkGrid()
+{
     gridLinkList = new QTableView(TopRightPane);
     gridLinkList->setObjectName(QStringLiteral("gridLinkList"));
     mGridModel = new LinkGridModel(gridLinkList);
@@ -399,7 +416,11 @@ void frmMain::buildPanes()
     pal.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xC0, 0xC0, 0xC0));
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
     gridLinkList->setPalette(pal);
+}
 
+// The buttons under the link grid, each standing for a Links menu item.
+void frmMain::buildLinkButtons()
+{
     LinkButtonContainer = place(new QWidget(TopRightPane), 45, 2610, 7395, 375);
     LinkButtonContainer->setObjectName(QStringLiteral("LinkButtonContainer"));
     struct LinkButton { const char* caption; const char* tip; const char* icon; int width; };
@@ -431,8 +452,11 @@ void frmMain::buildPanes()
         connect(b, &QPushButton::clicked, this, [this, i] { LinkButtons_Click(i); });
         LinkButtons[i] = b;
     }
+}
 
-    // Results Log
+// Results Log: the log box, its URL option and its buttons.
+void frmMain::buildResultsPane()
+{
     label(BottomPane, QStringLiteral("Results Log"), 90, 135)->setObjectName(QStringLiteral("lblResultsLog"));
     chkShowURL = new QCheckBox(QStringLiteral("Include URL in results when testing links"), BottomPane);
     chkShowURL->setObjectName(QStringLiteral("chkShowURL"));
@@ -461,7 +485,6 @@ void frmMain::buildPanes()
         connect(b, &QPushButton::clicked, this, [this, i] { ResultButtons_Click(i); });
         ResultButtons.append(b);
     }
-    ArrangePanes();
 }
 
 void frmMain::ArrangePanes()
