@@ -5,6 +5,7 @@
 // server on 127.0.0.1, one connection per page, and reports pages per second and the share of
 // the time spent outside libcurl and the page parser (measured by doing their part alone on the
 // same pages), with gumbo's time on the same pages for comparison.
+#include "../common/BareFetch.h"
 #include "platform/controls/HttpControl.h"
 #include "platform/controls/PageLinks.h"
 #include "platform/controls/YieldUntil.h"
@@ -25,12 +26,6 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr int kPages = 500;
-
-size_t collect(char* data, size_t size, size_t count, void* ud)
-{
-    static_cast<QByteArray*>(ud)->append(data, qsizetype(size * count));
-    return size * count;
-}
 
 int countLinks(const GumboNode* node)
 {
@@ -166,16 +161,8 @@ int main(int argc, char** argv)
     // libcurl alone: the same pages, one connection each, into memory.
     std::vector<QByteArray> pages(kPages);
     clock.restart();
-    for (int i = 0; i < kPages; ++i) {
-        CURL* c = curl_easy_init();
-        const QByteArray url = (root + QString::number(i) + ".html").toUtf8();
-        curl_easy_setopt(c, CURLOPT_URL, url.constData());
-        curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &pages[size_t(i)]);
-        curl_easy_perform(c);
-        curl_easy_cleanup(c);
-    }
+    for (int i = 0; i < kPages; ++i)
+        pages[size_t(i)] = BareFetch((root + QString::number(i) + ".html").toUtf8());
     const double curlAlone = clock.nsecsElapsed() / 1e9;
 
     // The page parser alone on the same pages.

@@ -3,7 +3,7 @@
 // message, to the same counting sink in the same run. Prints both rates, their ratio and the
 // run's CPU time per message; and the run's rate with no results log box, which shows what
 // the log's own cost is, and the cost of the durable write-back of one link alone.
-#include "core/MainWindowInterface.h"
+#include "MainWindowStandIn.h"
 #include "core/clsDAO.h"
 #include "core/globals.h"
 #include "core/modDBFunctions.h"
@@ -27,19 +27,6 @@
 namespace {
 constexpr int kMessages = 500;
 constexpr int kRounds = 3;
-
-class Follower : public IMainWindow
-{
-public:
-    QWidget* widget() override { return nullptr; }
-    std::shared_ptr<Recordset> LinkList() override { return {}; }
-    void RefreshLinkGrid() override {}
-    void ReBindLinkGrid() override {}
-    void HighLightLink(const QString&, qint32) override {}
-    void SelectSite(const QString&) override {}
-    void SetShowTipsChecked(bool) override {}
-    void SiteReport(const QString&, const QString&) override {}
-};
 
 double cpuSeconds()
 {
@@ -99,7 +86,7 @@ int main(int argc, char* argv[])
                                 "Shall we exchange links?\r\n\r\nRegards')"));
 
     QPlainTextEdit log;
-    Follower follower;
+    MainWindowStandIn follower;
     std::vector<double> ours, unlogged, peers, cpu;
     const auto sendRun = [&](QPlainTextEdit* box) {
         queueLinks(port);

@@ -46,6 +46,7 @@ int main(int argc, char* argv[])
     SaveSetting(kProductName, QStringLiteral("General"), QStringLiteral("LastEntry"), QStringLiteral("1/1/2024"));
     LoadProgramSettings();
     frmMain* w = frmMain::load();
+    auto* grid = w->findChild<QTableView*>(QStringLiteral("gridLinkList"));
 
     const int rounds = 5;
     double bare = 0, select = 0;
@@ -63,7 +64,7 @@ int main(int argc, char* argv[])
         w->SelectSite(QStringLiteral("Small"));
         t.start();
         w->SelectSite(QStringLiteral("Big"));
-        readFirstScreen(w->gridLinkList);
+        readFirstScreen(grid);
         select += t.nsecsElapsed() / 1e6;
     }
     bare /= rounds;
@@ -71,23 +72,31 @@ int main(int argc, char* argv[])
     std::printf("bare keyset open of the view (100,000 links)  %8.1f ms\n", bare);
     std::printf("SelectSite until the first rows are shown     %8.1f ms  (%.2fx)\n", select, select / bare);
 
-    // The runs call HighLightLink before every link, on the site already selected.
-    QVector<qint32> ids;
+    // The runs call HighLightLink before every link, on the site already selected, in the grid's
+    // order; the same links in an order unrelated to the grid's show the cost of a jump.
+    QVector<qint32> inOrder, scattered;
     {
-        RecordsetPtr rs = gDB->OpenRecordset(QStringLiteral("SELECT ID FROM tblLinkList WHERE SiteName = 'Big' ORDER BY Title"));
+        RecordsetPtr rs = w->LinkList()->Clone();
+        rs->MoveFirst();
         for (int i = 0; i < 10000 && !rs->Eof(); ++i, rs->MoveNext())
-            ids << rs->Value(QStringLiteral("ID")).toInt();
+            inOrder << rs->Value(QStringLiteral("ID")).toInt();
+        RecordsetPtr t = gDB->OpenRecordset(QStringLiteral("SELECT ID FROM tblLinkList WHERE SiteName = 'Big' ORDER BY Title"));
+        for (int i = 0; i < 10000 && !t->Eof(); ++i, t->MoveNext())
+            scattered << t->Value(QStringLiteral("ID")).toInt();
     }
     // Inside the busy state of a test or send run, as the runs call it.
     w->EnterBusyState(true);
-    t.start();
-    t.start();
-    for (qint32 id : ids)
-        w->HighLightLink(QStringLiteral("Big"), id);
-    const double total = t.nsecsElapsed() / 1e6;
-    std::printf("HighLightLink over %lld links                 %8.1f ms  (%.3f ms per call)\n", qlonglong(ids.size()), total,
-                total / ids.size());
-    std::printf("last highlighted row %d, rows selected %lld\n", w->gridLinkList->currentIndex().row(),
+    const auto highlight = [&](const QVector<qint32>& ids, const char* order) {
+        t.start();
+        for (qint32 id : ids)
+            w->HighLightLink(QStringLiteral("Big"), id);
+        const double total = t.nsecsElapsed() / 1e6;
+        std::printf("HighLightLink over %lld links, %-12s %8.1f ms  (%.3f ms per call)\n", qlonglong(ids.size()), order,
+                    total, total / ids.size());
+    };
+    highlight(inOrder, "grid order");
+    highlight(scattered, "scattered");
+    std::printf("last highlighted row %d, rows selected %lld\n", grid->currentIndex().row(),
                 qlonglong(w->SelectedRows().size()));
     w->LeaveBusyState();
     gEnding = true;

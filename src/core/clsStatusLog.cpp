@@ -80,7 +80,8 @@ private:
     {
         m_held = held;
         for (QWidget* part : m_box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            part->setUpdatesEnabled(!held);
+            if (!part->isWindow())   // not a menu the box has open
+                part->setUpdatesEnabled(!held);
     }
 
     QPlainTextEdit* m_box;

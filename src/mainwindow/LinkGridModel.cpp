@@ -118,27 +118,56 @@ void LinkGridModel::readBatch(int first) const
 {
     if (gSuppressEvents || !m_view)
         return;
+    // The view is the one the link commands and the link window stand on: reading rows for the
+    // screen must leave its current record where it was.
+    QByteArray current;
+    std::shared_ptr<void> hold;
+    ignoreErrors([&] {
+        if (!m_view->Bof() && !m_view->Eof())
+            current = m_view->Bookmark();
+        hold = m_view->HoldRead();
+    });
+    readRows(first, hold);
+    hold.reset();
+    if (!current.isEmpty())
+        ignoreErrors([&] { m_view->setBookmark(current); });
+}
+
+void LinkGridModel::readRows(int first, std::shared_ptr<void>& hold) const
+{
     Trap t(QStringLiteral("frmMain"), QStringLiteral("gridLinkList_UnboundReadData"));
+    // A failed read is reported with the hold on the file let go first: the error window lets
+    // other work, a run's writes among it, go on while it waits.
+    const auto step = [&](int line, const std::function<void()>& read) {
+        t.step(line, [&] {
+            try {
+                read();
+            } catch (...) {
+                hold.reset();
+                throw;
+            }
+        });
+    };
     long count = 0;
-    t.step(1, [&] { count = m_view->RecordCount(); });
+    step(1, [&] { count = m_view->RecordCount(); });
     if (t.left() || count <= 0)
         return;
     // Position the view on the first row wanted, then read forward one row at a time.
-    t.step(2, [&] { m_view->setAbsolutePosition(first); });
+    step(2, [&] { m_view->setAbsolutePosition(first); });
     if (t.left())
         return;
     for (int i = 0; i < RowsPerRead && first + i < m_rows; ++i) {
         bool edge = false;
-        t.step(3, [&] { edge = m_view->Bof() || m_view->Eof(); });
+        step(3, [&] { edge = m_view->Bof() || m_view->Eof(); });
         if (t.left() || edge)
             return;
         Row rw;
         rw.values.resize(ColumnCount);
-        t.step(4, [&] { rw.bookmark = m_view->Bookmark(); });
+        step(4, [&] { rw.bookmark = m_view->Bookmark(); });
         for (int c = 0; c < ColumnCount && !t.left(); ++c) {
             if (!kFields[c])
                 continue;
-            t.step(5, [&] {
+            step(5, [&] {
                 const QVariant v = m_view->Value(QString::fromLatin1(kFields[c]));
                 switch (c) {
                 case 9:    // Offers and Status: Null as 0
@@ -164,7 +193,7 @@ void LinkGridModel::readBatch(int first) const
             return;
         m_cache.insert(first + i, rw);
         ++m_rowsRead;
-        t.step(6, [&] { m_view->MoveNext(); });
+        step(6, [&] { m_view->MoveNext(); });
         if (t.left())
             return;
     }

@@ -62,6 +62,7 @@ private:
     };
     const Row* row(int r) const;
     void readBatch(int first) const;
+    void readRows(int first, std::shared_ptr<void>& hold) const;
 
     std::shared_ptr<Recordset> m_view;
     int m_rows = 0;

@@ -178,6 +178,8 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // Unloads the program's other windows; false when one of them stays (its save question was cancelled).
+    bool otherWindowsUnloaded();
     void buildMenus();
     void buildToolbar();
     void buildPanes();
@@ -240,8 +242,9 @@ private:
     void setColumnTwips(int column, double twips);
     void writeLayout(const QList<QPair<QString, QString>>& values);
 
-public:
-    // Controls, named as the program's other code and its tests know them.
+private:
+    // Controls; each carries its name as objectName (an array's items <array>_<index>, the
+    // toolbar's BigToolBar_<index>).
     QWidget* TopToolbar = nullptr;
     QFrame* TopToolbarFrame = nullptr;
     QToolBar* BigToolBar = nullptr;

@@ -586,17 +586,22 @@ void frmMain::HighLightLink(const QString& sSiteID, qint32 lLinkID)
         }
     });
     ignoreErrors([&] {
-        mLinkList->FindFirst(QStringLiteral("ID = ") + QString::number(lLinkID));
-        if (mLinkList->NoMatch())
-            return;
-        const int row = int(mLinkList->AbsolutePosition());
+        // The runs walk the links in the grid's order, so the link is most often on the row after
+        // the current one: taking it from there spares a search of the view.
+        int row = gridLinkList->currentIndex().row() + 1;
+        if (row > 0 && row < mGridModel->rowCount() && mGridModel->index(row, 13).data().toString() == QString::number(lLinkID)) {
+            mLinkList->setBookmark(mGridModel->bookmark(row));
+        } else {
+            mLinkList->FindFirst(QStringLiteral("ID = ") + QString::number(lLinkID));
+            if (mLinkList->NoMatch())
+                return;
+            row = int(mLinkList->AbsolutePosition());
+        }
         const QModelIndex idx = mGridModel->index(row, 0);
         gridLinkList->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
-        // While a run holds the grid to single rows, the highlighted row replaces the one before;
-        // otherwise it joins the selection.
-        const bool single = gridLinkList->selectionMode() == QAbstractItemView::SingleSelection;
-        gridLinkList->selectionModel()->select(
-            idx, (single ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Select) | QItemSelectionModel::Rows);
+        // The highlighted row is the only one selected: rows left selected from before would be
+        // deleted with it by a Delete whose question names only this one.
+        gridLinkList->selectionModel()->select(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         gridLinkList->scrollTo(idx);
     });
 }

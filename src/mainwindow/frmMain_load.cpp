@@ -270,6 +270,18 @@ void frmMain::resizeEvent(QResizeEvent* e)
     ignoreErrors([&] { ArrangePanes(); });
 }
 
+bool frmMain::otherWindowsUnloaded()
+{
+    ignoreErrors([&] { UnloadOtherForms(); });
+    for (QWidget* f : Forms::loaded()) {
+        const QString name = f->objectName();
+        if (f != this && f->isVisible() && name != QLatin1String("frmResources")
+            && name != QLatin1String("frmBackupRestore"))
+            return false;
+    }
+    return true;
+}
+
 void frmMain::closeEvent(QCloseEvent* e)
 {
     // A run still works on the database and on this window: it is stopped as Stop does, and
@@ -280,7 +292,12 @@ void frmMain::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
-    // Closing is never refused.
+    // A window with unsaved work asks its own question before anything is torn down; Cancel
+    // there keeps the program running, that window and its work as they were.
+    if (!mClosing && !gEnding && !otherWindowsUnloaded()) {
+        e->ignore();
+        return;
+    }
     if (mClosing) {
         e->accept();
         return;
@@ -308,10 +325,10 @@ void frmMain::closeEvent(QCloseEvent* e)
     if (MainWindow() == this)
         SetMainWindow(nullptr);
     ignoreErrors([&] { ShutDown(gEnding); });
-    // Windows outside the program's own list (the help window) close too, and one that refused
-    // its unloading above is hidden without being asked again: the program ends when this window
-    // has closed, the database is closed by now, and a copy left without a main window would
-    // hold off every later start.
+    // Windows outside the program's own list (the help window) close too, and one that still
+    // refuses (after a fatal error nothing is asked first) is hidden without being asked again:
+    // the program ends when this window has closed, the database is closed by now, and a copy
+    // left without a main window would hold off every later start.
     ignoreErrors([&] {
         for (QWidget* other : QApplication::topLevelWidgets()) {
             if (other == this || other->parentWidget() || !other->isVisible())

@@ -133,6 +133,11 @@ private slots:
         QFETCH(QString, path);
         QFETCH(bool, expand);
         QFETCH(QString, finalDir);
+        // The file held a longer page before: none of its tail may be left behind.
+        QFile stale(localFile);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray(200000, 'x'));
+        stale.close();
         // No port in the address: the port setting decides where an http address goes.
         const Fetch f = fetch("http://127.0.0.1" + path, qint16(web.port()), QString(), expand);
 
@@ -211,7 +216,8 @@ private slots:
         stale.write("<a href='stale.html'>old page</a>");
         stale.close();
 
-        const QString url = path.isEmpty() ? QStringLiteral("http://127.0.0.1:%1/").arg(freePort()) : root() + path;
+        const ClosedPort closed;
+        const QString url = path.isEmpty() ? QStringLiteral("http://127.0.0.1:%1/").arg(closed.port()) : root() + path;
         const Fetch f = fetch(url, 80);
         QCOMPARE(f.events, events);
         if (fileSize >= 0) QCOMPARE(qint64(f.file.size()), fileSize);

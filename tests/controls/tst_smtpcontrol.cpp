@@ -332,7 +332,8 @@ private slots:
         QFETCH(bool, silent);
         QFETCH(qint16, error);
         QTcpServer quiet;   // accepts and never says a word
-        quint16 port = freePort();
+        const ClosedPort closed;
+        quint16 port = closed.port();
         if (silent) {
             QVERIFY(quiet.listen(QHostAddress::LocalHost, 0));
             port = quiet.serverPort();

@@ -1,4 +1,4 @@
-#include "ModalWatcher.h"
+#include "ModalAnswers.h"
 #include "TestEnv.h"
 #include "../jet/JetFixture.h"
 #include "core/SchemaSql.h"

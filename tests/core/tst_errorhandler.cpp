@@ -1,4 +1,4 @@
-#include "ModalWatcher.h"
+#include "ModalAnswers.h"
 #include "TestEnv.h"
 #include "core/clsErrorHandler.h"
 #include "core/frmErrorMessage.h"

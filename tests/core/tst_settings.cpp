@@ -1,4 +1,4 @@
-#include "ModalWatcher.h"
+#include "ModalAnswers.h"
 #include "TestEnv.h"
 #include "core/frmErrorMessage.h"
 #include "core/globals.h"

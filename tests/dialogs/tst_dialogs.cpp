@@ -1,5 +1,6 @@
 // The shared dialogs: open and save answered as a user would, cancel handling, the spelling
 // check with its dialog and the help window.
+#include "ModalAnswers.h"
 #include "TestEnv.h"
 
 #include "platform/ErrObject.h"
@@ -26,31 +27,6 @@
 #include <memory>
 
 namespace {
-
-// Answers each modal window that appears while it lives, in order, and counts them.
-class ModalAnswerer : public QObject
-{
-public:
-    explicit ModalAnswerer(std::function<void(QWidget*)> answer) : m_answer(std::move(answer))
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (w && w != m_last && w->isVisible()) {
-                m_last = w;
-                ++count;
-                m_answer(w);
-            }
-        });
-        m_timer.start(0);
-    }
-    int count = 0;
-
-private:
-    std::function<void(QWidget*)> m_answer;
-    QTimer m_timer;
-    QPointer<QWidget> m_last;
-};
-
 QStringList readLines(const QString& path)
 {
     QFile f(path);
@@ -143,7 +119,7 @@ void tst_dialogs::fileDialog()
 
     QStringList shownFilters;
     QString shownTitle, shownDir;
-    ModalAnswerer answerer([&](QWidget* w) {
+    ModalWatcher answerer([&](QWidget* w) {
         auto* dlg = qobject_cast<QFileDialog*>(w);
         if (!dlg) {
             w->close();
@@ -163,7 +139,7 @@ void tst_dialogs::fileDialog()
     else
         cd.ShowOpen();
 
-    QCOMPARE(answerer.count, 1);
+    QCOMPARE(answerer.seen.size(), 1);
     QCOMPARE(shownTitle, QString("Choose It"));
     QCOMPARE(shownDir, m_env->home());
     QCOMPARE(shownFilters, expectedFilters);
@@ -191,7 +167,7 @@ void tst_dialogs::cancel()
     cd.setCancelError(cancelError);
     cd.setFileName("MyLinks.htm");
     cd.setInitDir(m_env->home());
-    ModalAnswerer answerer([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    ModalWatcher answerer([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
 
     int err = 0;
     QString description;
@@ -201,7 +177,7 @@ void tst_dialogs::cancel()
         err = e.number();
         description = e.err().Description;
     }
-    QCOMPARE(answerer.count, 1);
+    QCOMPARE(answerer.seen.size(), 1);
     QCOMPARE(err, cancelError ? 32755 : 0);
     if (cancelError)
         QCOMPARE(description, QString("Cancel was selected."));
@@ -222,7 +198,7 @@ void tst_dialogs::saveRefusesMissingFolder()
     MsgBoxScript::answer(vbOK);
     int attempts = 0;
     bool stayedOpen = false;
-    ModalAnswerer answerer([&](QWidget* w) {
+    ModalWatcher answerer([&](QWidget* w) {
         auto* dlg = qobject_cast<QFileDialog*>(w);
         QVERIFY(dlg);
         dlg->selectFile(m_env->home() + "/NoSuchFolder/Results.log");
@@ -251,12 +227,12 @@ void tst_dialogs::printSetupCancel()
     cd.setHelpCommand(1);
     cd.setHelpContext(113);
     bool hadHelp = false;
-    ModalAnswerer answerer([&](QWidget* w) {
+    ModalWatcher answerer([&](QWidget* w) {
         hadHelp = w->findChild<QPushButton*>("cmdHelp") != nullptr;
         qobject_cast<QDialog*>(w)->reject();
     });
     QVERIFY_THROWS_EXCEPTION(RuntimeError, cd.ShowPrinter());
-    QCOMPARE(answerer.count, 1);
+    QCOMPARE(answerer.seen.size(), 1);
     QVERIFY(hadHelp);
     QCOMPARE(SharedPrinter(), SharedPrinter());
 }
@@ -335,9 +311,9 @@ void tst_dialogs::spellingNothingUnknown()
     SpellChecker checker;
     checker.setUserLexicons(m_userList1 + "," + m_userList2);
     checker.setAlwaysSuggest(true);
-    ModalAnswerer answerer([](QWidget* w) { w->close(); });
+    ModalWatcher answerer([](QWidget* w) { w->close(); });
     QCOMPARE(checker.Check(box.get()), false);
-    QCOMPARE(answerer.count, 0);
+    QCOMPARE(answerer.seen.size(), 0);
     QCOMPARE(boxText(box.get()), text);
     QCOMPARE(caret(box.get()), std::make_pair(0, false));
 }
@@ -390,7 +366,7 @@ void tst_dialogs::spellingAnswers()
 
     QStringList shownWords;
     QStringList firstSuggestions;
-    ModalAnswerer answerer([&](QWidget* w) {
+    ModalWatcher answerer([&](QWidget* w) {
         QCOMPARE(w->objectName(), QString("SpellingDialog"));
         shownWords << w->findChild<QLineEdit*>("txtNotInList")->text();
         if (firstSuggestions.isEmpty()) {
@@ -398,7 +374,7 @@ void tst_dialogs::spellingAnswers()
             for (int i = 0; i < list->count(); ++i)
                 firstSuggestions << list->item(i)->text();
         }
-        const QString a = answers.value(answerer.count - 1, "cmdCancel");
+        const QString a = answers.value(answerer.seen.size() - 1, "cmdCancel");
         const QString button = a.section('=', 0, 0);
         if (a.contains('='))
             w->findChild<QLineEdit*>("txtChangeTo")->setText(a.section('=', 1));
@@ -422,11 +398,11 @@ void tst_dialogs::spellingAddToUserList()
     {
         SpellChecker checker;
         checker.setUserLexicons(lists);
-        ModalAnswerer answerer([](QWidget* w) {
+        ModalWatcher answerer([](QWidget* w) {
             QTest::mouseClick(w->findChild<QPushButton*>("cmdAdd"), Qt::LeftButton);
         });
         QCOMPARE(checker.Check(box.get()), false);
-        QCOMPARE(answerer.count, 1);
+        QCOMPARE(answerer.seen.size(), 1);
     }
     QCOMPARE(readLines(m_userList1), QStringList{"Harbinvale"});
     QVERIFY(QFile::exists(m_userList2));
@@ -435,9 +411,9 @@ void tst_dialogs::spellingAddToUserList()
     // A new checker over the same lists knows the word; a missing list is no error.
     SpellChecker again;
     again.setUserLexicons(lists + "," + m_env->home() + "/NoSuchFolder/extra.tlx");
-    ModalAnswerer answerer([](QWidget* w) { w->close(); });
+    ModalWatcher answerer([](QWidget* w) { w->close(); });
     QCOMPARE(again.Check(box.get()), false);
-    QCOMPARE(answerer.count, 0);
+    QCOMPARE(answerer.seen.size(), 0);
 }
 
 void tst_dialogs::helpTopicLinkAndBack()

@@ -1,7 +1,7 @@
 // The links-page export over a real database file: the page's bytes, the choices of the options
 // dialog, the export stamp and the file chooser, with every dialog answered headless.
-#include "ModalAnswerer.h"
-#include "SharedDatabase.h"
+#include "ModalAnswers.h"
+#include "ShippedDatabase.h"
 #include "TestEnv.h"
 
 #include "core/clsDAO.h"
@@ -120,7 +120,7 @@ class tst_Export : public QObject
             more(a);
         const bool result = ExportLinks(site);
         if (seen)
-            *seen = a.seen();
+            *seen = a.seen;
         return result;
     }
     static void check(QWidget* w, const char* name, bool on)

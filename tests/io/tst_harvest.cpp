@@ -1,7 +1,7 @@
 // The link harvest wizard over a real database file: comma-delimited files, pages served on
 // 127.0.0.1, the adding of new links, and the wizard's pages driven through its controls.
-#include "ModalAnswerer.h"
-#include "SharedDatabase.h"
+#include "ModalAnswers.h"
+#include "ShippedDatabase.h"
 #include "TestEnv.h"
 #include "linktest/LinkTestServers.h"
 
@@ -395,7 +395,7 @@ void tst_Harvest::tooLongValueStopsTheAdding()
     ModalAnswerer a;
     a.expect("frmErrorMessage", [](QWidget* e) { e->findChild<QPushButton*>("errorButton_0")->click(); });
     QVERIFY(!w->ImportLinks());
-    QCOMPARE(a.seen(), QStringList{"frmErrorMessage"});
+    QCOMPARE(a.seen, QStringList{"frmErrorMessage"});
     QCOMPARE(links(kSite), QStringList{"short.test|http://short.test/||null"});
 }
 
@@ -654,7 +654,7 @@ void tst_Harvest::failedAddingSaysSo()
     ModalAnswerer a;
     a.expect("frmErrorMessage", [](QWidget* e) { e->findChild<QPushButton*>("errorButton_0")->click(); });
     next();
-    QCOMPARE(a.seen(), QStringList{"frmErrorMessage"});
+    QCOMPARE(a.seen, QStringList{"frmErrorMessage"});
     QVERIFY(!gImportDone);
     QCOMPARE(label(4), QStringLiteral("Not all of the harvested links could be added to the \"") + kSite + QStringLiteral("\" site."));
     QCOMPARE(links(kSite), QStringList{"A|http://a.test/||null"});
@@ -708,7 +708,7 @@ void tst_Harvest::cancelledFileChooserEmptiesTheBox()
     ModalAnswerer a;
     a.expect("CommonDialogFile", [](QWidget* d) { static_cast<QDialog*>(d)->reject(); });
     QTest::mouseClick(c<QToolButton>("ssCmdOpenfile"), Qt::LeftButton);
-    QCOMPARE(a.seen(), QStringList{"CommonDialogFile"});
+    QCOMPARE(a.seen, QStringList{"CommonDialogFile"});
     QCOMPARE(c<QLineEdit>("txtURL")->text(), QString());
 
     // A chosen file goes into the box.

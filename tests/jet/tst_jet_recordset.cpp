@@ -30,6 +30,8 @@ private slots:
     void cleanup();
     void navigation();
     void emptyRecordset();
+    void positionsAfterDeletions();
+    void holdingReadsCommitsOnRelease();
     void bookmarksAndClones();
     void rowsShowTheirCurrentValues();
     void positionedRowShowsItsStoredValues_data();
@@ -114,6 +116,62 @@ void tst_JetRecordset::navigation()
     QCOMPARE(rs->Fields(1).Name(), QStringLiteral("SiteName"));
     QCOMPARE(rs->Fields(QStringLiteral("CATEGORY")).Value(), QVariant(QStringLiteral("Friends")));
     QCOMPARE(errorOf([&] { rs->Fields(QStringLiteral("Nonesuch")); }), 3265);
+}
+
+// Positions count only the rows not deleted, both ways, however the deletions lie.
+void tst_JetRecordset::positionsAfterDeletions()
+{
+    addSite(db, QStringLiteral("Many"));
+    QStringList expected;
+    for (int i = 0; i < 50; ++i) {
+        const QString title = QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0'));
+        addLink(db, QStringLiteral("Many"), title, 0);
+        expected << title;
+    }
+    RecordsetPtr rs = linkList(QStringLiteral("Many"));
+    rs->setSort(QStringLiteral("Title"));
+    rs = rs->OpenRecordset();
+    const auto check = [&] {
+        QCOMPARE(rs->RecordCount(), long(expected.size()));
+        for (int p = 0; p < expected.size(); ++p) {
+            rs->setAbsolutePosition(p);
+            QCOMPARE(rs->Value(QStringLiteral("Title")).toString(), expected[p]);
+            QCOMPARE(rs->AbsolutePosition(), long(p));
+        }
+        QCOMPARE(errorOf([&] { rs->setAbsolutePosition(expected.size()); }), 3001);
+    };
+    // The first rows, a run in the middle, the last row; then more once positions were asked for.
+    for (const QList<int>& round : {QList<int>{0, 1, 17, 18, 19, 49}, QList<int>{2, 30, 31, 48}}) {
+        for (int i : round) {
+            const QString title = QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0'));
+            rs->setAbsolutePosition(expected.indexOf(title));
+            rs->Delete();
+            expected.removeOne(title);
+        }
+        rs->MoveFirst();
+        check();
+    }
+}
+
+// Rows read under one hold of the file; what is written meanwhile is committed when it ends, and
+// a hold outlives its connection harmlessly.
+void tst_JetRecordset::holdingReadsCommitsOnRelease()
+{
+    RecordsetPtr rs = linkList(QStringLiteral("Mine"));
+    std::shared_ptr<void> hold = rs->HoldRead();
+    QCOMPARE(titles(rs), (QStringList{"one", "Two", "three", "Four"}));
+    db->Execute(QStringLiteral("UPDATE tblLinkList SET Title = 'One' WHERE Title = 'one'"));
+    QCOMPARE(titles(rs).first(), QStringLiteral("One"));   // its own writes show at once
+    hold.reset();
+    {
+        DatabasePtr other = OpenDatabase(path, false, true);
+        RecordsetPtr seen = other->OpenRecordset(QStringLiteral("SELECT Title FROM tblLinkList WHERE Title = 'One'"));
+        QCOMPARE(seen->RecordCount(), 1L);
+        other->Close();
+    }
+    hold = rs->HoldRead();
+    db->Close();
+    hold.reset();
 }
 
 void tst_JetRecordset::emptyRecordset()

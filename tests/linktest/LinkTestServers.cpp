@@ -6,25 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-PageServer::~PageServer()
-{
-    if (m_process) {
-        m_process->kill();
-        m_process->waitForFinished(5000);
-    }
-}
-
-bool PageServer::start()
-{
-    m_process = std::make_unique<QProcess>();
-    m_process->start(QStringLiteral("/usr/bin/python3"),
-                     {TestEnv::fixture(QStringLiteral("controls/fixtures/httpserver.py")), m_root.path(), m_record.path()});
-    if (!m_process->waitForStarted(5000) || !m_process->waitForReadyRead(10000))
-        return false;
-    m_port = quint16(m_process->readLine().trimmed().toUInt());
-    return m_port != 0;
-}
-
 void PageServer::writePage(const QString& path, const QByteArray& html) const
 {
     const QString full = m_root.path() + QLatin1Char('/') + path;
@@ -36,17 +17,17 @@ void PageServer::writePage(const QString& path, const QByteArray& html) const
 
 QString PageServer::url(const QString& path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(path);
+    return QStringLiteral("http://127.0.0.1:%1/%2").arg(port()).arg(path);
 }
 
 int PageServer::requestCount() const
 {
-    return int(QDir(m_record.path()).entryList({QStringLiteral("request-*.bin")}, QDir::Files).size());
+    return int(QDir(m_server.recordDir()).entryList({QStringLiteral("request-*.bin")}, QDir::Files).size());
 }
 
 QByteArray PageServer::request(int n) const
 {
-    QFile f(m_record.path() + QStringLiteral("/request-%1.bin").arg(n));
+    QFile f(m_server.recordDir() + QStringLiteral("/request-%1.bin").arg(n));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 

@@ -1,33 +1,30 @@
 #pragma once
 // Local servers for the link test's tests, on 127.0.0.1.
+#include "controls/LocalServers.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPointer>
-#include <QProcess>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <memory>
 
 // The test web server script of the controls' tests over a folder of pages that the test
 // writes; every request head is recorded.
 class PageServer
 {
 public:
-    ~PageServer();
-    bool start();
+    bool start() { return m_server.startWeb(m_root.path()); }
     void writePage(const QString& path, const QByteArray& html) const;
-    quint16 port() const { return m_port; }
+    quint16 port() const { return m_server.port(); }
     QString url(const QString& path) const;
     int requestCount() const;
     QByteArray request(int n) const;   // 1-based, in arrival order
 
 private:
     QTemporaryDir m_root;
-    QTemporaryDir m_record;
-    std::unique_ptr<QProcess> m_process;
-    quint16 m_port = 0;
+    LocalServer m_server;
 };
 
 // Accepts, answers a request with a header that promises a page, and then sends nothing more.

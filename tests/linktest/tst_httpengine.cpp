@@ -6,6 +6,7 @@
 
 #include "core/globals.h"
 #include "linktest/clsHTTPEngine.h"
+#include "platform/controls/HttpControl.h"
 #include "platform/controls/YieldUntil.h"
 #include "platform/shell/ProgramFolder.h"
 
@@ -32,6 +33,7 @@ class tst_HTTPEngine : public QObject
     std::unique_ptr<TestEnv> env;
     PageServer web;
     StallServer stall;
+    ClosedPort closed;
 
 private slots:
     void initTestCase();
@@ -103,8 +105,13 @@ void tst_HTTPEngine::failures_data()
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("result");
     QTest::addColumn<int>("errNumber");
-    QTest::newRow("refused") << QStringLiteral("http://127.0.0.1:%1/x.html").arg(freePort()) << false << 61;
-    QTest::newRow("not found") << "404" << true << 404;
+    // What the engine's component notified, in order; the last one ends the connection.
+    QTest::addColumn<QStringList>("events");
+    QTest::newRow("refused") << QStringLiteral("http://127.0.0.1:%1/x.html").arg(closed.port()) << false << 61
+                             << QStringList{QStringLiteral("error 61")};
+    QTest::newRow("not found") << "404" << true << 404
+                               << QStringList{QStringLiteral("active"), QStringLiteral("error 404"),
+                                              QStringLiteral("closed"), QStringLiteral("inactive")};
 }
 
 void tst_HTTPEngine::failures()
@@ -112,14 +119,26 @@ void tst_HTTPEngine::failures()
     QFETCH(QString, url);
     QFETCH(bool, result);
     QFETCH(int, errNumber);
+    QFETCH(QStringList, events);
     clsHTTPEngine e;
+    // The engine's own component, found through its host; these connections come after the
+    // host's, so each flag of the engine is already set when its notification is recorded here.
+    auto* http = e.AnchorListBox()->parentWidget()->findChild<HttpControl*>(QStringLiteral("HTTPControl"));
+    QVERIFY(http);
+    QStringList seen;
+    connect(http, &HttpControl::ServerActive, this, [&] { seen << QStringLiteral("active"); });
+    connect(http, &HttpControl::ServerInactive, this, [&] { seen << QStringLiteral("inactive"); });
+    connect(http, &HttpControl::GetComplete, this, [&] { seen << QStringLiteral("complete"); });
+    connect(http, &HttpControl::SocketClosed, this, [&] { seen << QStringLiteral("closed"); });
+    connect(http, &HttpControl::Error, this, [&](qint16 n) { seen << QStringLiteral("error %1").arg(n); });
     e.setLocalFile(env->home() + QStringLiteral("/fail.tmp"));
     e.setURL(url == QLatin1String("404") ? web.url(QStringLiteral("missing.html")) : url);
     QCOMPARE(e.ConnectToServer(), result);
     QCOMPARE(e.ErrNumber(), errNumber);
-    // No page is announced for a failure.
+    // No page is announced for a failure: nothing but the failure comes before the end.
     QVERIFY(YieldUntil([&] { return !e.SocketOpen; }, 10s));
-    QTest::qWait(50);
+    QVERIFY(YieldUntil([&] { return seen.contains(events.last()); }, 10s));
+    QCOMPARE(seen, events);
     QVERIFY(!e.GetComplete);
     QCOMPARE(e.AnchorListBox()->count(), 0);
 }

@@ -1,9 +1,10 @@
 // Link test sessions over a real database file, against pages served on 127.0.0.1.
 #include "LinkTestServers.h"
+#include "ShippedDatabase.h"
 #include "TestEnv.h"
 #include "controls/LocalServers.h"
 
-#include "core/MainWindowInterface.h"
+#include "MainWindowStandIn.h"
 #include "core/clsDAO.h"
 #include "core/clsStatusLog.h"
 #include "core/frmResources.h"
@@ -27,21 +28,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-// Stands in for the main window: records what the run asks of it.
-class FakeMain : public QWidget, public IMainWindow
-{
-public:
-    QList<QPair<QString, qint32>> highlights;
-    int refreshes = 0;
-    QWidget* widget() override { return this; }
-    std::shared_ptr<Recordset> LinkList() override { return {}; }
-    void RefreshLinkGrid() override { ++refreshes; }
-    void ReBindLinkGrid() override {}
-    void HighLightLink(const QString& site, qint32 id) override { highlights.append({site, id}); }
-    void SelectSite(const QString&) override {}
-    void SetShowTipsChecked(bool) override {}
-    void SiteReport(const QString&, const QString&) override {}
-};
 
 const QString kSite = QStringLiteral("MySite");
 
@@ -69,9 +55,9 @@ class tst_LinkTest : public QObject
     std::unique_ptr<TestEnv> env;
     PageServer web;
     StallServer stall;
-    FakeMain main;
+    MainWindowStandIn main;
     QPlainTextEdit box;
-    quint16 closedPort = 0;
+    ClosedPort closed;
 
     void addSite(const QString& id, const QString& linkPage, const QVariant& port = QVariant(),
                  const QString& homePage = QStringLiteral("HTTP://WWW.MySite.test/"));
@@ -113,15 +99,10 @@ private slots:
 void tst_LinkTest::initTestCase()
 {
     env = std::make_unique<TestEnv>();
-    QVERIFY(env->installShippedDatabases());
-    gDataPath = env->dataDir() + QLatin1Char('/');
-    clsDAO dao;
-    UpdateDatabaseSchema(dao);
-    QVERIFY(gDB);
+    QVERIFY(OpenShippedDatabase(*env));
     SetMainWindow(&main);
     QVERIFY(web.start());
     QVERIFY(stall.start());
-    closedPort = freePort();
     SetConnectedStateOverride(true);   // the pages are served on this machine
 
     web.writePage("partner/full.html",
@@ -221,7 +202,7 @@ QVariant tst_LinkTest::field(int id, const QString& name)
 QString tst_LinkTest::page(const QString& kind) const
 {
     if (kind.isEmpty()) return QString();
-    if (kind == QLatin1String("refused")) return QStringLiteral("http://127.0.0.1:%1/links.html").arg(closedPort);
+    if (kind == QLatin1String("refused")) return QStringLiteral("http://127.0.0.1:%1/links.html").arg(closed.port());
     if (kind == QLatin1String("stall")) return stall.url(QStringLiteral("links.html"));
     if (kind == QLatin1String("hang") || kind == QLatin1String("reset")) return web.url(kind);
     return web.url(kind + QStringLiteral(".html"));   // a missing file answers 404
@@ -572,9 +553,11 @@ void tst_LinkTest::pageThatNeverArrives()
     const QStringList got = logLines();
     const int at = got.indexOf(QStringLiteral("    \u2022 Searching Slow for a reference to MySite"));
     QVERIFY(at > 0);
-    // A reset that comes before the reply's head is a fetch error with its own text instead.
-    if (kind == QLatin1String("stall") || got.at(at + 1).startsWith(QLatin1String("        ")))
-        QCOMPARE(got.at(at + 1), QStringLiteral("        Could not download web page from Slow"));
+    // A reset that comes before the reply's head (a loaded machine may not have read it yet) is
+    // a fetch error with its own text and its own course instead.
+    if (kind == QLatin1String("reset") && !got.at(at + 1).startsWith(QLatin1String("        ")))
+        return;
+    QCOMPARE(got.at(at + 1), QStringLiteral("        Could not download web page from Slow"));
     // My page is not fetched for that link: the next line belongs to the next link.
     QCOMPARE(got.at(at + 2), QStringLiteral("    \u2022 Searching Partner for a reference to MySite"));
 }

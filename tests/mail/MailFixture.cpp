@@ -1,6 +1,6 @@
 #include "MailFixture.h"
+#include "ShippedDatabase.h"
 
-#include "controls/LocalServers.h"
 #include "core/clsDAO.h"
 #include "core/clsStatusLog.h"
 #include "core/globals.h"
@@ -11,18 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QProcessEnvironment>
 #include <QtTest>
 
 namespace MailFixture {
 void openDatabase(const TestEnv& env)
 {
     CloseSharedDatabase();
-    QVERIFY(env.installShippedDatabases());
-    gDataPath = env.dataDir() + "/";
-    clsDAO dao;
-    UpdateDatabaseSchema(dao);
-    QVERIFY(gDB);
+    QVERIFY(OpenShippedDatabase(env));
     gClearResultsLog = "Yes";
     gPlaySoundComplete = "No";
     gIncludeAd = "No";
@@ -78,26 +73,6 @@ QStringList logLines(const QPlainTextEdit& box)
 {
     return StatusLogText(&box).split("\r\n");
 }
-}
-
-MailSink::~MailSink()
-{
-    if (m_process) {
-        m_process->kill();
-        m_process->waitForFinished(5000);
-    }
-}
-
-bool MailSink::start()
-{
-    m_port = freePort();
-    m_process = std::make_unique<QProcess>();
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("PYTHONPATH", TestEnv::fixture("mail/fixtures") + ":" + TestEnv::fixture("controls/fixtures"));
-    m_process->setProcessEnvironment(env);
-    m_process->start("/usr/bin/python3", {"-m", "aiosmtpd", "-n", "-l", QStringLiteral("127.0.0.1:%1").arg(m_port),
-                                          "-c", "mailsink.RefusingStore", dir()});
-    return m_process->waitForStarted(5000) && waitForPort(m_port, 10000);
 }
 
 int MailSink::count() const

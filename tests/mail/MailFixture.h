@@ -1,17 +1,14 @@
 #pragma once
 // What the mail tests share: the shipped database opened as gDB in a private program folder,
-// sites, links and templates written through the engine, an SMTP sink on 127.0.0.1, and a
-// stand-in for the main window that records the run's calls.
+// sites, links and templates written through the engine, and an SMTP sink on 127.0.0.1.
 #include "common/TestEnv.h"
-#include "core/MainWindowInterface.h"
+#include "controls/LocalServers.h"
+#include "MainWindowStandIn.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QStringList>
-#include <QTemporaryDir>
-#include <memory>
 
 namespace MailFixture {
 // Fresh shipped database as gDB, settings at their defaults for the mail run, scripted boxes.
@@ -33,39 +30,19 @@ QString lit(const QString& s);
 QStringList logLines(const QPlainTextEdit& box);
 }
 
-// aiosmtpd storing each message as N.eml (raw DATA bytes) and N.json in dir().
+// aiosmtpd storing each message as N.eml (raw DATA bytes) and N.json in dir(); it refuses every
+// recipient whose address starts with "refuse".
 class MailSink
 {
 public:
-    ~MailSink();
-    bool start();
-    quint16 port() const { return m_port; }
-    QString dir() const { return m_dir.path(); }
+    bool start() { return m_server.startSmtp(QStringLiteral("mailsink.RefusingStore"), QStringLiteral("mail/fixtures")); }
+    quint16 port() const { return m_server.port(); }
+    QString dir() const { return m_server.recordDir(); }
     int count() const;
     QByteArray raw(int n) const;
     QJsonObject parsed(int n) const;
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<QProcess> m_process;
-    quint16 m_port = 0;
+    LocalServer m_server;
 };
 
-class FakeMainWindow : public IMainWindow
-{
-public:
-    QWidget* widget() override { return nullptr; }
-    std::shared_ptr<Recordset> LinkList() override { return {}; }
-    void RefreshLinkGrid() override {}
-    void ReBindLinkGrid() override {}
-    void HighLightLink(const QString& siteKey, qint32 linkId) override
-    {
-        highlighted << siteKey + "#" + QString::number(linkId);
-        if (onHighLight) onHighLight(siteKey, linkId);
-    }
-    void SelectSite(const QString&) override {}
-    void SetShowTipsChecked(bool) override {}
-    void SiteReport(const QString&, const QString&) override {}
-    QStringList highlighted;
-    std::function<void(const QString&, qint32)> onHighLight;
-};

@@ -2,7 +2,7 @@
 // template commands through the open/name dialog, the attachment panel, field-tag insertion,
 // the close question and the window's layout.
 #include "MailFixture.h"
-#include "core/ModalWatcher.h"
+#include "ModalAnswers.h"
 #include "core/globals.h"
 #include "core/modCommonFunctions.h"
 #include "core/modDBFunctions.h"
@@ -39,30 +39,10 @@ using MailFixture::addTemplate;
 using MailFixture::value;
 
 namespace {
-struct ModalSeen
-{
-    bool seen = false;
-    QString name;
-};
-
-// Arms an answer for the modal window that the next blocking call shows.
-std::shared_ptr<ModalSeen> onModal(std::function<void(QWidget*)> answer)
-{
-    auto seen = std::make_shared<ModalSeen>();
-    QTimer::singleShot(0, [seen, answer] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            seen->seen = true;
-            seen->name = w->objectName();
-            answer(w);
-        }
-    });
-    return seen;
-}
-
 // Answers the open/name dialog: picks the type row and either a name row (Open) or a name (Add).
 std::shared_ptr<ModalSeen> answerTemplateDialog(int typeRow, const QString& name, bool ok = true, int nameRow = -1)
 {
-    return onModal([=](QWidget* w) {
+    return answerNextModal([=](QWidget* w) {
         auto* d = qobject_cast<frmTemplate*>(w);
         QVERIFY(d);
         if (typeRow >= 0)
@@ -135,7 +115,7 @@ class TestMailEditor : public QObject
     // Opens the template of that name through the dialog.
     void openTemplate(int typeRow, const QString& name)
     {
-        auto seen = onModal([=](QWidget* w) {
+        auto seen = answerNextModal([=](QWidget* w) {
             auto* d = qobject_cast<frmTemplate*>(w);
             d->lstTemplateType->setCurrentRow(typeRow);
             d->lstTemplateName->setCurrentRow(rowOf(d->lstTemplateName, name));
@@ -346,7 +326,7 @@ private slots:
         const int before = value("SELECT Count(*) FROM tblMailMessages").toInt();
         openTemplate(3, "DEFAULT");
         typeInto(ed->tBody, "mine ");
-        auto seen = onModal([](QWidget* w) {
+        auto seen = answerNextModal([](QWidget* w) {
             auto* d = qobject_cast<frmTemplate*>(w);
             QCOMPARE(d->windowTitle(), QString("New Template"));
             d->txtTemplateName->setText("My version");
@@ -384,7 +364,7 @@ private slots:
     {
         typeInto(ed->tSubject, "Hello <<RecipWebmaster>>");
         typeInto(ed->tBody, "Line one\nLine two");
-        auto seen = onModal([](QWidget* w) {
+        auto seen = answerNextModal([](QWidget* w) {
             auto* d = qobject_cast<frmTemplate*>(w);
             QCOMPARE(d->windowTitle(), QString("New Template"));
             QVERIFY(d->txtTemplateName->isVisible() && !d->lstTemplateName->isVisible());
@@ -604,13 +584,13 @@ private slots:
             QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
         }
         // Cancelling the file dialog changes nothing.
-        auto seen = onModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+        auto seen = answerNextModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
         ed->submenuEdit_Click(0);
         QVERIFY(seen->seen);
         QVERIFY(!ed->mTemplate->Dirty);
         QVERIFY(ed->lblFileInfo[0]->isHidden());
 
-        seen = onModal([path](QWidget* w) {
+        seen = answerNextModal([path](QWidget* w) {
             auto* fd = qobject_cast<QFileDialog*>(w);
             QCOMPARE(fd->windowTitle(), QString("Attach File"));
             fd->selectFile(path);
@@ -681,7 +661,7 @@ private slots:
         ed->tBody->setPlainText("Hello\n");
         ed->tBody->setFocus();
         ed->tBody->moveCursor(QTextCursor::End);
-        auto seen = onModal([](QWidget* w) { w->findChild<QPushButton*>("TagButton_0")->click(); });
+        auto seen = answerNextModal([](QWidget* w) { w->findChild<QPushButton*>("TagButton_0")->click(); });
         ed->FieldTagButton->click();
         QVERIFY(seen->seen);
         QCOMPARE(seen->name, QString("frmFieldTags"));
@@ -693,7 +673,7 @@ private slots:
         ed->tSubject->setText("Hi");
         ed->tSubject->setFocus();
         ed->tSubject->end(false);
-        seen = onModal([](QWidget* w) {
+        seen = answerNextModal([](QWidget* w) {
             auto* g = w->findChild<QTableView*>("FieldTagGrid");
             g->setCurrentIndex(g->model()->index(2, 0));
             emit g->doubleClicked(g->currentIndex());
@@ -705,7 +685,7 @@ private slots:
         // Close inserts nothing and the next insertion goes to the body.
         ed->tSubject->setFocus();
         ed->mTemplate->Dirty = false;
-        seen = onModal([](QWidget* w) { w->findChild<QPushButton*>("TagButton_1")->click(); });
+        seen = answerNextModal([](QWidget* w) { w->findChild<QPushButton*>("TagButton_1")->click(); });
         ed->FieldTagButton->click();
         QVERIFY(seen->seen && !picker->bSelected);
         QCOMPARE(ed->tSubject->text(), QString("Hi <<RecipSiteTitle>> "));
@@ -763,7 +743,7 @@ private slots:
         frmTemplate* d = dlg();
         d->sMode = "Add";
         QString shownTitle;
-        auto seen = onModal([&](QWidget* w) {
+        auto seen = answerNextModal([&](QWidget* w) {
             shownTitle = w->windowTitle();
             d->txtTemplateName->setText(name);
             MsgBoxScript::answer(vbOK);
@@ -787,7 +767,7 @@ private slots:
         frmTemplate* d = dlg();
         d->sMode = "Open";
         int firstShowingRows = -1;
-        auto seen = onModal([&](QWidget*) {
+        auto seen = answerNextModal([&](QWidget*) {
             firstShowingRows = d->lstTemplateName->currentRow();
             d->lstTemplateType->setCurrentRow(6);   // a type without templates but its DEFAULT
             MailFixture::exec("DELETE FROM tblMailMessages WHERE Type = 8");
@@ -814,7 +794,7 @@ private slots:
         ed->tSubject->setText("Helo");
         ed->tBody->setPlainText("Fine words.");
         MsgBoxScript::answer(vbOK);
-        auto seen = onModal([](QWidget* w) { w->findChild<QPushButton*>("cmdChange")->click(); });
+        auto seen = answerNextModal([](QWidget* w) { w->findChild<QPushButton*>("cmdChange")->click(); });
         ed->submenuEdit_Click(4);
         QVERIFY(seen->seen);
         QCOMPARE(seen->name, QString("SpellingDialog"));

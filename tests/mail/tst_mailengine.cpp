@@ -3,7 +3,7 @@
 #include "MailFixture.h"
 #include "controls/LocalServers.h"
 #include "controls/ScriptedSmtpServer.h"
-#include "core/ModalWatcher.h"
+#include "ModalAnswers.h"
 #include "core/clsStatusLog.h"
 #include "core/globals.h"
 #include "core/frmResources.h"
@@ -299,7 +299,8 @@ private slots:
 
     void refusedConnectionIsExplained()
     {
-        auto e = makeEngine(freePort());
+        const ClosedPort closed;
+        auto e = makeEngine(closed.port());
         MsgBoxScript::answer(vbOK);
         QCOMPARE(e->InitSMTP(), qint16(0));
         QVERIFY(!e->SendMessage());

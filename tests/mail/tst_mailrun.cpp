@@ -3,7 +3,7 @@
 // preview runs answered through the preview window's buttons.
 #include "MailFixture.h"
 #include "controls/ScriptedSmtpServer.h"
-#include "core/ModalWatcher.h"
+#include "ModalAnswers.h"
 #include "core/clsStatusLog.h"
 #include "core/globals.h"
 #include "core/modDBFunctions.h"
@@ -53,7 +53,7 @@ class TestMailRun : public QObject
     std::unique_ptr<TestEnv> env;
     MailSink sink;
     QPlainTextEdit box;
-    FakeMainWindow main;
+    MainWindowStandIn main;
 
     QStringList run(bool preview)
     {
@@ -103,7 +103,7 @@ private slots:
     {
         MailFixture::openDatabase(*env);
         SetStatusLogText(&box, "earlier run");
-        main.highlighted.clear();
+        main.highlights.clear();
         main.onHighLight = nullptr;
     }
     void cleanup()
@@ -145,7 +145,7 @@ private slots:
                           "    " + B + "Sending mail to Bravo Pages  [bravo@partner.example].....Done",
                           "END MAIL SESSION - <stamp>",
                       }));
-        QCOMPARE(main.highlighted, (QStringList{"Alpha#" + QString::number(first), "Alpha#" + QString::number(second)}));
+        QCOMPARE(main.highlights, (QList<QPair<QString, qint32>>{{"Alpha", first}, {"Alpha", second}}));
         QCOMPARE(sink.count(), queuedBefore + 2);
 
         const QByteArray one = sink.raw(queuedBefore + 1);

@@ -1,7 +1,7 @@
 // The template store on the shipped database: list fills, lookups by identifier and by name,
 // saving and deleting.
 #include "MailFixture.h"
-#include "core/ModalWatcher.h"
+#include "ModalAnswers.h"
 #include "core/globals.h"
 #include "core/modDBFunctions.h"
 #include "mail/clsMailTemplate.h"

@@ -54,7 +54,11 @@ private slots:
         QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QString("Website"));
         QCOMPARE(model.headerData(13, Qt::Horizontal, LinkGridModel::KeyRole).toString(), QString("~LinkID"));
         const int before = model.rowsRead();
+        RecordsetPtr shown = view();
+        model.ReBind(shown);
+        shown->setAbsolutePosition(10);   // where the link window stands
         QCOMPARE(model.index(900, 2).data().toString(), QString("Link 0900"));
+        QCOMPARE(shown->AbsolutePosition(), 10L);   // reading rows for the screen does not move it
         QCOMPARE(model.index(901, 2).data().toString(), QString("Link 0901"));
         // One batch from the row asked for, not the whole view.
         QVERIFY(model.rowsRead() - before <= LinkGridModel::RowsPerRead);

@@ -1,9 +1,10 @@
 // The main window's commands on a real database: the runs, the Sites menu (copy, rename, delete),
 // the queue and status commands, the test-rule check, the results log's printing and saving,
 // the site report and the hidden import command.
+#include "MainParts.h"
 #include "Seed.h"
 #include "TestEnv.h"
-#include "core/ModalWatcher.h"
+#include "ModalAnswers.h"
 #include "jet/JetFixture.h"
 #include "mainwindow/LinkGridModel.h"
 #include "mainwindow/frmMain.h"
@@ -51,19 +52,19 @@ class TestMainCommands : public QObject
         w = frmMain::load();
         QVERIFY(w);
     }
-    QString label() const { return w->lblLinksInView->text(); }
+    QString label() const { return lblLinksInView(w)->text(); }
     QStringList titles() const
     {
         QStringList list;
-        for (int r = 0; r < w->gridLinkList->model()->rowCount(); ++r)
-            list << w->gridLinkList->model()->index(r, 2).data().toString();
+        for (int r = 0; r < gridLinkList(w)->model()->rowCount(); ++r)
+            list << gridLinkList(w)->model()->index(r, 2).data().toString();
         return list;
     }
     QStringList nodes() const
     {
         QStringList list;
-        for (int i = 0; i < w->SiteList->topLevelItemCount(); ++i)
-            list << w->SiteList->topLevelItem(i)->text(0);
+        for (int i = 0; i < SiteList(w)->topLevelItemCount(); ++i)
+            list << SiteList(w)->topLevelItem(i)->text(0);
         return list;
     }
     QVariant linkValue(const QString& title, const QString& field) const
@@ -78,36 +79,23 @@ class TestMainCommands : public QObject
     }
     void selectRows(const QList<int>& rows, int current)
     {
-        QItemSelectionModel* sel = w->gridLinkList->selectionModel();
+        QItemSelectionModel* sel = gridLinkList(w)->selectionModel();
         sel->clearSelection();
-        sel->setCurrentIndex(w->gridLinkList->model()->index(current, 0), QItemSelectionModel::NoUpdate);
+        sel->setCurrentIndex(gridLinkList(w)->model()->index(current, 0), QItemSelectionModel::NoUpdate);
         for (int r : rows)
-            sel->select(w->gridLinkList->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-    // Arms an answer for the modal window that the next call opens; tells afterwards whether it came.
-    template <class F>
-    std::shared_ptr<QString> answerModal(F answer)
-    {
-        auto seen = std::make_shared<QString>();
-        QTimer::singleShot(0, [seen, answer] {
-            QWidget* m = QApplication::activeModalWidget();
-            *seen = m ? m->objectName() : QStringLiteral("none");
-            if (m)
-                answer(m);
-        });
-        return seen;
+            sel->select(gridLinkList(w)->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     static void click(QWidget* m, const QString& button) { m->findChild<QPushButton*>(button)->click(); }
     QTreeWidgetItem* node(const QString& site) const
     {
-        for (int i = 0; i < w->SiteList->topLevelItemCount(); ++i)
-            if (w->SiteList->topLevelItem(i)->text(0) == site)
-                return w->SiteList->topLevelItem(i);
+        for (int i = 0; i < SiteList(w)->topLevelItemCount(); ++i)
+            if (SiteList(w)->topLevelItem(i)->text(0) == site)
+                return SiteList(w)->topLevelItem(i);
         return nullptr;
     }
     QString highlighted() const
     {
-        const QList<QTreeWidgetItem*> sel = w->SiteList->selectedItems();
+        const QList<QTreeWidgetItem*> sel = SiteList(w)->selectedItems();
         return sel.isEmpty() ? QString() : sel.first()->text(0);
     }
     // A right-click on a site's node through the real tree; the Sites menu pops up on the
@@ -124,13 +112,13 @@ class TestMainCommands : public QObject
                 return;
             popped = true;
             if (item >= 0)
-                menu->setActiveAction(w->SitesMenuElement[item]);
+                menu->setActiveAction(SitesMenuElement(w, item));
             // Posted, so that the command runs outside this timer and may open windows of its own.
             QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyPress, item >= 0 ? Qt::Key_Return : Qt::Key_Escape,
                                                             Qt::NoModifier));
         });
         poll.start(5);
-        QTest::mouseClick(w->SiteList->viewport(), Qt::RightButton, Qt::NoModifier, w->SiteList->visualItemRect(n).center());
+        QTest::mouseClick(SiteList(w)->viewport(), Qt::RightButton, Qt::NoModifier, SiteList(w)->visualItemRect(n).center());
         QVERIFY(popped);
     }
     // Makes every later write of the given kind on tblSites fail inside the database itself.
@@ -195,7 +183,7 @@ private slots:
     {
         open();
         // Alpha's rule tests for its link on the partner's link page; its queued link has none.
-        auto seen = answerModal([](QWidget* m) {
+        auto seen = answerNextModal([](QWidget* m) {
             auto* list = m->findChild<QListWidget*>();
             QCOMPARE(list->count(), 1);
             QCOMPARE(list->item(0)->text(), QString("http://alpha.example/  (Alpha)"));
@@ -203,20 +191,20 @@ private slots:
         });
         gStopRequested = true;   // the command clears an old stop request first
         w->ServicesMenuElement_Click(frmMain::FileTestLinks);
-        QCOMPARE(*seen, QString("frmCheckTestRules"));
+        QCOMPARE(seen->name, QString("frmCheckTestRules"));
         QVERIFY(!Forms::find("frmCheckTestRules"));
-        QCOMPARE(StatusLogText(w->txtResults), QString());
-        QVERIFY(!w->BigToolBarButtons[6]->isEnabled());
+        QCOMPARE(StatusLogText(txtResults(w)), QString());
+        QVERIFY(!BigToolBarButtons(w, 6)->isEnabled());
 
         // Beta's queue is empty: no question, the session runs and the window is idle again.
         w->SelectSite("Beta \"Q\"");
         w->BigToolBar_ButtonClick(frmMain::ToolbarTest);
-        QVERIFY(StatusLogText(w->txtResults).contains("BEGIN LINK TEST SESSION - "));
-        QVERIFY(StatusLogText(w->txtResults).contains("END LINK TEST SESSION - "));
+        QVERIFY(StatusLogText(txtResults(w)).contains("BEGIN LINK TEST SESSION - "));
+        QVERIFY(StatusLogText(txtResults(w)).contains("END LINK TEST SESSION - "));
         QVERIFY(!Forms::find("frmCheckTestRules"));
-        QVERIFY(w->TopRightPane->isEnabled());
-        QVERIFY(w->ServicesMenuElement[2]->isEnabled());
-        QVERIFY(!w->LogoTimer->isActive());
+        QVERIFY(TopRightPane(w)->isEnabled());
+        QVERIFY(ServicesMenuElement(w, 2)->isEnabled());
+        QVERIFY(!LogoTimer(w)->isActive());
     }
 
     void formatLinkCaption_data()
@@ -245,11 +233,11 @@ private slots:
         open();
         gDB->Execute("UPDATE tblLinkList SET EmailQueue = 0");
         w->ServicesMenuElement_Click(frmMain::FileSendEmail);
-        QVERIFY(StatusLogText(w->txtResults).contains("BEGIN MAIL SESSION - "));
-        QVERIFY(StatusLogText(w->txtResults).contains("END MAIL SESSION - "));
-        QVERIFY(w->TopRightPane->isEnabled());
-        QVERIFY(!w->BigToolBarButtons[6]->isEnabled());
-        QVERIFY(w->BigToolBarButtons[1]->isEnabled());
+        QVERIFY(StatusLogText(txtResults(w)).contains("BEGIN MAIL SESSION - "));
+        QVERIFY(StatusLogText(txtResults(w)).contains("END MAIL SESSION - "));
+        QVERIFY(TopRightPane(w)->isEnabled());
+        QVERIFY(!BigToolBarButtons(w, 6)->isEnabled());
+        QVERIFY(BigToolBarButtons(w, 1)->isEnabled());
         QCOMPARE(label(), QString("[ 7 link(s) in current view ]"));
     }
 
@@ -282,9 +270,9 @@ private slots:
         QCOMPARE(MsgBoxScript::last().prompt, QString("Do you wish to copy the reciprocal links for this site as well as the site properties?"));
         QCOMPARE(MsgBoxScript::last().buttons, vbQuestion | vbYesNoCancel);
         QCOMPARE(gCurrentSite, QString("Copy of Alpha"));
-        QCOMPARE(w->SiteList->selectedItems().value(0)->text(0), QString("Copy of Alpha"));
+        QCOMPARE(SiteList(w)->selectedItems().value(0)->text(0), QString("Copy of Alpha"));
         QVERIFY(w->windowTitle().endsWith("[Site: Copy of Alpha]"));
-        QCOMPARE(w->gridLinkList->model()->rowCount(), 7);
+        QCOMPARE(gridLinkList(w)->model()->rowCount(), 7);
         QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Copy of Alpha' AND EmailQueue = 0 AND Offers = 0 "
                        "AND TestQueue = False"), 8);
 
@@ -306,8 +294,8 @@ private slots:
         MsgBoxScript::answer(vbNo);
         w->SitesMenuElement_Click(frmMain::SiteCopy);
         QCOMPARE(gCurrentSite, QString("Copy of Alpha"));   // free again: the first copy was renamed
-        QCOMPARE(w->gridLinkList->model()->rowCount(), 0);
-        QVERIFY(w->SiteList->findChild<QLineEdit*>());   // the name is being edited
+        QCOMPARE(gridLinkList(w)->model()->rowCount(), 0);
+        QVERIFY(SiteList(w)->findChild<QLineEdit*>());   // the name is being edited
     }
 
     void copyLongerThanASiteNameIsRefused()
@@ -361,9 +349,9 @@ private slots:
     void renameMovesLinksCategoriesAndNode()
     {
         open();
-        w->LinksTab->setCurrentIndex(3);   // one status shown: every status moves all the same
+        LinksTab(w)->setCurrentIndex(3);   // one status shown: every status moves all the same
         w->SitesMenuElement_Click(frmMain::SiteRename);
-        auto* editor = w->SiteList->findChild<QLineEdit*>();
+        auto* editor = SiteList(w)->findChild<QLineEdit*>();
         QVERIFY(editor);
         editor->setText("Zeta  ");
         QTest::keyClick(editor, Qt::Key_Return);
@@ -371,7 +359,7 @@ private slots:
         QTRY_COMPARE(gCurrentSite, QString("Zeta"));
         QVERIFY(!Forms::find("frmSites"));   // Enter ended the edit and opened nothing
         QCOMPARE(nodes(), (QStringList{"Zeta", "Beta \"Q\"", "Gamma"}));
-        QCOMPARE(w->SiteList->topLevelItem(0)->data(0, Qt::UserRole).toString(), QString("Zeta"));
+        QCOMPARE(SiteList(w)->topLevelItem(0)->data(0, Qt::UserRole).toString(), QString("Zeta"));
         QVERIFY(w->windowTitle().endsWith("[Site: Zeta]"));
         QCOMPARE(titles(), QStringList{"Charlie"});
         // Every status moves, the negative one too: no link stays under the old name.
@@ -402,12 +390,12 @@ private slots:
         QCOMPARE(gCurrentSite, QString("Alpha"));
         QVERIFY(w->windowTitle().endsWith("[Site: Alpha]"));
         MsgBoxScript::answer(vbNo);
-        QTest::keyClick(w->SiteList, Qt::Key_Delete);
+        QTest::keyClick(SiteList(w), Qt::Key_Delete);
         QCOMPARE(MsgBoxScript::last().title, QString("Delete Site \"Alpha\""));
 
         // Rename edits the highlighted node, and that node is the site renamed.
         rightClick("Gamma", 3);
-        auto* editor = w->SiteList->findChild<QLineEdit*>();
+        auto* editor = SiteList(w)->findChild<QLineEdit*>();
         QVERIFY(editor);
         editor->setText("Omega");
         QTest::keyClick(editor, Qt::Key_Return);
@@ -439,8 +427,8 @@ private slots:
         QCOMPARE(highlighted(), gCurrentSite);
 
         // A left click still selects the site.
-        QTest::mouseClick(w->SiteList->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          w->SiteList->visualItemRect(node("Gamma")).center());
+        QTest::mouseClick(SiteList(w)->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          SiteList(w)->visualItemRect(node("Gamma")).center());
         QCOMPARE(gCurrentSite, QString("Gamma"));
         QCOMPARE(highlighted(), QString("Gamma"));
     }
@@ -464,7 +452,7 @@ private slots:
         });
         if (refused == "UPDATE") {
             w->SitesMenuElement_Click(frmMain::SiteRename);
-            auto* editor = w->SiteList->findChild<QLineEdit*>();
+            auto* editor = SiteList(w)->findChild<QLineEdit*>();
             QVERIFY(editor);
             editor->setText("Zeta");
             QTest::keyClick(editor, Qt::Key_Return);
@@ -474,7 +462,7 @@ private slots:
         }
         QTRY_COMPARE(errors.seen, QStringList{"frmErrorMessage"});
         QCOMPARE(nodes(), (QStringList{"Alpha", "Beta \"Q\"", "Gamma"}));
-        QCOMPARE(w->SiteList->topLevelItem(0)->data(0, Qt::UserRole).toString(), QString("Alpha"));
+        QCOMPARE(SiteList(w)->topLevelItem(0)->data(0, Qt::UserRole).toString(), QString("Alpha"));
         QCOMPARE(highlighted(), QString("Alpha"));
         QCOMPARE(gCurrentSite, QString("Alpha"));
         QVERIFY(w->windowTitle().endsWith("[Site: Alpha]"));
@@ -515,8 +503,8 @@ private slots:
         QCOMPARE(gCurrentSite, QString("Gamma"));
         MsgBoxScript::answer(vbYes);
         w->SitesMenuElement_Click(frmMain::SiteDelete);
-        QCOMPARE(w->SiteList->topLevelItemCount(), 0);
-        QCOMPARE(w->gridLinkList->model()->rowCount(), 0);
+        QCOMPARE(SiteList(w)->topLevelItemCount(), 0);
+        QCOMPARE(gridLinkList(w)->model()->rowCount(), 0);
         QCOMPARE(label(), QString("[ 0 link(s) in current view ]"));
         QVERIFY(!w->windowTitle().contains("[Site:"));
         QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Alpha'"), 0);   // the negative status too
@@ -527,9 +515,9 @@ private slots:
     {
         open();
         const QString caption = w->windowTitle();
-        auto seen = answerModal([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
+        auto seen = answerNextModal([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
         w->SitesMenuElement_Click(frmMain::SiteNew);
-        QCOMPARE(*seen, QString("frmSites"));
+        QCOMPARE(seen->name, QString("frmSites"));
         QCOMPARE(gCurrentSite, QString("Alpha"));
         QCOMPARE(w->windowTitle(), caption);
         QCOMPARE(nodes().size(), 3);
@@ -551,7 +539,7 @@ private slots:
             sites->setValue("TestForRecipImageAtMySite", true);
             sites->Update();
         };
-        auto seen = answerModal([&](QWidget* m) {
+        auto seen = answerNextModal([&](QWidget* m) {
             // Closed once the window has finished its own opening.
             QTimer::singleShot(0, m, [m, storeRules] {
                 storeRules();
@@ -559,7 +547,7 @@ private slots:
             });
         });
         w->SitesMenuElement_Click(frmMain::SiteEdit);
-        QCOMPARE(*seen, QString("frmSites"));
+        QCOMPARE(seen->name, QString("frmSites"));
         QCOMPARE(gCurrentSite, QString("Alpha"));
         QCOMPARE(gSiteTestMyLink, false);
         QCOMPARE(gSiteTestMyImage, true);
@@ -578,13 +566,13 @@ private slots:
         const qint32 before = gCurrentLinkID;
 
         // Cancelled: the current link is the one before, the view stays as it was.
-        auto seen = answerModal([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
+        auto seen = answerNextModal([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
         w->LinkMenuElement_Click(frmMain::LinkNew);
-        QCOMPARE(*seen, QString("frmLinks"));
+        QCOMPARE(seen->name, QString("frmLinks"));
         QCOMPARE(gCurrentLinkID, before);
         QCOMPARE(titles().first(), QString("Golf"));
 
-        seen = answerModal([](QWidget* m) {
+        seen = answerNextModal([](QWidget* m) {
             QTimer::singleShot(50, m, [m] {
                 m->findChild<QLineEdit*>("txtTitle")->setText("Aardvark");
                 m->findChild<QLineEdit*>("txtHomePage")->setText("http://aardvark.example/");
@@ -592,12 +580,35 @@ private slots:
             });
         });
         w->LinkButtons_Click(frmMain::LinkButtonNew);
-        QCOMPARE(*seen, QString("frmLinks"));
+        QCOMPARE(seen->name, QString("frmLinks"));
         QVERIFY(gCurrentLinkID > 0 && gCurrentLinkID != before);
         QCOMPARE(linkValue("Aardvark", "ID").toInt(), gCurrentLinkID);
         QCOMPARE(titles().first(), QString("Aardvark"));   // sorted again, ascending
-        QCOMPARE(w->gridLinkList->currentIndex().row(), 0);
+        QCOMPARE(gridLinkList(w)->currentIndex().row(), 0);
         QCOMPARE(label(), QString("[ 8 link(s) in current view ]"));
+    }
+
+    void linkWindowNextAndPrevLeaveOneRowSelected()
+    {
+        open();
+        selectRows({0, 4}, 2);   // Delta and Echo selected, Charlie current
+        auto seen = answerNextModal([](QWidget* m) {
+            QTRY_COMPARE(m->findChild<QLineEdit*>("txtTitle")->text(), QString("Charlie"));
+            click(m, "buttonLinks_1");
+            click(m, "buttonLinks_1");
+            click(m, "buttonLinks_2");
+            click(m, "buttonLinks_3");
+        });
+        w->LinkMenuElement_Click(frmMain::LinkEdit);
+        QCOMPARE(seen->name, QString("frmLinks"));
+        QCOMPARE(gridLinkList(w)->currentIndex().row(), 3);
+        QCOMPARE(w->SelectedRows(), QList<int>{3});
+
+        // Delete then removes exactly the link its question names.
+        MsgBoxScript::answer(vbYes);
+        w->LinkMenuElement_Click(frmMain::LinkDelete);
+        QCOMPARE(MsgBoxScript::last().title, QString("Delete Link \"Bravo\""));
+        QCOMPARE(titles(), (QStringList{"Delta", "Alpha", "Charlie", "Echo", "Foxtrot", "Golf"}));
     }
 
     void newLinkNeedsASite()
@@ -616,7 +627,7 @@ private slots:
         open();
         // Rows: Delta, Alpha, Charlie, Bravo, Echo, Foxtrot, Golf. Delta is not queued and has no type.
         selectRows({0, 3, 4}, 0);
-        auto seen = answerModal([](QWidget* m) {
+        auto seen = answerNextModal([](QWidget* m) {
             QCOMPARE(m->windowTitle(), QString("Select E-mail"));
             auto* list = m->findChild<QListWidget*>("lstSelections");
             QCOMPARE(list->count(), 8);
@@ -625,12 +636,12 @@ private slots:
             click(m, "buttonSelection_0");
         });
         w->LinkButtons_Click(frmMain::LinkButtonSetEmail);
-        QCOMPARE(*seen, QString("frmSelectionDialog"));
+        QCOMPARE(seen->name, QString("frmSelectionDialog"));
         for (const char* t : {"Delta", "Bravo", "Echo"}) {
             QCOMPARE(linkValue(t, "Message").toInt(), 3);
             QCOMPARE(linkValue(t, "EmailQueue").toInt(), 1);
         }
-        QCOMPARE(w->gridLinkList->model()->index(3, 0).data(LinkGridModel::StyleSetRole).toString(), QString("Checked"));
+        QCOMPARE(gridLinkList(w)->model()->index(3, 0).data(LinkGridModel::StyleSetRole).toString(), QString("Checked"));
 
         // A link marked not to be sent leaves the queue without a question.
         selectRows({}, 2);
@@ -653,10 +664,10 @@ private slots:
     void changeStatusRequeriesTheView()
     {
         open();
-        w->HideInactiveDeclined->setChecked(true);
+        HideInactiveDeclined(w)->setChecked(true);
         QCOMPARE(label(), QString("[ 4 link(s) in current view ]"));
         selectRows({}, 1);
-        auto seen = answerModal([](QWidget* m) {
+        auto seen = answerNextModal([](QWidget* m) {
             QCOMPARE(m->windowTitle(), QString("Change Status"));
             auto* list = m->findChild<QListWidget*>("lstSelections");
             QCOMPARE(list->currentRow(), 1);   // the link's own status
@@ -664,7 +675,7 @@ private slots:
             click(m, "buttonSelection_0");
         });
         w->LinkMenuElement_Click(frmMain::LinkChangeStatus);
-        QCOMPARE(*seen, QString("frmSelectionDialog"));
+        QCOMPARE(seen->name, QString("frmSelectionDialog"));
         QCOMPARE(linkValue("Alpha", "Status").toInt(), 4);
         QCOMPARE(label(), QString("[ 3 link(s) in current view ]"));
         QVERIFY(!titles().contains("Alpha"));
@@ -675,16 +686,16 @@ private slots:
         open();
         gDB->Execute("UPDATE tblLinkList SET TestQueue = False");
         // The dialog starts with Active and Broken checked; Select queues them for this site only.
-        auto seen = answerModal([](QWidget* m) { click(m, "buttonLinks_1"); });
+        auto seen = answerNextModal([](QWidget* m) { click(m, "buttonLinks_1"); });
         w->LinkButtons_Click(frmMain::LinkButtonSetMultipleTests);
-        QCOMPARE(*seen, QString("frmSetTest"));
+        QCOMPARE(seen->name, QString("frmSetTest"));
         QCOMPARE(count("SELECT ID FROM tblLinkList WHERE TestQueue = True"), 2);
         QVERIFY(linkValue("Charlie", "TestQueue").toBool());
         QVERIFY(linkValue("Bravo", "TestQueue").toBool());
-        QCOMPARE(w->gridLinkList->model()->index(2, 1).data(LinkGridModel::StyleSetRole).toString(), QString("Checked"));
+        QCOMPARE(gridLinkList(w)->model()->index(2, 1).data(LinkGridModel::StyleSetRole).toString(), QString("Checked"));
 
         // The dialog keeps its choices; "Include all sites." reaches Beta's links too.
-        seen = answerModal([](QWidget* m) {
+        seen = answerNextModal([](QWidget* m) {
             QVERIFY(m->findChild<QCheckBox*>("StatusToTest_2")->isChecked());
             m->findChild<QCheckBox*>("SelectAllSites")->setChecked(true);
             click(m, "buttonLinks_1");
@@ -699,17 +710,17 @@ private slots:
     {
         open();
         const QString longLine = QString("word ").repeated(30).trimmed();   // 149 characters
-        SetStatusLogText(w->txtResults, "First line\r\n" + longLine + "\r\n");
+        SetStatusLogText(txtResults(w), "First line\r\n" + longLine + "\r\n");
         const QString file = out.path() + "/Results.log";
         for (int i = 0; i < 2; ++i) {
-            auto seen = answerModal([file](QWidget* m) {
+            auto seen = answerNextModal([file](QWidget* m) {
                 auto* dlg = qobject_cast<QFileDialog*>(m);
                 QCOMPARE(dlg->windowTitle(), QString("Save To"));
                 dlg->selectFile(file);
                 static_cast<QDialog*>(dlg)->accept();
             });
             w->ResultButtons_Click(frmMain::ResultSave);
-            QVERIFY(!seen->isEmpty() && *seen != "none");
+            QVERIFY(seen->seen && !seen->name.isEmpty());
         }
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -729,7 +740,7 @@ private slots:
         QCOMPARE(words.join(' ').simplified(), ("First line " + longLine).simplified());
 
         // Cancelled: nothing is written.
-        auto seen = answerModal([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
+        auto seen = answerNextModal([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
         w->ResultButtons_Click(frmMain::ResultSave);
         QCOMPARE(QFileInfo(file).size(), qint64(text.size()));
     }
@@ -737,7 +748,7 @@ private slots:
     void printingTheLogPrintsTitleAndLines()
     {
         open();
-        SetStatusLogText(w->txtResults, "BEGIN LINK TEST SESSION - now\r\n  checked one link\r\n");
+        SetStatusLogText(txtResults(w), "BEGIN LINK TEST SESSION - now\r\n  checked one link\r\n");
         const QString pdf = printToPdf("log.pdf");
         w->ResultButtons_Click(frmMain::ResultPrint);
         const QString text = pdfText(pdf);
@@ -752,7 +763,7 @@ private slots:
     void siteReportPrintsTheSiteAndAllItsLinks()
     {
         open();
-        w->HideInactiveDeclined->setChecked(true);
+        HideInactiveDeclined(w)->setChecked(true);
         gDB->Execute("UPDATE tblSites SET SiteName = 'Alpha Title', SignatureBlock = Null WHERE SiteID = 'Alpha'");
         gDB->Execute("UPDATE tblLinkList SET Title = 'A title of exactly thirty ch.' WHERE Title = 'Golf'");
         const QString pdf = printToPdf("report.pdf");
@@ -804,7 +815,7 @@ private slots:
         // The shared dialog still holds the title of the last file dialog; Print Setup keeps its own.
         frmResources::shared()->Dialogs->setDialogTitle("Attach File");
         QString title;
-        auto seen = answerModal([&](QWidget* m) {
+        auto seen = answerNextModal([&](QWidget* m) {
             title = m->windowTitle();
             m->findChild<QLineEdit*>("txtPrintFile")->setText(out.path() + "/missing/x.pdf");
             click(m, "cmdOK");   // a folder that does not exist is refused, the window stays
@@ -815,14 +826,14 @@ private slots:
             click(m, "cmdOK");
         });
         w->ServicesMenuElement_Click(frmMain::FilePrintSetup);
-        QCOMPARE(*seen, QString("CommonDialogPrintSetup"));
+        QCOMPARE(seen->name, QString("CommonDialogPrintSetup"));
         QCOMPARE(title, QString("Print Setup"));
         QCOMPARE(MsgBoxScript::count(), 1);
         QVERIFY(MsgBoxScript::last().prompt.contains("a folder that exists"));
         QCOMPARE(SharedPrinter()->outputFileName(), pdf + ".pdf");
         QCOMPARE(SharedPrinter()->pageLayout().orientation(), QPageLayout::Landscape);
 
-        SetStatusLogText(w->txtResults, "BEGIN LINK TEST SESSION - now\r\n");
+        SetStatusLogText(txtResults(w), "BEGIN LINK TEST SESSION - now\r\n");
         w->ResultButtons_Click(frmMain::ResultPrint);
         const QString text = pdfText(pdf + ".pdf");
         QVERIFY2(text.contains("Results Log") && text.contains("BEGIN LINK TEST SESSION"), qPrintable(text));
@@ -842,9 +853,9 @@ private slots:
     void siteReportCommandShowsItsDialog()
     {
         open();
-        auto seen = answerModal([](QWidget* m) { click(m, "Command1_2"); });
+        auto seen = answerNextModal([](QWidget* m) { click(m, "Command1_2"); });
         w->ServicesMenuElement_Click(frmMain::FileSiteReport);
-        QCOMPARE(*seen, QString("frmSiteReport"));
+        QCOMPARE(seen->name, QString("frmSiteReport"));
     }
 
     // ---- hidden import ----------------------------------------------------------------------------
@@ -857,11 +868,11 @@ private slots:
         }
         open();
         // Ctrl+I and Ctrl+Alt+I reach the control as usual.
-        QTest::keyClick(w->gridLinkList, Qt::Key_I, Qt::ControlModifier);
-        QTest::keyClick(w->gridLinkList, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyClick(gridLinkList(w), Qt::Key_I, Qt::ControlModifier);
+        QTest::keyClick(gridLinkList(w), Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
         QCOMPARE(MsgBoxScript::count(), 0);
 
-        auto seen = answerModal([](QWidget* m) {
+        auto seen = answerNextModal([](QWidget* m) {
             auto* prompt = qobject_cast<QInputDialog*>(m);
             QCOMPARE(prompt->windowTitle(), QString("Password"));
             QCOMPARE(prompt->labelText(), QString("Enter password:"));
@@ -869,8 +880,8 @@ private slots:
             prompt->setTextValue("wrong");
             prompt->accept();
         });
-        QTest::keyClick(w->gridLinkList, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(*seen, QString("PasswordPrompt"));
+        QTest::keyClick(gridLinkList(w), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(seen->name, QString("PasswordPrompt"));
         QCOMPARE(MsgBoxScript::last().prompt, QString("Invalid password."));
         QCOMPARE(MsgBoxScript::last().buttons, vbCritical | vbOKOnly);
 
@@ -889,11 +900,11 @@ private slots:
         });
         gStopRequested = true;
         MsgBoxScript::answer(vbYes);   // the wizard's own question when it is cancelled
-        QTest::keyClick(w->SiteList, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+        QTest::keyClick(SiteList(w), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
         QCOMPARE(wizard, QString("frmImportWizard"));
         QVERIFY(!gStopRequested);
         QCOMPARE(MsgBoxScript::count(), 2);
-        QCOMPARE(w->gridLinkList->model()->rowCount(), 7);
+        QCOMPARE(gridLinkList(w)->model()->rowCount(), 7);
     }
 };
 

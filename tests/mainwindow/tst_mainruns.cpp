@@ -1,6 +1,7 @@
 // The main window's runs against local servers: the busy state while a run works, the kept run
 // object used again, a stopped run followed by a full one, the run guard over the other
 // commands, and closing the window in the middle of each kind of run.
+#include "MainParts.h"
 #include "../linktest/LinkTestServers.h"
 #include "Seed.h"
 #include "TestEnv.h"
@@ -131,12 +132,12 @@ class TestMainRuns : public QObject
     // has returned.
     void run(Kind kind, const std::function<void()>& during)
     {
-        SetStatusLogText(w->txtResults, QString());
+        SetStatusLogText(txtResults(w), QString());
         QTimer probe;
         QObject::connect(&probe, &QTimer::timeout, [&] {
             if (!w)
                 return;
-            const QString log = StatusLogText(w->txtResults);
+            const QString log = StatusLogText(txtResults(w));
             const bool under = kind == Preview
                 ? previewWithMessage() != nullptr
                 : log.contains(kind == Test ? "BEGIN LINK TEST SESSION" : "BEGIN MAIL SESSION") && !log.contains("END ");
@@ -164,13 +165,13 @@ class TestMainRuns : public QObject
     void runTest(Seen& seen, const std::function<void()>& whileBusy = {})
     {
         run(Test, [&] {
-            const bool busy = !w->TopRightPane->isEnabled() && !w->ServicesMenuElement[2]->isEnabled()
-                && w->LogoTimer->isActive() && w->gridLinkList->selectionMode() == QAbstractItemView::SingleSelection;
+            const bool busy = !TopRightPane(w)->isEnabled() && !ServicesMenuElement(w, 2)->isEnabled()
+                && LogoTimer(w)->isActive() && gridLinkList(w)->selectionMode() == QAbstractItemView::SingleSelection;
             if (busy) {
                 seen.busy = true;
                 if (whileBusy)
                     whileBusy();
-            } else if (w->TopRightPane->isEnabled()) {
+            } else if (TopRightPane(w)->isEnabled()) {
                 seen.idleDuringRun = true;
             }
         });
@@ -265,21 +266,21 @@ private slots:
         });
         QVERIFY(first.busy);
         QVERIFY(!first.idleDuringRun);
-        QVERIFY(StatusLogText(w->txtResults).contains("Stop button was pressed.  Process aborted."));
-        QVERIFY(w->TopRightPane->isEnabled());
-        QVERIFY(!w->BigToolBarButtons[6]->isEnabled());
-        QVERIFY(w->BigToolBarButtons[4]->isEnabled());
+        QVERIFY(StatusLogText(txtResults(w)).contains("Stop button was pressed.  Process aborted."));
+        QVERIFY(TopRightPane(w)->isEnabled());
+        QVERIFY(!BigToolBarButtons(w, 6)->isEnabled());
+        QVERIFY(BigToolBarButtons(w, 4)->isEnabled());
 
         // The next run starts with the stop request cleared and tests every queued link, with the
         // run object kept from the first run; so does the one after it.
         for (int run = 0; run < 2; ++run) {
             gDB->Execute("UPDATE tblLinkList SET TestQueue = True WHERE Title In ('One', 'Two')");
-            SetStatusLogText(w->txtResults, QString());
+            SetStatusLogText(txtResults(w), QString());
             const int before = web.requestCount();
             Seen seen;
             runTest(seen);
             QVERIFY(seen.busy);
-            const QString log = StatusLogText(w->txtResults);
+            const QString log = StatusLogText(txtResults(w));
             QVERIFY2(log.contains("END LINK TEST SESSION - "), qPrintable(log));
             QVERIFY(!log.contains("Process aborted"));
             QCOMPARE(web.requestCount() - before, 4);   // each link's page and the site's own page, twice
@@ -380,7 +381,7 @@ private slots:
         run(Preview, [&] {
             if (!asked) {
                 asked = true;
-                w->gridLinkList->setFocus();
+                gridLinkList(w)->setFocus();
                 w->LinkMenuElement_Click(frmMain::LinkDelete);    // Delete: the highlighted row is the previewed link
                 w->ServicesMenuElement_Click(frmMain::FileTestLinks);  // Test Links
                 w->ToolsMenuElement_Click(frmMain::ToolsCompact);     // Compact
@@ -391,7 +392,7 @@ private slots:
         });
         QVERIFY(asked);
         QCOMPARE(MsgBoxScript::count(), 0);
-        const QString log = StatusLogText(w->txtResults);
+        const QString log = StatusLogText(txtResults(w));
         QVERIFY2(!log.contains("LINK TEST SESSION"), qPrintable(log));
         QVERIFY2(log.contains("You canceled the e-mail preview."), qPrintable(log));
         QVERIFY(gDB);
@@ -420,7 +421,7 @@ private slots:
         QFETCH(bool, exitItem);
         const auto closeNow = [this, exitItem] {
             if (exitItem)
-                w->ServicesMenuElement[10]->trigger();
+                ServicesMenuElement(w, 10)->trigger();
             else
                 w->windowHandle()->close();
         };
@@ -441,12 +442,12 @@ private slots:
                 closeOnce();
         };
         run(Kind(kind), [&] {
-            if (kind == Preview || (kind == Test && StatusLogText(w->txtResults).count("Located ") >= 2))
+            if (kind == Preview || (kind == Test && StatusLogText(txtResults(w)).count("Located ") >= 2))
                 closeOnce();
         });
         QVERIFY(asked);
         QVERIFY(w);
-        const QString log = StatusLogText(w->txtResults);
+        const QString log = StatusLogText(txtResults(w));
         QVERIFY2(log.contains("Stop button was pressed.  Process aborted."), qPrintable(log));
         QVERIFY2(log.contains(kind == Test ? "END LINK TEST SESSION" : "END MAIL SESSION"), qPrintable(log));
         QVERIFY(!w->isVisible());

@@ -1,8 +1,9 @@
 // The main window on a real database: loading, the site tree, the status tabs, sorting, the
 // column layout, deleting, highlighting and closing.
+#include "MainParts.h"
 #include "Seed.h"
 #include "TestEnv.h"
-#include "core/ModalWatcher.h"
+#include "ModalAnswers.h"
 #include "mainwindow/LinkGridModel.h"
 #include "mainwindow/Registration.h"
 #include "mainwindow/frmMain.h"
@@ -58,8 +59,8 @@ class TestMainWindow : public QObject
     {
         QMap<int, QString> byPosition;
         for (int c = 0; c < LinkGridModel::ColumnCount; ++c)
-            if (!w->gridLinkList->isColumnHidden(c))
-                byPosition[w->gridLinkList->horizontalHeader()->visualIndex(c)] = LinkGridModel::ColumnKey(c);
+            if (!gridLinkList(w)->isColumnHidden(c))
+                byPosition[gridLinkList(w)->horizontalHeader()->visualIndex(c)] = LinkGridModel::ColumnKey(c);
         return byPosition.values();
     }
 
@@ -77,7 +78,7 @@ class TestMainWindow : public QObject
     QStringList column(int c) const
     {
         QStringList out;
-        const QAbstractItemModel* m = w->gridLinkList->model();
+        const QAbstractItemModel* m = gridLinkList(w)->model();
         for (int r = 0; r < m->rowCount(); ++r)
             out << m->index(r, c).data().toString();
         return out;
@@ -138,12 +139,12 @@ private slots:
         QFETCH(int, rows);
         setting("General", "Site", remembered);
         open();
-        QCOMPARE(w->SiteList->topLevelItemCount(), 3);
-        QCOMPARE(w->SiteList->selectedItems().value(0)->text(0), current);
+        QCOMPARE(SiteList(w)->topLevelItemCount(), 3);
+        QCOMPARE(SiteList(w)->selectedItems().value(0)->text(0), current);
         QCOMPARE(gCurrentSite, current);
         QVERIFY(w->windowTitle().endsWith("    [Site: " + current + "]"));
         QVERIFY(w->windowTitle().startsWith("Harbinvale Zel v"));
-        QCOMPARE(w->gridLinkList->model()->rowCount(), rows);
+        QCOMPARE(gridLinkList(w)->model()->rowCount(), rows);
         QCOMPARE(label(), QString("[ %1 link(s) in current view ]").arg(rows));
         QCOMPARE(gSiteTestMyLink, current == "Alpha");
         QVERIFY(MsgBoxScript::records().isEmpty());
@@ -159,48 +160,48 @@ private slots:
             db->Close();
         }
         open();
-        QCOMPARE(w->SiteList->topLevelItemCount(), 0);
+        QCOMPARE(SiteList(w)->topLevelItemCount(), 0);
         QVERIFY(!w->mLinkList);
-        QCOMPARE(w->gridLinkList->model()->rowCount(), 0);
+        QCOMPARE(gridLinkList(w)->model()->rowCount(), 0);
         QVERIFY(!w->windowTitle().contains("[Site:"));
     }
 
     void statusTabsFilterTheView()
     {
         open();
-        QCOMPARE(w->LinksTab->count(), 7);
+        QCOMPARE(LinksTab(w)->count(), 7);
         // A status s is read with the bounds s - 1 and s + 1; the all-links tab takes -1 and 99, so
         // status 7 shows there only and the negative status nowhere.
         const struct { int tab; int rows; } cases[] = {{4, 1}, {1, 1}, {2, 1}, {3, 1}, {5, 1}, {6, 1}, {0, 7}};
         for (const auto& c : cases) {
-            w->LinksTab->setCurrentIndex(c.tab);
+            LinksTab(w)->setCurrentIndex(c.tab);
             QCOMPARE(gStatusFilter, c.tab - 1);
-            QCOMPARE(w->gridLinkList->model()->rowCount(), c.rows);
+            QCOMPARE(gridLinkList(w)->model()->rowCount(), c.rows);
             QCOMPARE(label(), QString("[ %1 link(s) in current view ]").arg(c.rows));
         }
         // Hiding the dormant tabs drops statuses 4 and up from the all-links view at once.
-        w->HideInactiveDeclined->setChecked(true);
-        QCOMPARE(w->LinksTab->count(), 5);
-        QCOMPARE(w->gridLinkList->model()->rowCount(), 4);
+        HideInactiveDeclined(w)->setChecked(true);
+        QCOMPARE(LinksTab(w)->count(), 5);
+        QCOMPARE(gridLinkList(w)->model()->rowCount(), 4);
         QCOMPARE(gHideInactiveDeclined, 1);
-        w->HideInactiveDeclined->setChecked(false);
-        QCOMPARE(w->LinksTab->count(), 7);
-        QCOMPARE(w->LinksTab->tabText(6), QString("Declined"));
-        QCOMPARE(w->LinksTab->tabToolTip(5), QString("Show links in Inactive status"));
-        QCOMPARE(w->gridLinkList->model()->rowCount(), 7);
+        HideInactiveDeclined(w)->setChecked(false);
+        QCOMPARE(LinksTab(w)->count(), 7);
+        QCOMPARE(LinksTab(w)->tabText(6), QString("Declined"));
+        QCOMPARE(LinksTab(w)->tabToolTip(5), QString("Show links in Inactive status"));
+        QCOMPARE(gridLinkList(w)->model()->rowCount(), 7);
 
         // On the Declined tab the box takes the tab away; the view follows the tab then shown.
-        w->LinksTab->setCurrentIndex(6);
-        w->HideInactiveDeclined->setChecked(true);
-        QCOMPARE(w->LinksTab->count(), 5);
-        QCOMPARE(gStatusFilter, qint16(w->LinksTab->currentIndex() - 1));
+        LinksTab(w)->setCurrentIndex(6);
+        HideInactiveDeclined(w)->setChecked(true);
+        QCOMPARE(LinksTab(w)->count(), 5);
+        QCOMPARE(gStatusFilter, qint16(LinksTab(w)->currentIndex() - 1));
         QVERIFY(gStatusFilter < 4);
     }
 
     void picturesFollowTheValues()
     {
         open();
-        const QAbstractItemModel* m = w->gridLinkList->model();
+        const QAbstractItemModel* m = gridLinkList(w)->model();
         const QStringList titles = column(2);   // natural order by ID after the default sort
         QCOMPARE(titles, (QStringList{"Delta", "Alpha", "Charlie", "Bravo", "Echo", "Foxtrot", "Golf"}));
         auto style = [&](int row, int col) { return m->index(row, col).data(LinkGridModel::StyleSetRole).toString(); };
@@ -218,22 +219,22 @@ private slots:
     void headerClicksToggleTheDirection()
     {
         open();
-        QHeaderView* header = w->gridLinkList->horizontalHeader();
+        QHeaderView* header = gridLinkList(w)->horizontalHeader();
         emit header->sectionClicked(2);
         QCOMPARE(column(2).first(), QString("Alpha"));
-        QVERIFY(w->LinkMenuElementSub[2]->isChecked());
-        QVERIFY(!w->LinkMenuElementSub[14]->isChecked());
+        QVERIFY(LinkMenuElementSub(w, 2)->isChecked());
+        QVERIFY(!LinkMenuElementSub(w, 14)->isChecked());
         emit header->sectionClicked(2);
         QCOMPARE(column(2).first(), QString("Golf"));
         // A new column keeps the direction.
         w->LinkMenuElementSub_Click(frmMain::SortByCategory);
         QCOMPARE(gSortColumn, qint16(20));
-        QVERIFY(w->LinkMenuElementSub[12]->isChecked());
-        QVERIFY(!w->LinkMenuElementSub[2]->isChecked());
+        QVERIFY(LinkMenuElementSub(w, 12)->isChecked());
+        QVERIFY(!LinkMenuElementSub(w, 2)->isChecked());
         qint16 linkId = 13;
         w->SortLinkGrid(linkId);
         QCOMPARE(gSortColumn, qint16(14));
-        QVERIFY(w->LinkMenuElementSub[14]->isChecked());
+        QVERIFY(LinkMenuElementSub(w, 14)->isChecked());
         QCOMPARE(column(2).first(), QString("Golf"));   // still descending: 14 is another column
         QCOMPARE(label(), QString("[ 7 link(s) in current view ]"));
         // Selecting a site again sorts ascending by the remembered column.
@@ -247,7 +248,7 @@ private slots:
         w->SelectSite("Gamma");
         QCOMPARE(label(), QString("[ 0 link(s) in current view ]"));
         w->LinkMenuElementSub_Click(frmMain::SortByTitle);
-        emit w->gridLinkList->horizontalHeader()->sectionClicked(2);
+        emit gridLinkList(w)->horizontalHeader()->sectionClicked(2);
         QVERIFY(MsgBoxScript::records().isEmpty());
         qint16 c = 2;
         w->SortLinkGrid(c);
@@ -268,20 +269,20 @@ private slots:
         QCOMPARE(MsgBoxScript::last().buttons, vbExclamation | vbOKOnly);
         QCOMPARE(gCurrentSite, QString("Alpha"));
         QCOMPARE(w->windowTitle(), caption);
-        QCOMPARE(w->gridLinkList->model()->rowCount(), 7);
+        QCOMPARE(gridLinkList(w)->model()->rowCount(), 7);
         // A later re-reading of the view still shows the site that stayed current.
-        w->LinksTab->setCurrentIndex(3);
+        LinksTab(w)->setCurrentIndex(3);
         QCOMPARE(column(2), QStringList{"Charlie"});
     }
 
     void clickOnTheShownTabKeepsTheView()
     {
         open();
-        w->LinksTab->setCurrentIndex(3);
+        LinksTab(w)->setCurrentIndex(3);
         const auto view = w->mLinkList;
         w->LinksTab_Click();
         QCOMPARE(w->mLinkList, view);
-        w->LinksTab->setCurrentIndex(0);
+        LinksTab(w)->setCurrentIndex(0);
         QVERIFY(w->mLinkList != view);
     }
 
@@ -344,7 +345,7 @@ private slots:
         w->SelectSite("Beta \"Q\"");
         w->SelectSite("Alpha");
         QCOMPARE(errorWindows->seen.size(), 1);
-        QVERIFY(w->LinkMenuElementSub[14]->isChecked());
+        QVERIFY(LinkMenuElementSub(w, 14)->isChecked());
     }
 
     void failingCategoriesLeaveOnlyThatProcedure()
@@ -357,7 +358,7 @@ private slots:
         QVERIFY(gDB);
         QVERIFY(w->isVisible());
         QCOMPARE(gCurrentSite, QString("Beta \"Q\""));
-        QCOMPARE(w->gridLinkList->model()->rowCount(), 2);
+        QCOMPARE(gridLinkList(w)->model()->rowCount(), 2);
     }
 
     void deletingAsksWhenTheSettingIsYes_data()
@@ -378,8 +379,8 @@ private slots:
         QFETCH(int, questions);
         setting("General", "ConfirmDelete", confirm);
         open();
-        QItemSelectionModel* sel = w->gridLinkList->selectionModel();
-        const QAbstractItemModel* m = w->gridLinkList->model();
+        QItemSelectionModel* sel = gridLinkList(w)->selectionModel();
+        const QAbstractItemModel* m = gridLinkList(w)->model();
         sel->setCurrentIndex(m->index(1, 0), QItemSelectionModel::NoUpdate);
         sel->select(m->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         sel->select(m->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -410,8 +411,8 @@ private slots:
     {
         setting("General", "ConfirmDelete", "No");
         open();
-        const QAbstractItemModel* m = w->gridLinkList->model();
-        w->gridLinkList->selectionModel()->setCurrentIndex(m->index(2, 0), QItemSelectionModel::NoUpdate);
+        const QAbstractItemModel* m = gridLinkList(w)->model();
+        gridLinkList(w)->selectionModel()->setCurrentIndex(m->index(2, 0), QItemSelectionModel::NoUpdate);
         QCOMPARE(gCurrentLinkID, ids["Charlie"]);
         w->LinkMenuElement_Click(frmMain::LinkDelete);
         QCOMPARE(m->rowCount(), 6);
@@ -433,13 +434,21 @@ private slots:
         open();
         w->HighLightLink("Beta \"Q\"", ids["India"]);
         QCOMPARE(gCurrentSite, QString("Beta \"Q\""));
-        QCOMPARE(w->SiteList->selectedItems().value(0)->text(0), QString("Beta \"Q\""));
-        const int row = w->gridLinkList->currentIndex().row();
+        QCOMPARE(SiteList(w)->selectedItems().value(0)->text(0), QString("Beta \"Q\""));
+        const int row = gridLinkList(w)->currentIndex().row();
         QCOMPARE(column(2).value(row), QString("India"));
         QCOMPARE(w->SelectedRows(), QList<int>{row});
         // A link the view does not hold leaves the grid where it is.
         w->HighLightLink("Beta \"Q\"", ids["Alpha"]);
-        QCOMPARE(w->gridLinkList->currentIndex().row(), row);
+        QCOMPARE(gridLinkList(w)->currentIndex().row(), row);
+        // The links of a run follow one another: the view stands on each, the grid shows it alone.
+        for (int r : {0, 1, 0, 1}) {
+            const QString title = column(2).value(r);
+            w->HighLightLink("Beta \"Q\"", ids[title]);
+            QCOMPARE(gridLinkList(w)->currentIndex().row(), r);
+            QCOMPARE(w->SelectedRows(), QList<int>{r});
+            QCOMPARE(w->LinkList()->Value("Title").toString(), title);
+        }
     }
 
     void storedLayoutIsAppliedInItsOrder()
@@ -473,7 +482,7 @@ private slots:
         setting("LinkGrid", "Title", "2000");
         setting("LinkGrid", "DisplayOrder", "Notes,Category,Title");
         open();
-        QTableView* g = w->gridLinkList;
+        QTableView* g = gridLinkList(w);
         QStringList shown;
         for (int c = 0; c < 21; ++c)
             if (!g->isColumnHidden(c))
@@ -501,8 +510,8 @@ private slots:
         });
         w->LinkMenuElement_Click(frmMain::LinkCustomizeList);
         QVERIFY(appeared);
-        QVERIFY(w->gridLinkList->isColumnHidden(9));
-        QVERIFY(!w->gridLinkList->isColumnHidden(10));
+        QVERIFY(gridLinkList(w)->isColumnHidden(9));
+        QVERIFY(!gridLinkList(w)->isColumnHidden(10));
         QCOMPARE(GetSetting(kProductName, "LinkGrid", "*Offers", "none"), QString("none"));
 
         // Default, then Apply: the stored layout goes and the built-in one is shown.
@@ -512,7 +521,7 @@ private slots:
         });
         w->LinkMenuElement_Click(frmMain::LinkCustomizeList);
         QVERIFY(GetAllSettings(kProductName, "LinkGrid").isEmpty());
-        QVERIFY(!w->gridLinkList->isColumnHidden(9));
+        QVERIFY(!gridLinkList(w)->isColumnHidden(9));
     }
 
     void chooserMovesAddAfterTheCurrentEntry()
@@ -556,13 +565,13 @@ private slots:
         w->ToolsMenuElement_Click(frmMain::ToolsBackupRestore);
         QCOMPARE(gCurrentSite, current);
         if (current.isEmpty()) {
-            QCOMPARE(w->SiteList->topLevelItemCount(), 0);
-            QCOMPARE(w->gridLinkList->model()->rowCount(), 0);
+            QCOMPARE(SiteList(w)->topLevelItemCount(), 0);
+            QCOMPARE(gridLinkList(w)->model()->rowCount(), 0);
             QCOMPARE(label(), QString("[ 0 link(s) in current view ]"));
             QVERIFY(!w->windowTitle().contains("[Site:"));
         } else {
-            QCOMPARE(w->SiteList->selectedItems().value(0)->text(0), current);
-            QCOMPARE(w->gridLinkList->model()->rowCount(), 7);
+            QCOMPARE(SiteList(w)->selectedItems().value(0)->text(0), current);
+            QCOMPARE(gridLinkList(w)->model()->rowCount(), 7);
             QVERIFY(w->windowTitle().endsWith("[Site: Alpha]"));
         }
         // The chooser came back loaded with the grid's columns and this window as its owner.
@@ -579,11 +588,11 @@ private slots:
         // Compacting answered with Cancel at its backup question still reloads the tree.
         MsgBoxScript::answer(vbCancel);
         w->ToolsMenuElement_Click(frmMain::ToolsCompact);
-        QCOMPARE(w->SiteList->topLevelItemCount(), 3);
-        QCOMPARE(w->SiteList->selectedItems().value(0)->text(0), QString("Beta \"Q\""));
-        QCOMPARE(w->gridLinkList->model()->rowCount(), 2);
+        QCOMPARE(SiteList(w)->topLevelItemCount(), 3);
+        QCOMPARE(SiteList(w)->selectedItems().value(0)->text(0), QString("Beta \"Q\""));
+        QCOMPARE(gridLinkList(w)->model()->rowCount(), 2);
         QCOMPARE(column(2).value(0), QString("Hotel"));
-        QCOMPARE(w->lblLinksInView->text(), QString("[ 2 link(s) in current view ]"));
+        QCOMPARE(lblLinksInView(w)->text(), QString("[ 2 link(s) in current view ]"));
     }
 
     void resultsLogButtons()
@@ -591,22 +600,22 @@ private slots:
         open();
         w->ResultButtons_Click(frmMain::ResultClear);
         QCOMPARE(MsgBoxScript::last().prompt, QString("The results log is empty."));
-        SetStatusLogText(w->txtResults, "BEGIN\r\nEND\r\n");
+        SetStatusLogText(txtResults(w), "BEGIN\r\nEND\r\n");
         w->ResultButtons_Click(frmMain::ResultClear);
         QCOMPARE(MsgBoxScript::count(), 1);
-        QCOMPARE(StatusLogText(w->txtResults), QString());
+        QCOMPARE(StatusLogText(txtResults(w)), QString());
     }
 
     void tipOfTheDaySwitchesBack()
     {
         open();
-        QVERIFY(!w->HelpMenuElement[4]->isChecked());
+        QVERIFY(!HelpMenuElement(w, 4)->isChecked());
         w->HelpMenuElement_Click(frmMain::HelpShowTips);
         QCOMPARE(gShowTips, QString("Yes"));
-        QVERIFY(w->HelpMenuElement[4]->isChecked());
+        QVERIFY(HelpMenuElement(w, 4)->isChecked());
         w->HelpMenuElement_Click(frmMain::HelpShowTips);
         QCOMPARE(gShowTips, QString("No"));
-        QVERIFY(!w->HelpMenuElement[4]->isChecked());
+        QVERIFY(!HelpMenuElement(w, 4)->isChecked());
     }
 
     void logoTurnsSixteenFramesThenRests()
@@ -615,19 +624,19 @@ private slots:
         QList<int> shown;
         for (int i = 0; i < 26; ++i) {
             w->LogoTimer_Timer();
-            shown << w->Logo->property("LogoFrame").toInt();
+            shown << Logo(w)->property("LogoFrame").toInt();
         }
         QCOMPARE(shown.mid(0, 16), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
         QCOMPARE(shown.mid(16, 8), QList<int>(8, 16));   // kept through counts 17 to 24
         QCOMPARE(shown.mid(24, 2), (QList<int>{2, 3}));
         w->EnterBusyState(true);
-        QVERIFY(w->LogoTimer->isActive());
-        QVERIFY(!w->TopRightPane->isEnabled());
+        QVERIFY(LogoTimer(w)->isActive());
+        QVERIFY(!TopRightPane(w)->isEnabled());
         w->LeaveBusyState();
-        QVERIFY(!w->LogoTimer->isActive());
-        QCOMPARE(w->Logo->property("LogoFrame").toInt(), 1);
-        QVERIFY(w->TopRightPane->isEnabled());
-        QVERIFY(!w->BigToolBarButtons[6]->isEnabled());
+        QVERIFY(!LogoTimer(w)->isActive());
+        QCOMPARE(Logo(w)->property("LogoFrame").toInt(), 1);
+        QVERIFY(TopRightPane(w)->isEnabled());
+        QVERIFY(!BigToolBarButtons(w, 6)->isEnabled());
     }
 
     // ---- the panes, the toolbar strip and the split ----
@@ -650,15 +659,15 @@ private slots:
         open();
         w->ToolbarPopupMenuSub_Click(size);
         QCOMPARE(gIconSize, qint16(size));
-        QCOMPARE(w->BigToolBar->iconSize(), QSize(pixels, pixels));
+        QCOMPARE(BigToolBar(w)->iconSize(), QSize(pixels, pixels));
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(w->ToolbarPopupMenuSub[i]->isChecked(), i == size);
-        QCOMPARE(w->TopToolbar->height(), w->BigToolBar->height() + twipsToPixelsY(95));
-        QCOMPARE(w->TopToolbarFrame->height(), w->TopToolbar->height() + twipsToPixelsY(60));
-        QCOMPARE(w->Logo->height(), w->BigToolBar->height());
-        QCOMPARE(w->Logo->property("LogoList").toString(), logoList);
+            QCOMPARE(ToolbarPopupMenuSub(w, i)->isChecked(), i == size);
+        QCOMPARE(TopToolbar(w)->height(), BigToolBar(w)->height() + twipsToPixelsY(95));
+        QCOMPARE(TopToolbarFrame(w)->height(), TopToolbar(w)->height() + twipsToPixelsY(60));
+        QCOMPARE(Logo(w)->height(), BigToolBar(w)->height());
+        QCOMPARE(Logo(w)->property("LogoList").toString(), logoList);
         // The panes sit right under the strip, whatever its new height.
-        QTRY_COMPARE(w->SSSplitter->mapTo(w, QPoint(0, 0)).y(), w->TopToolbar->mapTo(w, QPoint(0, w->TopToolbar->height())).y());
+        QTRY_COMPARE(SSSplitter(w)->mapTo(w, QPoint(0, 0)).y(), TopToolbar(w)->mapTo(w, QPoint(0, TopToolbar(w)->height())).y());
     }
 
     // Heights worked out from a pane never drop below 15 twips, however small the pane.
@@ -675,42 +684,42 @@ private slots:
         QFETCH(int, topRow);
         QFETCH(int, leftColumn);
         open();
-        const int total = w->SSSplitter->height() - w->SSSplitter->handleWidth();
+        const int total = SSSplitter(w)->height() - SSSplitter(w)->handleWidth();
         const int bottomRow = total - topRow;
         // The bottom row gets the room the top row leaves, so the tiny case squeezes only the top.
-        w->SSSplitter->setSizes({topRow, bottomRow});
-        w->TopSplitter->setSizes({leftColumn, w->TopSplitter->width() - w->TopSplitter->handleWidth() - leftColumn});
-        QTRY_COMPARE(w->TopLeftPane->height(), topRow);
+        SSSplitter(w)->setSizes({topRow, bottomRow});
+        TopSplitter(w)->setSizes({leftColumn, TopSplitter(w)->width() - TopSplitter(w)->handleWidth() - leftColumn});
+        QTRY_COMPARE(TopLeftPane(w)->height(), topRow);
         const auto floored = [](int twips) { return twipsToPixelsY(twips > 0 ? twips : 15); };
         const int h = pixelsToTwipsY(topRow);
-        QTRY_COMPARE(w->SiteList->height(), floored(h - 700));
-        QCOMPARE(w->SiteButtonContainer->y(), floored(h - 340));
-        QCOMPARE(w->LinkButtonContainer->y(), floored(h - 340));
+        QTRY_COMPARE(SiteList(w)->height(), floored(h - 700));
+        QCOMPARE(SiteButtonContainer(w)->y(), floored(h - 340));
+        QCOMPARE(LinkButtonContainer(w)->y(), floored(h - 340));
         const int strip = h - 700 > 0 ? h - 700 : 15;
-        QCOMPARE(w->gridLinkList->height(), floored(strip - 405));
-        QCOMPARE(w->txtResults->height(), floored(pixelsToTwipsY(w->BottomPane->height()) - 445));
+        QCOMPARE(gridLinkList(w)->height(), floored(strip - 405));
+        QCOMPARE(txtResults(w)->height(), floored(pixelsToTwipsY(BottomPane(w)->height()) - 445));
         // A tiny bottom row floors the log box too.
-        w->SSSplitter->setSizes({total - 12, 12});
-        QTRY_COMPARE(w->BottomPane->height(), 12);
-        QCOMPARE(w->txtResults->height(), floored(pixelsToTwipsY(12) - 445));
+        SSSplitter(w)->setSizes({total - 12, 12});
+        QTRY_COMPARE(BottomPane(w)->height(), 12);
+        QCOMPARE(txtResults(w)->height(), floored(pixelsToTwipsY(12) - 445));
     }
 
     // The split the user drags is stored at once and comes back exactly at the next start.
     void splitComesBackAfterReopening()
     {
         open();
-        const int total = w->SSSplitter->height() - w->SSSplitter->handleWidth();
-        w->SSSplitter->setSizes({137, total - 137});
-        w->TopSplitter->setSizes({151, w->TopSplitter->width() - w->TopSplitter->handleWidth() - 151});
-        emit w->SSSplitter->splitterMoved(137, 1);   // as the end of a drag reports it
+        const int total = SSSplitter(w)->height() - SSSplitter(w)->handleWidth();
+        SSSplitter(w)->setSizes({137, total - 137});
+        TopSplitter(w)->setSizes({151, TopSplitter(w)->width() - TopSplitter(w)->handleWidth() - 151});
+        emit SSSplitter(w)->splitterMoved(137, 1);   // as the end of a drag reports it
         QCOMPARE(gPaneTop, QString::number(pixelsToTwipsY(137)));
         QCOMPARE(gPaneLeft, QString::number(pixelsToTwipsX(151)));
         w->close();
         w = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         open();
-        QCOMPARE(w->TopSplitter->height(), 137);
-        QCOMPARE(w->TopLeftPane->width(), 151);
+        QCOMPARE(TopSplitter(w)->height(), 137);
+        QCOMPARE(TopLeftPane(w)->width(), 151);
     }
 
     // ---- F1, restarting and closing ----
@@ -771,29 +780,36 @@ private slots:
         QCOMPARE(MsgBoxScript::last().prompt, QString("Harbinvale will now restart."));
     }
 
-    // Closing the main window ends the program, also with the help window open, or with the
-    // template editor kept open by its save question.
+    // Closing the main window ends the program, also with the help window open. A window with
+    // unsaved work asks first: Cancel there keeps the program and its work; No lets it end.
     void closingEndsTheProgram_data()
     {
-        QTest::addColumn<bool>("editorKeepsItsChanges");
+        QTest::addColumn<bool>("editorHasChanges");
         QTest::newRow("help window open") << false;
-        QTest::newRow("editor refuses to close") << true;
+        QTest::newRow("editor with changes") << true;
     }
 
     void closingEndsTheProgram()
     {
-        QFETCH(bool, editorKeepsItsChanges);
+        QFETCH(bool, editorHasChanges);
         open();
         w->HelpMenuElement_Click(frmMain::HelpContents);
         HelpWindow* help = HelpWindow::existing();
         QVERIFY(help && help->isVisible());
         QPointer<frmMailEditor> editor;
-        if (editorKeepsItsChanges) {
+        if (editorHasChanges) {
             w->ToolsMenuElement_Click(frmMain::ToolsEmailTemplates);
             editor = qobject_cast<frmMailEditor*>(Forms::find("frmMailEditor"));
             QVERIFY(editor && editor->isVisible() && editor->mTemplate);
             editor->mTemplate->Dirty = true;
-            MsgBoxScript::answer(vbCancel);   // "Do you wish to save them?" at the shutdown's unloading
+            MsgBoxScript::answer(vbCancel);   // "Do you wish to save them?"
+            w->close();
+            QCOMPARE(MsgBoxScript::last().prompt, QString("Changes have been made.  Do you wish to save them?"));
+            QVERIFY(w->isVisible());
+            QVERIFY(gDB);
+            QVERIFY(editor && editor->isVisible() && editor->mTemplate->Dirty);
+            QVERIFY(help->isVisible());
+            MsgBoxScript::answer(vbNo);
         }
         bool timedOut = false;
         QTimer watchdog;
@@ -807,12 +823,8 @@ private slots:
         QApplication::exec();
         QVERIFY(!timedOut);
         QVERIFY(!help->isVisible());
-        if (editorKeepsItsChanges) {
-            QCOMPARE(MsgBoxScript::last().prompt, QString("Changes have been made.  Do you wish to save them?"));
-            QVERIFY(!editor->isVisible());
-            editor->mTemplate->Dirty = false;
-            Forms::unload(editor);
-        }
+        if (editorHasChanges)
+            QVERIFY(!editor || !Forms::isLoaded(editor));
         w = nullptr;
     }
 
@@ -822,8 +834,8 @@ private slots:
         for (int i : {0, 1, 2, 4, 5, 7, 8, 10})
             QVERIFY(w->findChild<QAction*>(QString("ServicesMenuElement_%1").arg(i))->isEnabled());
         QVERIFY(w->findChild<QAction*>("ToolsMenuElement_0")->isEnabled());
-        QVERIFY(w->BigToolBarButtons[8]->isEnabled());
-        QVERIFY(!w->BigToolBarButtons[6]->isEnabled());
+        QVERIFY(BigToolBarButtons(w, 8)->isEnabled());
+        QVERIFY(!BigToolBarButtons(w, 6)->isEnabled());
         QCOMPARE(w->findChild<QAction*>("ServicesMenuElement_8")->text(), QString("Print Set&up..."));
         QCOMPARE(w->findChild<QAction*>("ToolsMenuElement_6")->text(), QString("Modifiy &Link Categories"));
         QVERIFY(!w->findChild<QAction*>("SitesMenuElement_6")->isVisible());

@@ -1,7 +1,7 @@
 // Start-up on database files that cannot serve: each start runs the real program's Main in a child
 // process (the program ends there), which reports every error window it met on its output.
 #include "TestEnv.h"
-#include "core/ModalWatcher.h"
+#include "ModalAnswers.h"
 #include "core/globals.h"
 #include "core/modHarbinvale.h"
 #include "mainwindow/Registration.h"

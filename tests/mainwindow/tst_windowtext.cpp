@@ -1,6 +1,7 @@
 // Every window of the program opened at its default size, in the program's fonts: no caption
 // (label, button, check box, option button, tab, frame or grid heading) needs more room than it
 // has, so that no text is cut, and no label's text is drawn over its neighbour's.
+#include "ModalAnswers.h"
 #include "Seed.h"
 #include "TestEnv.h"
 #include "mainwindow/frmMain.h"
@@ -279,19 +280,14 @@ private slots:
     {
         SharedPrinter()->setOutputFormat(QPrinter::PdfFormat);
         QStringList cut;
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            QWidget* m = QApplication::activeModalWidget();
-            seen = m && m->objectName() == "CommonDialogPrintSetup";
-            if (m) {
-                cut = cutCaptions(m);
-                static_cast<QDialog*>(m)->reject();
-            }
+        const auto seen = answerNextModal([&](QWidget* m) {
+            cut = cutCaptions(m);
+            static_cast<QDialog*>(m)->reject();
         });
         CommonDialog dlg;
         dlg.setFlags(CommonDialog::cdlPDPrintSetup);
         dlg.ShowPrinter();
-        QVERIFY(seen);
+        QCOMPARE(seen->name, QString("CommonDialogPrintSetup"));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
     }
 };

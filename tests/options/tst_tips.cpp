@@ -1,5 +1,5 @@
+#include "MainWindowStandIn.h"
 #include "TestEnv.h"
-#include "core/MainWindowInterface.h"
 #include "core/frmResources.h"
 #include "core/frmTips.h"
 #include "core/globals.h"
@@ -21,21 +21,6 @@
 #include <QTimer>
 
 namespace {
-// Stands in for the main window: records the Help menu's tick.
-class FakeMain : public IMainWindow
-{
-public:
-    QWidget* widget() override { return &window; }
-    std::shared_ptr<Recordset> LinkList() override { return {}; }
-    void RefreshLinkGrid() override {}
-    void ReBindLinkGrid() override {}
-    void HighLightLink(const QString&, qint32) override {}
-    void SelectSite(const QString&) override {}
-    void SetShowTipsChecked(bool checked) override { tick = checked; }
-    void SiteReport(const QString&, const QString&) override {}
-    QWidget window;
-    int tick = -1;
-};
 }
 
 class TestTips : public QObject
@@ -171,7 +156,7 @@ private slots:
     {
         QFETCH(bool, checked);
         makeTips({1, 2, 3, 4, 5});
-        FakeMain main;
+        MainWindowStandIn main;
         SetMainWindow(&main);
         gShowTips = checked ? "No" : "Yes";
         QPointer<frmTips> w = openSeeded(1);
@@ -180,7 +165,7 @@ private slots:
         QVERIFY(!Forms::isLoaded(w));
         SetMainWindow(nullptr);
         QCOMPARE(gShowTips, checked ? QString("Yes") : QString("No"));
-        QCOMPARE(main.tick, int(checked));
+        QCOMPARE(main.tipsTick, int(checked));
     }
 
     void unusableTipsFileWarnsOnce_data()

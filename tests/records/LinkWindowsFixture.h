@@ -1,6 +1,7 @@
 #pragma once
 // What the tests of the link windows share: the shipped database opened as gDB in a private
 // program folder, window controls found by name, and pending events run.
+#include "ShippedDatabase.h"
 #include "TestEnv.h"
 
 #include "core/clsDAO.h"
@@ -18,13 +19,8 @@ namespace LinkWindowsFixture {
 inline TestEnv* openDatabase()
 {
     auto* env = new TestEnv;
-    if (!env->installShippedDatabases())
-        qFatal("the shipped databases are not built");
-    gDataPath = env->dataDir() + "/";
-    clsDAO dao;
-    UpdateDatabaseSchema(dao);
-    if (!gDB)
-        qFatal("the database did not open");
+    if (!OpenShippedDatabase(*env))
+        qFatal("the shipped databases are not built or did not open");
     LoadStatusNames();
     LoadMessageTypes();
     SetAppTitle("Harbinvale Zel");

@@ -1,5 +1,6 @@
 // The link categories window on a real database, and the two small dialogs around link testing.
 #include "LinkWindowsFixture.h"
+#include "ModalAnswers.h"
 #include "jet/JetFixture.h"
 
 #include "core/frmResources.h"
@@ -32,22 +33,6 @@ using namespace LinkWindowsFixture;
 
 namespace {
 const QString kSite = QStringLiteral("My \"Best\" Site");
-
-// Runs the action on the modal dialog once it is up (after its activation has run), from inside
-// the blocking call that follows; sets *seen when the dialog appeared.
-void whenModal(bool* seen, std::function<void(QWidget*)> action, int tries = 5)
-{
-    QTimer::singleShot(0, [=] {
-        QWidget* m = QApplication::activeModalWidget();
-        if (!m && tries > 0) {
-            whenModal(seen, action, tries - 1);
-            return;
-        }
-        *seen = m != nullptr;
-        if (m)
-            action(m);
-    });
-}
 
 QStringList categoriesOf(const QString& site)
 {
@@ -262,32 +247,30 @@ private slots:
     void setTestAnswersAndKeepsItsChoices()
     {
         frmSetTest* d = frmSetTest::instance();
-        bool seen = false;
-        whenModal(&seen, [&](QWidget* m) {
+        auto seen = answerNextModal([&](QWidget* m) {
             QCOMPARE(static_cast<frmSetTest*>(m)->UserChoice(), QString("0"));
             ctl<QCheckBox>(m, "StatusToTest_0")->setChecked(true);
             ctl<QCheckBox>(m, "SelectAllSites")->setChecked(true);
             ctl<QPushButton>(m, "buttonLinks_1")->click();
-        });
+        }, 5);
         d->exec();
-        QVERIFY(seen);
+        QVERIFY(seen->seen);
         QVERIFY(!d->isVisible());
         QCOMPARE(d->UserChoice(), QString("1"));
 
         // Next use: the same loaded dialog, the boxes as left, the answer back to "0" while shown.
         QCOMPARE(frmSetTest::instance(), d);
-        seen = false;
-        whenModal(&seen, [&](QWidget* m) {
+        seen = answerNextModal([&](QWidget* m) {
             QCOMPARE(static_cast<frmSetTest*>(m)->UserChoice(), QString("0"));
             ctl<QPushButton>(m, "buttonLinks_2")->click();
-        });
+        }, 5);
         d->exec();
-        QVERIFY(seen);
+        QVERIFY(seen->seen);
         QCOMPARE(d->UserChoice(), QString("2"));
         QVERIFY(d->StatusToTest(0) && d->StatusToTest(2) && d->SelectAllSites());
 
         // Esc is Cancel and leaves the dialog loaded.
-        whenModal(&seen, [&](QWidget* m) { QTest::keyClick(m, Qt::Key_Escape); });
+        answerNextModal([&](QWidget* m) { QTest::keyClick(m, Qt::Key_Escape); }, 5);
         d->exec();
         QCOMPARE(d->UserChoice(), QString("0"));
         QCOMPARE(frmSetTest::instance(), d);
@@ -303,15 +286,14 @@ private slots:
         frmResources::shared()->Dialogs->setHelpFile(env->home() + "/Harbdat.hlp");
 
         frmSetTest* d = frmSetTest::instance();
-        bool seen = false;
         bool openAfterHelp = false;
-        whenModal(&seen, [&](QWidget* m) {
+        auto seen = answerNextModal([&](QWidget* m) {
             ctl<QPushButton>(m, "buttonLinks_3")->click();
             openAfterHelp = m->isVisible() && static_cast<frmSetTest*>(m)->UserChoice() == "0";
             ctl<QPushButton>(m, "buttonLinks_0")->click();
-        });
+        }, 5);
         d->exec();
-        QVERIFY(seen);
+        QVERIFY(seen->seen);
         QVERIFY(openAfterHelp);
         QCOMPARE(d->UserChoice(), QString("0"));
         HelpWindow* help = HelpWindow::existing();
@@ -324,10 +306,9 @@ private slots:
     {
         QPointer<frmSetTest> d = frmSetTest::instance();
         ctl<QCheckBox>(d, "StatusToTest_5")->setChecked(true);
-        bool seen = false;
-        whenModal(&seen, [&](QWidget* m) { m->close(); });   // the title bar's close box
+        auto seen = answerNextModal([&](QWidget* m) { m->close(); }, 5);   // the title bar's close box
         d->exec();
-        QVERIFY(seen);
+        QVERIFY(seen->seen);
         settle();
         QVERIFY(!d);
         frmSetTest* fresh = frmSetTest::instance();
@@ -352,15 +333,14 @@ private slots:
         QCOMPARE(d->LinkList->objectName(), QString("LinkList"));
         d->LinkList->addItem("http://partner.example/  (Partner)");
         QCOMPARE(d->chkCancelValue(), 0);
-        bool seen = false;
         bool stayedAfterEsc = false;
-        whenModal(&seen, [&](QWidget* m) {
+        auto seen = answerNextModal([&](QWidget* m) {
             QTest::keyClick(m, Qt::Key_Escape);   // only the buttons answer
             stayedAfterEsc = m->isVisible();
             ctl<QPushButton>(m, button)->click();
-        });
+        }, 5);
         d->exec();
-        QVERIFY(seen);
+        QVERIFY(seen->seen);
         QVERIFY(stayedAfterEsc);
         QVERIFY(!d->isVisible());
         QCOMPARE(d->chkCancelValue(), cancel);

@@ -3,7 +3,7 @@
 #include "LinkWindowsFixture.h"
 #include "jet/JetFixture.h"
 
-#include "core/MainWindowInterface.h"
+#include "MainWindowStandIn.h"
 #include "core/globals.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MsgBox.h"
@@ -29,30 +29,15 @@ namespace {
 const QString kSite = QStringLiteral("My \"Best\" Site");
 const QString kSaveQuestion = QStringLiteral("You have made changes without saving.  Do you wish to save them now?");
 
-// The main window as the link window sees it: the current site's link view, and what was asked of the grid.
-class FakeMain : public QWidget, public IMainWindow
+// The main window's link view of the current site, as the link window reads it.
+RecordsetPtr linkView()
 {
-public:
-    RecordsetPtr view;
-    int refreshes = 0;
-    QList<qint32> highlighted;
-    void open()
-    {
-        QueryDefPtr q = gDB->QueryDefs("qryLinkList");
-        q->setParameter("Site", gCurrentSite);
-        q->setParameter("StatusLow", -1);
-        q->setParameter("StatusHigh", 6);
-        view = q->OpenRecordset();
-    }
-    QWidget* widget() override { return this; }
-    std::shared_ptr<Recordset> LinkList() override { return view; }
-    void RefreshLinkGrid() override { ++refreshes; }
-    void ReBindLinkGrid() override {}
-    void HighLightLink(const QString&, qint32 id) override { highlighted << id; }
-    void SelectSite(const QString&) override {}
-    void SetShowTipsChecked(bool) override {}
-    void SiteReport(const QString&, const QString&) override {}
-};
+    QueryDefPtr q = gDB->QueryDefs("qryLinkList");
+    q->setParameter("Site", gCurrentSite);
+    q->setParameter("StatusLow", -1);
+    q->setParameter("StatusHigh", 6);
+    return q->OpenRecordset();
+}
 
 QVariant field(int id, const QString& name)
 {
@@ -86,7 +71,7 @@ class TestLinks : public QObject
 {
     Q_OBJECT
     TestEnv* env = nullptr;
-    FakeMain main;
+    MainWindowStandIn main;
     int mCat = 0, mOtherCat = 0;
     int mFirst = 0, mSecond = 0, mThird = 0;
 
@@ -95,7 +80,7 @@ class TestLinks : public QObject
     QPointer<frmLinks> open(qint32 id)
     {
         gCurrentLinkID = id;
-        main.open();
+        main.linkList = linkView();
         QPointer<frmLinks> f = new frmLinks;
         f->show();
         settle();
@@ -129,7 +114,7 @@ private slots:
         mThird = addLink(gDB, kSite, "Gamma", 3, "Results, Message, CategoryID", "20, -1, " + QString::number(mOtherCat));
         addLink(gDB, "Other", "Foreign", 0);
         main.refreshes = 0;
-        main.highlighted.clear();
+        main.highlights.clear();
         MsgBoxScript::begin();
     }
 
@@ -146,7 +131,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        main.view.reset();
+        main.linkList.reset();
         SetMainWindow(nullptr);
         closeDatabase(env);
     }
@@ -301,7 +286,7 @@ private slots:
     void linkNotFoundWarnsAndCloses()
     {
         gCurrentLinkID = 0;
-        main.open();
+        main.linkList = linkView();
         QPointer<frmLinks> f = new frmLinks;
         bool shown = false;
         QTimer::singleShot(0, [&] { shown = f && f->isVisible(); });
@@ -379,7 +364,7 @@ private slots:
         QCOMPARE(gCurrentLinkID, mThird);
         QCOMPARE(ctl<QPlainTextEdit>(f, "txtLastResults")->toPlainText(),
                  QString("1: Reciprocal link was missing on my site\r\n2: My link was missing on the reciprocal site").replace("\r\n", "\n"));
-        QCOMPARE(main.highlighted.last(), mThird);
+        QCOMPARE(main.highlights.last().second, mThird);
 
         // Unsaved edits on the last link, answered No: the message, and the edits stay.
         ctl<QLineEdit>(f, "txtFullName")->setText("Gus");
@@ -390,7 +375,7 @@ private slots:
         QCOMPARE(MsgBoxScript::last().buttons, int(vbInformation));
         QCOMPARE(ctl<QLineEdit>(f, "txtFullName")->text(), QString("Gus"));
         QVERIFY(button(f, 4)->isEnabled());
-        QCOMPARE(main.highlighted.last(), mThird);
+        QCOMPARE(main.highlights.last().second, mThird);
         QCOMPARE(gCurrentLinkID, mThird);
 
         // Yes saves before moving.
@@ -430,7 +415,7 @@ private slots:
     {
         const int before = linkCount();
         auto f = open(-1);
-        main.view->MoveFirst();   // the grid's current row
+        main.linkList->MoveFirst();   // the grid's current row
         ctl<QLineEdit>(f, "txtTitle")->setText("Never saved");
         MsgBoxScript::answer(vbNo);
         button(f, 1)->click();

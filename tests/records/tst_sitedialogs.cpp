@@ -1,6 +1,6 @@
 // The selection dialog and the site report scope dialog, shown modally as the main window shows them.
 #include "TestEnv.h"
-#include "core/MainWindowInterface.h"
+#include "MainWindowStandIn.h"
 #include "core/frmResources.h"
 #include "core/globals.h"
 #include "platform/dialogs/CommonDialog.h"
@@ -20,26 +20,6 @@
 #include <QTimer>
 
 namespace {
-// The main window as the site report dialog sees it: it records the report calls.
-class MainStandIn : public IMainWindow
-{
-public:
-    struct Call { QString site; bool siteIsNull; QString order; };
-    QList<Call> calls;
-    QWidget window;
-    QWidget* widget() override { return &window; }
-    std::shared_ptr<Recordset> LinkList() override { return nullptr; }
-    void RefreshLinkGrid() override {}
-    void ReBindLinkGrid() override {}
-    void HighLightLink(const QString&, qint32) override {}
-    void SelectSite(const QString&) override {}
-    void SetShowTipsChecked(bool) override {}
-    void SiteReport(const QString& sSite, const QString& sLinkOrder) override
-    {
-        calls.append({sSite, sSite.isNull(), sLinkOrder});
-    }
-};
-
 const QStringList kTypes = {"Offer", "Follow-up", "Thanks", "Reminder", "Broken", "Type 6", "Type 7", "Type 8"};
 }
 
@@ -47,7 +27,7 @@ class TestSiteDialogs : public QObject
 {
     Q_OBJECT
     std::unique_ptr<TestEnv> env;
-    MainStandIn main;
+    MainWindowStandIn main;
 
 private slots:
     void initTestCase()
@@ -56,7 +36,7 @@ private slots:
         SetMainWindow(&main);
     }
     void cleanupTestCase() { SetMainWindow(nullptr); }
-    void init() { main.calls.clear(); }
+    void init() { main.reports.clear(); }
 
     // ---- Selection dialog ----------------------------------------------------------------------
 
@@ -197,11 +177,11 @@ private slots:
         QVERIFY(appeared);
         QCOMPARE(label, current);
         QCOMPARE(orders, (QStringList{"Title", "Title", "Home Page URL", "Link Page URL", "Email"}));
-        QCOMPARE(main.calls.size(), calls);
+        QCOMPARE(main.reports.size(), calls);
         if (calls) {
-            QCOMPARE(main.calls.first().siteIsNull, siteIsNull);
-            QCOMPARE(main.calls.first().site, site);
-            QCOMPARE(main.calls.first().order, orderText);
+            QCOMPARE(main.reports.first().siteIsNull, siteIsNull);
+            QCOMPARE(main.reports.first().site, site);
+            QCOMPARE(main.reports.first().order, orderText);
         }
         QVERIFY(!Forms::isLoaded(dlg));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -229,8 +209,8 @@ private slots:
         QVERIFY(dlg->isVisible());
         dlg->findChild<QPushButton*>("Command1_1")->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(main.calls.size(), 1);
-        QVERIFY(main.calls.first().siteIsNull);
+        QCOMPARE(main.reports.size(), 1);
+        QVERIFY(main.reports.first().siteIsNull);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(dlg.isNull());
 
@@ -240,7 +220,7 @@ private slots:
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(dlg.isNull());
-        QCOMPARE(main.calls.size(), 1);
+        QCOMPARE(main.reports.size(), 1);
     }
 };
 

@@ -1,6 +1,8 @@
 // The site properties window on a real database: the new-site prompt, showing a stored site,
 // validation, saving with the template rule, moving between sites and closing.
 #include "jet/JetFixture.h"
+#include "ModalAnswers.h"
+#include "ShippedDatabase.h"
 #include "TestEnv.h"
 #include "core/clsDAO.h"
 #include "core/frmResources.h"
@@ -73,23 +75,14 @@ void addFullSite(const QString& id)
                      .arg(id));
 }
 
-// Closes every error window the handler shows while it runs, and counts them.
-struct ErrorWindowCloser
+// Closes every error window the handler shows while it runs; the windows it answered are in seen.
+ModalWatcher errorWindowCloser()
 {
-    int seen = 0;
-    QTimer timer;
-    ErrorWindowCloser()
-    {
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (QWidget* m = QApplication::activeModalWidget(); m && m->objectName() == QLatin1String("frmErrorMessage")) {
-                ++seen;
-                m->close();
-            }
-        });
-        timer.start();
-    }
-};
+    return ModalWatcher([](QWidget* m) {
+        if (m->objectName() == QLatin1String("frmErrorMessage"))
+            m->close();
+    });
+}
 }
 
 class TestSites : public QObject
@@ -146,11 +139,7 @@ private slots:
     void init()
     {
         CloseSharedDatabase();
-        QVERIFY(env->installShippedDatabases());
-        gDataPath = env->dataDir() + QLatin1Char('/');
-        clsDAO dao;
-        UpdateDatabaseSchema(dao);
-        QVERIFY(gDB);
+        QVERIFY(OpenShippedDatabase(*env));
         LoadMessageTypes();
         gDefaultWebMaster = "Pat Doe";
         gDefaultEmail = "pat@example.org";
@@ -411,9 +400,9 @@ private slots:
         open("V");
         child<QLineEdit>(box)->setText(text);
         MsgBoxScript::answer(vbOK);
-        ErrorWindowCloser closer;
+        ModalWatcher closer = errorWindowCloser();
         click(4);
-        QCOMPARE(closer.seen, 0);
+        QCOMPARE(closer.seen.count(QStringLiteral("frmErrorMessage")), 0);
         const int before = box == QLatin1String("txtMailPort") ? 25 : 80;
         if (stored) {
             QCOMPARE(MsgBoxScript::count(), 0);
@@ -537,9 +526,9 @@ private slots:
         rawExec(gDB->Name(), "CREATE TRIGGER injected_failure BEFORE INSERT ON tblSites "
                              "BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
         {
-            ErrorWindowCloser closer;
+            ModalWatcher closer = errorWindowCloser();
             click(4);
-            QCOMPARE(closer.seen, 1);
+            QCOMPARE(closer.seen.count(QStringLiteral("frmErrorMessage")), 1);
         }
         QCOMPARE(siteCount(), 0L);
         QVERIFY(w->newRecord() && w->dirty() && applyEnabled());

@@ -9,10 +9,12 @@
 #include <QListWidget>
 #include <QUrl>
 #include <condition_variable>
-#include <cstdio>
+#include <cerrno>
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -146,7 +148,8 @@ struct HttpControl::Transfer
 
     // Worker-only state.
     CURL* easy = nullptr;
-    FILE* out = nullptr;
+    int out = -1;
+    bool outIsFile = false;   // a regular file, cut to its new length at the end
     bool connected = false;
     bool requestSent = false;
     long blockStatus = 0;
@@ -209,12 +212,17 @@ struct HttpControl::Transfer
         t->cv.wait(lock, [t] { return t->gate != Gate::Waiting; });
         if (t->gate == Gate::Abort) return CURL_PREREQFUNC_ABORT;
         lock.unlock();
-        // Emptied now, so that a failed fetch never leaves the previous page to be read.
-        t->out = std::fopen(QFile::encodeName(t->localFile).constData(), "wb");
-        if (!t->out) {
+        // Cutting a file to nothing and writing it again makes the file system flush it to disk
+        // when it is closed, about a millisecond a page. The page is written over the previous
+        // one instead, and the file is cut to the new page's length when the transfer ends, so
+        // that a failed fetch still never leaves the previous page to be read.
+        t->out = ::open(QFile::encodeName(t->localFile).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        struct stat st{};
+        if (t->out < 0 || ::fstat(t->out, &st) != 0) {
             t->result.writeFailed = true;
             return CURL_PREREQFUNC_ABORT;
         }
+        t->outIsFile = S_ISREG(st.st_mode);
         t->requestSent = true;
         t->lastActivity = Clock::now();
         return CURL_PREREQFUNC_OK;
@@ -253,10 +261,10 @@ struct HttpControl::Transfer
     {
         auto* t = static_cast<Transfer*>(ud);
         const size_t len = size * count;
-        if (t->abort || !t->out) return 0;
+        if (t->abort || t->out < 0) return 0;
         const size_t room = size_t(MaxPageBytes - t->written);
         const size_t take = std::min(len, room);
-        if (take > 0 && std::fwrite(data, 1, take, t->out) != take) {
+        if (!t->writeOut(data, take)) {
             t->result.writeFailed = true;
             return 0;
         }
@@ -267,6 +275,27 @@ struct HttpControl::Transfer
             return 0;
         }
         return len;
+    }
+
+    bool writeOut(const char* data, size_t n)
+    {
+        while (n > 0) {
+            const ssize_t w = ::write(out, data, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            data += w;
+            n -= size_t(w);
+        }
+        return true;
+    }
+
+    // Cuts the file to what this transfer wrote, and closes it.
+    bool closeOut()
+    {
+        bool ok = !outIsFile || ::ftruncate(out, off_t(written)) == 0;
+        ok = ::close(out) == 0 && ok;
+        out = -1;
+        return ok;
     }
 
     static int onProgress(void* ud, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
@@ -341,8 +370,7 @@ struct HttpControl::Transfer
         curl_easy_cleanup(easy);
         curl_slist_free_all(headers);
         easy = nullptr;
-        if (out && std::fclose(out) != 0) result.writeFailed = true;
-        out = nullptr;
+        if (out >= 0 && !closeOut()) result.writeFailed = true;
 
         if (result.fetched() && parse) {
             ParseLinks(page, expand ? result.effectiveUrl : QString(), result.anchors, result.images, &abort);
@@ -364,7 +392,42 @@ HttpControl::HttpControl(QObject* parent) : QObject(parent)
 HttpControl::~HttpControl()
 {
     if (m_transfer) m_transfer->cut();
+    {
+        std::lock_guard lock(m_workMutex);
+        m_quit = true;
+        m_queued.reset();
+    }
+    m_workCv.notify_all();
     if (m_worker.joinable()) m_worker.join();
+}
+
+// A thread per page cost a thread start and its teardown on every fetch; one worker serves them
+// all, one after the other.
+void HttpControl::workLoop()
+{
+    std::unique_lock lock(m_workMutex);
+    for (;;) {
+        m_workCv.wait(lock, [this] { return m_quit || m_queued; });
+        if (m_quit) return;
+        const std::shared_ptr<Transfer> t = std::move(m_queued);
+        m_queued.reset();
+        m_running = t.get();
+        lock.unlock();
+        t->run();
+        lock.lock();
+        m_running = nullptr;
+        m_workCv.notify_all();
+    }
+}
+
+void HttpControl::startTransfer(const std::shared_ptr<Transfer>& t)
+{
+    {
+        std::lock_guard lock(m_workMutex);
+        m_queued = t;
+    }
+    m_workCv.notify_all();
+    if (!m_worker.joinable()) m_worker = std::thread([this] { workLoop(); });
 }
 
 void HttpControl::setURL(const QString& url)
@@ -408,7 +471,7 @@ qint16 HttpControl::Connect()
     m_phase = Phase::Connecting;
     m_headersIn = false;
     m_deferred.reset();
-    m_worker = std::thread([t] { t->run(); });
+    startTransfer(t);
     if (!YieldUntil([this] { return m_phase != Phase::Connecting || StopRequested(); }, kCallSafetyLimit)) {
         Close();
         emit Error(SocketErr::TimedOut);
@@ -507,8 +570,13 @@ void HttpControl::deliverFinish()
 
 void HttpControl::endTransfer()
 {
-    if (m_transfer) m_transfer->cut();
-    if (m_worker.joinable()) m_worker.join();
+    if (!m_transfer) return;
+    m_transfer->cut();
+    // Cut, the transfer ends at once; the worker is then free for the next one.
+    std::unique_lock lock(m_workMutex);
+    if (m_queued == m_transfer) m_queued.reset();
+    m_workCv.wait(lock, [this] { return m_running != m_transfer.get(); });
+    lock.unlock();
     m_transfer.reset();
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 // Fetches one page over HTTP(S) into a local file and lists its link targets and image
-// sources. libcurl does the transfer on a worker thread; every notification reaches the
-// program as a queued signal, on the UI thread, while the program yields.
+// sources. libcurl does the transfers on one worker thread that lives as long as the control;
+// every notification reaches the program as a queued signal, on the UI thread, while the
+// program yields.
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <QListWidget>
@@ -101,6 +104,8 @@ private:
     void onFinished(Transfer* t, const std::shared_ptr<Outcome>& outcome);
     void deliverFinish();
     void endTransfer();
+    void startTransfer(const std::shared_ptr<Transfer>& t);
+    void workLoop();
 
     QPointer<QListWidget> m_anchorList;
     QPointer<QListWidget> m_imageList;
@@ -118,7 +123,13 @@ private:
 
     Phase m_phase = Phase::Idle;
     std::shared_ptr<Transfer> m_transfer;
+    // The worker takes one transfer at a time from m_queued; m_running is the one it is in.
     std::thread m_worker;
+    std::mutex m_workMutex;
+    std::condition_variable m_workCv;
+    std::shared_ptr<Transfer> m_queued;
+    const Transfer* m_running = nullptr;
+    bool m_quit = false;
     bool m_headersIn = false;
     bool m_inRequest = false;
     std::shared_ptr<Outcome> m_deferred;

@@ -473,10 +473,23 @@ Connection::DataVersion Connection::dataVersion() const
 qint64 Connection::othersVersion()
 {
     check();
+    if (m_heldDataVersion >= 0)
+        return m_heldDataVersion;
     Trusted t(*this);
     Statement s(*this, QStringLiteral("PRAGMA data_version"), SqlContext::Internal);
     s.step();
     return s.columnInt64(0);
+}
+
+void Connection::beginHeldRead()
+{
+    m_heldDataVersion = -1;
+    m_heldDataVersion = othersVersion();
+}
+
+void Connection::endHeldRead()
+{
+    m_heldDataVersion = -1;
 }
 
 void Connection::fail(int rc, SqlContext ctx) const

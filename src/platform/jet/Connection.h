@@ -82,6 +82,10 @@ public:
     DataVersion dataVersion() const;
     // Changes whenever another connection has committed to the file; asks the file.
     qint64 othersVersion();
+    // While a read transaction is held, other connections' commits cannot change what this one
+    // reads: othersVersion() then asks the file only once.
+    void beginHeldRead();
+    void endHeldRead();
 
     // The error for a failed SQLite call, numbered as the engine numbered it.
     [[noreturn]] void fail(int rc, SqlContext ctx = SqlContext::Query) const;
@@ -129,6 +133,7 @@ private:
     QHash<QString, sqlite3_stmt*> m_cache;
     qint64 m_schemaVersion = -1;
     qint64 m_tablesDataVersion = -1;   // other connections' commits may change MSysFields
+    qint64 m_heldDataVersion = -1;     // the file's data version when the held read began; -1: none
     QHash<QString, std::shared_ptr<const TableInfo>> m_tables;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/jet/JetText.h"
 
 #include <QHash>
+#include <sqlite3.h>
 #include <QtEndian>
 #include <cmath>
 
@@ -45,12 +46,75 @@ struct Keyset
         deleted.push_back(0);
         if (indexed)
             positions.insert(key, size() - 1);
+        deletedTree.clear();
     }
     void markDeleted(int i)
     {
         if (!deleted[size_t(i)]) {
             deleted[size_t(i)] = 1;
             ++deletedCount;
+            if (!deletedTree.empty())
+                for (size_t j = size_t(i) + 1; j < deletedTree.size(); j += j & (~j + 1))
+                    ++deletedTree[j];
+        }
+    }
+
+    // Positions among the live rows and indexes into the keys, both ways in O(log n) once rows
+    // have been deleted (and in O(1) until then), so that a large view is never walked row by row.
+    long livePosition(int index)
+    {
+        if (deletedCount == 0)
+            return index;
+        tree();
+        int before = 0;
+        for (size_t j = size_t(index); j > 0; j -= j & (~j + 1))
+            before += deletedTree[j];
+        return index - before;
+    }
+    // The index of the live row at `position` (0-based); -1 when there is none.
+    int liveIndex(long position)
+    {
+        if (position < 0 || position >= live())
+            return -1;
+        if (deletedCount == 0)
+            return int(position);
+        tree();
+        // The largest prefix [0, i) that holds no more than `position` live rows.
+        size_t i = 0;
+        long left = position;
+        size_t step = 1;
+        while (step * 2 < deletedTree.size())
+            step *= 2;
+        for (; step > 0; step /= 2) {
+            const size_t next = i + step;
+            if (next < deletedTree.size() && long(step) - deletedTree[next] <= left) {
+                i = next;
+                left -= long(step) - deletedTree[next];
+            }
+        }
+        // Rows [0, i) hold `position - left` live rows; the live row wanted is the first live row
+        // at or after index i once `left` more live rows have been passed.
+        int j = int(i);
+        while (deleted[size_t(j)] || left > 0) {
+            left -= deleted[size_t(j)] ? 0 : 1;
+            ++j;
+        }
+        return j;
+    }
+
+private:
+    // A Fenwick tree over the deleted flags (1-based), built when first needed.
+    std::vector<int> deletedTree;
+    void tree()
+    {
+        if (!deletedTree.empty())
+            return;
+        deletedTree.assign(keys.size() + 1, 0);
+        for (size_t j = 1; j < deletedTree.size(); ++j) {
+            deletedTree[j] += deleted[j - 1];
+            const size_t up = j + (j & (~j + 1));
+            if (up < deletedTree.size())
+                deletedTree[up] += deletedTree[j];
         }
     }
 };
@@ -220,22 +284,15 @@ long Recordset::AbsolutePosition() const
     check();
     if (d->bof || d->eof)
         return -1;
-    if (d->keyset->deletedCount == 0)
-        return d->pos;
-    long n = 0;
-    for (int i = 0; i < d->pos; ++i)
-        n += d->keyset->deleted[size_t(i)] ? 0 : 1;
-    return n;
+    return d->keyset->livePosition(d->pos);
 }
 
 void Recordset::setAbsolutePosition(long position)
 {
     check();
-    if (position < 0 || position >= d->keyset->live())
+    const int i = d->keyset->liveIndex(position);
+    if (i < 0)
         throw rsError(JetErr::InvalidArgument);
-    int i = d->nextLive(-1, 1);
-    for (long n = 0; n < position; ++n)
-        i = d->nextLive(i, 1);
     this->position(i);
 }
 
@@ -641,6 +698,30 @@ void Recordset::setFieldValue(int index, const QVariant& value)
             d->changed[i] = true;
         }
     }
+}
+
+std::shared_ptr<void> Recordset::HoldRead()
+{
+    check();
+    if (!sqlite3_get_autocommit(d->conn->handle()))
+        return {};
+    d->conn->execute(QStringLiteral("SAVEPOINT jet_read"), {}, SqlContext::Internal);
+    std::weak_ptr<Connection> conn = d->conn;
+    std::shared_ptr<void> hold(nullptr, [conn](void*) {
+        const std::shared_ptr<Connection> c = conn.lock();
+        if (!c)
+            return;
+        c->endHeldRead();
+        if (!c->isOpen())
+            return;
+        try {
+            c->execute(QStringLiteral("RELEASE jet_read"), {}, SqlContext::Internal);
+        } catch (const RuntimeError&) {
+            // Ended already: a COMMIT or ROLLBACK issued meanwhile closes the savepoint with it.
+        }
+    });
+    d->conn->beginHeldRead();
+    return hold;
 }
 
 void Recordset::Close()

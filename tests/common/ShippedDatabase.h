@@ -1,5 +1,6 @@
 #pragma once
-// The shipped database of the test's program folder, opened as the program's shared connection.
+// A fresh copy of the shipped databases in the test's program folder, the data one opened as the
+// program's shared connection (gDB) with its schema brought up to date.
 #include "TestEnv.h"
 
 #include "core/clsDAO.h"
