@@ -42,7 +42,7 @@ bool isDefaultName(QString name, bool trimLeading)
 void frmMailEditor::submenuTemplate_Click(qint16 Index)
 {
     switch (Index) {
-    case 0: {   // New
+    case TemplateNew: {
         bool goOn = true;
         Trap t(kModule, kProc);
         t.step(1, [&] { goOn = AskToSave(); });
@@ -51,26 +51,26 @@ void frmMailEditor::submenuTemplate_Click(qint16 Index)
         SetMenus();
         break;
     }
-    case 1:
+    case TemplateOpen:
         OpenTemplate();
         break;
-    case 3:
+    case TemplateSave:
         SaveTemplate();
         break;
-    case 4:
+    case TemplateSaveAs:
         SaveTemplateAs();
         break;
-    case 6:
+    case TemplateDelete:
         DeleteTemplate();
         break;
-    case 8:
+    case TemplatePrint:
         PrintTemplate();
         SetMenus();
         break;
-    case 9:
+    case TemplatePrintSetup:
         PrintSetup();
         break;
-    case 11:
+    case TemplateExit:
         close();
         break;
     default:
@@ -93,7 +93,7 @@ bool frmMailEditor::AskToSave()
         return false;
     if (answer == vbYes) {
         if (SaveNeedsAName()) {
-            submenuTemplate_Click(3);
+            submenuTemplate_Click(TemplateSave);
         } else {
             QListWidgetItem* type = &required(mTemplateDialog->lstTemplateType->currentItem());
             mTemplate->TemplateType = qint16(type->data(Qt::UserRole).toInt());
