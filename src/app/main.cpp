@@ -1,16 +1,11 @@
 #include "core/modDBFunctions.h"
 #include "core/modHarbinvale.h"
+#include "io/Registration.h"
+#include "mainwindow/Registration.h"
 #include "platform/ui/Forms.h"
 
 #include <QApplication>
 #include <QIcon>
-
-#ifdef HV_HAVE_MAINWINDOW
-#include "mainwindow/Registration.h"
-#endif
-#ifdef HV_HAVE_IO
-#include "io/Registration.h"
-#endif
 
 int main(int argc, char* argv[])
 {
@@ -20,12 +15,8 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/logo/mark.svg")));
     // The program ends when its last window closes, not at the first hidden helper window.
     QApplication::setQuitOnLastWindowClosed(true);
-#ifdef HV_HAVE_IO
     RegisterIoWindows();
-#endif
-#ifdef HV_HAVE_MAINWINDOW
     RegisterWindows();
-#endif
     Main();
     const int rc = Forms::count() == 0 ? 0 : app.exec();
     // The shared connection must be gone before the program's static objects are.

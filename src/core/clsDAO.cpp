@@ -6,14 +6,6 @@
 
 namespace {
 const QString kModule = QStringLiteral("clsDAO");
-
-template <typename T>
-T& required(const std::shared_ptr<T>& p)
-{
-    if (!p)
-        throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
-    return *p;
-}
 }
 
 QString QuoteCriteria(const QString& text)

@@ -95,14 +95,12 @@ void frmErrorMessage::appendDetails(const QString& block)
     if (!m_details.isEmpty())
         m_details += QStringLiteral("\r\n");
     m_details += block;
-    QString shown = m_details;
-    txtDetails->setPlainText(shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    SetBoxText(txtDetails, m_details);
 }
 
 void frmErrorMessage::setMessage(const QString& text)
 {
-    QString shown = text;
-    lblMessage->setText(shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    lblMessage->setText(CrLfToBox(text));
     // The label keeps its width and grows downward to fit its text.
     const int w = twipsToPixelsX(kLabelWidth);
     lblMessage->resize(w, qMax(twipsToPixelsY(kLabelHeight), lblMessage->heightForWidth(w)));

@@ -31,7 +31,6 @@
 #include <QTimer>
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
 
 
 QLabel* label(QWidget* parent, const QString& text, int left, int top, int width, Qt::Alignment align = Qt::AlignLeft)
@@ -193,7 +192,7 @@ frmOptions::frmOptions(QWidget* owner)
     ignoreErrors([&] { txtFullName->setText(gDefaultWebMaster); });
     ignoreErrors([&] { txtEmail->setText(gDefaultEmail); });
     ignoreErrors([&] { txtSender->setText(gDefaultSender); });
-    ignoreErrors([&] { txtSignatureBlock->setPlainText(QString(gDefaultSignatureBlock).replace(kCrLf, QStringLiteral("\n"))); });
+    ignoreErrors([&] { SetBoxText(txtSignatureBlock, gDefaultSignatureBlock); });
     ignoreErrors([&] { txtHostName->setText(gDefaultHostName); });
     ignoreErrors([&] { txtMailPort->setText(QString::number(gDefaultMailPort)); });
     ignoreErrors([&] { txtProxyServer->setText(gDefaultProxyServer); });
@@ -274,7 +273,7 @@ void frmOptions::buttonOptions_Click(int index)
         break;
     case 4: {
         CommonDialog* dlg = nullptr;
-        t.step(6, [&] { dlg = frmResources::shared()->CommonDialog_; });
+        t.step(6, [&] { dlg = frmResources::shared()->Dialogs; });
         t.step(7, [&] {
             dlg->setDialogTitle(QStringLiteral("Open Sound File"));
             dlg->setFilter(QStringLiteral("Sound (*.wav)|*.wav"));
@@ -355,7 +354,7 @@ bool frmOptions::SaveOptions()
         gDefaultWebMaster = txtFullName->text();
         gDefaultEmail = txtEmail->text();
         gDefaultSender = txtSender->text();
-        gDefaultSignatureBlock = txtSignatureBlock->toPlainText().replace(QLatin1Char('\n'), kCrLf);
+        gDefaultSignatureBlock = BoxText(txtSignatureBlock);
         gDefaultHostName = txtHostName->text();
     });
     t.step(11, [&] { gDefaultMailPort = CInt(txtMailPort->text()); });
@@ -369,7 +368,7 @@ bool frmOptions::SaveOptions()
     t.step(13, [&] { rs = dao.OpenTable(gDB, QStringLiteral("tblMailType")); });
     t.step(14, [&] {
         if (!rs)
-            throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
+            ObjectNotSet();
         if (rs->RecordCount() > 0) {
             rs->MoveLast();
             // Rows by position: the table's eight rows come in ID order.

@@ -39,13 +39,13 @@ frmResources::frmResources()
     connect(smtp, &SmtpControl::PacketReceived, this, &frmResources::smtp_PacketReceived);
     connect(smtp, &SmtpControl::SocketClosed, this, &frmResources::smtp_SocketClosed);
 
-    MimeControl_ = new MimeControl(this);
-    MimeControl_->setObjectName(QStringLiteral("MimeControl"));
-    connect(MimeControl_, &MimeControl::EncodingStarted, this, &frmResources::MimeControl_EncodingStarted);
-    connect(MimeControl_, &MimeControl::EncodingFinished, this, &frmResources::MimeControl_EncodingFinished);
+    MimeEncoder = new MimeControl(this);
+    MimeEncoder->setObjectName(QStringLiteral("MimeControl"));
+    connect(MimeEncoder, &MimeControl::EncodingStarted, this, &frmResources::MimeEncoder_EncodingStarted);
+    connect(MimeEncoder, &MimeControl::EncodingFinished, this, &frmResources::MimeEncoder_EncodingFinished);
 
-    CommonDialog_ = new CommonDialog(this);
-    CommonDialog_->setObjectName(QStringLiteral("CommonDialog"));
+    Dialogs = new CommonDialog(this);
+    Dialogs->setObjectName(QStringLiteral("CommonDialog"));
     WSpell = new SpellChecker(this);
     WSpell->setObjectName(QStringLiteral("WSpell"));
 }
@@ -99,9 +99,9 @@ void frmResources::smtp_Error(qint16 number)
 
 void frmResources::smtp_PacketReceived(const QString& reply) { assign("PacketReceived", reply); }
 void frmResources::smtp_SocketClosed() { assign("SocketOpen", false); }
-void frmResources::MimeControl_EncodingStarted() { assign("EncodeComplete", false); }
+void frmResources::MimeEncoder_EncodingStarted() { assign("EncodeComplete", false); }
 
-void frmResources::MimeControl_EncodingFinished(qint16 status)
+void frmResources::MimeEncoder_EncodingFinished(qint16 status)
 {
     DoEvents();
     if (status == 1)
@@ -122,7 +122,7 @@ void frmResources::closeEvent(QCloseEvent* e)
 void ShowHelpContext(qint32 context)
 {
     ignoreErrors([&] {
-        CommonDialog* dlg = frmResources::shared()->CommonDialog_;
+        CommonDialog* dlg = frmResources::shared()->Dialogs;
         dlg->setHelpContext(context);
         dlg->setHelpCommand(1);
         dlg->ShowHelp();

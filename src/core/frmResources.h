@@ -34,8 +34,8 @@ public:
 
     HttpControl* HTTPControl = nullptr;
     SmtpControl* smtp = nullptr;
-    MimeControl* MimeControl_ = nullptr;
-    CommonDialog* CommonDialog_ = nullptr;
+    MimeControl* MimeEncoder = nullptr;   // encodes a file into a MIME part file
+    CommonDialog* Dialogs = nullptr;      // the open, save, print set-up and help dialogs
     SpellChecker* WSpell = nullptr;
     QListWidget* AnchorList = nullptr;
     QListWidget* ImageFileList = nullptr;
@@ -49,8 +49,8 @@ public:
     void smtp_Error(qint16 number);
     void smtp_PacketReceived(const QString& reply);
     void smtp_SocketClosed();
-    void MimeControl_EncodingStarted();
-    void MimeControl_EncodingFinished(qint16 status);
+    void MimeEncoder_EncodingStarted();
+    void MimeEncoder_EncodingFinished(qint16 status);
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -4,6 +4,7 @@
 #include "core/clsDAO.h"
 #include "core/frmResources.h"
 #include "core/globals.h"
+#include "core/modCommonFunctions.h"
 #include "core/modErrorHandler.h"
 #include "platform/jet/Database.h"
 #include "platform/shell/ProgramFolder.h"
@@ -161,9 +162,7 @@ void frmTips::Form_Load()
 
 Recordset& frmTips::tips()
 {
-    if (!mTips)
-        throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
-    return *mTips;
+    return required(mTips);
 }
 
 bool frmTips::FindTip()
@@ -179,14 +178,13 @@ bool frmTips::FindTip()
 void frmTips::ShowRecord()
 {
     const auto text = [this](const char* field) {
-        const QVariant v = tips().Value(QString::fromLatin1(field));
-        return v.isNull() ? QString() : v.toString();
+        return TextOf(tips().Value(QString::fromLatin1(field)));
     };
     Header->setText(text("Header"));
     QString body = text("Body");
     while (body.endsWith(QLatin1Char(' ')))
         body.chop(1);
-    Body->setText(body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    Body->setText(CrLfToBox(body));
     const QVariant help = tips().Value(QStringLiteral("HelpIndex"));
     HelpIndex->setText(help.isNull() ? QStringLiteral("0") : help.toString());
     buttonTips[2]->setEnabled(HelpIndex->text().toDouble() > 0);

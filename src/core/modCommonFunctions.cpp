@@ -61,6 +61,11 @@ QVariant NullToDefault(const QVariant& value, const QVariant& defaultValue)
     return value.isNull() ? defaultValue : value;
 }
 
+QString TextOf(const QVariant& value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
 bool IsInternetConnected(bool allowDial)
 {
     bool online = false;

@@ -12,6 +12,8 @@ bool IsValidURL(const QString& text);
 // A site name as it is stored: without trailing blanks, so that two sites never look alike.
 QString TrimSiteName(QString name);
 QVariant NullToDefault(const QVariant& value, const QVariant& defaultValue);
+// A field's value as text; Null reads as the empty text.
+QString TextOf(const QVariant& value);
 bool IsInternetConnected(bool allowDial);
 qint32 GetDiskFreeBytes(const QString& folder);
 void UnloadOtherForms();

@@ -120,9 +120,7 @@ void ClearResults()
     Trap t(QStringLiteral("modHarbinvale Zel"), QStringLiteral("ClearResults"));
     QueryDefPtr qd;
     t.step(1, [&] {
-        if (!gDB)
-            throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
-        qd = gDB->QueryDefs(QStringLiteral("qryClearResults"));
+        qd = required(gDB).QueryDefs(QStringLiteral("qryClearResults"));
     });
     if (t.left()) return;
     t.step(2, [&] { qd->setParameter(QStringLiteral("SiteID"), gCurrentSite); });

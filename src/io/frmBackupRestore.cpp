@@ -35,7 +35,6 @@
 #include <memory>
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
 const QString kDatabaseFile = QStringLiteral("Harbdat.mdb");
 
 

@@ -36,7 +36,6 @@
 
 namespace {
 const QString kModule = QStringLiteral("frmImportWizard");
-const QString kCrLf = QStringLiteral("\r\n");
 const QString kSixBlanks = QStringLiteral("      ");
 const QChar kBullet(0x00B7);
 constexpr int kHelpContext = 310;

@@ -24,7 +24,6 @@
 namespace {
 const QString kModule = QStringLiteral("modFileIO");
 constexpr qint32 kPathFileAccessError = 75;
-const QString kCrLf = QStringLiteral("\r\n");
 const QString kMiscellaneous = QStringLiteral("Miscellaneous");
 const QString kRule = QStringLiteral("<hr width=\"450\" align=\"left\">");
 const QString kLinkCell = QStringLiteral("      <td><font face=\"Arial\" size=\"2\">");
@@ -367,7 +366,7 @@ QString ExportLink(qint16 iMode)
         };
     };
     CommonDialog* cd = nullptr;
-    t.step(1, [&] { cd = frmResources::shared()->CommonDialog_; });
+    t.step(1, [&] { cd = frmResources::shared()->Dialogs; });
     if (t.left()) return QString();
 
     if (iMode == 1) {

@@ -13,10 +13,10 @@
 #include "mail/clsMailEngine.h"
 #include "mail/frmPreview.h"
 #include "platform/controls/YieldUntil.h"
-#include "mail/MailCommon.h"
 #include "platform/jet/Jet.h"
 #include "platform/shell/Sound.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/UiHelpers.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -31,8 +31,6 @@ namespace {
 const QString kModule = QStringLiteral("clsMail");
 bool g_running = false;
 
-using MailCommon::required;
-using MailCommon::text;
 
 // "BEGIN MAIL SESSION - " and "END MAIL SESSION - " carry the long date and the time of day.
 QString SessionStamp()
@@ -47,6 +45,13 @@ long Val(const QString& s)
     static const QRegularExpression number(QStringLiteral("^\\s*([-+]?\\d+)"));
     const auto m = number.match(s);
     return m.hasMatch() ? m.captured(1).toLong() : 0;
+}
+
+// One step of the run; false when the handler said to leave.
+bool ran(Trap& t, int line, const std::function<void()>& statement)
+{
+    t.step(line, statement);
+    return !t.left();
 }
 }
 
@@ -139,23 +144,23 @@ QString clsMail::SiteID(const QString& siteName)
     });
     if (t.left() || !found) return result;
     t.step(4, [&] {
-        const QString email = text(mSites->Value(QStringLiteral("Email")));
+        const QString email = TextOf(mSites->Value(QStringLiteral("Email")));
         const qsizetype at = email.indexOf(QLatin1Char('@'));
         mDomainName = at >= 0 ? email.mid(at + 1) : email;
     });
     if (t.left()) return result;
-    t.step(5, [&] { mEmailAddress = text(mSites->Value(QStringLiteral("Email"))); });
+    t.step(5, [&] { mEmailAddress = TextOf(mSites->Value(QStringLiteral("Email"))); });
     if (t.left()) return result;
-    t.step(6, [&] { mHostName = text(mSites->Value(QStringLiteral("HostName"))); });
+    t.step(6, [&] { mHostName = TextOf(mSites->Value(QStringLiteral("HostName"))); });
     if (t.left()) return result;
     t.step(7, [&] {
         const QVariant port = mSites->Value(QStringLiteral("MailPort"));
         mMailPort = port.isNull() ? qint16(25) : qint16(port.toInt());
     });
     if (t.left()) return result;
-    t.step(8, [&] { mSender = text(mSites->Value(QStringLiteral("Sender"))); });
+    t.step(8, [&] { mSender = TextOf(mSites->Value(QStringLiteral("Sender"))); });
     if (t.left()) return result;
-    t.step(9, [&] { result = text(mSites->Value(QStringLiteral("SiteID"))); });
+    t.step(9, [&] { result = TextOf(mSites->Value(QStringLiteral("SiteID"))); });
     return result;
 }
 
@@ -186,17 +191,17 @@ QString clsMail::BuildPreview()
             preview += QStringLiteral(" [") + mEmailAddress + QLatin1Char(']');
     });
     if (t.left()) return QString();
-    t.step(2, [&] { preview += QStringLiteral("\r\nTo: ") + text(required(mQueue).Value(QStringLiteral("Email"))); });
+    t.step(2, [&] { preview += QStringLiteral("\r\nTo: ") + TextOf(required(mQueue).Value(QStringLiteral("Email"))); });
     if (t.left()) return QString();
     t.step(3, [&] {
-        QString subject = text(required(mMessages).Value(QStringLiteral("Subject")));
+        QString subject = TextOf(required(mMessages).Value(QStringLiteral("Subject")));
         preview += QStringLiteral("\r\nSubject: ") + AddTags(subject);
     });
     if (t.left()) return QString();
     t.step(4, [&] { preview += QStringLiteral("\r\n\r\n\r\n"); });
     if (t.left()) return QString();
     t.step(5, [&] {
-        QString body = text(required(mMessages).Value(QStringLiteral("Body")));
+        QString body = TextOf(required(mMessages).Value(QStringLiteral("Body")));
         preview += AddTags(body) + mAdFooter;
     });
     if (t.left()) return QString();
@@ -218,233 +223,254 @@ bool clsMail::SendMail(bool Preview)
     g_running = true;
     const auto done = qScopeGuard([] { g_running = false; });
 
+    // Every step below runs through this one trap, under its own line number.
     Trap t(kModule, QStringLiteral("SendMail"), true);
-    // A statement that failed is skipped unless the handler said to leave.
-    const auto S = [&t](int line, const std::function<void()>& statement) {
-        t.step(line, statement);
-        return !t.left();
-    };
-    const QString skipPrefix = Preview ? QStringLiteral("Could not preview mail for ") : QStringLiteral("Could not send mail to ");
+    const bool straightToEnd = runQueue(t, Preview);
+    endSession(t, Preview, straightToEnd);
+    return false;
+}
 
-    // The run up to its end line; true when the stop line and the preview's unloading are skipped.
-    const auto run = [&]() -> bool {
-        if (!S(1, [&] {
-                if (!mStatusLog)
-                    mStatusLog = std::make_unique<clsStatusLog>();
-                if (gClearResultsLog == QLatin1String("Yes"))
-                    mStatusLog->Clear();
-            }))
+// The run up to its end line; true when the stop line and the preview's unloading are skipped.
+bool clsMail::runQueue(Trap& t, bool Preview)
+{
+    if (!openQueue(t, Preview))
+        return true;
+    QString currentSite;
+    while (true) {
+        bool more = false;
+        if (!ran(t, 6, [&] { more = !mQueue->Eof() && !gStopRequested; }))
             return true;
-        if (!S(2, [&] { log(QStringLiteral("BEGIN MAIL SESSION - ") + SessionStamp(), 0, false); }))
+        if (!more)
+            break;
+        QString title;
+        Flow flow = prepareMessage(t, Preview, currentSite, title);
+        if (flow == Flow::Ready)
+            flow = Preview ? previewMessage(t, title) : sendMessage(t);
+        if (flow == Flow::EndRun)
+            break;
+        if (flow == Flow::Leave || !ran(t, 7, [&] { mQueue->MoveNext(); }))
             return true;
-        if (!S(3, [&] {
-                QueryDefPtr qd = required(gDB).QueryDefs(QStringLiteral("qrySendEmail"));
-                mQueue = qd->OpenRecordset(dbOpenDynaset);
-                qd->Close();
-                RecordsetPtr clone = mQueue->Clone();
-                const QString sortField = GetSortField();
-                if (!sortField.isEmpty())
-                    clone->setSort(sortField);
-                mQueue = clone->OpenRecordset(dbOpenDynaset);
-                clone->Close();
-            }))
-            return true;
-        bool empty = false;
-        if (!S(4, [&] { empty = required(mQueue).RecordCount() == 0; }))
-            return true;
-        if (empty) {
-            log(QStringLiteral("There are no records in the E-mail queue. No messages not sent."), 1);
-            MsgBox(QStringLiteral("There are no records in the E-mail queue.  No messages were sent."), vbInformation,
-                   ProgramTitle());
-            return true;
-        }
-        if (!S(5, [&] {
-                mQueue->MoveFirst();
-                log(Preview ? QStringLiteral("Previewing e-mail...") : QStringLiteral("Connecting to mail server"), 1);
-            }))
-            return true;
+    }
+    return false;
+}
 
-        QString currentSite;
-        while (true) {
-            bool more = false;
-            if (!S(6, [&] { more = !mQueue->Eof() && !gStopRequested; }))
-                return true;
-            if (!more)
-                break;
-            bool skip = false;
-            const auto next = [&] { return S(7, [&] { mQueue->MoveNext(); }); };
-
-            QString siteName, title;
-            if (!S(8, [&] {
-                    siteName = text(mQueue->Value(QStringLiteral("SiteName")));
-                    title = text(mQueue->Value(QStringLiteral("Title")));
-                }))
-                return true;
-            if (siteName != currentSite) {
-                currentSite = SiteID(siteName);
-                log(QStringLiteral("Current site: ") + currentSite, 1, true);
-            }
-            if (currentSite.isEmpty()) {
-                const QString msg = QStringLiteral("Could not locate information for site ") + siteName
-                                    + QStringLiteral(".  Process aborted.");
-                MsgBox(msg, vbExclamation, ProgramTitle());
-                log(msg, 1);
-                break;
-            }
-            if (!S(9, [&] {
-                    if (mParent)
-                        mParent->HighLightLink(currentSite, mQueue->Value(QStringLiteral("ID")).toInt());
-                }))
-                return true;
-            if (!S(10, [&] {
-                    clsMailEngine& e = engine();
-                    e.SetParent(this);
-                    e.DomainName = mDomainName;
-                    e.EmailAddress = mEmailAddress;
-                    e.HostName = mHostName;
-                    e.MailPort = mMailPort;
-                    e.Sender = mSender;
-                    e.XMailer = XMailerText();
-                }))
-                return true;
-
-            const qint32 templateId = GetTemplate();
-            if (templateId <= 0) {
-                log((Preview ? QStringLiteral("Could not preview mail for link ") : QStringLiteral("Could not send mail to link "))
-                        + title + QStringLiteral(" because the e-mail template assignment is missing in ")
-                        + QStringLiteral("the E-Mail Assignments Tab of the Site properties for ") + currentSite
-                        + QStringLiteral("."),
-                    4, false);
-                if (!next()) return true;
-                continue;
-            }
-            bool found = false;
-            if (!S(11, [&] {
-                    Recordset& messages = required(mMessages);
-                    if (messages.RecordCount() == 0)
-                        return;
-                    messages.FindFirst(QStringLiteral("MessageID = ") + QString::number(templateId));
-                    found = !messages.NoMatch();
-                }))
-                return true;
-            if (!found) {
-                log(skipPrefix + title + QStringLiteral(" because the e-mail assingments for site ") + currentSite
-                        + QStringLiteral(" could not be found."),
-                    4, false);
-                if (!next()) return true;
-                continue;
-            }
-            if (!S(12, [&] { skip = text(mMessages->Value(QStringLiteral("Body"))).isEmpty(); }))
-                return true;
-            if (skip) {
-                log(skipPrefix + title + QStringLiteral(" because the e-mail body is empty."), 4, false);
-                if (!next()) return true;
-                continue;
-            }
-            if (!S(13, [&] {
-                    engine().Recipient = text(mQueue->Value(QStringLiteral("Email")));
-                    engine().Title = title;
-                }))
-                return true;
-            if (engine().Recipient.isEmpty()) {
-                log(skipPrefix + title + QStringLiteral(" because the e-mail address is missing."), 4, false);
-                if (!next()) return true;
-                continue;
-            }
-            if (!S(14, [&] {
-                    QString subject = text(mMessages->Value(QStringLiteral("Subject")));
-                    QString body = text(mMessages->Value(QStringLiteral("Body")));
-                    engine().MessageSubject = AddTags(subject);
-                    engine().MessageBody = AddTags(body) + mAdFooter;
-                    engine().AttachedFile = text(mMessages->Value(QStringLiteral("AttachedFile")));
-                }))
-                return true;
-
-            if (!Preview) {
-                if (gStopRequested)
-                    break;
-                bool online = false;
-                if (!S(15, [&] { online = IsInternetConnected(true); }))
-                    return true;
-                if (!online) {
-                    MsgBox(QStringLiteral("Could not establish a connected to the Internet."), vbExclamation, ProgramTitle());
-                    log(QStringLiteral("Could not establish a connection to the Internet.  Process aborted."), 1);
-                    return true;
-                }
-                qint16 init = 0;
-                if (!S(16, [&] { init = engine().InitSMTP(); }))
-                    return true;
-                if (init != 0) {
-                    if (!next()) return true;
-                    continue;
-                }
-                if (gStopRequested)
-                    break;
-                bool sent = false;
-                if (!S(17, [&] { sent = engine().SendMessage(); }))
-                    return true;
-                if (!sent && engine().MessageSkipped) {
-                    if (!next()) return true;
-                    continue;
-                }
-                if (!sent)
-                    break;
-                if (!S(18, [&] {
-                        mQueue->Edit();
-                        if (mQueue->Value(QStringLiteral("Offer")).toBool()) {
-                            const QVariant offers = mQueue->Value(QStringLiteral("Offers"));
-                            mQueue->setValue(QStringLiteral("Offers"), (offers.isNull() ? 0 : offers.toInt()) + 1);
-                        }
-                        mQueue->setValue(QStringLiteral("EmailQueue"), 0);
-                        mQueue->Update();
-                    }))
-                    return true;
-                if (!next()) return true;
-                continue;
-            }
-
-            const QString who = engine().Title + QStringLiteral("  [") + engine().Recipient + QLatin1Char(']');
-            log(QStringLiteral("Previewing mail for ") + who, 2);
-            long reply = 0;
-            if (!S(19, [&] {
-                    QPointer<frmPreview> w = frmPreview::instance();
-                    w->txtReply->setText(QStringLiteral("0"));
-                    w->setWindowTitle(QStringLiteral("Preview E-mail [") + title + QLatin1Char(']'));
-                    w->txtPreview->setPlainText(BuildPreview().replace(QLatin1String("\r\n"), QLatin1String("\n")));
-                    w->show();
-                    // No time limit: only the window's buttons, or Stop, end the wait. A window
-                    // taken away from under the run counts as a cancel.
-                    const auto answered = [&] { return !w || Val(w->txtReply->text()) != 0 || gStopRequested; };
-                    while (!YieldUntil(answered, std::chrono::hours(1))) {
-                    }
-                    reply = w ? Val(w->txtReply->text()) : 3;
-                }))
-                return true;
-            if (reply == 0)   // stopped before the user answered
-                break;
-            if (reply == 1) {
-                log(QStringLiteral("You have accepted the message for ") + who, 4, false);
-            } else if (reply == 2) {
-                if (!S(20, [&] {
-                        mQueue->Edit();
-                        mQueue->setValue(QStringLiteral("EmailQueue"), 2);
-                        mQueue->Update();
-                    }))
-                    return true;
-                log(QStringLiteral("You chose not to send the message for ") + who, 4, false);
-            } else if (reply == 3) {
-                log(QStringLiteral("You canceled the e-mail preview."), 2);
-                break;
-            }
-            if (!next()) return true;
-        }
+// Steps 1 to 5: the log, and the queue in the grid's order. False when the run has nothing to
+// do or cannot start: it goes straight to its end line.
+bool clsMail::openQueue(Trap& t, bool Preview)
+{
+    if (!ran(t, 1, [&] {
+            if (!mStatusLog)
+                mStatusLog = std::make_unique<clsStatusLog>();
+            if (gClearResultsLog == QLatin1String("Yes"))
+                mStatusLog->Clear();
+        }))
         return false;
-    };
+    if (!ran(t, 2, [&] { log(QStringLiteral("BEGIN MAIL SESSION - ") + SessionStamp(), 0, false); }))
+        return false;
+    if (!ran(t, 3, [&] {
+            QueryDefPtr qd = required(gDB).QueryDefs(QStringLiteral("qrySendEmail"));
+            mQueue = qd->OpenRecordset(dbOpenDynaset);
+            qd->Close();
+            RecordsetPtr clone = mQueue->Clone();
+            const QString sortField = GetSortField();
+            if (!sortField.isEmpty())
+                clone->setSort(sortField);
+            mQueue = clone->OpenRecordset(dbOpenDynaset);
+            clone->Close();
+        }))
+        return false;
+    bool empty = false;
+    if (!ran(t, 4, [&] { empty = required(mQueue).RecordCount() == 0; }))
+        return false;
+    if (empty) {
+        log(QStringLiteral("There are no records in the E-mail queue. No messages not sent."), 1);
+        MsgBox(QStringLiteral("There are no records in the E-mail queue.  No messages were sent."), vbInformation,
+               ProgramTitle());
+        return false;
+    }
+    return ran(t, 5, [&] {
+        mQueue->MoveFirst();
+        log(Preview ? QStringLiteral("Previewing e-mail...") : QStringLiteral("Connecting to mail server"), 1);
+    });
+}
 
-    const bool straightToEnd = run();
+// Steps 8 to 14: the current link's site, template and recipient, and the merged message in the
+// engine. A link that cannot be mailed is logged and skipped.
+clsMail::Flow clsMail::prepareMessage(Trap& t, bool Preview, QString& currentSite, QString& title)
+{
+    const QString skipPrefix = Preview ? QStringLiteral("Could not preview mail for ") : QStringLiteral("Could not send mail to ");
+    QString siteName;
+    if (!ran(t, 8, [&] {
+            siteName = TextOf(mQueue->Value(QStringLiteral("SiteName")));
+            title = TextOf(mQueue->Value(QStringLiteral("Title")));
+        }))
+        return Flow::Leave;
+    if (siteName != currentSite) {
+        currentSite = SiteID(siteName);
+        log(QStringLiteral("Current site: ") + currentSite, 1, true);
+    }
+    if (currentSite.isEmpty()) {
+        const QString msg = QStringLiteral("Could not locate information for site ") + siteName
+                            + QStringLiteral(".  Process aborted.");
+        MsgBox(msg, vbExclamation, ProgramTitle());
+        log(msg, 1);
+        return Flow::EndRun;
+    }
+    if (!ran(t, 9, [&] {
+            if (mParent)
+                mParent->HighLightLink(currentSite, mQueue->Value(QStringLiteral("ID")).toInt());
+        }))
+        return Flow::Leave;
+    if (!ran(t, 10, [&] {
+            clsMailEngine& e = engine();
+            e.SetParent(this);
+            e.DomainName = mDomainName;
+            e.EmailAddress = mEmailAddress;
+            e.HostName = mHostName;
+            e.MailPort = mMailPort;
+            e.Sender = mSender;
+            e.XMailer = XMailerText();
+        }))
+        return Flow::Leave;
+
+    const qint32 templateId = GetTemplate();
+    if (templateId <= 0) {
+        log((Preview ? QStringLiteral("Could not preview mail for link ") : QStringLiteral("Could not send mail to link "))
+                + title + QStringLiteral(" because the e-mail template assignment is missing in ")
+                + QStringLiteral("the E-Mail Assignments Tab of the Site properties for ") + currentSite
+                + QStringLiteral("."),
+            4, false);
+        return Flow::Next;
+    }
+    bool found = false;
+    if (!ran(t, 11, [&] {
+            Recordset& messages = required(mMessages);
+            if (messages.RecordCount() == 0)
+                return;
+            messages.FindFirst(QStringLiteral("MessageID = ") + QString::number(templateId));
+            found = !messages.NoMatch();
+        }))
+        return Flow::Leave;
+    if (!found) {
+        log(skipPrefix + title + QStringLiteral(" because the e-mail assingments for site ") + currentSite
+                + QStringLiteral(" could not be found."),
+            4, false);
+        return Flow::Next;
+    }
+    bool skip = false;
+    if (!ran(t, 12, [&] { skip = TextOf(mMessages->Value(QStringLiteral("Body"))).isEmpty(); }))
+        return Flow::Leave;
+    if (skip) {
+        log(skipPrefix + title + QStringLiteral(" because the e-mail body is empty."), 4, false);
+        return Flow::Next;
+    }
+    if (!ran(t, 13, [&] {
+            engine().Recipient = TextOf(mQueue->Value(QStringLiteral("Email")));
+            engine().Title = title;
+        }))
+        return Flow::Leave;
+    if (engine().Recipient.isEmpty()) {
+        log(skipPrefix + title + QStringLiteral(" because the e-mail address is missing."), 4, false);
+        return Flow::Next;
+    }
+    if (!ran(t, 14, [&] {
+            QString subject = TextOf(mMessages->Value(QStringLiteral("Subject")));
+            QString body = TextOf(mMessages->Value(QStringLiteral("Body")));
+            engine().MessageSubject = AddTags(subject);
+            engine().MessageBody = AddTags(body) + mAdFooter;
+            engine().AttachedFile = TextOf(mMessages->Value(QStringLiteral("AttachedFile")));
+        }))
+        return Flow::Leave;
+    return Flow::Ready;
+}
+
+// Steps 15 to 18: the prepared message sent, and the link taken off the queue with its offer
+// counted.
+clsMail::Flow clsMail::sendMessage(Trap& t)
+{
+    if (gStopRequested)
+        return Flow::EndRun;
+    bool online = false;
+    if (!ran(t, 15, [&] { online = IsInternetConnected(true); }))
+        return Flow::Leave;
+    if (!online) {
+        MsgBox(QStringLiteral("Could not establish a connected to the Internet."), vbExclamation, ProgramTitle());
+        log(QStringLiteral("Could not establish a connection to the Internet.  Process aborted."), 1);
+        return Flow::Leave;
+    }
+    qint16 init = 0;
+    if (!ran(t, 16, [&] { init = engine().InitSMTP(); }))
+        return Flow::Leave;
+    if (init != 0)
+        return Flow::Next;
+    if (gStopRequested)
+        return Flow::EndRun;
+    bool sent = false;
+    if (!ran(t, 17, [&] { sent = engine().SendMessage(); }))
+        return Flow::Leave;
+    if (!sent && engine().MessageSkipped)
+        return Flow::Next;
+    if (!sent)
+        return Flow::EndRun;
+    if (!ran(t, 18, [&] {
+            mQueue->Edit();
+            if (mQueue->Value(QStringLiteral("Offer")).toBool()) {
+                const QVariant offers = mQueue->Value(QStringLiteral("Offers"));
+                mQueue->setValue(QStringLiteral("Offers"), (offers.isNull() ? 0 : offers.toInt()) + 1);
+            }
+            mQueue->setValue(QStringLiteral("EmailQueue"), 0);
+            mQueue->Update();
+        }))
+        return Flow::Leave;
+    return Flow::Next;
+}
+
+// Steps 19 and 20: the prepared message shown in the preview window until the user answers:
+// accept, keep it out of the queue's next run, or cancel the run.
+clsMail::Flow clsMail::previewMessage(Trap& t, const QString& title)
+{
+    const QString who = engine().Title + QStringLiteral("  [") + engine().Recipient + QLatin1Char(']');
+    log(QStringLiteral("Previewing mail for ") + who, 2);
+    long reply = 0;
+    if (!ran(t, 19, [&] {
+            QPointer<frmPreview> w = frmPreview::instance();
+            w->txtReply->setText(QStringLiteral("0"));
+            w->setWindowTitle(QStringLiteral("Preview E-mail [") + title + QLatin1Char(']'));
+            SetBoxText(w->txtPreview, BuildPreview());
+            w->show();
+            // No time limit: only the window's buttons, or Stop, end the wait. A window
+            // taken away from under the run counts as a cancel.
+            const auto answered = [&] { return !w || Val(w->txtReply->text()) != 0 || gStopRequested; };
+            while (!YieldUntil(answered, std::chrono::hours(1))) {
+            }
+            reply = w ? Val(w->txtReply->text()) : 3;
+        }))
+        return Flow::Leave;
+    if (reply == 0)   // stopped before the user answered
+        return Flow::EndRun;
+    if (reply == 1) {
+        log(QStringLiteral("You have accepted the message for ") + who, 4, false);
+    } else if (reply == 2) {
+        if (!ran(t, 20, [&] {
+                mQueue->Edit();
+                mQueue->setValue(QStringLiteral("EmailQueue"), 2);
+                mQueue->Update();
+            }))
+            return Flow::Leave;
+        log(QStringLiteral("You chose not to send the message for ") + who, 4, false);
+    } else if (reply == 3) {
+        log(QStringLiteral("You canceled the e-mail preview."), 2);
+        return Flow::EndRun;
+    }
+    return Flow::Next;
+}
+
+// The end of every run: the error or stop that ended it, the end line, the completion sound.
+void clsMail::endSession(const Trap& t, bool Preview, bool straightToEnd)
+{
     if (t.left()) {
         if (t.lastAction() == ErrorActionEndProgram)
-            return false;
+            return;
         log(QStringLiteral("An error occurred while sending mail.  #") + QString::number(t.lastError().Number), 1);
         // The run is over either way; its preview window has nothing left to answer.
         if (Preview)
@@ -460,5 +486,4 @@ bool clsMail::SendMail(bool Preview)
         if (gPlaySoundComplete == QLatin1String("Yes") && QFileInfo::exists(gSoundComplete))
             PlayWaveSync(gSoundComplete);
     });
-    return false;
 }

@@ -11,6 +11,7 @@
 
 class IMainWindow;
 class Recordset;
+class Trap;
 class clsDAO;
 class clsMailEngine;
 class clsStatusLog;
@@ -41,6 +42,17 @@ public:
     static QString AdFooterText();
 
 private:
+    // How the run goes on after a link: the message is ready to go out; the link is done or
+    // skipped and the run moves to the next one; the run ends through its stop line; or the
+    // handler said to leave and the run goes straight to its end line.
+    enum class Flow { Ready, Next, EndRun, Leave };
+    bool runQueue(Trap& t, bool Preview);
+    bool openQueue(Trap& t, bool Preview);
+    Flow prepareMessage(Trap& t, bool Preview, QString& currentSite, QString& title);
+    Flow sendMessage(Trap& t);
+    Flow previewMessage(Trap& t, const QString& title);
+    void endSession(const Trap& t, bool Preview, bool straightToEnd);
+
     QString SiteID(const QString& siteName);
     qint32 GetTemplate();
     QString AddTags(QString& text);

@@ -1,6 +1,5 @@
 #include "mail/clsMailEngine.h"
 
-#include "mail/MailCommon.h"
 #include "core/clsStatusLog.h"
 #include "core/frmResources.h"
 #include "core/globals.h"
@@ -111,7 +110,7 @@ bool clsMailEngine::SendMessage()
     Trap t(kModule, QStringLiteral("SendMessage"));
     const auto smtp = [this]() -> SmtpControl& {
         if (!mHost || !mHost->smtp)
-            MailCommon::ObjectNotSet();
+            ObjectNotSet();
         return *mHost->smtp;
     };
     // A failed statement ends the message: the connection is dropped.
@@ -287,9 +286,9 @@ bool clsMailEngine::EncodeAttachment(const QString& sFileName)
     t.step(1, [&] { EncodeComplete = false; });
     if (t.left()) return false;
     t.step(2, [&] {
-        MimeControl* mime = mHost ? mHost->MimeControl_ : nullptr;
+        MimeControl* mime = mHost ? mHost->MimeEncoder : nullptr;
         if (!mime)
-            MailCommon::ObjectNotSet();
+            ObjectNotSet();
         mime->setSourceFilename(sFileName);
         mime->setDestinationFilename(mTempFile);
         mime->MIMEEncode();

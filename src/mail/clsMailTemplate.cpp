@@ -4,7 +4,7 @@
 #include "core/clsDAO.h"
 #include "core/globals.h"
 #include "core/modErrorHandler.h"
-#include "mail/MailCommon.h"
+#include "core/modCommonFunctions.h"
 #include "platform/jet/Jet.h"
 
 #include <QComboBox>
@@ -14,8 +14,6 @@
 namespace {
 const QString kModule = QStringLiteral("clsMailTemplate");
 
-using MailCommon::required;
-using MailCommon::text;
 }
 
 clsMailTemplate::clsMailTemplate()
@@ -132,10 +130,10 @@ bool clsMailTemplate::GetMessage(const QVariant& vData)
         ClearFields();
         MessageID = rsData->Value(QStringLiteral("MessageID")).toInt();
         TemplateType = qint16(rsData->Value(QStringLiteral("Type")).toInt());
-        Template = text(rsData->Value(QStringLiteral("Template")));
-        Subject = text(rsData->Value(QStringLiteral("Subject")));
-        Body = text(rsData->Value(QStringLiteral("Body")));
-        AttachedFile = text(rsData->Value(QStringLiteral("AttachedFile")));
+        Template = TextOf(rsData->Value(QStringLiteral("Template")));
+        Subject = TextOf(rsData->Value(QStringLiteral("Subject")));
+        Body = TextOf(rsData->Value(QStringLiteral("Body")));
+        AttachedFile = TextOf(rsData->Value(QStringLiteral("AttachedFile")));
         const QVariant modified = rsData->Value(QStringLiteral("LastModified"));
         LastModified = modified.isNull() ? QVariant(QString()) : modified;
     });
@@ -168,7 +166,7 @@ bool clsMailTemplate::LoadMessageNames(const QString& procName, qint16 iID,
     if (t.left()) return false;
     t.step(4, [&] {
         while (!rsData->Eof()) {
-            add(text(rsData->Value(QStringLiteral("Template"))), rsData->Value(QStringLiteral("MessageID")).toInt());
+            add(TextOf(rsData->Value(QStringLiteral("Template"))), rsData->Value(QStringLiteral("MessageID")).toInt());
             rsData->MoveNext();
         }
     });
@@ -179,7 +177,7 @@ bool clsMailTemplate::LoadMessageNamesCB(QComboBox* vData, qint16 iID)
 {
     return LoadMessageNames(QStringLiteral("LoadMessageNamesCB"), iID, [vData](const QString& name, qint32 id) {
         if (!vData)
-            MailCommon::ObjectNotSet();
+            ObjectNotSet();
         vData->addItem(name, id);
     });
 }
@@ -188,7 +186,7 @@ bool clsMailTemplate::LoadMessageNamesLB(QListWidget* vData, qint16 iID)
 {
     return LoadMessageNames(QStringLiteral("LoadMessageNamesLB"), iID, [vData](const QString& name, qint32 id) {
         if (!vData)
-            MailCommon::ObjectNotSet();
+            ObjectNotSet();
         auto* item = new QListWidgetItem(name, vData);
         item->setData(Qt::UserRole, id);
     });

@@ -2,8 +2,8 @@
 // the field it names of the sending site or of the partner link being worked on.
 #include "mail/clsMail.h"
 
-#include "mail/MailCommon.h"
 #include "core/Conversions.h"
+#include "core/modCommonFunctions.h"
 #include "core/modErrorHandler.h"
 #include "platform/jet/Jet.h"
 
@@ -49,12 +49,11 @@ QString clsMail::AddTags(QString& text)
         if (mTagRows)
             return;
         if (!mTags)
-            MailCommon::ObjectNotSet();
+            ObjectNotSet();
         std::vector<MergeTag> rows;
         if (mTags->RecordCount() > 0) {
             for (mTags->MoveFirst(); !mTags->Eof(); mTags->MoveNext()) {
-                const QVariant tagValue = mTags->Value(QStringLiteral("FieldTag"));
-                rows.push_back({tagValue.isNull() ? QString() : tagValue.toString(),
+                rows.push_back({TextOf(mTags->Value(QStringLiteral("FieldTag"))),
                                 mTags->Value(QStringLiteral("TableMap")).toString(),
                                 mTags->Value(QStringLiteral("FieldMap")).toString()});
             }

@@ -3,7 +3,7 @@
 #include "core/frmResources.h"
 #include "core/globals.h"
 #include "core/modErrorHandler.h"
-#include "mail/MailCommon.h"
+#include "core/modCommonFunctions.h"
 #include "platform/jet/Jet.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/UiHelpers.h"
@@ -137,8 +137,8 @@ frmFieldTags::~frmFieldTags()
 void frmFieldTags::Form_Initialize()
 {
     Trap t(kModule, QStringLiteral("Form_Initialize"));
-    t.step(1, [&] { mTagQuery = MailCommon::required(gDB).QueryDefs(QStringLiteral("qryTagListZel")); });
-    t.step(2, [&] { mTagList = MailCommon::required(mTagQuery).OpenRecordset(dbOpenDynaset); });
+    t.step(1, [&] { mTagQuery = required(gDB).QueryDefs(QStringLiteral("qryTagListZel")); });
+    t.step(2, [&] { mTagList = required(mTagQuery).OpenRecordset(dbOpenDynaset); });
 }
 
 void frmFieldTags::Form_Load()
@@ -202,8 +202,8 @@ void frmFieldTags::FieldTagGrid_UnboundReadData(UnboundRowBuffer& RowBuf, const 
             if (mTagList->Bof() || mTagList->Eof())
                 break;
             RowBuf.Value[i].resize(qMax(int(RowBuf.Value[i].size()), 2));
-            RowBuf.Value[i][0] = MailCommon::text(mTagList->Value(QStringLiteral("FieldTag")));
-            RowBuf.Value[i][1] = MailCommon::text(mTagList->Value(QStringLiteral("Description")));
+            RowBuf.Value[i][0] = TextOf(mTagList->Value(QStringLiteral("FieldTag")));
+            RowBuf.Value[i][1] = TextOf(mTagList->Value(QStringLiteral("Description")));
             RowBuf.Bookmark[i] = mTagList->Bookmark();
             if (ReadPriorRows)
                 mTagList->MovePrevious();

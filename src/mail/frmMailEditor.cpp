@@ -9,7 +9,6 @@
 #include "core/modHarbinvale.h"
 #include "core/modReferenceData.h"
 #include "mail/frmMailEditorText.h"
-#include "mail/MailCommon.h"
 #include "mail/clsMailTemplate.h"
 #include "mail/frmFieldTags.h"
 #include "mail/frmTemplate.h"
@@ -266,8 +265,8 @@ void frmMailEditor::BuildWindow()
         b->setFocusPolicy(Qt::TabFocus);
     }
     connect(FieldTagButton, &QPushButton::clicked, this, &frmMailEditor::FieldTagButton_Click);
-    connect(AttachButton, &QPushButton::clicked, this, [this] { ignoreErrors([&] { submenuEdit_Click(0); }); });
-    connect(RemoveAttachButton, &QPushButton::clicked, this, [this] { ignoreErrors([&] { submenuEdit_Click(1); }); });
+    connect(AttachButton, &QPushButton::clicked, this, [this] { ignoreErrors([&] { submenuEdit_Click(EditAttachFile); }); });
+    connect(RemoveAttachButton, &QPushButton::clicked, this, [this] { ignoreErrors([&] { submenuEdit_Click(EditRemoveAttachment); }); });
 
     setTabOrder(FieldTagButton, tSubject);
     setTabOrder(tSubject, tBody);
@@ -363,7 +362,7 @@ bool frmMailEditor::eventFilter(QObject* watched, QEvent* event)
 
 void frmMailEditor::MarkChanged()
 {
-    ignoreErrors([&] { MailCommon::required(mTemplate).Dirty = true; });
+    ignoreErrors([&] { required(mTemplate).Dirty = true; });
     SetMenus();
 }
 
@@ -372,7 +371,7 @@ void frmMailEditor::SetMenus()
     bool changed = false;
     bool named = false;
     bool attached = false;
-    ignoreErrors([&] { changed = MailCommon::required(mTemplate).Dirty; });
+    ignoreErrors([&] { changed = required(mTemplate).Dirty; });
     ignoreErrors([&] { named = !mTemplateDialog->lstTemplateName->selectedItems().isEmpty(); });
     ignoreErrors([&] { attached = !mTemplate->AttachedFile.isEmpty(); });
     const auto enable = [](QAction* button, QAction* item, bool on) {
@@ -380,13 +379,13 @@ void frmMailEditor::SetMenus()
         if (item)
             ignoreErrors([&] { item->setEnabled(on); });
     };
-    enable(ToolbarButton[1], submenuTemplate[0], !changed);
-    enable(ToolbarButton[2], submenuTemplate[1], !changed);
-    enable(ToolbarButton[4], submenuTemplate[3], changed);
-    enable(ToolbarButton[7], submenuEdit[3], changed);
-    enable(ToolbarButton[8], submenuTemplate[6], named && !changed);
-    enable(ToolbarButton[10], submenuEdit[4], named || changed);
-    enable(ToolbarButton[11], submenuTemplate[8], named || changed);
+    enable(ToolbarButton[1], submenuTemplate[TemplateNew], !changed);
+    enable(ToolbarButton[2], submenuTemplate[TemplateOpen], !changed);
+    enable(ToolbarButton[4], submenuTemplate[TemplateSave], changed);
+    enable(ToolbarButton[7], submenuEdit[EditUndoSinceLastSave], changed);
+    enable(ToolbarButton[8], submenuTemplate[TemplateDelete], named && !changed);
+    enable(ToolbarButton[10], submenuEdit[EditCheckSpelling], named || changed);
+    enable(ToolbarButton[11], submenuTemplate[TemplatePrint], named || changed);
     ignoreErrors([&] { RemoveAttachButton->setEnabled(attached); });
 }
 
@@ -396,21 +395,21 @@ void frmMailEditor::Toolbar1_ButtonClick(QAction* Button)
     t.step(1, [&] {
         const QString tag = Button->data().toString();
         if (tag == QLatin1String("Open"))
-            submenuTemplate_Click(1);
+            submenuTemplate_Click(TemplateOpen);
         else if (tag == QLatin1String("New"))
-            submenuTemplate_Click(0);
+            submenuTemplate_Click(TemplateNew);
         else if (tag == QLatin1String("SaveAs"))
-            submenuTemplate_Click(4);
+            submenuTemplate_Click(TemplateSaveAs);
         else if (tag == QLatin1String("Save"))
-            submenuTemplate_Click(3);
+            submenuTemplate_Click(TemplateSave);
         else if (tag == QLatin1String("Delete"))
-            submenuTemplate_Click(6);
+            submenuTemplate_Click(TemplateDelete);
         else if (tag == QLatin1String("Print"))
-            submenuTemplate_Click(8);
+            submenuTemplate_Click(TemplatePrint);
         else if (tag == QLatin1String("Undo"))
-            submenuEdit_Click(3);
+            submenuEdit_Click(EditUndoSinceLastSave);
         else if (tag == QLatin1String("Spelling"))
-            submenuEdit_Click(4);
+            submenuEdit_Click(EditCheckSpelling);
         else if (tag == QLatin1String("Help"))
             menuHelp_Click();
     });
@@ -425,9 +424,9 @@ void frmMailEditor::submenuEdit_Click(qint16 Index)
 {
     Trap t(kModule, QStringLiteral("submenuEdit_Click"));
     switch (Index) {
-    case 0: {   // Attach File
+    case EditAttachFile: {
         t.step(1, [&] {
-            CommonDialog* dlg = frmResources::shared()->CommonDialog_;
+            CommonDialog* dlg = frmResources::shared()->Dialogs;
             dlg->setDialogTitle(QStringLiteral("Attach File"));
             dlg->setFilter(QStringLiteral("All Files (*.*)|*.*|Gif and JPEG (*.gif,*.jpg)|*.gif;*.jpg|Bitmap (*.bmp)|*.bmp|"
                                           "TIFF (*.tiff)|*.tiff|Windows Metafile (*.wmf)|*.wmf|Text File (*.txt)|*.txt"));
@@ -437,7 +436,7 @@ void frmMailEditor::submenuEdit_Click(qint16 Index)
         });
         if (t.left()) return;
         t.step(2, [&] {
-            const QString path = frmResources::shared()->CommonDialog_->FileName();
+            const QString path = frmResources::shared()->Dialogs->FileName();
             if (path.isEmpty())
                 return;
             lblFileInfo[0]->setText(path);
@@ -449,7 +448,7 @@ void frmMailEditor::submenuEdit_Click(qint16 Index)
         SetMenus();
         break;
     }
-    case 1:   // Remove Attachment
+    case EditRemoveAttachment:
         t.step(1, [&] {
             if (lblFileInfo[0]->text().isEmpty())
                 return;
@@ -461,10 +460,10 @@ void frmMailEditor::submenuEdit_Click(qint16 Index)
         if (t.left()) return;
         SetMenus();
         break;
-    case 3:
+    case EditUndoSinceLastSave:
         UndoSinceLastSave();
         break;
-    case 4: {   // Check Spelling
+    case EditCheckSpelling: {
         bool subjectChanged = false;
         bool bodyChanged = false;
         t.step(1, [&] { subjectChanged = CheckSpelling(tSubject); });
@@ -529,7 +528,7 @@ void frmMailEditor::FieldTagButton_Click()
 {
     ignoreErrors([&] {
         if (!mFieldTags)
-            MailCommon::ObjectNotSet();
+            ObjectNotSet();
         // The picker takes the focus from the box the user was typing in; not every platform
         // tells the box so when a modal window opens, so the box is noted here as well.
         if (QWidget* f = focusWidget(); f == tSubject || f == tBody)
@@ -599,7 +598,7 @@ bool frmMailEditor::Form_QueryUnload()
             return;
         const int answer = AskSaveChanges();
         if (answer == vbYes) {
-            submenuTemplate_Click(3);
+            submenuTemplate_Click(TemplateSave);
             // A name dialog cancelled, or a store that wrote nothing: closing would lose the text.
             cancel = mTemplate && mTemplate->Dirty;
         } else if (answer == vbCancel) {

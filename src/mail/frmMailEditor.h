@@ -60,6 +60,13 @@ public:
     frmTemplate* templateDialog() const { return mTemplateDialog; }
     frmFieldTags* fieldTagPicker() const { return mFieldTags; }
 
+    // The items of the Template and Edit menus, by their place (separators hold a place too).
+    enum TemplateItem : qint16 {
+        TemplateNew = 0, TemplateOpen = 1, TemplateSave = 3, TemplateSaveAs = 4, TemplateDelete = 6, TemplatePrint = 8,
+        TemplatePrintSetup = 9, TemplateExit = 11
+    };
+    enum EditItem : qint16 { EditAttachFile = 0, EditRemoveAttachment = 1, EditUndoSinceLastSave = 3, EditCheckSpelling = 4 };
+
     // Commands (public so that they can be driven directly).
     void submenuTemplate_Click(qint16 Index);
     void submenuEdit_Click(qint16 Index);

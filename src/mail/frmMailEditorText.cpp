@@ -1,7 +1,7 @@
 #include "mail/frmMailEditorText.h"
 
-#include "mail/MailCommon.h"
 #include "platform/ErrObject.h"
+#include "platform/ui/UiHelpers.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,16 +22,6 @@ int toWidgetPos(const QString& crlfText, int pos)
 }
 }
 
-QString toWidget(const QString& crlfText)
-{
-    return QString(crlfText).replace(QLatin1String("\r\n"), QLatin1String("\n"));
-}
-
-QString fromWidget(const QString& widgetText)
-{
-    return QString(widgetText).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-}
-
 Box read(QWidget* box)
 {
     Box b;
@@ -42,11 +32,11 @@ Box read(QWidget* box)
     } else if (auto* edit = qobject_cast<QPlainTextEdit*>(box)) {
         const QString plain = edit->toPlainText();
         const QTextCursor c = edit->textCursor();
-        b.text = fromWidget(plain);
+        b.text = BoxToCrLf(plain);
         b.pos = toCrLfPos(plain, c.selectionStart());
         b.selLength = toCrLfPos(plain, c.selectionEnd()) - b.pos;
     } else {
-        MailCommon::ObjectNotSet();
+        ObjectNotSet();
     }
     if (b.pos > std::numeric_limits<qint16>::max())
         throw RuntimeError(ErrNo::Overflow, QStringLiteral("Overflow"));
@@ -59,13 +49,13 @@ void write(QWidget* box, const QString& text, int caret)
         line->setText(text);
         line->setCursorPosition(qMin(caret, int(text.size())));
     } else if (auto* edit = qobject_cast<QPlainTextEdit*>(box)) {
-        const QString plain = toWidget(text);
+        const QString plain = CrLfToBox(text);
         edit->setPlainText(plain);
         QTextCursor c = edit->textCursor();
         c.setPosition(qMin(toWidgetPos(text, qMin(caret, int(text.size()))), int(plain.size())));
         edit->setTextCursor(c);
     } else {
-        MailCommon::ObjectNotSet();
+        ObjectNotSet();
     }
 }
 

@@ -18,9 +18,6 @@ Box read(QWidget* box);
 // Sets the box's text and puts the caret at the position (at the end when past it).
 void write(QWidget* box, const QString& text, int caret);
 
-QString toWidget(const QString& crlfText);
-QString fromWidget(const QString& widgetText);
-
 struct Insertion
 {
     QString text;

@@ -11,12 +11,12 @@
 #include "core/frmResources.h"
 #include "core/modErrorHandler.h"
 #include "core/modHarbinvale.h"
-#include "mail/MailCommon.h"
 #include "mail/clsMailTemplate.h"
 #include "mail/frmMailEditorText.h"
 #include "mail/frmTemplate.h"
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/UiHelpers.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -27,13 +27,6 @@ namespace {
 const QString kModule = QStringLiteral("frmMailEditor");
 const QString kProc = QStringLiteral("submenuTemplate_Click");
 constexpr qint32 kPrintSetupHelpContext = 109;
-
-QListWidgetItem* required(QListWidgetItem* item)
-{
-    if (!item)
-        MailCommon::ObjectNotSet();
-    return item;
-}
 
 bool isDefaultName(QString name, bool trimLeading)
 {
@@ -49,7 +42,7 @@ bool isDefaultName(QString name, bool trimLeading)
 void frmMailEditor::submenuTemplate_Click(qint16 Index)
 {
     switch (Index) {
-    case 0: {   // New
+    case TemplateNew: {
         bool goOn = true;
         Trap t(kModule, kProc);
         t.step(1, [&] { goOn = AskToSave(); });
@@ -58,26 +51,26 @@ void frmMailEditor::submenuTemplate_Click(qint16 Index)
         SetMenus();
         break;
     }
-    case 1:
+    case TemplateOpen:
         OpenTemplate();
         break;
-    case 3:
+    case TemplateSave:
         SaveTemplate();
         break;
-    case 4:
+    case TemplateSaveAs:
         SaveTemplateAs();
         break;
-    case 6:
+    case TemplateDelete:
         DeleteTemplate();
         break;
-    case 8:
+    case TemplatePrint:
         PrintTemplate();
         SetMenus();
         break;
-    case 9:
+    case TemplatePrintSetup:
         PrintSetup();
         break;
-    case 11:
+    case TemplateExit:
         close();
         break;
     default:
@@ -100,12 +93,12 @@ bool frmMailEditor::AskToSave()
         return false;
     if (answer == vbYes) {
         if (SaveNeedsAName()) {
-            submenuTemplate_Click(3);
+            submenuTemplate_Click(TemplateSave);
         } else {
-            QListWidgetItem* type = required(mTemplateDialog->lstTemplateType->currentItem());
+            QListWidgetItem* type = &required(mTemplateDialog->lstTemplateType->currentItem());
             mTemplate->TemplateType = qint16(type->data(Qt::UserRole).toInt());
             mTemplate->Subject = tSubject->text();
-            mTemplate->Body = MailEditorText::fromWidget(tBody->toPlainText());
+            mTemplate->Body = BoxText(tBody);
             mTemplate->Update();
         }
     }
@@ -131,7 +124,7 @@ void frmMailEditor::NewTemplate()
 void frmMailEditor::ShowTemplate()
 {
     tSubject->setText(mTemplate->Subject);
-    tBody->setPlainText(MailEditorText::toWidget(mTemplate->Body));
+    SetBoxText(tBody, mTemplate->Body);
     lblFileInfo[0]->setText(mTemplate->AttachedFile);
     GetFileInfo();
 }
@@ -192,8 +185,8 @@ void frmMailEditor::OpenTemplate()
     }
     QListWidgetItem* name = nullptr;
     t.step(3, [&] {
-        name = required(mTemplateDialog->lstTemplateName->currentItem());
-        lblTemplateType->setText(required(mTemplateDialog->lstTemplateType->currentItem())->text());
+        name = &required(mTemplateDialog->lstTemplateName->currentItem());
+        lblTemplateType->setText(required(mTemplateDialog->lstTemplateType->currentItem()).text());
         lblTemplateName->setText(name->text());
     });
     if (t.left()) return;
@@ -235,12 +228,12 @@ void frmMailEditor::SaveTemplate()
     Trap t(kModule, kProc);
     bool saved = false;
     t.step(1, [&] {
-        QListWidgetItem* type = required(mTemplateDialog->lstTemplateType->currentItem());
-        QListWidgetItem* name = required(mTemplateDialog->lstTemplateName->currentItem());
+        QListWidgetItem* type = &required(mTemplateDialog->lstTemplateType->currentItem());
+        QListWidgetItem* name = &required(mTemplateDialog->lstTemplateName->currentItem());
         mTemplate->TemplateType = qint16(type->data(Qt::UserRole).toInt());
         mTemplate->Template = name->text();
         mTemplate->Subject = tSubject->text();
-        mTemplate->Body = MailEditorText::fromWidget(tBody->toPlainText());
+        mTemplate->Body = BoxText(tBody);
         saved = mTemplate->Update();
     });
     if (t.left()) return;
@@ -280,7 +273,7 @@ void frmMailEditor::SaveTemplateAs()
     }
     QString name;
     t.step(4, [&] {
-        lblTemplateType->setText(required(mTemplateDialog->lstTemplateType->currentItem())->text());
+        lblTemplateType->setText(required(mTemplateDialog->lstTemplateType->currentItem()).text());
         name = mTemplateDialog->txtTemplateName->text();
         lblTemplateName->setText(name);
     });
@@ -331,11 +324,11 @@ void frmMailEditor::SaveTemplateAs()
         if (t.left()) return;
     }
     t.step(65, [&] {
-        QListWidgetItem* type = required(mTemplateDialog->lstTemplateType->currentItem());
+        QListWidgetItem* type = &required(mTemplateDialog->lstTemplateType->currentItem());
         mTemplate->TemplateType = qint16(type->data(Qt::UserRole).toInt());
         mTemplate->Template = name;
         mTemplate->Subject = tSubject->text();
-        mTemplate->Body = MailEditorText::fromWidget(tBody->toPlainText());
+        mTemplate->Body = BoxText(tBody);
     });
     if (t.left()) return;
 
@@ -437,7 +430,7 @@ void frmMailEditor::PrintSetup()
 {
     Trap t(kModule, kProc);
     t.step(1, [&] {
-        CommonDialog* dlg = frmResources::shared()->CommonDialog_;
+        CommonDialog* dlg = frmResources::shared()->Dialogs;
         dlg->setFlags(CommonDialog::cdlPDPrintSetup | CommonDialog::cdlPDHelpButton);
         dlg->setHelpCommand(CommonDialog::cdlHelpContext);
         dlg->setHelpContext(kPrintSetupHelpContext);

@@ -4,7 +4,6 @@
 
 #include "core/modCommonFunctions.h"
 #include "core/modErrorHandler.h"
-#include "mail/MailCommon.h"
 #include "mail/clsMailTemplate.h"
 #include "mail/frmMailEditorText.h"
 #include "platform/dialogs/CommonDialog.h"
@@ -110,13 +109,13 @@ void frmMailEditor::PrintTemplate()
     QString subject;
     QString body;
     t.step(1, [&] {
-        const clsMailTemplate& tpl = MailCommon::required(mTemplate);
+        const clsMailTemplate& tpl = required(mTemplate);
         name = tpl.Template;
         const QDateTime when = tpl.LastModified.toDateTime();
         if (tpl.LastModified.typeId() == QMetaType::QDateTime && when.isValid())
             modified = QLocale::system().toString(when.date(), QLocale::LongFormat);
         subject = tSubject->text();
-        body = MailEditorText::fromWidget(tBody->toPlainText());
+        body = BoxText(tBody);
         page = std::make_unique<TwipsPage>(SharedPrinter());
         page->setFont(QStringLiteral("Arial"), 10, false);
     });

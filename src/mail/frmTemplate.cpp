@@ -2,7 +2,6 @@
 
 #include "core/modErrorHandler.h"
 #include "core/modHarbinvale.h"
-#include "mail/MailCommon.h"
 #include "mail/clsMailTemplate.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MsgBox.h"
@@ -106,7 +105,7 @@ void frmTemplate::lstTemplateType_Click()
     ignoreErrors([&] { lstTemplateName->clear(); });
     bool loaded = false;
     ignoreErrors([&] {
-        loaded = MailCommon::required(cMail).LoadMessageNamesLB(lstTemplateName, qint16(row + 1));
+        loaded = required(cMail).LoadMessageNamesLB(lstTemplateName, qint16(row + 1));
     });
     if (!loaded)
         return;

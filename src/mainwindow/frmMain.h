@@ -78,6 +78,43 @@ public:
     void ReReadLinkView();
     void LoadCategories();
 
+    // The items of each menu and of the toolbar, by their place in the command arrays below
+    // (separators hold a place too). The handlers take these indexes.
+    enum ServicesItem : int {
+        FilePreviewEmail = 0, FileSendEmail = 1, FileTestLinks = 2, FileImportLinks = 4, FileExportLinks = 5,
+        FileSiteReport = 7, FilePrintSetup = 8, FileExit = 10
+    };
+    enum SitesItem : int {
+        SiteNew = 0, SiteEdit = 1, SiteCopy = 2, SiteRename = 3, SiteDelete = 5, SiteCancelSeparator = 6, SiteCancel = 7
+    };
+    enum LinkItem : int {
+        LinkNew = 0, LinkEdit = 1, LinkDelete = 2, LinkSelectAll = 4, LinkSetEmail = 6, LinkSetForTest = 7,
+        LinkSetMultipleTests = 8, LinkChangeStatus = 9, LinkSortLinks = 11, LinkCustomizeList = 13,
+        LinkCancelSeparator = 14, LinkCancel = 15
+    };
+    enum LinkSortItem : int {
+        SortByEmailQueue = 0, SortByTestQueue = 1, SortByTitle = 2, SortByDescription = 3, SortByHomePage = 4,
+        SortByLinkPage = 5, SortByImageFile = 6, SortByWebmaster = 7, SortByEmailAddress = 8, SortByOffers = 9,
+        SortByStatus = 10, SortByResults = 11, SortByCategory = 12, SortNatural = 14
+    };
+    enum ToolsItem : int {
+        ToolsEmailTemplates = 0, ToolsBackupRestore = 2, ToolsRepair = 3, ToolsCompact = 4, ToolsLinkCategories = 6,
+        ToolsWebUpdates = 8, ToolsOptions = 10
+    };
+    enum HelpItem : int { HelpContents = 0, HelpSearch = 1, HelpHowToUse = 2, HelpShowTips = 4, HelpOnline = 6, HelpAbout = 8 };
+    enum OnlineItem : int { OnlineHomePage = 0, OnlineSupport = 1, OnlineUpdates = 2 };
+    enum ToolbarButton : int {
+        ToolbarPreview = 1, ToolbarSend = 2, ToolbarTest = 4, ToolbarStop = 6, ToolbarTemplates = 8, ToolbarOptions = 9,
+        ToolbarHelp = 11
+    };
+    // The push buttons under the site tree and the link grid, by their place.
+    enum SiteButtonItem : int { SiteButtonNew = 0, SiteButtonEdit = 1, SiteButtonCopy = 2, SiteButtonDelete = 3 };
+    enum LinkButtonItem : int {
+        LinkButtonNew = 0, LinkButtonEdit = 1, LinkButtonDelete = 2, LinkButtonSetEmail = 3, LinkButtonSetForTest = 4,
+        LinkButtonChangeStatus = 5, LinkButtonSetMultipleTests = 6, LinkButtonLegend = 7
+    };
+    enum ResultButtonItem : int { ResultSave = 0, ResultPrint = 1, ResultClear = 2 };
+
     void ServicesMenuElement_Click(int index);
     void SitesMenuElement_Click(int index);
     void LinkMenuElement_Click(int index);
@@ -146,6 +183,11 @@ private:
     void buildMenus();
     void buildToolbar();
     void buildPanes();
+    void buildSitePane();
+    void buildLinkTabs();
+    void buildLinkGrid();
+    void buildLinkButtons();
+    void buildResultsPane();
     void setCaption(const QString& site = QString());
     void writeCountLabel();
     void bindStatusBounds(const std::shared_ptr<QueryDef>& q);
@@ -253,6 +295,13 @@ private:
     QObject* mKeyPreview = nullptr;
     struct PrintJob;
     PrintJob* mPrint = nullptr;       // the document being printed
+    // The site report's steps; each returns false once the report is left.
+    std::shared_ptr<Recordset> openReportSites(Trap& t, const QString& sSite);
+    bool openReportLinks(Trap& t, Recordset& sites, const QString& sLinkOrder, std::shared_ptr<Recordset>& links);
+    bool printSiteHeading(Trap& t, std::unique_ptr<PrintJob>& job, const QString& name);
+    bool printSiteFields(Trap& t, Recordset& sites);
+    bool printLinkTable(Trap& t, const std::shared_ptr<Recordset>& linkList, const QString& sLinkOrder);
+    bool printPageFooter(Trap& t, qint16 siteCounter);
     std::shared_ptr<Recordset> mSites;
     std::shared_ptr<QueryDef> mLinkListQuery;
     qint16 mLogoFrame = 0;

@@ -8,6 +8,7 @@
 #include "core/Services.h"
 #include "core/clsStatusLog.h"
 #include "core/frmAbout.h"
+#include "core/frmOptions.h"
 #include "core/frmResources.h"
 #include "core/globals.h"
 #include "core/modCommonFunctions.h"
@@ -28,11 +29,6 @@
 #include "records/frmCustomizeGrid.h"
 #include "records/frmSiteReport.h"
 #include "version.h"
-
-#if __has_include("core/frmOptions.h")
-#include "core/frmOptions.h"
-#define HV_HAVE_OPTIONS 1
-#endif
 
 #include <QAction>
 #include <QApplication>
@@ -55,7 +51,7 @@
 namespace {
 CommonDialog* commonDialog()
 {
-    return frmResources::shared()->CommonDialog_;
+    return frmResources::shared()->Dialogs;
 }
 
 void showHelp(qint32 context, qint16 command)
@@ -161,7 +157,7 @@ void frmMain::showNoSites()
 
 void frmMain::SetShowTipsChecked(bool checked)
 {
-    ignoreErrors([&] { HelpMenuElement[4]->setChecked(checked); });
+    ignoreErrors([&] { HelpMenuElement[HelpShowTips]->setChecked(checked); });
 }
 
 // ---- File menu and toolbar ------------------------------------------------------------------
@@ -171,16 +167,16 @@ void frmMain::ServicesMenuElement_Click(int index)
     if (index < 0 || index >= ServicesMenuElement.size() || !runnable(ServicesMenuElement[index]))
         return;
     switch (index) {
-    case 0:   // Preview E-mail
-    case 1:   // Send E-mail
+    case FilePreviewEmail:
+    case FileSendEmail:
         gStopRequested = false;
-        runMail(index == 0);
+        runMail(index == FilePreviewEmail);
         break;
-    case 2:   // Test Links
+    case FileTestLinks:
         gStopRequested = false;
         runTest();
         break;
-    case 4:   // Import Links
+    case FileImportLinks:
         if (!hasSites()) {
             showNoSites();
             break;
@@ -191,21 +187,21 @@ void frmMain::ServicesMenuElement_Click(int index)
                 SelectSite(gCurrentSite);
         });
         break;
-    case 5:   // Export Links
+    case FileExportLinks:
         if (!hasSites()) {
             showNoSites();
             break;
         }
         ignoreErrors([&] { ExportLinks(gCurrentSite); });
         break;
-    case 7:   // Site Report
+    case FileSiteReport:
         if (!hasSites()) {
             showNoSites();
             break;
         }
         ignoreErrors([&] { ShowModal(new frmSiteReport(this)); });
         break;
-    case 8:   // Print Setup
+    case FilePrintSetup:
         ignoreErrors([&] {
             CommonDialog* dlg = commonDialog();
             dlg->setFlags(CommonDialog::cdlPDPrintSetup | CommonDialog::cdlPDHelpButton);
@@ -214,7 +210,7 @@ void frmMain::ServicesMenuElement_Click(int index)
             dlg->ShowPrinter();
         });
         break;
-    case 10:  // Exit
+    case FileExit:
         ignoreErrors([&] { close(); });
         break;
     default:
@@ -232,13 +228,18 @@ QList<QObject*> frmMain::RunGuardedCommands() const
             if (i < items.size() && items[i])
                 held << items[i];
     };
-    add(ServicesMenuElement, {0, 1, 2, 4, 5});      // the runs, import and export
-    add(BigToolBarButtons, {1, 2, 4});
-    add(SitesMenuElement, {0, 1, 2, 3, 5});         // every Sites command
-    add(SiteButtons, {0, 1, 2, 3});
-    add(LinkMenuElement, {0, 1, 2, 6, 7, 8, 9});    // the Links commands that add, change or delete links
-    add(LinkButtons, {0, 1, 2, 3, 4, 5, 6});
-    add(ToolsMenuElement, {2, 3, 4});               // backup and restore, repair, compact
+    // The runs, import and export.
+    add(ServicesMenuElement, {FilePreviewEmail, FileSendEmail, FileTestLinks, FileImportLinks, FileExportLinks});
+    add(BigToolBarButtons, {ToolbarPreview, ToolbarSend, ToolbarTest});
+    // Every Sites command.
+    add(SitesMenuElement, {SiteNew, SiteEdit, SiteCopy, SiteRename, SiteDelete});
+    add(SiteButtons, {SiteButtonNew, SiteButtonEdit, SiteButtonCopy, SiteButtonDelete});
+    // The Links commands that add, change or delete links.
+    add(LinkMenuElement, {LinkNew, LinkEdit, LinkDelete, LinkSetEmail, LinkSetForTest, LinkSetMultipleTests, LinkChangeStatus});
+    add(LinkButtons, {LinkButtonNew, LinkButtonEdit, LinkButtonDelete, LinkButtonSetEmail, LinkButtonSetForTest,
+                      LinkButtonChangeStatus, LinkButtonSetMultipleTests});
+    // Backup and restore, repair, compact.
+    add(ToolsMenuElement, {ToolsBackupRestore, ToolsRepair, ToolsCompact});
     return held;
 }
 
@@ -400,23 +401,27 @@ void frmMain::BigToolBar_ButtonClick(int index)
     if (!mCloseAfterRun)
         gStopRequested = false;
     switch (index) {
-    case 1:
-    case 2:
-    case 4:
-        ignoreErrors([&] { ServicesMenuElement_Click(index == 4 ? 2 : index - 1); });
+    case ToolbarPreview:
+        ignoreErrors([&] { ServicesMenuElement_Click(FilePreviewEmail); });
         break;
-    case 6:   // Stop
+    case ToolbarSend:
+        ignoreErrors([&] { ServicesMenuElement_Click(FileSendEmail); });
+        break;
+    case ToolbarTest:
+        ignoreErrors([&] { ServicesMenuElement_Click(FileTestLinks); });
+        break;
+    case ToolbarStop:
         gStopRequested = true;
         ignoreErrors([&] { SetMousePointer(vbDefault); });
-        ignoreErrors([&] { BigToolBarButtons[6]->setEnabled(false); });
+        ignoreErrors([&] { BigToolBarButtons[ToolbarStop]->setEnabled(false); });
         break;
-    case 8:
-        ignoreErrors([&] { ToolsMenuElement_Click(0); });
+    case ToolbarTemplates:
+        ignoreErrors([&] { ToolsMenuElement_Click(ToolsEmailTemplates); });
         break;
-    case 9:
-        ignoreErrors([&] { ToolsMenuElement_Click(10); });
+    case ToolbarOptions:
+        ignoreErrors([&] { ToolsMenuElement_Click(ToolsOptions); });
         break;
-    case 11:
+    case ToolbarHelp:
         showHelp(108, 1);
         break;
     default:
@@ -427,15 +432,15 @@ void frmMain::BigToolBar_ButtonClick(int index)
 void frmMain::EnterBusyState(bool testRun)
 {
     auto runCommands = [&] {
-        for (int i : {1, 2, 4})
+        for (int i : {ToolbarPreview, ToolbarSend, ToolbarTest})
             ignoreErrors([&] { BigToolBarButtons[i]->setEnabled(false); });
     };
     if (testRun)
         runCommands();
-    ignoreErrors([&] { BigToolBarButtons[6]->setEnabled(true); });
+    ignoreErrors([&] { BigToolBarButtons[ToolbarStop]->setEnabled(true); });
     if (!testRun)
         runCommands();
-    for (int i : {0, 1, 2})
+    for (int i : {FilePreviewEmail, FileSendEmail, FileTestLinks})
         ignoreErrors([&] { ServicesMenuElement[i]->setEnabled(false); });
     ignoreErrors([&] { SetMousePointer(vbArrowHourglass); });
     ignoreErrors([&] { TopRightPane->setEnabled(false); });
@@ -452,10 +457,10 @@ void frmMain::LeaveBusyState()
     ignoreErrors([&] { writeCountLabel(); });
     ignoreErrors([&] { TopRightPane->setEnabled(true); });
     ignoreErrors([&] { SetMousePointer(vbDefault); });
-    ignoreErrors([&] { BigToolBarButtons[6]->setEnabled(false); });
-    for (int i : {1, 2, 4})
+    ignoreErrors([&] { BigToolBarButtons[ToolbarStop]->setEnabled(false); });
+    for (int i : {ToolbarPreview, ToolbarSend, ToolbarTest})
         ignoreErrors([&] { BigToolBarButtons[i]->setEnabled(true); });
-    for (int i : {0, 1, 2})
+    for (int i : {FilePreviewEmail, FileSendEmail, FileTestLinks})
         ignoreErrors([&] { ServicesMenuElement[i]->setEnabled(true); });
 }
 
@@ -482,13 +487,13 @@ void frmMain::ResultButtons_Click(int index)
         return;
     }
     switch (index) {
-    case 0:
+    case ResultSave:
         ignoreErrors([&] { SaveTextbox(QStringLiteral("Results Log"), txtResults); });
         break;
-    case 1:
+    case ResultPrint:
         ignoreErrors([&] { PrintTextbox(QStringLiteral("Results Log"), txtResults); });
         break;
-    case 2:
+    case ResultClear:
         ignoreErrors([&] { SetStatusLogText(txtResults, QString()); });
         break;
     default:
@@ -504,25 +509,25 @@ void frmMain::LinkMenuElement_Click(int index)
         return;
     Trap t(QStringLiteral("frmMain"), QStringLiteral("LinkMenuElement_Click"));
     switch (index) {
-    case 0:
+    case LinkNew:
         newLink(t);
         break;
-    case 1:
+    case LinkEdit:
         editLink(t);
         break;
-    case 6:
+    case LinkSetEmail:
         setEmail(t);
         break;
-    case 7:
+    case LinkSetForTest:
         setForTest(t);
         break;
-    case 8:
+    case LinkSetMultipleTests:
         t.step(1, [&] { SetMultipleTests(); });
         break;
-    case 9:
+    case LinkChangeStatus:
         changeStatus(t);
         break;
-    case 2: {   // Delete the selected links, or the current one
+    case LinkDelete: {   // the selected links, or the current one
         if (gridRows() == 0)
             return;
         t.step(1, [&] {
@@ -537,7 +542,7 @@ void frmMain::LinkMenuElement_Click(int index)
         t.step(2, [&] { deleteSelectedRows(); });
         break;
     }
-    case 4: {   // Select All
+    case LinkSelectAll: {
         t.step(1, [&] {
             gridLinkList->setFocus();
             DoEvents();
@@ -556,7 +561,7 @@ void frmMain::LinkMenuElement_Click(int index)
         });
         break;
     }
-    case 13:
+    case LinkCustomizeList:
         t.step(1, [&] { CustomizeLinkGrid(); });
         break;
     default:
@@ -569,7 +574,8 @@ void frmMain::LinkMenuElementSub_Click(int index)
     if (index < 0 || index >= LinkMenuElementSub.size() || LinkMenuElementSub[index]->isSeparator())
         return;
     ignoreErrors([&] {
-        qint16 column = qint16(index == 12 ? 20 : index);
+        // The category sorts on the grid's column 20; the other items sort on the column of their own number.
+        qint16 column = qint16(index == SortByCategory ? 20 : index);
         if (!mLinkList || mLinkList->RecordCount() <= 0)
             return;
         SortLinkGrid(column);
@@ -578,8 +584,9 @@ void frmMain::LinkMenuElementSub_Click(int index)
 
 void frmMain::LinkButtons_Click(int index)
 {
-    static const int items[7] = {0, 1, 2, 6, 7, 9, 8};
-    if (index == 7) {
+    // The buttons by their place, each with the Links menu item it stands for.
+    static const int items[7] = {LinkNew, LinkEdit, LinkDelete, LinkSetEmail, LinkSetForTest, LinkChangeStatus, LinkSetMultipleTests};
+    if (index == LinkButtonLegend) {
         ShowHelpContext(313);
         return;
     }
@@ -622,9 +629,9 @@ void frmMain::ToolsMenuElement_Click(int index)
     if (!mDAO)
         mDAO = std::make_unique<clsDAO>();
     switch (index) {
-    case 2:
-    case 3:
-    case 4:
+    case ToolsBackupRestore:
+    case ToolsRepair:
+    case ToolsCompact:
         // The view and the recordsets belong to the connection that the command closes; the
         // count goes with them, so the empty grid never shows an old count beside the question.
         ignoreErrors([&] {
@@ -632,18 +639,18 @@ void frmMain::ToolsMenuElement_Click(int index)
             mLinkList.reset();
             lblLinksInView->clear();
         });
-        if (index == 2)
+        if (index == ToolsBackupRestore)
             ignoreErrors([&] { if (Services().showBackupRestore) Services().showBackupRestore(); });
-        else if (index == 3)
+        else if (index == ToolsRepair)
             ignoreErrors([&] { Repairdatabase(); });
         else
             ignoreErrors([&] { Compactdatabase(); });
         reopenAfterMaintenance();
         break;
-    case 0:
+    case ToolsEmailTemplates:
         ignoreErrors([&] { frmMailEditor::ShowEditor(); });
         break;
-    case 6: {
+    case ToolsLinkCategories: {
         bool changed = false;
         ignoreErrors([&] { ShowModal(new frmCategories(this), [&](frmCategories& c) { changed = c.CategoriesChanged(); }); });
         if (changed) {
@@ -652,16 +659,14 @@ void frmMain::ToolsMenuElement_Click(int index)
         }
         break;
     }
-    case 8:
+    case ToolsWebUpdates:
         ignoreErrors([&] { OpenWebBrowser(this, updatePageAddress()); });
         break;
-    case 10:
-#ifdef HV_HAVE_OPTIONS
+    case ToolsOptions:
         ignoreErrors([&] {
             frmOptions options(this);
             options.exec();
         });
-#endif
         break;
     default:
         break;
@@ -673,24 +678,24 @@ void frmMain::ToolsMenuElement_Click(int index)
 void frmMain::HelpMenuElement_Click(int index)
 {
     switch (index) {
-    case 0:
+    case HelpContents:
         showHelp(1, CommonDialog::cdlHelpContents);
         break;
-    case 1:
+    case HelpSearch:
         showHelp(-1, CommonDialog::cdlHelpPartialKey);
         break;
-    case 2:
+    case HelpHowToUse:
         showHelp(-1, CommonDialog::cdlHelpHelpOnHelp);
         break;
-    case 4:
+    case HelpShowTips:
         ignoreErrors([&] {
             // The action has already toggled its own mark when the user chose it.
             const bool wasOn = gShowTips == QLatin1String("Yes");
             gShowTips = wasOn ? QStringLiteral("No") : QStringLiteral("Yes");
-            HelpMenuElement[4]->setChecked(!wasOn);
+            HelpMenuElement[HelpShowTips]->setChecked(!wasOn);
         });
         break;
-    case 8:
+    case HelpAbout:
         ignoreErrors([&] {
             frmAbout about(this);
             about.exec();
@@ -705,13 +710,13 @@ void frmMain::HVXOnline_Click(int index)
 {
     const QString base = ConfigValue(QStringLiteral("ProductWebAddress"));
     switch (index) {
-    case 0:
+    case OnlineHomePage:
         ignoreErrors([&] { OpenWebBrowser(this, base); });
         break;
-    case 1:
+    case OnlineSupport:
         ignoreErrors([&] { OpenWebBrowser(this, base + QStringLiteral("/support.htm")); });
         break;
-    case 2:
+    case OnlineUpdates:
         ignoreErrors([&] { OpenWebBrowser(this, updatePageAddress()); });
         break;
     default:

@@ -96,8 +96,8 @@ void frmMain::buildMenus()
     SitesMenuElement = addItems(SitesMenu, QStringLiteral("SitesMenuElement"),
                                 {QStringLiteral("&New..."), QStringLiteral("&Edit..."), QStringLiteral("&Copy..."), QStringLiteral("&Rename"),
                                  QStringLiteral("-"), QStringLiteral("&Delete"), QStringLiteral("-"), QStringLiteral("<Ca&ncel>")});
-    SitesMenuElement[6]->setVisible(false);
-    SitesMenuElement[7]->setVisible(false);
+    SitesMenuElement[SiteCancelSeparator]->setVisible(false);
+    SitesMenuElement[SiteCancel]->setVisible(false);
 
     LinkMenu = bar->addMenu(QStringLiteral("&Links"));
     LinkMenu->setObjectName(QStringLiteral("LinkMenu"));
@@ -108,7 +108,7 @@ void frmMain::buildMenus()
         QStringLiteral("-"), QStringLiteral("Customize Link &List..."), QStringLiteral("-"), QStringLiteral("<Ca&ncel>")};
     for (int i = 0; i < linkCaptions.size(); ++i) {
         QAction* a;
-        if (i == 11) {
+        if (i == LinkSortLinks) {
             LinkMenuSort = LinkMenu->addMenu(linkCaptions[i]);
             LinkMenuSort->setObjectName(QStringLiteral("LinkMenuSort"));
             a = LinkMenuSort->menuAction();
@@ -118,8 +118,8 @@ void frmMain::buildMenus()
         a->setObjectName(QStringLiteral("LinkMenuElement_%1").arg(i));
         LinkMenuElement.append(a);
     }
-    LinkMenuElement[14]->setVisible(false);
-    LinkMenuElement[15]->setVisible(false);
+    LinkMenuElement[LinkCancelSeparator]->setVisible(false);
+    LinkMenuElement[LinkCancel]->setVisible(false);
     LinkMenuElementSub = addItems(LinkMenuSort, QStringLiteral("LinkMenuElementSub"),
                                   {QStringLiteral("by Email Queue"), QStringLiteral("by Test Queue"), QStringLiteral("by Website Title"),
                                    QStringLiteral("by Website Description"), QStringLiteral("by Home Page"), QStringLiteral("by Link Page"),
@@ -146,7 +146,7 @@ void frmMain::buildMenus()
                                                 "Show &Tip of the Day at Statup", "-", "Harbinvale Online", "-",
                                                 "&About Harbinvale"};
         QAction* a;
-        if (i == 6) {
+        if (i == HelpOnline) {
             HVXOnlineMenu = HelpMenu->addMenu(QString::fromLatin1(captions[i]));
             HVXOnlineMenu->setObjectName(QStringLiteral("HVXOnlineMenu"));
             a = HVXOnlineMenu->menuAction();
@@ -159,9 +159,9 @@ void frmMain::buildMenus()
         HelpMenuElement.append(a);
     }
     // F1 belongs to the main window alone: the other windows open their own topics with it.
-    HelpMenuElement[0]->setShortcut(QKeySequence(Qt::Key_F1));
-    HelpMenuElement[0]->setShortcutContext(Qt::WindowShortcut);
-    HelpMenuElement[4]->setCheckable(true);
+    HelpMenuElement[HelpContents]->setShortcut(QKeySequence(Qt::Key_F1));
+    HelpMenuElement[HelpContents]->setShortcutContext(Qt::WindowShortcut);
+    HelpMenuElement[HelpShowTips]->setCheckable(true);
     HVXOnline = addItems(HVXOnlineMenu, QStringLiteral("HVXOnline"),
                          {QStringLiteral("Harbinvale &Home Page"), QStringLiteral("Product &Support Page"), QStringLiteral("Check for &Updates")});
 
@@ -186,10 +186,6 @@ void frmMain::buildMenus()
     wire(HelpMenuElement, &frmMain::HelpMenuElement_Click);
     wire(HVXOnline, &frmMain::HVXOnline_Click);
     wire(ToolbarPopupMenuSub, &frmMain::ToolbarPopupMenuSub_Click);
-
-#if !__has_include("core/frmOptions.h")
-    ToolsMenuElement[10]->setEnabled(false);
-#endif
 }
 
 void frmMain::buildToolbar()
@@ -235,9 +231,9 @@ void frmMain::buildToolbar()
         BigToolBarButtons.append(a);
     }
     // Idle: Stop is off; the templates and options buttons follow their menu items.
-    BigToolBarButtons[6]->setEnabled(false);
-    BigToolBarButtons[8]->setEnabled(ToolsMenuElement[0]->isEnabled());
-    BigToolBarButtons[9]->setEnabled(ToolsMenuElement[10]->isEnabled());
+    BigToolBarButtons[ToolbarStop]->setEnabled(false);
+    BigToolBarButtons[ToolbarTemplates]->setEnabled(ToolsMenuElement[ToolsEmailTemplates]->isEnabled());
+    BigToolBarButtons[ToolbarOptions]->setEnabled(ToolsMenuElement[ToolsOptions]->isEnabled());
     BigToolBar->move(twipsToPixelsX(90), twipsToPixelsY(120));
 
     Logo = new QLabel(TopToolbarFrame);
@@ -285,7 +281,17 @@ void frmMain::buildPanes()
     SSSplitter->setSizes({twipsToPixelsY(2985), twipsToPixelsY(1815)});
     TopSplitter->setSizes({twipsToPixelsX(1665), twipsToPixelsX(7515)});
 
-    // My Sites
+    buildSitePane();
+    buildLinkTabs();
+    buildLinkGrid();
+    buildLinkButtons();
+    buildResultsPane();
+    ArrangePanes();
+}
+
+// My Sites: the site tree and the buttons under it.
+void frmMain::buildSitePane()
+{
     label(TopLeftPane, QStringLiteral("My Sites"), 45, 45)->setObjectName(QStringLiteral("lblMySites"));
     SiteList = place(new QTreeWidget(TopLeftPane), 45, 315, 1545, 2250);
     SiteList->setObjectName(QStringLiteral("SiteList"));
@@ -301,13 +307,13 @@ void frmMain::buildPanes()
         if (!mFillingTree && item && SiteList->hasFocus() && QApplication::mouseButtons() == Qt::NoButton)
             nodeClick(item);
     });
-    connect(SiteList, &QTreeWidget::itemDoubleClicked, this, [this] { ignoreErrors([&] { SitesMenuElement_Click(1); }); });
+    connect(SiteList, &QTreeWidget::itemDoubleClicked, this, [this] { ignoreErrors([&] { SitesMenuElement_Click(SiteEdit); }); });
 
     SiteButtonContainer = place(new QWidget(TopLeftPane), 45, 2610, 1545, 375);
     SiteButtonContainer->setObjectName(QStringLiteral("SiteButtonContainer"));
     static const char* const siteTips[4] = {"New Site", "Edit Site", "Copy Site", "Delete Site"};
     static const char* const siteIcons[4] = {"site_new", "site_edit", "site_copy", "site_delete"};
-    static const int siteItems[4] = {0, 1, 2, 5};
+    static const int siteItems[4] = {SiteNew, SiteEdit, SiteCopy, SiteDelete};
     for (int i = 0; i < 4; ++i) {
         auto* b = place(new QPushButton(SiteButtonContainer), i * 390, 0, 375, 345);
         b->setObjectName(QStringLiteral("SiteButtons_%1").arg(i));
@@ -318,8 +324,11 @@ void frmMain::buildPanes()
         connect(b, &QPushButton::clicked, this, [this, i] { SiteButtons_Click(i); });
         SiteButtons.append(b);
     }
+}
 
-    // Reciprocal Links
+// Reciprocal Links: the count of links in view, the tab filter and the status tabs.
+void frmMain::buildLinkTabs()
+{
     label(TopRightPane, QStringLiteral("Reciprocal Links"), 90, 45)->setObjectName(QStringLiteral("lblReciprocalLinks"));
     lblLinksInView = label(TopRightPane, QString(), 1770, 45);
     lblLinksInView->setObjectName(QStringLiteral("lblLinksInView"));
@@ -353,7 +362,11 @@ void frmMain::buildPanes()
     }
     mTabStripHeight = 2265;
     connect(LinksTab, &QTabBar::currentChanged, this, [this] { LinksTab_Click(); });
+}
 
+// The link grid over the link view, its sorting by heading and its current row.
+void frmMain::buildLinkGrid()
+{
     gridLinkList = new QTableView(TopRightPane);
     gridLinkList->setObjectName(QStringLiteral("gridLinkList"));
     mGridModel = new LinkGridModel(gridLinkList);
@@ -403,7 +416,11 @@ void frmMain::buildPanes()
     pal.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xC0, 0xC0, 0xC0));
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
     gridLinkList->setPalette(pal);
+}
 
+// The buttons under the link grid, each standing for a Links menu item.
+void frmMain::buildLinkButtons()
+{
     LinkButtonContainer = place(new QWidget(TopRightPane), 45, 2610, 7395, 375);
     LinkButtonContainer->setObjectName(QStringLiteral("LinkButtonContainer"));
     struct LinkButton { const char* caption; const char* tip; const char* icon; int width; };
@@ -417,7 +434,7 @@ void frmMain::buildPanes()
         {"Set Multiple Tests", "Select or unselect for testing all links of specified status", nullptr, 1530},
         {"Le&gend", "Explain the pictures of the link list", nullptr, 870}};
     static const int order[8] = {0, 1, 2, 3, 4, 6, 5, 7};
-    static const int linkItems[8] = {0, 1, 2, 6, 7, 9, 8, -1};
+    static const int linkItems[8] = {LinkNew, LinkEdit, LinkDelete, LinkSetEmail, LinkSetForTest, LinkChangeStatus, LinkSetMultipleTests, -1};
     LinkButtons.resize(8);
     int x = 0;
     for (int k = 0; k < 8; ++k) {
@@ -435,8 +452,11 @@ void frmMain::buildPanes()
         connect(b, &QPushButton::clicked, this, [this, i] { LinkButtons_Click(i); });
         LinkButtons[i] = b;
     }
+}
 
-    // Results Log
+// Results Log: the log box, its URL option and its buttons.
+void frmMain::buildResultsPane()
+{
     label(BottomPane, QStringLiteral("Results Log"), 90, 135)->setObjectName(QStringLiteral("lblResultsLog"));
     chkShowURL = new QCheckBox(QStringLiteral("Include URL in results when testing links"), BottomPane);
     chkShowURL->setObjectName(QStringLiteral("chkShowURL"));
@@ -465,7 +485,6 @@ void frmMain::buildPanes()
         connect(b, &QPushButton::clicked, this, [this, i] { ResultButtons_Click(i); });
         ResultButtons.append(b);
     }
-    ArrangePanes();
 }
 
 void frmMain::ArrangePanes()

@@ -7,6 +7,7 @@
 #include "core/Services.h"
 #include "core/frmResources.h"
 #include "core/frmSplash.h"
+#include "core/frmTips.h"
 #include "core/globals.h"
 #include "core/modCommonFunctions.h"
 #include "core/modDBFunctions.h"
@@ -23,11 +24,6 @@
 #include "platform/ui/UiHelpers.h"
 #include "linktest/clsHTTP.h"
 #include "records/frmCustomizeGrid.h"
-
-#if __has_include("core/frmTips.h")
-#include "core/frmTips.h"
-#define HV_HAVE_TIPS 1
-#endif
 
 #include <QApplication>
 #include <QCheckBox>
@@ -212,13 +208,13 @@ void frmMain::Form_Load()
     t.step(18, [&] {
         frmResources* host = frmResources::shared();
         const QString folder = AppPath();
-        host->CommonDialog_->setHelpFile(folder + QStringLiteral("/Harbdat.hlp"));
+        host->Dialogs->setHelpFile(folder + QStringLiteral("/Harbdat.hlp"));
         host->WSpell->setMainLexicons(folder + QStringLiteral("/ssceam.tlx,") + folder + QStringLiteral("/ssceam2.clx"));
         host->WSpell->setUserLexicons(folder + QStringLiteral("/harbdat.tlx,") + folder + QStringLiteral("/correct.tlx"));
     });
     if (left()) return;
-    ToolsMenuElement[2]->setEnabled(bool(Services().showBackupRestore));
-    t.step(19, [&] { HelpMenuElement[4]->setChecked(gShowTips == QLatin1String("Yes")); });
+    ToolsMenuElement[ToolsBackupRestore]->setEnabled(bool(Services().showBackupRestore));
+    t.step(19, [&] { HelpMenuElement[HelpShowTips]->setChecked(gShowTips == QLatin1String("Yes")); });
     if (left()) return;
     gStatusFilter = -1;
     t.step(20, [&] { mSites = mDAO->OpenTable(gDB, QStringLiteral("tblSites")); });
@@ -245,13 +241,11 @@ void frmMain::Form_Load()
             Forms::unload(splash);
     });
     if (left()) return;
-#ifdef HV_HAVE_TIPS
     t.step(28, [&] {
         if (gShowTips == QLatin1String("Yes"))
             frmTips::ShowTipOfTheDay(this);
     });
     if (left()) return;
-#endif
 }
 
 void frmMain::resizeEvent(QResizeEvent* e)
@@ -294,7 +288,7 @@ void frmMain::closeEvent(QCloseEvent* e)
     // the window closes when the run has ended and written back what it had.
     if (mRun != Run::None && !mClosing) {
         mCloseAfterRun = true;
-        ignoreErrors([&] { BigToolBar_ButtonClick(6); });
+        ignoreErrors([&] { BigToolBar_ButtonClick(ToolbarStop); });
         e->ignore();
         return;
     }

@@ -104,7 +104,7 @@ struct frmMain::PrintJob
 namespace {
 CommonDialog* commonDialog()
 {
-    return frmResources::shared()->CommonDialog_;
+    return frmResources::shared()->Dialogs;
 }
 
 // The text of a box wrapped at a width, as lines without their ends.
@@ -122,11 +122,6 @@ QStringList wrappedLines(const QString& text, qint16 width)
         wrapped = lf < 0 ? QString() : wrapped.mid(lf + 1);
     }
     return lines;
-}
-
-QString textOf(const QVariant& v)
-{
-    return NullToDefault(v, QString()).toString();
 }
 }
 
@@ -271,9 +266,10 @@ void frmMain::PrintLinkHeader(const QString& sCaption)
     ignoreErrors([&] { p.y += p.thirdOfLine(); });
 }
 
-void frmMain::SiteReport(const QString& sSite, const QString& sLinkOrder)
+// Steps 2 and 3: the sites in name order, on the one asked for or on the first; null when there
+// is nothing to report (a site that cannot be found is said so).
+RecordsetPtr frmMain::openReportSites(Trap& t, const QString& sSite)
 {
-    Trap t(QStringLiteral("frmMain"), QStringLiteral("SiteReport"));
     RecordsetPtr sites;
     t.step(2, [&] {
         RecordsetPtr clone = mSites->Clone();
@@ -282,7 +278,7 @@ void frmMain::SiteReport(const QString& sSite, const QString& sLinkOrder)
         clone->Close();
     });
     if (t.left() || !sites)
-        return;
+        return nullptr;
     bool found = false;
     t.step(3, [&] {
         if (!sSite.isEmpty()) {
@@ -294,17 +290,80 @@ void frmMain::SiteReport(const QString& sSite, const QString& sLinkOrder)
         }
     });
     if (t.left())
-        return;
+        return nullptr;
     if (!found) {
         if (!sSite.isEmpty())
             MsgBox(QStringLiteral("An error occurred.  Could not find site ") + sSite, vbExclamation | vbOKOnly, ProgramTitle());
-        return;
+        return nullptr;
     }
+    return sites;
+}
 
+// Step 11: the current site's links, every status, in the order the report was asked for.
+bool frmMain::openReportLinks(Trap& t, Recordset& sites, const QString& sLinkOrder, RecordsetPtr& links)
+{
     static const QHash<QString, QString> orderFields = {{QStringLiteral("Title"), QStringLiteral("Title")},
                                                         {QStringLiteral("Home Page URL"), QStringLiteral("HomePage")},
                                                         {QStringLiteral("Link Page URL"), QStringLiteral("LinkPage")},
                                                         {QStringLiteral("Email"), QStringLiteral("Email")}};
+    t.step(11, [&] {
+        if (links)
+            links->Close();
+        mLinkListQuery->setParameter(QStringLiteral("Site"), sites.Value(QStringLiteral("SiteID")).toString());
+        mLinkListQuery->setParameter(QStringLiteral("StatusLow"), -1);
+        mLinkListQuery->setParameter(QStringLiteral("StatusHigh"), 99);
+        links = mLinkListQuery->OpenRecordset(dbOpenDynaset);
+        if (orderFields.contains(sLinkOrder)) {
+            RecordsetPtr clone = links->Clone();
+            clone->setSort(orderFields.value(sLinkOrder));
+            RecordsetPtr sorted = clone->OpenRecordset(dbOpenDynaset);
+            clone->Close();
+            links->Close();
+            links = sorted;
+        }
+    });
+    return !t.left();
+}
+
+// Steps 12 and 13: the site's page (the report's title on the first) and its name as heading.
+bool frmMain::printSiteHeading(Trap& t, std::unique_ptr<PrintJob>& job, const QString& name)
+{
+    // Every site is a document of its own.
+    t.step(12, [&] {
+        // Into a file, all sites make one document, each on a page of its own: a document
+        // per site would leave only the last in the file.
+        if (job)
+            job->newPage();
+        else
+            job = std::make_unique<PrintJob>(SharedPrinter());
+        mPrint = job.get();
+        job->setFont(QStringLiteral("Arial"), job->font.pointSizeF());
+        if (job->y > 14400)
+            job->newPage();
+        if (job->y == 0)
+            PrintTitle(QStringLiteral("Site Report"), 14);
+    });
+    if (t.left())
+        return false;
+    t.step(13, [&] {
+        job->setSize(12);
+        job->setBold(true);
+        job->setItalic(true);
+        PrintIndent(1.5);
+        job->print(name);
+        PrintIndent(1.5);
+        job->line(job->x, job->y, job->x + 7200, job->y);
+        job->print(QString());
+        job->setItalic(false);
+        job->setBold(false);
+        job->setSize(9);
+    });
+    return !t.left();
+}
+
+// Steps 14 and 15: the site's fields under their labels, the long ones wrapped, and a rule.
+bool frmMain::printSiteFields(Trap& t, Recordset& sites)
+{
     struct SiteField { const char* label; const char* field; bool wrapped; };
     static const SiteField fields[12] = {
         {"Site Title: ", "SiteName", false},        {"Site Description: ", "SiteDescription", false},
@@ -313,12 +372,99 @@ void frmMain::SiteReport(const QString& sSite, const QString& sLinkOrder)
         {"E-mail Address: ", "Email", false},       {"E-mail Sender: ", "Sender", false},
         {"E-mail Signature: ", "SignatureBlock", true}, {"Text Link HTML: ", "LinkHTML", true},
         {"Image Link HTML: ", "GraphicHTML", true}, {"Special Instructions: ", "SpecialText", true}};
+    for (const SiteField& f : fields) {
+        t.step(14, [&] {
+            PrintJob* job = &required(mPrint);
+            const QString value = TextOf(sites.Value(QString::fromLatin1(f.field)));
+            PrintLabel(QString::fromLatin1(f.label));
+            QStringList lines = f.wrapped ? wrappedLines(value, 60) : QStringList{value};
+            if (lines.isEmpty())
+                lines << QString();
+            for (const QString& line : lines) {
+                job->x = 3600;
+                job->print(line);
+                job->y += job->thirdOfLine();
+            }
+        });
+        if (t.left())
+            return false;
+    }
+    t.step(15, [&] {
+        PrintJob* job = &required(mPrint);
+        job->print(QString());
+        PrintIndent(0.5);
+        job->line(job->x, job->y, job->x + 10080, job->y);
+        job->print(QString());
+        job->y += job->thirdOfLine();
+    });
+    return !t.left();
+}
+
+// Step 16: the site's links as a table of four columns, each cut to its width.
+bool frmMain::printLinkTable(Trap& t, const RecordsetPtr& linkList, const QString& sLinkOrder)
+{
+    t.step(16, [&] {
+        PrintJob* job = &required(mPrint);
+        Recordset& links = required(linkList);
+        if (links.RecordCount() <= 0)
+            return;
+        job->setSize(8);
+        PrintLinkHeader(QStringLiteral("* Reciprocal links sorted by \"") + sLinkOrder + QLatin1Char('"'));
+        static const double columnX[4] = {720, 2880, 5904, 9000};
+        static const int columnChars[4] = {28, 38, 38, 28};
+        static const char* const columnField[4] = {"Title", "HomePage", "LinkPage", "Email"};
+        for (links.MoveFirst(); !links.Eof(); links.MoveNext()) {
+            // The row's four columns share one line, so the row goes on a new sheet as a whole.
+            job->makeRoom();
+            const double y = std::round(job->y);
+            for (int c = 0; c < 4; ++c) {
+                job->y = y;
+                job->x = columnX[c];
+                job->print(TextOf(links.Value(QString::fromLatin1(columnField[c]))).left(columnChars[c]), false);
+            }
+        }
+    });
+    return !t.left();
+}
+
+// Step 17: the date and the page number at the foot of a site's page that has room for them.
+bool frmMain::printPageFooter(Trap& t, qint16 siteCounter)
+{
+    t.step(17, [&] {
+        PrintJob* job = &required(mPrint);
+        if (job->y >= 13680)
+            return;
+        job->setBold(false);
+        job->y = 14400;
+        PrintIndent(0.5);
+        job->print(QLocale::system().toString(QDate::currentDate(), QLocale::LongFormat), false);
+        job->y = 14400;
+        const QString page = QStringLiteral("Page No: ") + QString::number(siteCounter);
+        job->x = 10800 - job->textWidth(page);
+        job->print(page, false);
+    });
+    return !t.left();
+}
+
+void frmMain::SiteReport(const QString& sSite, const QString& sLinkOrder)
+{
+    // Every step below runs through this one trap, under its own line number.
+    Trap t(QStringLiteral("frmMain"), QStringLiteral("SiteReport"));
+    const RecordsetPtr sites = openReportSites(t, sSite);
+    if (!sites)
+        return;
 
     ignoreErrors([&] { SetMousePointer(vbHourglass); });
     qint16 siteCounter = 0;
     RecordsetPtr links;
     std::unique_ptr<PrintJob> job;
     bool printed = false;
+    const auto endDocument = [&] {
+        job->painter.end();
+        mPrint = nullptr;
+        job.reset();
+        printed = true;
+    };
     for (;;) {
         QString name;
         t.step(10, [&] {
@@ -327,124 +473,9 @@ void frmMain::SiteReport(const QString& sSite, const QString& sLinkOrder)
         });
         if (t.left())
             break;
-        t.step(11, [&] {
-            if (links)
-                links->Close();
-            mLinkListQuery->setParameter(QStringLiteral("Site"), sites->Value(QStringLiteral("SiteID")).toString());
-            mLinkListQuery->setParameter(QStringLiteral("StatusLow"), -1);
-            mLinkListQuery->setParameter(QStringLiteral("StatusHigh"), 99);
-            links = mLinkListQuery->OpenRecordset(dbOpenDynaset);
-            if (orderFields.contains(sLinkOrder)) {
-                RecordsetPtr clone = links->Clone();
-                clone->setSort(orderFields.value(sLinkOrder));
-                RecordsetPtr sorted = clone->OpenRecordset(dbOpenDynaset);
-                clone->Close();
-                links->Close();
-                links = sorted;
-            }
-        });
-        if (t.left())
+        if (!openReportLinks(t, *sites, sLinkOrder, links) || !printSiteHeading(t, job, name) || !printSiteFields(t, *sites)
+            || !printLinkTable(t, links, sLinkOrder) || !printPageFooter(t, siteCounter))
             break;
-        // Every site is a document of its own.
-        t.step(12, [&] {
-            // Into a file, all sites make one document, each on a page of its own: a document
-            // per site would leave only the last in the file.
-            if (job)
-                job->newPage();
-            else
-                job = std::make_unique<PrintJob>(SharedPrinter());
-            mPrint = job.get();
-            job->setFont(QStringLiteral("Arial"), job->font.pointSizeF());
-            if (job->y > 14400)
-                job->newPage();
-            if (job->y == 0)
-                PrintTitle(QStringLiteral("Site Report"), 14);
-        });
-        if (t.left())
-            break;
-        t.step(13, [&] {
-            job->setSize(12);
-            job->setBold(true);
-            job->setItalic(true);
-            PrintIndent(1.5);
-            job->print(name);
-            PrintIndent(1.5);
-            job->line(job->x, job->y, job->x + 7200, job->y);
-            job->print(QString());
-            job->setItalic(false);
-            job->setBold(false);
-            job->setSize(9);
-        });
-        if (t.left())
-            break;
-        for (const SiteField& f : fields) {
-            t.step(14, [&] {
-                const QString value = textOf(sites->Value(QString::fromLatin1(f.field)));
-                PrintLabel(QString::fromLatin1(f.label));
-                QStringList lines = f.wrapped ? wrappedLines(value, 60) : QStringList{value};
-                if (lines.isEmpty())
-                    lines << QString();
-                for (const QString& line : lines) {
-                    job->x = 3600;
-                    job->print(line);
-                    job->y += job->thirdOfLine();
-                }
-            });
-            if (t.left())
-                break;
-        }
-        if (t.left())
-            break;
-        t.step(15, [&] {
-            job->print(QString());
-            PrintIndent(0.5);
-            job->line(job->x, job->y, job->x + 10080, job->y);
-            job->print(QString());
-            job->y += job->thirdOfLine();
-        });
-        if (t.left())
-            break;
-        t.step(16, [&] {
-            if (links->RecordCount() <= 0)
-                return;
-            job->setSize(8);
-            PrintLinkHeader(QStringLiteral("* Reciprocal links sorted by \"") + sLinkOrder + QLatin1Char('"'));
-            static const double columnX[4] = {720, 2880, 5904, 9000};
-            static const int columnChars[4] = {28, 38, 38, 28};
-            static const char* const columnField[4] = {"Title", "HomePage", "LinkPage", "Email"};
-            for (links->MoveFirst(); !links->Eof(); links->MoveNext()) {
-                // The row's four columns share one line, so the row goes on a new sheet as a whole.
-                job->makeRoom();
-                const double y = std::round(job->y);
-                for (int c = 0; c < 4; ++c) {
-                    job->y = y;
-                    job->x = columnX[c];
-                    job->print(textOf(links->Value(QString::fromLatin1(columnField[c]))).left(columnChars[c]), false);
-                }
-            }
-        });
-        if (t.left())
-            break;
-        t.step(17, [&] {
-            if (job->y >= 13680)
-                return;
-            job->setBold(false);
-            job->y = 14400;
-            PrintIndent(0.5);
-            job->print(QLocale::system().toString(QDate::currentDate(), QLocale::LongFormat), false);
-            job->y = 14400;
-            const QString page = QStringLiteral("Page No: ") + QString::number(siteCounter);
-            job->x = 10800 - job->textWidth(page);
-            job->print(page, false);
-        });
-        if (t.left())
-            break;
-        const auto endDocument = [&] {
-            job->painter.end();
-            mPrint = nullptr;
-            job.reset();
-            printed = true;
-        };
         t.step(18, [&] {
             if (!sSite.isEmpty() || !PrintsToFile())
                 endDocument();

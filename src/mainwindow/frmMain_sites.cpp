@@ -276,14 +276,14 @@ void frmMain::siteListKeyDown(int key)
 {
     switch (key) {
     case Qt::Key_Insert:
-        ignoreErrors([&] { SitesMenuElement_Click(0); });
+        ignoreErrors([&] { SitesMenuElement_Click(SiteNew); });
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        ignoreErrors([&] { SitesMenuElement_Click(1); });
+        ignoreErrors([&] { SitesMenuElement_Click(SiteEdit); });
         break;
     case Qt::Key_Delete:
-        ignoreErrors([&] { SitesMenuElement_Click(5); });
+        ignoreErrors([&] { SitesMenuElement_Click(SiteDelete); });
         break;
     default:
         break;
@@ -302,7 +302,7 @@ void frmMain::popupWithCancel(QMenu* menu, QAction* separator, QAction* cancel, 
 
 void frmMain::popupSitesMenu(const QPoint& globalPos)
 {
-    popupWithCancel(SitesMenu, SitesMenuElement[6], SitesMenuElement[7], globalPos);
+    popupWithCancel(SitesMenu, SitesMenuElement[SiteCancelSeparator], SitesMenuElement[SiteCancel], globalPos);
 }
 
 // Selects the node whose text is gCurrentSite exactly, else the first node, and makes its site
@@ -327,7 +327,8 @@ void frmMain::selectRememberedSite()
 
 void frmMain::SiteButtons_Click(int index)
 {
-    static const int items[4] = {0, 1, 2, 5};
+    // The buttons by their place, each with the Sites menu item it stands for.
+    static const int items[4] = {SiteNew, SiteEdit, SiteCopy, SiteDelete};
     if (index >= 0 && index < 4)
         ignoreErrors([&] { SitesMenuElement_Click(items[index]); });
 }
@@ -336,12 +337,12 @@ void frmMain::SitesMenuElement_Click(int index)
 {
     if (index < 0 || index >= SitesMenuElement.size() || !runnable(SitesMenuElement[index]))
         return;
-    if ((index == 1 || index == 2 || index == 3 || index == 5) && !hasSites()) {
+    if ((index == SiteEdit || index == SiteCopy || index == SiteRename || index == SiteDelete) && !hasSites()) {
         showNoSites();
         return;
     }
     switch (index) {
-    case 0: {   // New: the site window creates the site under the name it hands back
+    case SiteNew: {   // the site window creates the site under the name it hands back
         QString before;
         qint32 countBefore = 0;
         ignoreErrors([&] { mSiteCount = mSites->RecordCount(); });
@@ -368,7 +369,7 @@ void frmMain::SitesMenuElement_Click(int index)
         }
         break;
     }
-    case 1:   // Edit: the site shown last in the window becomes current
+    case SiteEdit:   // the site shown last in the window becomes current
         ignoreErrors([&] { ShowModal(new frmSites(this)); });
         ignoreErrors([&] {
             if (SiteList->topLevelItemCount() > 0) {
@@ -378,20 +379,20 @@ void frmMain::SitesMenuElement_Click(int index)
             }
         });
         break;
-    case 2:   // Copy, then name the copy at once
+    case SiteCopy:   // then name the copy at once
         if (CopySite())
             ignoreErrors([&] {
                 if (QTreeWidgetItem* node = siteNode(SiteList, gCurrentSite))
                     SiteList->editItem(node, 0);
             });
         break;
-    case 3:   // Rename
+    case SiteRename:
         ignoreErrors([&] {
             if (QTreeWidgetItem* node = siteNode(SiteList, gCurrentSite))
                 SiteList->editItem(node, 0);
         });
         break;
-    case 5:
+    case SiteDelete:
         ignoreErrors([&] { DeleteSite(); });
         break;
     default:

@@ -2,6 +2,7 @@
 // The error value every layer of the program throws and the central handler receives.
 #include <QString>
 #include <exception>
+#include <memory>
 #include <string>
 
 struct ErrObject
@@ -42,4 +43,26 @@ constexpr qint32 DatabaseNotFound = 3024;
 constexpr qint32 NotValidPassword = 3031;
 constexpr qint32 UnrecognizedFormat = 3343;
 constexpr qint32 DialogCancelled = 32755;
+}
+
+// Using an object that was never set (a failed open, a list without a current item) raises
+// error 91, as everywhere else in the program.
+[[noreturn]] inline void ObjectNotSet()
+{
+    throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
+}
+
+// The object behind a pointer that a failed step may have left unset.
+template <typename T>
+T& required(T* object)
+{
+    if (!object)
+        ObjectNotSet();
+    return *object;
+}
+
+template <typename T>
+T& required(const std::shared_ptr<T>& object)
+{
+    return required(object.get());
 }

@@ -3,6 +3,7 @@
 #include "core/clsDAO.h"
 #include "core/frmResources.h"
 #include "core/globals.h"
+#include "core/modCommonFunctions.h"
 #include "core/modErrorHandler.h"
 #include "platform/jet/Jet.h"
 #include "platform/ui/Forms.h"
@@ -266,8 +267,7 @@ void frmCategories::Form_Activate()
     t.step(3, [&] {
         const QSignalBlocker block(cboxSites);
         for (mSites->MoveFirst(); !mSites->Eof(); mSites->MoveNext()) {
-            const QVariant id = mSites->Value(QStringLiteral("SiteID"));
-            const QString name = id.isNull() ? QString() : id.toString();
+            const QString name = TextOf(mSites->Value(QStringLiteral("SiteID")));
             cboxSites->addItem(name);
             if (name == gCurrentSite)
                 current = cboxSites->count() - 1;

@@ -31,42 +31,11 @@
 
 namespace {
 const QString kCaption = QStringLiteral("Link Properties");
-const QString kCrLf = QStringLiteral("\r\n");
 
 // Places on the tab control are measured from the tab control's corner; its pages begin inside
 // its border, below the tabs.
 constexpr int kTabStrip = 300;
 constexpr int kTabBorder = 30;
-
-// Multi-line boxes hold LF; the record holds CR LF.
-void SetBoxText(QPlainTextEdit* box, const QString& text)
-{
-    box->setPlainText(QString(text).replace(kCrLf, QStringLiteral("\n")));
-}
-
-QString BoxText(const QPlainTextEdit* box)
-{
-    return box->toPlainText().replace(QLatin1Char('\n'), kCrLf);
-}
-
-// A multi-line box that takes at most maxLength characters, each line break counting as two.
-void LimitBoxLength(QPlainTextEdit* box, int maxLength)
-{
-    QObject::connect(box, &QPlainTextEdit::textChanged, box, [box, maxLength] {
-        QString t = box->toPlainText();
-        if (t.length() + t.count(QLatin1Char('\n')) <= maxLength)
-            return;
-        while (t.length() + t.count(QLatin1Char('\n')) > maxLength)
-            t.chop(1);
-        box->setPlainText(t);
-        box->moveCursor(QTextCursor::End);
-    });
-}
-
-QString textOf(const QVariant& v)
-{
-    return v.isNull() ? QString() : v.toString();
-}
 
 // A right-aligned field label (left-aligned when asked), optionally in the required-field red.
 QLabel* fieldLabel(QWidget* parent, int index, const QString& text, int left, int top, int width, bool required = false,
@@ -208,7 +177,7 @@ frmLinks::frmLinks(QWidget* owner)
     });
     for (QLineEdit* b : {txtHomePage, txtIPAddress, txtLinkPage, txtImageFile, txtFullName, txtEmail})
         connect(b, &QLineEdit::textChanged, this, [this] { markChanged(); });
-    LimitBoxLength(txtDescription, 255);
+    LimitStoredLength(txtDescription, 255);
     for (QPlainTextEdit* b : {txtDescription, txtComments})
         connect(b, &QPlainTextEdit::textChanged, this, [this] { markChanged(); });
     for (QCheckBox* b : Queue)
@@ -269,7 +238,7 @@ void frmLinks::LoadCategories()
         if (clone->RecordCount() < 1)
             return;
         for (clone->MoveFirst(); !clone->Eof(); clone->MoveNext())
-            comboCategory->addItem(textOf(clone->Value(QStringLiteral("Category"))), clone->Value(QStringLiteral("id")).toInt());
+            comboCategory->addItem(TextOf(clone->Value(QStringLiteral("Category"))), clone->Value(QStringLiteral("id")).toInt());
     });
     t.step(7, [&] { clone->Close(); });
     t.step(8, [&] { query->Close(); });
@@ -327,7 +296,7 @@ void frmLinks::Display()
         {txtLinkPage, "LinkPage"}, {txtImageFile, "ImageFile"}, {txtFullName, "FullName"}, {txtEmail, "Email"}};
     for (const auto& b : boxes) {
         t.step(3, [&] {
-            const QString value = textOf(rs->Value(QString::fromLatin1(b.field)));
+            const QString value = TextOf(rs->Value(QString::fromLatin1(b.field)));
             if (b.box)
                 b.box->setText(value);
             else
@@ -357,7 +326,7 @@ void frmLinks::Display()
         Queue[0]->setChecked(!queued.isNull() && queued.toInt() != 0);
         Queue[1]->setChecked(rs->Value(QStringLiteral("TestQueue")).toBool());
     });
-    t.step(8, [&] { SetBoxText(txtComments, textOf(rs->Value(QStringLiteral("Comments")))); });
+    t.step(8, [&] { SetBoxText(txtComments, TextOf(rs->Value(QStringLiteral("Comments")))); });
     t.step(9, [&] {
         const QVariant category = rs->Value(QStringLiteral("CategoryID"));
         comboCategory->setCurrentIndex(category.isNull() ? -1 : comboCategory->findData(category.toInt()));

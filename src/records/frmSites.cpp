@@ -31,7 +31,6 @@
 #include <utility>
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
 const QString kNewSite = QStringLiteral("*New");
 const QString kSaveQuestion = QStringLiteral("You have made changes without saving.  Do you wish to save them now?");
 
@@ -59,12 +58,6 @@ QLineEdit* lineBox(QWidget* parent, const QString& name, int left, int top, int 
     return t;
 }
 
-// The length a multi-line text takes in its field, where each line break is CR LF.
-int storedLength(const QString& lfText)
-{
-    return int(lfText.size() + lfText.count(QLatin1Char('\n')));
-}
-
 // A text box of several lines that holds at most maxLength characters as stored (CR LF counting
 // two), so that no text the box accepts is refused by its field when the site is saved.
 QPlainTextEdit* multiLineBox(QWidget* parent, const QString& name, int left, int top, int width, int height, int maxLength)
@@ -72,26 +65,8 @@ QPlainTextEdit* multiLineBox(QWidget* parent, const QString& name, int left, int
     auto* t = placeTwips(new QPlainTextEdit(parent), name, left, top, width, height);
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     t->setTabChangesFocus(true);
-    QObject::connect(t, &QPlainTextEdit::textChanged, t, [t, maxLength] {
-        QString text = t->toPlainText();
-        if (storedLength(text) <= maxLength)
-            return;
-        while (storedLength(text) > maxLength)
-            text.chop(1);
-        t->setPlainText(text);
-        t->moveCursor(QTextCursor::End);
-    });
+    LimitStoredLength(t, maxLength);
     return t;
-}
-
-QString boxText(const QPlainTextEdit* t)
-{
-    return t->toPlainText().replace(QLatin1Char('\n'), kCrLf);
-}
-
-void setBoxText(QPlainTextEdit* t, const QString& crlfText)
-{
-    t->setPlainText(QString(crlfText).replace(kCrLf, QStringLiteral("\n")));
 }
 
 // Sorts a template list's entries by name without regard to case, as the list control kept
@@ -107,25 +82,6 @@ void sortEntries(QComboBox* cb)
     cb->clear();
     for (const auto& e : entries)
         cb->addItem(e.first, e.second);
-}
-
-// The object behind a member that a failed loading left unset.
-template <typename T>
-T& required(const T* object)
-{
-    if (!object)
-        throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
-    return *const_cast<T*>(object);
-}
-
-Recordset& required(const std::shared_ptr<Recordset>& rs)
-{
-    return required(rs.get());
-}
-
-QString textOf(const QVariant& v)
-{
-    return v.isValid() && !v.isNull() ? v.toString() : QString();
 }
 
 // A port the site leaves unset shows as the port the mail run and the link test use for it, so
@@ -457,24 +413,24 @@ void frmSites::Display()
     Trap t(QStringLiteral("frmSites"), QStringLiteral("Display"));
     t.step(1, [&] {
         Recordset& rs = required(mSites);
-        txtSiteID->setText(textOf(rs.Value(QStringLiteral("SiteID"))));
-        txtSiteName->setText(textOf(rs.Value(QStringLiteral("SiteName"))));
-        setBoxText(txtSiteDescription, textOf(rs.Value(QStringLiteral("SiteDescription"))));
-        txtHomePage->setText(textOf(rs.Value(QStringLiteral("HomePage"))));
-        txtIPAddress->setText(textOf(rs.Value(QStringLiteral("IPAddress"))));
-        txtLinkPage->setText(textOf(rs.Value(QStringLiteral("LinkPage"))));
-        txtImageFile->setText(textOf(rs.Value(QStringLiteral("ImageFile"))));
-        txtFullName->setText(textOf(rs.Value(QStringLiteral("FullName"))));
-        txtEmail->setText(textOf(rs.Value(QStringLiteral("Email"))));
-        txtSender->setText(textOf(rs.Value(QStringLiteral("Sender"))));
-        setBoxText(txtSignatureBlock, textOf(rs.Value(QStringLiteral("SignatureBlock"))));
-        txtHostName->setText(textOf(rs.Value(QStringLiteral("HostName"))));
+        txtSiteID->setText(TextOf(rs.Value(QStringLiteral("SiteID"))));
+        txtSiteName->setText(TextOf(rs.Value(QStringLiteral("SiteName"))));
+        SetBoxText(txtSiteDescription, TextOf(rs.Value(QStringLiteral("SiteDescription"))));
+        txtHomePage->setText(TextOf(rs.Value(QStringLiteral("HomePage"))));
+        txtIPAddress->setText(TextOf(rs.Value(QStringLiteral("IPAddress"))));
+        txtLinkPage->setText(TextOf(rs.Value(QStringLiteral("LinkPage"))));
+        txtImageFile->setText(TextOf(rs.Value(QStringLiteral("ImageFile"))));
+        txtFullName->setText(TextOf(rs.Value(QStringLiteral("FullName"))));
+        txtEmail->setText(TextOf(rs.Value(QStringLiteral("Email"))));
+        txtSender->setText(TextOf(rs.Value(QStringLiteral("Sender"))));
+        SetBoxText(txtSignatureBlock, TextOf(rs.Value(QStringLiteral("SignatureBlock"))));
+        txtHostName->setText(TextOf(rs.Value(QStringLiteral("HostName"))));
         txtMailPort->setText(portOf(rs.Value(QStringLiteral("MailPort")), 25));
-        txtProxyServer->setText(textOf(rs.Value(QStringLiteral("ProxyServer"))));
+        txtProxyServer->setText(TextOf(rs.Value(QStringLiteral("ProxyServer"))));
         txtHTTPPort->setText(portOf(rs.Value(QStringLiteral("HTTPPort")), 80));
-        setBoxText(txtLinkHTML, textOf(rs.Value(QStringLiteral("LinkHTML"))));
-        setBoxText(txtGraphicHTML, textOf(rs.Value(QStringLiteral("GraphicHTML"))));
-        setBoxText(txtSpecialText, textOf(rs.Value(QStringLiteral("SpecialText"))));
+        SetBoxText(txtLinkHTML, TextOf(rs.Value(QStringLiteral("LinkHTML"))));
+        SetBoxText(txtGraphicHTML, TextOf(rs.Value(QStringLiteral("GraphicHTML"))));
+        SetBoxText(txtSpecialText, TextOf(rs.Value(QStringLiteral("SpecialText"))));
     });
     if (t.left())
         return;
@@ -528,7 +484,7 @@ void frmSites::InitNewRecord()
     ignoreErrors([&] { txtFullName->setText(gDefaultWebMaster); });
     ignoreErrors([&] { txtEmail->setText(gDefaultEmail); });
     ignoreErrors([&] { txtSender->setText(gDefaultSender); });
-    ignoreErrors([&] { setBoxText(txtSignatureBlock, gDefaultSignatureBlock); });
+    ignoreErrors([&] { SetBoxText(txtSignatureBlock, gDefaultSignatureBlock); });
     ignoreErrors([&] { txtHostName->setText(gDefaultHostName); });
     ignoreErrors([&] { txtMailPort->setText(QString::number(gDefaultMailPort)); });
     ignoreErrors([&] { txtProxyServer->setText(gDefaultProxyServer); });
@@ -787,7 +743,7 @@ bool frmSites::UpdateRecord()
         Recordset& rs = *mSites;
         rs.setValue(QStringLiteral("SiteID"), txtSiteID->text());
         rs.setValue(QStringLiteral("SiteName"), txtSiteName->text());
-        rs.setValue(QStringLiteral("SiteDescription"), boxText(txtSiteDescription));
+        rs.setValue(QStringLiteral("SiteDescription"), BoxText(txtSiteDescription));
         rs.setValue(QStringLiteral("HomePage"), txtHomePage->text());
         rs.setValue(QStringLiteral("IPAddress"), txtIPAddress->text());
         rs.setValue(QStringLiteral("LinkPage"), txtLinkPage->text());
@@ -795,14 +751,14 @@ bool frmSites::UpdateRecord()
         rs.setValue(QStringLiteral("FullName"), txtFullName->text());
         rs.setValue(QStringLiteral("Email"), txtEmail->text());
         rs.setValue(QStringLiteral("Sender"), txtSender->text());
-        rs.setValue(QStringLiteral("SignatureBlock"), boxText(txtSignatureBlock));
+        rs.setValue(QStringLiteral("SignatureBlock"), BoxText(txtSignatureBlock));
         rs.setValue(QStringLiteral("HostName"), txtHostName->text());
         rs.setValue(QStringLiteral("MailPort"), portIn(txtMailPort));
         rs.setValue(QStringLiteral("ProxyServer"), txtProxyServer->text());
         rs.setValue(QStringLiteral("HTTPPort"), portIn(txtHTTPPort));
-        rs.setValue(QStringLiteral("LinkHTML"), boxText(txtLinkHTML));
-        rs.setValue(QStringLiteral("GraphicHTML"), boxText(txtGraphicHTML));
-        rs.setValue(QStringLiteral("SpecialText"), boxText(txtSpecialText));
+        rs.setValue(QStringLiteral("LinkHTML"), BoxText(txtLinkHTML));
+        rs.setValue(QStringLiteral("GraphicHTML"), BoxText(txtGraphicHTML));
+        rs.setValue(QStringLiteral("SpecialText"), BoxText(txtSpecialText));
     });
     if (t.left())
         return abandon();

@@ -69,7 +69,7 @@ private slots:
         QVERIFY(topic.open(QIODevice::WriteOnly));
         topic.write("<html><body><h1>Program Options</h1></body></html>");
         topic.close();
-        frmResources::shared()->CommonDialog_->setHelpFile(env->home() + "/Harbdat.hlp");
+        frmResources::shared()->Dialogs->setHelpFile(env->home() + "/Harbdat.hlp");
         UnloadOtherForms();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ShowHelpContext(110);

@@ -74,9 +74,9 @@ private slots:
         host.smtp_SocketClosed();
         QVERIFY(!engine.SocketOpen);
         engine.EncodeComplete = true;
-        host.MimeControl_EncodingStarted();
+        host.MimeEncoder_EncodingStarted();
         QVERIFY(!engine.EncodeComplete);
-        host.MimeControl_EncodingFinished(0);
+        host.MimeEncoder_EncodingFinished(0);
         QVERIFY(engine.EncodeComplete);
         QCOMPARE(MsgBoxScript::count(), 0);
     }
@@ -86,9 +86,9 @@ private slots:
         FakeEngine engine;
         frmResources host;
         host.setParent(&engine);
-        host.MimeControl_EncodingStarted();
+        host.MimeEncoder_EncodingStarted();
         MsgBoxScript::answer(vbOK);
-        host.MimeControl_EncodingFinished(1);
+        host.MimeEncoder_EncodingFinished(1);
         QVERIFY(!engine.EncodeComplete);
         QCOMPARE(MsgBoxScript::count(), 1);
         QCOMPARE(MsgBoxScript::last().prompt, QString("An error occurred, unable to encode message."));

@@ -190,7 +190,7 @@ private slots:
             click(m, "Command1_1");   // Cancel Test
         });
         gStopRequested = true;   // the command clears an old stop request first
-        w->ServicesMenuElement_Click(2);
+        w->ServicesMenuElement_Click(frmMain::FileTestLinks);
         QCOMPARE(seen->name, QString("frmCheckTestRules"));
         QVERIFY(!Forms::find("frmCheckTestRules"));
         QCOMPARE(StatusLogText(txtResults(w)), QString());
@@ -198,7 +198,7 @@ private slots:
 
         // Beta's queue is empty: no question, the session runs and the window is idle again.
         w->SelectSite("Beta \"Q\"");
-        w->BigToolBar_ButtonClick(4);
+        w->BigToolBar_ButtonClick(frmMain::ToolbarTest);
         QVERIFY(StatusLogText(txtResults(w)).contains("BEGIN LINK TEST SESSION - "));
         QVERIFY(StatusLogText(txtResults(w)).contains("END LINK TEST SESSION - "));
         QVERIFY(!Forms::find("frmCheckTestRules"));
@@ -232,7 +232,7 @@ private slots:
         // No link of any site is queued for sending in this test's data but Alpha's: take it off.
         open();
         gDB->Execute("UPDATE tblLinkList SET EmailQueue = 0");
-        w->ServicesMenuElement_Click(1);
+        w->ServicesMenuElement_Click(frmMain::FileSendEmail);
         QVERIFY(StatusLogText(txtResults(w)).contains("BEGIN MAIL SESSION - "));
         QVERIFY(StatusLogText(txtResults(w)).contains("END MAIL SESSION - "));
         QVERIFY(TopRightPane(w)->isEnabled());
@@ -292,7 +292,7 @@ private slots:
         QVERIFY(!w->CopySite());
         QCOMPARE(gCurrentSite, QString("Alpha"));
         MsgBoxScript::answer(vbNo);
-        w->SitesMenuElement_Click(2);
+        w->SitesMenuElement_Click(frmMain::SiteCopy);
         QCOMPARE(gCurrentSite, QString("Copy of Alpha"));   // free again: the first copy was renamed
         QCOMPARE(gridLinkList(w)->model()->rowCount(), 0);
         QVERIFY(SiteList(w)->findChild<QLineEdit*>());   // the name is being edited
@@ -350,7 +350,7 @@ private slots:
     {
         open();
         LinksTab(w)->setCurrentIndex(3);   // one status shown: every status moves all the same
-        w->SitesMenuElement_Click(3);
+        w->SitesMenuElement_Click(frmMain::SiteRename);
         auto* editor = SiteList(w)->findChild<QLineEdit*>();
         QVERIFY(editor);
         editor->setText("Zeta  ");
@@ -451,14 +451,14 @@ private slots:
                 ok->click();
         });
         if (refused == "UPDATE") {
-            w->SitesMenuElement_Click(3);
+            w->SitesMenuElement_Click(frmMain::SiteRename);
             auto* editor = SiteList(w)->findChild<QLineEdit*>();
             QVERIFY(editor);
             editor->setText("Zeta");
             QTest::keyClick(editor, Qt::Key_Return);
         } else {
             MsgBoxScript::answer(vbYes);
-            w->SitesMenuElement_Click(5);
+            w->SitesMenuElement_Click(frmMain::SiteDelete);
         }
         QTRY_COMPARE(errors.seen, QStringList{"frmErrorMessage"});
         QCOMPARE(nodes(), (QStringList{"Alpha", "Beta \"Q\"", "Gamma"}));
@@ -474,7 +474,7 @@ private slots:
         // Once the database takes the write again, the same command goes through.
         rawExec(gDB->Name(), "DROP TRIGGER injected_failure");
         MsgBoxScript::answer(vbYes);
-        w->SitesMenuElement_Click(5);
+        w->SitesMenuElement_Click(frmMain::SiteDelete);
         QCOMPARE(nodes(), (QStringList{"Beta \"Q\"", "Gamma"}));
         QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Alpha'"), 0);
         QCOMPARE(errors.seen.size(), 1);
@@ -485,24 +485,24 @@ private slots:
         open();
         w->HighLightLink("Beta \"Q\"", ids["Hotel"]);   // its node selected, its site current
         MsgBoxScript::answer(vbNo);
-        w->SitesMenuElement_Click(5);
+        w->SitesMenuElement_Click(frmMain::SiteDelete);
         QCOMPARE(MsgBoxScript::last().title, QString("Delete Site \"Beta \"Q\"\""));
         QCOMPARE(MsgBoxScript::last().prompt, QString("By deleting this site, all corresponding links in your reciprocal link "
                                                       "list will be removed.\r\n\r\nDo you wish to continue?"));
         QCOMPARE(nodes().size(), 3);
 
         MsgBoxScript::answer(vbYes);
-        w->SiteButtons_Click(3);
+        w->SiteButtons_Click(frmMain::SiteButtonDelete);
         QCOMPARE(nodes(), (QStringList{"Alpha", "Gamma"}));
         QCOMPARE(gCurrentSite, QString("Alpha"));   // the node before the deleted one
         QCOMPARE(count("SELECT ID FROM tblLinkList WHERE SiteName = 'Beta \"Q\"'"), 0);
 
         // The first site gives way to the new first site; the last one leaves nothing.
         MsgBoxScript::answer(vbYes);
-        w->SitesMenuElement_Click(5);
+        w->SitesMenuElement_Click(frmMain::SiteDelete);
         QCOMPARE(gCurrentSite, QString("Gamma"));
         MsgBoxScript::answer(vbYes);
-        w->SitesMenuElement_Click(5);
+        w->SitesMenuElement_Click(frmMain::SiteDelete);
         QCOMPARE(SiteList(w)->topLevelItemCount(), 0);
         QCOMPARE(gridLinkList(w)->model()->rowCount(), 0);
         QCOMPARE(label(), QString("[ 0 link(s) in current view ]"));
@@ -516,7 +516,7 @@ private slots:
         open();
         const QString caption = w->windowTitle();
         auto seen = answerNextModal([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
-        w->SitesMenuElement_Click(0);
+        w->SitesMenuElement_Click(frmMain::SiteNew);
         QCOMPARE(seen->name, QString("frmSites"));
         QCOMPARE(gCurrentSite, QString("Alpha"));
         QCOMPARE(w->windowTitle(), caption);
@@ -546,7 +546,7 @@ private slots:
                 static_cast<QDialog*>(m)->reject();
             });
         });
-        w->SitesMenuElement_Click(1);
+        w->SitesMenuElement_Click(frmMain::SiteEdit);
         QCOMPARE(seen->name, QString("frmSites"));
         QCOMPARE(gCurrentSite, QString("Alpha"));
         QCOMPARE(gSiteTestMyLink, false);
@@ -560,14 +560,14 @@ private slots:
     void newLinkSavedIsShownInAscendingOrder()
     {
         open();
-        w->LinkMenuElementSub_Click(2);
-        w->LinkMenuElementSub_Click(2);   // by title, descending
+        w->LinkMenuElementSub_Click(frmMain::SortByTitle);
+        w->LinkMenuElementSub_Click(frmMain::SortByTitle);   // by title, descending
         QCOMPARE(titles().first(), QString("Golf"));
         const qint32 before = gCurrentLinkID;
 
         // Cancelled: the current link is the one before, the view stays as it was.
         auto seen = answerNextModal([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
-        w->LinkMenuElement_Click(0);
+        w->LinkMenuElement_Click(frmMain::LinkNew);
         QCOMPARE(seen->name, QString("frmLinks"));
         QCOMPARE(gCurrentLinkID, before);
         QCOMPARE(titles().first(), QString("Golf"));
@@ -579,7 +579,7 @@ private slots:
                 click(m, "buttonLinks_0");
             });
         });
-        w->LinkButtons_Click(0);
+        w->LinkButtons_Click(frmMain::LinkButtonNew);
         QCOMPARE(seen->name, QString("frmLinks"));
         QVERIFY(gCurrentLinkID > 0 && gCurrentLinkID != before);
         QCOMPARE(linkValue("Aardvark", "ID").toInt(), gCurrentLinkID);
@@ -599,14 +599,14 @@ private slots:
             click(m, "buttonLinks_2");
             click(m, "buttonLinks_3");
         });
-        w->LinkMenuElement_Click(1);
+        w->LinkMenuElement_Click(frmMain::LinkEdit);
         QCOMPARE(seen->name, QString("frmLinks"));
         QCOMPARE(gridLinkList(w)->currentIndex().row(), 3);
         QCOMPARE(w->SelectedRows(), QList<int>{3});
 
         // Delete then removes exactly the link its question names.
         MsgBoxScript::answer(vbYes);
-        w->LinkMenuElement_Click(2);
+        w->LinkMenuElement_Click(frmMain::LinkDelete);
         QCOMPARE(MsgBoxScript::last().title, QString("Delete Link \"Bravo\""));
         QCOMPARE(titles(), (QStringList{"Delta", "Alpha", "Charlie", "Echo", "Foxtrot", "Golf"}));
     }
@@ -615,7 +615,7 @@ private slots:
     {
         open();
         gCurrentSite.clear();
-        w->LinkMenuElement_Click(0);
+        w->LinkMenuElement_Click(frmMain::LinkNew);
         QCOMPARE(MsgBoxScript::last().prompt, QString("You must create a site before adding a new link."));
         QVERIFY(!Forms::find("frmLinks"));
     }
@@ -635,7 +635,7 @@ private slots:
             list->setCurrentRow(2);
             click(m, "buttonSelection_0");
         });
-        w->LinkButtons_Click(3);
+        w->LinkButtons_Click(frmMain::LinkButtonSetEmail);
         QCOMPARE(seen->name, QString("frmSelectionDialog"));
         for (const char* t : {"Delta", "Bravo", "Echo"}) {
             QCOMPARE(linkValue(t, "Message").toInt(), 3);
@@ -645,7 +645,7 @@ private slots:
 
         // A link marked not to be sent leaves the queue without a question.
         selectRows({}, 2);
-        w->LinkMenuElement_Click(6);
+        w->LinkMenuElement_Click(frmMain::LinkSetEmail);
         QCOMPARE(linkValue("Charlie", "EmailQueue").toInt(), 0);
     }
 
@@ -653,11 +653,11 @@ private slots:
     {
         open();
         selectRows({0, 2}, 1);   // Alpha, the current row, is on the test queue
-        w->LinkMenuElement_Click(7);
+        w->LinkMenuElement_Click(frmMain::LinkSetForTest);
         for (const char* t : {"Delta", "Charlie", "Alpha"})
             QCOMPARE(linkValue(t, "TestQueue").toBool(), QLatin1String(t) == QLatin1String("Alpha"));
         selectRows({}, 0);
-        w->LinkButtons_Click(4);
+        w->LinkButtons_Click(frmMain::LinkButtonSetForTest);
         QVERIFY(linkValue("Delta", "TestQueue").toBool());
     }
 
@@ -674,7 +674,7 @@ private slots:
             list->setCurrentRow(4);            // Inactive
             click(m, "buttonSelection_0");
         });
-        w->LinkMenuElement_Click(9);
+        w->LinkMenuElement_Click(frmMain::LinkChangeStatus);
         QCOMPARE(seen->name, QString("frmSelectionDialog"));
         QCOMPARE(linkValue("Alpha", "Status").toInt(), 4);
         QCOMPARE(label(), QString("[ 3 link(s) in current view ]"));
@@ -687,7 +687,7 @@ private slots:
         gDB->Execute("UPDATE tblLinkList SET TestQueue = False");
         // The dialog starts with Active and Broken checked; Select queues them for this site only.
         auto seen = answerNextModal([](QWidget* m) { click(m, "buttonLinks_1"); });
-        w->LinkButtons_Click(6);
+        w->LinkButtons_Click(frmMain::LinkButtonSetMultipleTests);
         QCOMPARE(seen->name, QString("frmSetTest"));
         QCOMPARE(count("SELECT ID FROM tblLinkList WHERE TestQueue = True"), 2);
         QVERIFY(linkValue("Charlie", "TestQueue").toBool());
@@ -700,7 +700,7 @@ private slots:
             m->findChild<QCheckBox*>("SelectAllSites")->setChecked(true);
             click(m, "buttonLinks_1");
         });
-        w->LinkMenuElement_Click(8);
+        w->LinkMenuElement_Click(frmMain::LinkSetMultipleTests);
         QCOMPARE(count("SELECT ID FROM tblLinkList WHERE TestQueue = True"), 4);
     }
 
@@ -719,7 +719,7 @@ private slots:
                 dlg->selectFile(file);
                 static_cast<QDialog*>(dlg)->accept();
             });
-            w->ResultButtons_Click(0);
+            w->ResultButtons_Click(frmMain::ResultSave);
             QVERIFY(seen->seen && !seen->name.isEmpty());
         }
         QFile f(file);
@@ -741,7 +741,7 @@ private slots:
 
         // Cancelled: nothing is written.
         auto seen = answerNextModal([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
-        w->ResultButtons_Click(0);
+        w->ResultButtons_Click(frmMain::ResultSave);
         QCOMPARE(QFileInfo(file).size(), qint64(text.size()));
     }
 
@@ -750,7 +750,7 @@ private slots:
         open();
         SetStatusLogText(txtResults(w), "BEGIN LINK TEST SESSION - now\r\n  checked one link\r\n");
         const QString pdf = printToPdf("log.pdf");
-        w->ResultButtons_Click(1);
+        w->ResultButtons_Click(frmMain::ResultPrint);
         const QString text = pdfText(pdf);
         QVERIFY2(text.contains("Results Log"), qPrintable(text));
         QVERIFY(text.indexOf("BEGIN LINK TEST SESSION - now") > text.indexOf("Results Log"));
@@ -813,7 +813,7 @@ private slots:
         QVERIFY(QDir(out.path()).mkpath("chosen"));
         MsgBoxScript::clearRecords();
         // The shared dialog still holds the title of the last file dialog; Print Setup keeps its own.
-        frmResources::shared()->CommonDialog_->setDialogTitle("Attach File");
+        frmResources::shared()->Dialogs->setDialogTitle("Attach File");
         QString title;
         auto seen = answerNextModal([&](QWidget* m) {
             title = m->windowTitle();
@@ -825,7 +825,7 @@ private slots:
             m->findChild<QRadioButton*>("optLandscape")->setChecked(true);
             click(m, "cmdOK");
         });
-        w->ServicesMenuElement_Click(8);
+        w->ServicesMenuElement_Click(frmMain::FilePrintSetup);
         QCOMPARE(seen->name, QString("CommonDialogPrintSetup"));
         QCOMPARE(title, QString("Print Setup"));
         QCOMPARE(MsgBoxScript::count(), 1);
@@ -834,7 +834,7 @@ private slots:
         QCOMPARE(SharedPrinter()->pageLayout().orientation(), QPageLayout::Landscape);
 
         SetStatusLogText(txtResults(w), "BEGIN LINK TEST SESSION - now\r\n");
-        w->ResultButtons_Click(1);
+        w->ResultButtons_Click(frmMain::ResultPrint);
         const QString text = pdfText(pdf + ".pdf");
         QVERIFY2(text.contains("Results Log") && text.contains("BEGIN LINK TEST SESSION"), qPrintable(text));
         QCOMPARE(MsgBoxScript::last().prompt, "The printout was saved in " + QDir::toNativeSeparators(pdf + ".pdf") + ".");
@@ -845,7 +845,7 @@ private slots:
     void templateEditorFromTheToolbar()
     {
         open();
-        w->BigToolBar_ButtonClick(8);
+        w->BigToolBar_ButtonClick(frmMain::ToolbarTemplates);
         QVERIFY(frmMailEditor::loaded());
         QVERIFY(frmMailEditor::loaded()->isVisible());
     }
@@ -854,7 +854,7 @@ private slots:
     {
         open();
         auto seen = answerNextModal([](QWidget* m) { click(m, "Command1_2"); });
-        w->ServicesMenuElement_Click(7);
+        w->ServicesMenuElement_Click(frmMain::FileSiteReport);
         QCOMPARE(seen->name, QString("frmSiteReport"));
     }
 

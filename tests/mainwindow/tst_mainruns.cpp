@@ -145,7 +145,7 @@ class TestMainRuns : public QObject
                 during();
         });
         probe.start(2);
-        w->ServicesMenuElement_Click(kind == Test ? 2 : kind == Send ? 1 : 0);
+        w->ServicesMenuElement_Click(kind == Test ? frmMain::FileTestLinks : kind == Send ? frmMain::FileSendEmail : frmMain::FilePreviewEmail);
     }
 
     // The run's own way to end early: Stop, or the preview's Cancel once the message has been
@@ -153,7 +153,7 @@ class TestMainRuns : public QObject
     void endEarly(Kind kind, QElapsedTimer& shown)
     {
         if (kind != Preview) {
-            w->BigToolBar_ButtonClick(6);
+            w->BigToolBar_ButtonClick(frmMain::ToolbarStop);
             return;
         }
         if (!shown.isValid())
@@ -262,7 +262,7 @@ private slots:
         Seen first;
         runTest(first, [this] {
             if (!gStopRequested)
-                w->BigToolBar_ButtonClick(6);
+                w->BigToolBar_ButtonClick(frmMain::ToolbarStop);
         });
         QVERIFY(first.busy);
         QVERIFY(!first.idleDuringRun);
@@ -382,10 +382,10 @@ private slots:
             if (!asked) {
                 asked = true;
                 gridLinkList(w)->setFocus();
-                w->LinkMenuElement_Click(2);    // Delete: the highlighted row is the previewed link
-                w->ServicesMenuElement_Click(2);  // Test Links
-                w->ToolsMenuElement_Click(4);     // Compact
-                w->SitesMenuElement_Click(5);     // Delete the site
+                w->LinkMenuElement_Click(frmMain::LinkDelete);    // Delete: the highlighted row is the previewed link
+                w->ServicesMenuElement_Click(frmMain::FileTestLinks);  // Test Links
+                w->ToolsMenuElement_Click(frmMain::ToolsCompact);     // Compact
+                w->SitesMenuElement_Click(frmMain::SiteDelete);     // Delete the site
                 w->HiddenImport();
             }
             endEarly(Preview, shown);
@@ -431,7 +431,7 @@ private slots:
                 asked = true;
                 closeNow();
                 // A toolbar click while the close waits does not take back the stop request.
-                w->BigToolBar_ButtonClick(11);
+                w->BigToolBar_ButtonClick(frmMain::ToolbarHelp);
             }
         };
         // Each run is closed once the first of its links has been dealt with: the test run when

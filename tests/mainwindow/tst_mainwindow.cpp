@@ -227,7 +227,7 @@ private slots:
         emit header->sectionClicked(2);
         QCOMPARE(column(2).first(), QString("Golf"));
         // A new column keeps the direction.
-        w->LinkMenuElementSub_Click(12);
+        w->LinkMenuElementSub_Click(frmMain::SortByCategory);
         QCOMPARE(gSortColumn, qint16(20));
         QVERIFY(LinkMenuElementSub(w, 12)->isChecked());
         QVERIFY(!LinkMenuElementSub(w, 2)->isChecked());
@@ -247,7 +247,7 @@ private slots:
         open();
         w->SelectSite("Gamma");
         QCOMPARE(label(), QString("[ 0 link(s) in current view ]"));
-        w->LinkMenuElementSub_Click(2);
+        w->LinkMenuElementSub_Click(frmMain::SortByTitle);
         emit gridLinkList(w)->horizontalHeader()->sectionClicked(2);
         QVERIFY(MsgBoxScript::records().isEmpty());
         qint16 c = 2;
@@ -386,7 +386,7 @@ private slots:
         sel->select(m->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         if (answer)
             MsgBoxScript::answer(answer);
-        w->LinkMenuElement_Click(2);
+        w->LinkMenuElement_Click(frmMain::LinkDelete);
         QCOMPARE(MsgBoxScript::count(), questions);
         if (questions) {
             QCOMPARE(MsgBoxScript::last().title, QString("Delete Link \"Alpha\""));
@@ -414,18 +414,18 @@ private slots:
         const QAbstractItemModel* m = gridLinkList(w)->model();
         gridLinkList(w)->selectionModel()->setCurrentIndex(m->index(2, 0), QItemSelectionModel::NoUpdate);
         QCOMPARE(gCurrentLinkID, ids["Charlie"]);
-        w->LinkMenuElement_Click(2);
+        w->LinkMenuElement_Click(frmMain::LinkDelete);
         QCOMPARE(m->rowCount(), 6);
         QVERIFY(!column(2).contains("Charlie"));
         w->SelectSite("Gamma");
-        w->LinkMenuElement_Click(2);   // an empty grid: nothing, not even a message
+        w->LinkMenuElement_Click(frmMain::LinkDelete);   // an empty grid: nothing, not even a message
         QCOMPARE(MsgBoxScript::count(), 0);
     }
 
     void selectAllSelectsEveryRow()
     {
         open();
-        w->LinkMenuElement_Click(4);
+        w->LinkMenuElement_Click(frmMain::LinkSelectAll);
         QCOMPARE(w->SelectedRows().size(), 7);
     }
 
@@ -508,7 +508,7 @@ private slots:
             chooser->MoveButton_Click(1);
             chooser->CustomizeButtons_Click(1);
         });
-        w->LinkMenuElement_Click(13);
+        w->LinkMenuElement_Click(frmMain::LinkCustomizeList);
         QVERIFY(appeared);
         QVERIFY(gridLinkList(w)->isColumnHidden(9));
         QVERIFY(!gridLinkList(w)->isColumnHidden(10));
@@ -519,7 +519,7 @@ private slots:
             chooser->CustomizeButtons_Click(0);
             chooser->CustomizeButtons_Click(1);
         });
-        w->LinkMenuElement_Click(13);
+        w->LinkMenuElement_Click(frmMain::LinkCustomizeList);
         QVERIFY(GetAllSettings(kProductName, "LinkGrid").isEmpty());
         QVERIFY(!gridLinkList(w)->isColumnHidden(9));
     }
@@ -538,7 +538,7 @@ private slots:
             chooser->MoveButton_Click(0);
             chooser->CustomizeButtons_Click(1);
         });
-        w->LinkMenuElement_Click(13);
+        w->LinkMenuElement_Click(frmMain::LinkCustomizeList);
         QVERIFY(appeared);
         QCOMPARE(shownColumnsInOrder(), (QStringList{"*EmailQueue", "*TestQueue", "Title", "LinkPage", "Description", "HomePage",
                                                      "*Offers", "*Status", "*TestResults", "Notes"}));
@@ -562,7 +562,7 @@ private slots:
         };
         open();
         w->SelectSite("Gamma");
-        w->ToolsMenuElement_Click(2);
+        w->ToolsMenuElement_Click(frmMain::ToolsBackupRestore);
         QCOMPARE(gCurrentSite, current);
         if (current.isEmpty()) {
             QCOMPARE(SiteList(w)->topLevelItemCount(), 0);
@@ -587,7 +587,7 @@ private slots:
         w->SelectSite("Beta \"Q\"");
         // Compacting answered with Cancel at its backup question still reloads the tree.
         MsgBoxScript::answer(vbCancel);
-        w->ToolsMenuElement_Click(4);
+        w->ToolsMenuElement_Click(frmMain::ToolsCompact);
         QCOMPARE(SiteList(w)->topLevelItemCount(), 3);
         QCOMPARE(SiteList(w)->selectedItems().value(0)->text(0), QString("Beta \"Q\""));
         QCOMPARE(gridLinkList(w)->model()->rowCount(), 2);
@@ -598,10 +598,10 @@ private slots:
     void resultsLogButtons()
     {
         open();
-        w->ResultButtons_Click(2);
+        w->ResultButtons_Click(frmMain::ResultClear);
         QCOMPARE(MsgBoxScript::last().prompt, QString("The results log is empty."));
         SetStatusLogText(txtResults(w), "BEGIN\r\nEND\r\n");
-        w->ResultButtons_Click(2);
+        w->ResultButtons_Click(frmMain::ResultClear);
         QCOMPARE(MsgBoxScript::count(), 1);
         QCOMPARE(StatusLogText(txtResults(w)), QString());
     }
@@ -610,10 +610,10 @@ private slots:
     {
         open();
         QVERIFY(!HelpMenuElement(w, 4)->isChecked());
-        w->HelpMenuElement_Click(4);
+        w->HelpMenuElement_Click(frmMain::HelpShowTips);
         QCOMPARE(gShowTips, QString("Yes"));
         QVERIFY(HelpMenuElement(w, 4)->isChecked());
-        w->HelpMenuElement_Click(4);
+        w->HelpMenuElement_Click(frmMain::HelpShowTips);
         QCOMPARE(gShowTips, QString("No"));
         QVERIFY(!HelpMenuElement(w, 4)->isChecked());
     }
@@ -738,7 +738,7 @@ private slots:
             return help && help->isVisible() ? help->browser()->source().fileName() : QString();
         };
         QCOMPARE(topicAfterF1(w), QString("1.html"));
-        w->ToolsMenuElement_Click(0);
+        w->ToolsMenuElement_Click(frmMain::ToolsEmailTemplates);
         QWidget* editor = Forms::find("frmMailEditor");
         QVERIFY(editor);
         QCOMPARE(topicAfterF1(editor), QString("101.html"));
@@ -793,12 +793,12 @@ private slots:
     {
         QFETCH(bool, editorHasChanges);
         open();
-        w->HelpMenuElement_Click(0);
+        w->HelpMenuElement_Click(frmMain::HelpContents);
         HelpWindow* help = HelpWindow::existing();
         QVERIFY(help && help->isVisible());
         QPointer<frmMailEditor> editor;
         if (editorHasChanges) {
-            w->ToolsMenuElement_Click(0);
+            w->ToolsMenuElement_Click(frmMain::ToolsEmailTemplates);
             editor = qobject_cast<frmMailEditor*>(Forms::find("frmMailEditor"));
             QVERIFY(editor && editor->isVisible() && editor->mTemplate);
             editor->mTemplate->Dirty = true;

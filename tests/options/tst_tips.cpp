@@ -126,7 +126,7 @@ private slots:
     {
         makeTips({1, 2, 3, 4, 5});
         frmTips* w = openShowing(4);
-        CommonDialog* dlg = frmResources::shared()->CommonDialog_;
+        CommonDialog* dlg = frmResources::shared()->Dialogs;
         dlg->setHelpContext(0);
         QTest::mouseClick(w->findChild<QPushButton*>("buttonTips_2"), Qt::LeftButton);
         QCOMPARE(dlg->HelpContext(), 105);

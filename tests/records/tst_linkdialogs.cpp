@@ -283,7 +283,7 @@ private slots:
         QVERIFY(topic.open(QIODevice::WriteOnly));
         topic.write("<html><body><h1>Setting links for testing</h1></body></html>");
         topic.close();
-        frmResources::shared()->CommonDialog_->setHelpFile(env->home() + "/Harbdat.hlp");
+        frmResources::shared()->Dialogs->setHelpFile(env->home() + "/Harbdat.hlp");
 
         frmSetTest* d = frmSetTest::instance();
         bool openAfterHelp = false;

@@ -122,7 +122,7 @@ private slots:
             QTest::keyClick(form, Qt::Key_Escape);
             form->close();
             QTest::mouseClick(form->findChild<QPushButton*>("buttonSelection_2"), Qt::LeftButton);
-            help = frmResources::shared()->CommonDialog_->HelpContext();
+            help = frmResources::shared()->Dialogs->HelpContext();
             stillOpen = form->isVisible();
             form->buttonSelection_Click(0);
         });

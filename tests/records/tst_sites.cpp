@@ -733,8 +733,8 @@ private slots:
         addFullSite("H");
         open("H");
         click(5);
-        QCOMPARE(frmResources::shared()->CommonDialog_->HelpContext(), 105);
-        QCOMPARE(frmResources::shared()->CommonDialog_->HelpCommand(), qint16(1));
+        QCOMPARE(frmResources::shared()->Dialogs->HelpContext(), 105);
+        QCOMPARE(frmResources::shared()->Dialogs->HelpCommand(), qint16(1));
         // An empty link page is passed on unchecked; the browser helper refuses it.
         box("txtLinkPage")->clear();
         MsgBoxScript::answer(vbOK);

@@ -795,7 +795,8 @@ double numberOf(const QVariant& value)
     return n;
 }
 
-QString textOf(const QVariant& value)
+// The text a value takes when it is stored in a text column or bound as a text parameter.
+QString columnText(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::Bool:
@@ -820,7 +821,7 @@ QVariant convertForColumn(const QVariant& value, int type, int size, const QStri
     switch (type) {
     case dbText:
     case dbMemo: {
-        const QString s = textOf(value);
+        const QString s = columnText(value);
         if (size > 0 && s.toUcs4().size() > size)
             throw rsError(JetErr::FieldTooSmall, fieldName);
         return QVariant(s);
@@ -874,7 +875,7 @@ QVariant convertForParameter(const QVariant& value, ParamKind kind)
 {
     switch (kind) {
     case ParamKind::Text:
-        return value.isValid() ? QVariant(textOf(value)) : QVariant();
+        return value.isValid() ? QVariant(columnText(value)) : QVariant();
     case ParamKind::Integer:
         if (!value.isValid())
             return QVariant();

@@ -4,9 +4,11 @@
 #include <QCursor>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStyleOptionHeader>
+#include <QTextCursor>
 
 void DoEvents()
 {
@@ -153,3 +155,41 @@ void SetMousePointer(int shape)
 }
 
 int MousePointer() { return g_pointer; }
+
+QString CrLfToBox(const QString& crlfText)
+{
+    return QString(crlfText).replace(kCrLf, QLatin1String("\n"));
+}
+
+QString BoxToCrLf(const QString& boxText)
+{
+    return QString(boxText).replace(kCrLf, QLatin1String("\n")).replace(QLatin1Char('\n'), kCrLf);
+}
+
+void SetBoxText(QPlainTextEdit* box, const QString& crlfText)
+{
+    box->setPlainText(CrLfToBox(crlfText));
+}
+
+QString BoxText(const QPlainTextEdit* box)
+{
+    return BoxToCrLf(box->toPlainText());
+}
+
+int StoredLength(const QString& boxText)
+{
+    return int(boxText.size() + boxText.count(QLatin1Char('\n')));
+}
+
+void LimitStoredLength(QPlainTextEdit* box, int maxLength)
+{
+    QObject::connect(box, &QPlainTextEdit::textChanged, box, [box, maxLength] {
+        QString text = box->toPlainText();
+        if (StoredLength(text) <= maxLength)
+            return;
+        while (StoredLength(text) > maxLength)
+            text.chop(1);
+        box->setPlainText(text);
+        box->moveCursor(QTextCursor::End);
+    });
+}

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QHeaderView;
+class QPlainTextEdit;
 
 // Lets pending window, timer and network events run once.
 void DoEvents();
@@ -42,6 +43,19 @@ void MakeRoomForCaption(QWidget* window);
 // Headings of the header too long for their sections are shortened with an ellipsis, as the
 // header's text elide mode says, instead of being cut at both ends.
 void ElideHeadings(QHeaderView* header);
+
+// Multi-line texts are kept with CR LF line breaks (records, settings, messages), while Qt's
+// text boxes hold LF: the conversion happens at the box, through these alone.
+inline const QString kCrLf = QStringLiteral("\r\n");
+QString CrLfToBox(const QString& crlfText);
+QString BoxToCrLf(const QString& boxText);
+void SetBoxText(QPlainTextEdit* box, const QString& crlfText);
+QString BoxText(const QPlainTextEdit* box);
+// The length a box's text takes as stored, each line break counting two characters.
+int StoredLength(const QString& boxText);
+// Keeps a multi-line box at most maxLength characters long as stored, so that no text the box
+// accepts is refused by its field on saving.
+void LimitStoredLength(QPlainTextEdit* box, int maxLength);
 
 // The fonts the window layouts were drawn with map onto metric-compatible ones.
 QFont LayoutFont(const QString& family, double pointSize, bool bold = false);
