@@ -104,13 +104,6 @@ LogText* makeStore(QPlainTextEdit* box)
     return new LogText(box);
 }
 
-QString shown(const QString& crlf)
-{
-    QString s = crlf;
-    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return s;
-}
-
 // The text a box shows, as the log keeps it.
 QString boxText(const QPlainTextEdit* box)
 {
@@ -135,9 +128,9 @@ void appendStatusLogText(QPlainTextEdit* box, const QString& part)
     if ((fresh || s->boxShowsText()) && !joinsBreak) {
         QTextCursor c(box->document());
         c.movePosition(QTextCursor::End);
-        c.insertText(shown(part));
+        c.insertText(CrLfToBox(part));
     } else {
-        box->setPlainText(shown(s->text));
+        box->setPlainText(CrLfToBox(s->text));
     }
     s->noteShown();
 }
@@ -160,7 +153,7 @@ void SetStatusLogText(QPlainTextEdit* box, const QString& crlfText)
     LogText* s = makeStore(box);
     s->coalescePainting();
     s->text = crlfText;
-    box->setPlainText(shown(crlfText));
+    box->setPlainText(CrLfToBox(crlfText));
     s->noteShown();
 }
 
@@ -203,7 +196,7 @@ void clsStatusLog::LogItem(const QString& Item, const QVariant& iIndentLevel, co
         if (!m_box)
             return;
         QTextCursor c(m_box->document());
-        c.setPosition(qMax(0, m_box->document()->characterCount() - 1 - int(shown(Item).size())));
+        c.setPosition(qMax(0, m_box->document()->characterCount() - 1 - int(CrLfToBox(Item).size())));
         m_box->setTextCursor(c);
         m_box->ensureCursorVisible();
     });

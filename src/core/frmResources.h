@@ -29,7 +29,8 @@ public:
 
     void setStatusLog(QPlainTextEdit* box);
     QPlainTextEdit* StatusLog() const { return m_statusLog; }
-    void setParent(QObject* engine) { m_parent = engine; }
+    // Not an owner: the engine whose members the host's notifications write.
+    void setParentObject(QObject* engine) { m_parent = engine; }
     QObject* Parent() const { return m_parent; }
 
     HttpControl* HTTPControl = nullptr;

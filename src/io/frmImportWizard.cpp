@@ -467,7 +467,7 @@ void frmImportWizard::ImportWebLinks()
     if (t.left()) return finish();
     t.step(3, [&] {
         http = std::make_unique<clsHTTPEngine>();
-        http->setParent(this);
+        http->setParentObject(this);
         http->HTTPPort = port;
         http->ProxyServer = proxy;
         http->setLocalFile(AppPath() + QStringLiteral("/$$$http.tmp"));

@@ -350,7 +350,7 @@ bool clsHTTP::CheckLinks()
             qd->Close();
         });
         step(5, [&] {
-            http.setParent(mParent);
+            http.setParentObject(mParent);
             http.setLocalFile(AppPath() + QStringLiteral("/$$$http.tmp"));
         });
         bool empty = false;

@@ -41,7 +41,7 @@ QString requestHeader(const QString& host)
 clsHTTPEngine::clsHTTPEngine()
 {
     mHost = new frmResources();
-    mHost->setParent(this);
+    mHost->setParentObject(this);
 }
 
 clsHTTPEngine::~clsHTTPEngine()
@@ -86,9 +86,7 @@ bool clsHTTPEngine::ConnectToServer(bool bExpandLinks)
     HttpControl* http = nullptr;
     t.step(1, tolerant([&] {
         mErrNumber = 0;
-        if (!mHost)
-            throw RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
-        http = mHost->HTTPControl;
+        http = required(mHost.data()).HTTPControl;
     }));
     if (t.left()) return false;
 

@@ -54,7 +54,8 @@ public:
     QString LocalFile() const;
     void setLocalFile(const QString& path) { mLocalFile = path; }
     QObject* Parent() const { return mParent; }
-    void setParent(QObject* parent) { mParent = parent; }
+    // Not an owner: the window or run that this engine reports to.
+    void setParentObject(QObject* parent) { mParent = parent; }
 
     // Configures the component, connects, waits for the server and sends the request.
     // True when the request went out; look at ErrNumber first.

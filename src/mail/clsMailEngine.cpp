@@ -40,7 +40,7 @@ QString RTrim(QString s)
 clsMailEngine::clsMailEngine()
 {
     mHost = new frmResources();
-    mHost->setParent(this);
+    mHost->setParentObject(this);
 }
 
 clsMailEngine::~clsMailEngine()

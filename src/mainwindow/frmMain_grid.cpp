@@ -507,21 +507,21 @@ void frmMain::gridDoubleClick()
                 gCurrentLinkID = id;
         }
     });
-    ignoreErrors([&] { LinkMenuElement_Click(1); });
+    ignoreErrors([&] { LinkMenuElement_Click(LinkEdit); });
 }
 
 void frmMain::gridKeyDown(int key)
 {
     switch (key) {
     case Qt::Key_Insert:
-        ignoreErrors([&] { LinkMenuElement_Click(0); });
+        ignoreErrors([&] { LinkMenuElement_Click(LinkNew); });
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        ignoreErrors([&] { LinkMenuElement_Click(1); });
+        ignoreErrors([&] { LinkMenuElement_Click(LinkEdit); });
         break;
     case Qt::Key_Delete:
-        ignoreErrors([&] { LinkMenuElement_Click(2); });
+        ignoreErrors([&] { LinkMenuElement_Click(LinkDelete); });
         break;
     default:
         break;

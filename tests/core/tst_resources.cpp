@@ -46,7 +46,7 @@ private slots:
         QFETCH(int, errNumber);
         FakeEngine engine;
         frmResources host;
-        host.setParent(&engine);
+        host.setParentObject(&engine);
         host.HTTPControl_Error(qint16(number));
         QCOMPARE(engine.ErrNumber, errNumber);
     }
@@ -55,7 +55,7 @@ private slots:
     {
         FakeEngine engine;
         frmResources host;
-        host.setParent(&engine);
+        host.setParentObject(&engine);
         host.HTTPControl_ServerActive();
         QVERIFY(engine.HTTPServerActive);
         host.HTTPControl_GetComplete();
@@ -85,7 +85,7 @@ private slots:
     {
         FakeEngine engine;
         frmResources host;
-        host.setParent(&engine);
+        host.setParentObject(&engine);
         host.MimeEncoder_EncodingStarted();
         MsgBoxScript::answer(vbOK);
         host.MimeEncoder_EncodingFinished(1);
@@ -113,7 +113,7 @@ private slots:
     {
         FakeEngine engine;
         auto* host = new frmResources();
-        host->setParent(&engine);
+        host->setParentObject(&engine);
         Forms::unload(host);
         QVERIFY(!host->Parent());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
