@@ -44,8 +44,18 @@ QStringList entries(const QListWidget* list)
     return out;
 }
 
-// How the handling of one link goes on after a step.
-enum class Flow { Next, WriteBack, LeaveLoop, EndSession };
+// One step of the session; false when the handler said to leave.
+bool ran(Trap& t, int line, const std::function<void()>& statement)
+{
+    t.step(line, statement);
+    return !t.left();
+}
+
+// The log's wording with the page's address, or with the sites' names.
+QString shown(const QString& withURL, const QString& plain)
+{
+    return gShowURL == 1 ? withURL : plain;
+}
 }
 
 clsHTTP::clsHTTP()
@@ -124,217 +134,92 @@ QString clsHTTP::SiteID(const QString& siteName)
     return result;
 }
 
+// One page of a link: the partner's page, which should link to my site, or my own links page,
+// which should link to the partner. Tests 1 and 2 belong to the partner's page, 3 and 4 to mine.
+struct clsHTTP::Page {
+    int base;                 // the steps of this page are numbered from here
+    QString address;
+    QString& home;            // normalised in place; the log shows that form
+    QString ip;
+    QString image;
+    bool linkRule;
+    bool imageRule;
+    int linkTest;
+    int imageTest;
+    qint16 linkMissing;
+    qint16 imageMissing;
+    qint16 lookupFailed;
+    qint16 notFetched;
+    // In the plain wording: whose page is searched, and whose link is looked for on it.
+    QString there;
+    QString wanted;
+};
+
 bool clsHTTP::CheckLinks()
 {
+    // Every step up to the end of the session runs through this one trap, under its own number.
     Trap t(kModule, QStringLiteral("CheckLinks"), true);
-    struct Left {};
-    // Runs one statement of the session; when the handler says leave, the session jumps to its end.
-    const auto step = [&](int line, const std::function<void()>& statement) {
-        t.step(line, statement);
-        if (t.left()) throw Left{};
-    };
-    const auto logLine = [&](const QString& item, int level, bool bullet) { log().LogItem(item, level, bullet); };
+    Session s;
+    runSession(t, s);
+    if (t.left()) {
+        if (t.lastAction() == ErrorActionEndProgram) return false;
+        ignoreErrors([&] { log().LogItem(QStringLiteral("An error occurred while checking links."), 1, true); });
+    }
+    endSession();
+    return false;
+}
+
+// The session up to its end: the queue, each link in turn, and the stop line.
+void clsHTTP::runSession(Trap& t, Session& s)
+{
+    if (!openQueue(t)) return;
+    bool empty = false;
+    if (!ran(t, 6, [&] { empty = mTestLinks->RecordCount() == 0; })) return;
+    if (empty) {
+        const QString msg = QStringLiteral("There are no links selected for testing.");
+        if (!ran(t, 7, [&] { log().LogItem(msg, 1, true); })) return;
+        ran(t, 8, [&] { MsgBox(msg, vbInformation); });
+        return;
+    }
+    // Checked before the queue's results are cleared too, so that an offline run changes no link.
+    if (!online(t, 14)) return;
+    if (!ran(t, 9, [&] { ClearResults(); })) return;
+    if (!ran(t, 10, [&] { mTestLinks->MoveFirst(); })) return;
+    s.currentSite.clear();
+    for (;;) {
+        bool done = false;
+        if (!ran(t, 11, [&] { done = mTestLinks->Eof() || gStopRequested; })) return;
+        if (done) break;
+        const Flow f = testLink(t, s);
+        if (f == Flow::Leave || f == Flow::EndSession) return;   // no stop line: the session ends at once
+        if (f == Flow::EndRun) break;
+        if (!writeBack(t, s)) return;
+        if (!ran(t, 12, [&] { mTestLinks->MoveNext(); })) return;
+    }
+    if (gStopRequested)
+        ran(t, 13, [&] { log().LogItem(QStringLiteral("Stop button was pressed.  Process aborted."), 1, true); });
+}
+
+// Steps 1 to 5: the log's first line, the site view, and the test queue of the current site in
+// the grid's order. False when the handler said to leave.
+bool clsHTTP::openQueue(Trap& t)
+{
     clsHTTPEngine& http = engine();
-
-    QString currentSite;
-    QString title, linkHome, linkPage, linkImage, linkIP;
-    bool pass[4] = {};
-    qint16 code[4] = {};
-
-    // One page of a link: R, the partner's page that should link to my site, or M, my own
-    // links page that should link to the partner. Tests 1 and 2 belong to R, 3 and 4 to M.
-    const auto checkPage = [&](bool r) -> Flow {
-        const int base = r ? 100 : 200;
-        const QString address = r ? linkPage : mLinkPage;
-        QString& home = r ? mHomePage : linkHome;   // normalised in place; the log shows that form
-        const QString ip = r ? mIPAddress : linkIP;
-        const QString image = r ? mImageFile : linkImage;
-        const bool linkRule = r ? gSiteTestMyLink : gSiteTestRecipLink;
-        const bool imageRule = r ? gSiteTestMyImage : gSiteTestRecipImage;
-        const int linkTest = r ? 0 : 2;
-        const int imageTest = linkTest + 1;
-        const qint16 linkMissing = r ? ResultMyLinkMissing : ResultRecipLinkMissing;
-        const qint16 imageMissing = r ? ResultMyImageMissing : ResultRecipImageMissing;
-        const qint16 lookupFailed = r ? ResultRecipPageError : ResultMyPageError;
-        const qint16 notFetched = r ? ResultRecipPageNotFound : ResultMyPageNotFound;
-        // In the plain wording: whose page is searched, and whose link is looked for on it.
-        const QString there = r ? title : currentSite;
-        const QString wanted = r ? currentSite : title;
-        const auto line = [&](const QString& withURL, const QString& plain) { return gShowURL == 1 ? withURL : plain; };
-
-        bool stop = false;
-        const auto setUp = [&] {
-            step(base + 1, [&] { http.AnchorListBox()->clear(); });
-            step(base + 2, [&] { http.ImageFileListBox()->clear(); });
-            step(base + 3, [&] { http.setURL(FetchAddress(address)); });
-            step(base + 4, [&] { stop = gStopRequested; });
-            return stop;
-        };
-
-        if (r && setUp()) return Flow::LeaveLoop;
-        QStringList forms;
-        step(base + 5, [&] { forms = AcceptedForms(home, ip); });
-        if (!linkRule || address.isEmpty() || home.isEmpty()) {
-            pass[linkTest] = pass[imageTest] = true;
-            return Flow::Next;
-        }
-        if (!r && setUp()) return Flow::LeaveLoop;
-
-        step(base + 6, [&] {
-            logLine(line(QStringLiteral("Searching ") + http.URL() + QStringLiteral(" for a reference to ") + home,
-                         QStringLiteral("Searching ") + there + QStringLiteral(" for a reference to ") + wanted),
-                    2, true);
-        });
-        bool sent = false;
-        step(base + 7, [&] { sent = http.ConnectToServer(); });
-        if (!sent && http.ErrNumber() == 0) return Flow::LeaveLoop;
-        if (http.ErrNumber() != 0) {
-            pass[linkTest] = pass[imageTest] = false;
-            code[linkTest] = http.ErrNumber() == 49 ? lookupFailed : notFetched;
-            step(base + 8, [&] { logLine(GetWinsockErrorText(qint16(http.ErrNumber())), 2, true); });
-            return Flow::Next;
-        }
-
-        // A connection that closes without the page (reset, cut short) ends the wait at once.
-        step(base + 9, [&] { YieldUntil([&] { return http.GetComplete || !http.SocketOpen || gStopRequested; }, clsHTTPEngine::WaitLimit); });
-        if (!http.GetComplete && !gStopRequested) {
-            step(base + 10, [&] {
-                logLine(line(QStringLiteral("Could not download web page at ") + http.URL(),
-                             QStringLiteral("Could not download web page from ") + there),
-                        4, false);
-            });
-            pass[linkTest] = pass[imageTest] = false;
-            code[linkTest] = notFetched;
-            return Flow::WriteBack;
-        }
-        if (gStopRequested) return Flow::LeaveLoop;
-
-        // "Located ..." or "Could not locate ...", with the page's address or with the names.
-        const auto finding = [&](int at, bool found, const QString& withURL, const QString& plain) {
-            step(at, [&] {
-                const QString what = gShowURL == 1 ? withURL + QStringLiteral(" at ") + http.URL()
-                                                   : plain + QStringLiteral(" on ") + there;
-                logLine((found ? QStringLiteral("Located ") : QStringLiteral("Could not locate ")) + what, 4, false);
-            });
-        };
-
-        bool found = false;
-        step(base + 11, [&] { found = FindLink(entries(http.AnchorListBox()), forms); });
-        finding(base + 12, found, QStringLiteral("link ") + home, QStringLiteral("a link to ") + wanted);
-        if (found)
-            pass[linkTest] = true;
-        else
-            code[linkTest] = linkMissing;
-
-        if (!imageRule || image.isEmpty()) {
-            pass[imageTest] = true;
-        } else {
-            step(base + 13, [&] { found = FindImage(entries(http.ImageFileListBox()), image); });
-            if (gStopRequested) return Flow::LeaveLoop;
-            const QString reference = QStringLiteral("reference to image file ") + image;
-            finding(base + 14, found, reference, reference);
-            if (found)
-                pass[imageTest] = true;
-            else
-                code[imageTest] = imageMissing;
-        }
-        step(base + 15, [&] { http.GetComplete = false; });
-        return Flow::Next;
-    };
-
-    const auto writeBack = [&] {
-        step(300, [&] { http.EndConnectToServer(); });
-        if (pass[0] && pass[1] && pass[2] && pass[3]) {
-            step(301, [&] {
-                mTestLinks->Edit();
-                mTestLinks->setValue(QStringLiteral("Status"), 2);
-                mTestLinks->setValue(QStringLiteral("Results"), int(ResultPassed));
-                mTestLinks->setValue(QStringLiteral("LastSuccessfulTest"), QDateTime::currentDateTime());
-                mTestLinks->setValue(QStringLiteral("TestQueue"), false);
-                mTestLinks->Update();
-            });
-        } else {
-            step(302, [&] {
-                const int sum = code[0] + code[1] + code[2] + code[3];
-                mTestLinks->Edit();
-                mTestLinks->setValue(QStringLiteral("Results"), sum);
-                if (sum > 3 && mTestLinks->Value(QStringLiteral("Status")).toInt() == 2)
-                    mTestLinks->setValue(QStringLiteral("Status"), 3);
-                mTestLinks->setValue(QStringLiteral("TestQueue"), false);
-                mTestLinks->Update();
-            });
-        }
-    };
-
-    // Without a connection the session says so and ends, before anything is written.
-    const auto online = [&](int line) {
-        bool connected = false;
-        step(line, [&] { connected = IsInternetConnected(true); });
-        if (connected) return true;
-        step(line + 1, [&] { MsgBox(QStringLiteral("Could not establish a connected to the Internet."), vbExclamation); });
-        step(line + 2, [&] { logLine(QStringLiteral("Could not establish a connection to the Internet.  Process aborted."), 1, true); });
-        return false;
-    };
-
-    // One queued link, the current row of mTestLinks.
-    const auto checkLink = [&]() -> Flow {
-        QString rowSite;
-        step(20, [&] { rowSite = text(mTestLinks, "SiteName"); });
-        if (rowSite != currentSite) {
-            step(21, [&] { currentSite = SiteID(rowSite); });
-            step(22, [&] {
-                http.HTTPPort = mHTTPPort;
-                http.ProxyServer = mProxyServer;
-            });
-            step(23, [&] { logLine(QStringLiteral("Current site: ") + currentSite, 1, true); });
-        }
-        if (currentSite.isEmpty()) {
-            const QString msg = QStringLiteral("Could not locate information for site ") + rowSite
-                + QStringLiteral(".  Process aborted.");
-            step(24, [&] { MsgBox(msg, vbExclamation); });
-            step(25, [&] { logLine(msg, 2, true); });
-            return Flow::LeaveLoop;
-        }
-        step(26, [&] {
-            const qint32 id = mTestLinks->Value(QStringLiteral("ID")).toInt();
-            IMainWindow* w = dynamic_cast<IMainWindow*>(mParent.data());
-            if (!w) w = MainWindow();
-            if (w) w->HighLightLink(currentSite, id);
-        });
-        if (!online(27))
-            return Flow::EndSession;
-        step(30, [&] {
-            title = text(mTestLinks, "Title");
-            linkHome = text(mTestLinks, "HomePage");
-            linkPage = text(mTestLinks, "LinkPage");
-            linkImage = text(mTestLinks, "ImageFile");
-            linkIP = text(mTestLinks, "IPAddress");
-        });
-        for (int i = 0; i < 4; ++i) {
-            pass[i] = false;
-            code[i] = 0;
-        }
-        Flow f = checkPage(true);
-        if (f != Flow::Next) return f;
-        step(31, [&] { http.EndConnectToServer(); });
-        f = checkPage(false);
-        return f == Flow::Next ? Flow::WriteBack : f;
-    };
-
-    bool endedEarly = false;   // no stop line: the session ends at once
-    try {
-        step(1, [&] {
+    if (!ran(t, 1, [&] {
             if (gClearResultsLog == QLatin1String("Yes")) log().Clear();
-        });
-        step(2, [&] { logLine(QStringLiteral("BEGIN LINK TEST SESSION - ") + sessionStamp(), 0, false); });
-        step(3, [&] {
+        }))
+        return false;
+    if (!ran(t, 2, [&] { log().LogItem(QStringLiteral("BEGIN LINK TEST SESSION - ") + sessionStamp(), 0, false); }))
+        return false;
+    if (!ran(t, 3, [&] {
             // The kept site view follows a reopened database and sees sites added since the last run.
             if (!mSiteTable || mSiteTableDB.lock() != gDB)
                 openSiteTable();
             else
                 mSiteTable->Requery();
-        });
-        step(4, [&] {
+        }))
+        return false;
+    if (!ran(t, 4, [&] {
             if (mTestLinks) ignoreErrors([&] { mTestLinks->Close(); });
             QueryDefPtr qd = gDB->QueryDefs(QStringLiteral("qryTestLinks"));
             qd->setParameter(QStringLiteral("Site"), gCurrentSite);
@@ -348,55 +233,256 @@ bool clsHTTP::CheckLinks()
                 rows->Close();
             }
             qd->Close();
-        });
-        step(5, [&] {
-            http.setParentObject(mParent);
-            http.setLocalFile(AppPath() + QStringLiteral("/$$$http.tmp"));
-        });
-        bool empty = false;
-        step(6, [&] { empty = mTestLinks->RecordCount() == 0; });
-        if (empty) {
-            const QString msg = QStringLiteral("There are no links selected for testing.");
-            step(7, [&] { logLine(msg, 1, true); });
-            step(8, [&] { MsgBox(msg, vbInformation); });
-            endedEarly = true;
-        } else if (!online(14)) {
-            // Checked before the queue's results are cleared too, so that an offline run changes no link.
-            endedEarly = true;
-        } else {
-            step(9, [&] { ClearResults(); });
-            step(10, [&] { mTestLinks->MoveFirst(); });
-            currentSite.clear();
-            for (;;) {
-                bool done = false;
-                step(11, [&] { done = mTestLinks->Eof() || gStopRequested; });
-                if (done) break;
-                const Flow f = checkLink();
-                if (f == Flow::EndSession) {
-                    endedEarly = true;
-                    break;
-                }
-                if (f == Flow::LeaveLoop) break;
-                writeBack();
-                step(12, [&] { mTestLinks->MoveNext(); });
-            }
-            if (!endedEarly && gStopRequested)
-                step(13, [&] { logLine(QStringLiteral("Stop button was pressed.  Process aborted."), 1, true); });
-        }
-    } catch (const Left&) {
-        if (t.lastAction() == ErrorActionEndProgram) return false;
-        ignoreErrors([&] { logLine(QStringLiteral("An error occurred while checking links."), 1, true); });
+        }))
+        return false;
+    return ran(t, 5, [&] {
+        http.setParentObject(mParent);
+        http.setLocalFile(AppPath() + QStringLiteral("/$$$http.tmp"));
+    });
+}
+
+// Without a connection the session says so and ends, before anything is written. True when
+// connected; false when not, or when the handler said to leave.
+bool clsHTTP::online(Trap& t, int line)
+{
+    bool connected = false;
+    if (!ran(t, line, [&] { connected = IsInternetConnected(true); })) return false;
+    if (connected) return true;
+    if (!ran(t, line + 1, [&] { MsgBox(QStringLiteral("Could not establish a connected to the Internet."), vbExclamation); }))
+        return false;
+    ran(t, line + 2, [&] {
+        log().LogItem(QStringLiteral("Could not establish a connection to the Internet.  Process aborted."), 1, true);
+    });
+    return false;
+}
+
+// Steps 20 to 31: one queued link, the current row of mTestLinks. Its site's settings when the
+// site changes, then the partner's page and my own page.
+clsHTTP::Flow clsHTTP::testLink(Trap& t, Session& s)
+{
+    clsHTTPEngine& http = engine();
+    QString rowSite;
+    if (!ran(t, 20, [&] { rowSite = text(mTestLinks, "SiteName"); })) return Flow::Leave;
+    if (rowSite != s.currentSite) {
+        if (!ran(t, 21, [&] { s.currentSite = SiteID(rowSite); })) return Flow::Leave;
+        if (!ran(t, 22, [&] {
+                http.HTTPPort = mHTTPPort;
+                http.ProxyServer = mProxyServer;
+            }))
+            return Flow::Leave;
+        if (!ran(t, 23, [&] { log().LogItem(QStringLiteral("Current site: ") + s.currentSite, 1, true); }))
+            return Flow::Leave;
+    }
+    if (s.currentSite.isEmpty()) {
+        const QString msg = QStringLiteral("Could not locate information for site ") + rowSite
+            + QStringLiteral(".  Process aborted.");
+        if (!ran(t, 24, [&] { MsgBox(msg, vbExclamation); })) return Flow::Leave;
+        if (!ran(t, 25, [&] { log().LogItem(msg, 2, true); })) return Flow::Leave;
+        return Flow::EndRun;
+    }
+    if (!ran(t, 26, [&] {
+            const qint32 id = mTestLinks->Value(QStringLiteral("ID")).toInt();
+            IMainWindow* w = dynamic_cast<IMainWindow*>(mParent.data());
+            if (!w) w = MainWindow();
+            if (w) w->HighLightLink(s.currentSite, id);
+        }))
+        return Flow::Leave;
+    if (!online(t, 27))
+        return t.left() ? Flow::Leave : Flow::EndSession;
+    if (!ran(t, 30, [&] {
+            s.title = text(mTestLinks, "Title");
+            s.linkHome = text(mTestLinks, "HomePage");
+            s.linkPage = text(mTestLinks, "LinkPage");
+            s.linkImage = text(mTestLinks, "ImageFile");
+            s.linkIP = text(mTestLinks, "IPAddress");
+        }))
+        return Flow::Leave;
+    for (int i = 0; i < 4; ++i) {
+        s.pass[i] = false;
+        s.code[i] = 0;
+    }
+    Flow f = checkPage(t, s, true);
+    if (f != Flow::Next) return f;
+    if (!ran(t, 31, [&] { http.EndConnectToServer(); })) return Flow::Leave;
+    f = checkPage(t, s, false);
+    return f == Flow::Next ? Flow::WriteBack : f;
+}
+
+// One page of the link under test, steps 101 to 115 for the partner's page and 201 to 215 for
+// mine. A page without a link rule, an address or a home page passes both of its tests.
+clsHTTP::Flow clsHTTP::checkPage(Trap& t, Session& s, bool partner)
+{
+    const bool r = partner;   // short, for the table below
+    const Page p{
+        r ? 100 : 200,
+        r ? s.linkPage : mLinkPage,
+        r ? mHomePage : s.linkHome,
+        r ? mIPAddress : s.linkIP,
+        r ? mImageFile : s.linkImage,
+        r ? gSiteTestMyLink : gSiteTestRecipLink,
+        r ? gSiteTestMyImage : gSiteTestRecipImage,
+        r ? 0 : 2,
+        r ? 1 : 3,
+        r ? ResultMyLinkMissing : ResultRecipLinkMissing,
+        r ? ResultMyImageMissing : ResultRecipImageMissing,
+        r ? ResultRecipPageError : ResultMyPageError,
+        r ? ResultRecipPageNotFound : ResultMyPageNotFound,
+        r ? s.title : s.currentSite,
+        r ? s.currentSite : s.title,
+    };
+
+    // The partner's page is set up before its rule is read; my page only when it is tested.
+    if (partner) {
+        const Flow f = preparePage(t, p);
+        if (f != Flow::Next) return f;
+    }
+    QStringList forms;
+    if (!ran(t, p.base + 5, [&] { forms = AcceptedForms(p.home, p.ip); })) return Flow::Leave;
+    if (!p.linkRule || p.address.isEmpty() || p.home.isEmpty()) {
+        s.pass[p.linkTest] = s.pass[p.imageTest] = true;
+        return Flow::Next;
+    }
+    if (!partner) {
+        const Flow f = preparePage(t, p);
+        if (f != Flow::Next) return f;
+    }
+    bool arrived = false;
+    const Flow f = fetchPage(t, s, p, arrived);
+    if (f != Flow::Next || !arrived) return f;
+    return searchPage(t, s, p, forms);
+}
+
+// Steps +1 to +4: empties the engine's lists and sets the address. Ends the run on Stop.
+clsHTTP::Flow clsHTTP::preparePage(Trap& t, const Page& p)
+{
+    clsHTTPEngine& http = engine();
+    bool stop = false;
+    if (!ran(t, p.base + 1, [&] { http.AnchorListBox()->clear(); })) return Flow::Leave;
+    if (!ran(t, p.base + 2, [&] { http.ImageFileListBox()->clear(); })) return Flow::Leave;
+    if (!ran(t, p.base + 3, [&] { http.setURL(FetchAddress(p.address)); })) return Flow::Leave;
+    if (!ran(t, p.base + 4, [&] { stop = gStopRequested; })) return Flow::Leave;
+    return stop ? Flow::EndRun : Flow::Next;
+}
+
+// Steps +6 to +10: downloads the page; arrived tells whether it is in to be searched. A page that
+// cannot be reached fails both of its tests: the link then goes on to its next page, or straight
+// to its write-back when the download broke off.
+clsHTTP::Flow clsHTTP::fetchPage(Trap& t, Session& s, const Page& p, bool& arrived)
+{
+    clsHTTPEngine& http = engine();
+    if (!ran(t, p.base + 6, [&] {
+            log().LogItem(shown(QStringLiteral("Searching ") + http.URL() + QStringLiteral(" for a reference to ") + p.home,
+                                QStringLiteral("Searching ") + p.there + QStringLiteral(" for a reference to ") + p.wanted),
+                          2, true);
+        }))
+        return Flow::Leave;
+    bool sent = false;
+    if (!ran(t, p.base + 7, [&] { sent = http.ConnectToServer(); })) return Flow::Leave;
+    if (!sent && http.ErrNumber() == 0) return Flow::EndRun;
+    if (http.ErrNumber() != 0) {
+        s.pass[p.linkTest] = s.pass[p.imageTest] = false;
+        s.code[p.linkTest] = http.ErrNumber() == 49 ? p.lookupFailed : p.notFetched;
+        if (!ran(t, p.base + 8, [&] { log().LogItem(GetWinsockErrorText(qint16(http.ErrNumber())), 2, true); }))
+            return Flow::Leave;
+        return Flow::Next;
     }
 
-    // The end of every session, also after an error.
+    // A connection that closes without the page (reset, cut short) ends the wait at once.
+    if (!ran(t, p.base + 9, [&] {
+            YieldUntil([&] { return http.GetComplete || !http.SocketOpen || gStopRequested; }, clsHTTPEngine::WaitLimit);
+        }))
+        return Flow::Leave;
+    if (!http.GetComplete && !gStopRequested) {
+        if (!ran(t, p.base + 10, [&] {
+                log().LogItem(shown(QStringLiteral("Could not download web page at ") + http.URL(),
+                                    QStringLiteral("Could not download web page from ") + p.there),
+                              4, false);
+            }))
+            return Flow::Leave;
+        s.pass[p.linkTest] = s.pass[p.imageTest] = false;
+        s.code[p.linkTest] = p.notFetched;
+        return Flow::WriteBack;
+    }
+    if (gStopRequested) return Flow::EndRun;
+    arrived = true;
+    return Flow::Next;
+}
+
+// Steps +11 to +15: searches the downloaded page for the link and, when the rule asks, the banner.
+clsHTTP::Flow clsHTTP::searchPage(Trap& t, Session& s, const Page& p, const QStringList& forms)
+{
+    clsHTTPEngine& http = engine();
+    // "Located ..." or "Could not locate ...", with the page's address or with the names.
+    const auto finding = [&](int line, bool found, const QString& withURL, const QString& plain) {
+        return ran(t, line, [&] {
+            const QString what = gShowURL == 1 ? withURL + QStringLiteral(" at ") + http.URL()
+                                               : plain + QStringLiteral(" on ") + p.there;
+            log().LogItem((found ? QStringLiteral("Located ") : QStringLiteral("Could not locate ")) + what, 4, false);
+        });
+    };
+
+    bool found = false;
+    if (!ran(t, p.base + 11, [&] { found = FindLink(entries(http.AnchorListBox()), forms); })) return Flow::Leave;
+    if (!finding(p.base + 12, found, QStringLiteral("link ") + p.home, QStringLiteral("a link to ") + p.wanted))
+        return Flow::Leave;
+    if (found)
+        s.pass[p.linkTest] = true;
+    else
+        s.code[p.linkTest] = p.linkMissing;
+
+    if (!p.imageRule || p.image.isEmpty()) {
+        s.pass[p.imageTest] = true;
+    } else {
+        if (!ran(t, p.base + 13, [&] { found = FindImage(entries(http.ImageFileListBox()), p.image); }))
+            return Flow::Leave;
+        if (gStopRequested) return Flow::EndRun;
+        const QString reference = QStringLiteral("reference to image file ") + p.image;
+        if (!finding(p.base + 14, found, reference, reference)) return Flow::Leave;
+        if (found)
+            s.pass[p.imageTest] = true;
+        else
+            s.code[p.imageTest] = p.imageMissing;
+    }
+    if (!ran(t, p.base + 15, [&] { http.GetComplete = false; })) return Flow::Leave;
+    return Flow::Next;
+}
+
+// Steps 300 to 302: the link's Status, Results, LastSuccessfulTest and TestQueue. False when the
+// handler said to leave.
+bool clsHTTP::writeBack(Trap& t, const Session& s)
+{
+    if (!ran(t, 300, [&] { engine().EndConnectToServer(); })) return false;
+    if (s.pass[0] && s.pass[1] && s.pass[2] && s.pass[3]) {
+        return ran(t, 301, [&] {
+            mTestLinks->Edit();
+            mTestLinks->setValue(QStringLiteral("Status"), 2);
+            mTestLinks->setValue(QStringLiteral("Results"), int(ResultPassed));
+            mTestLinks->setValue(QStringLiteral("LastSuccessfulTest"), QDateTime::currentDateTime());
+            mTestLinks->setValue(QStringLiteral("TestQueue"), false);
+            mTestLinks->Update();
+        });
+    }
+    return ran(t, 302, [&] {
+        const int sum = s.code[0] + s.code[1] + s.code[2] + s.code[3];
+        mTestLinks->Edit();
+        mTestLinks->setValue(QStringLiteral("Results"), sum);
+        if (sum > 3 && mTestLinks->Value(QStringLiteral("Status")).toInt() == 2)
+            mTestLinks->setValue(QStringLiteral("Status"), 3);
+        mTestLinks->setValue(QStringLiteral("TestQueue"), false);
+        mTestLinks->Update();
+    });
+}
+
+// Steps 40 to 42: the end of every session, also after an error, under a trap of its own.
+void clsHTTP::endSession()
+{
     Trap end(kModule, QStringLiteral("CheckLinks"), true);
-    end.step(40, [&] { http.EndConnectToServer(); });
-    if (end.left()) return false;
-    end.step(41, [&] { logLine(QStringLiteral("END LINK TEST SESSION - ") + sessionStamp(), 0, false); });
-    if (end.left()) return false;
+    end.step(40, [&] { engine().EndConnectToServer(); });
+    if (end.left()) return;
+    end.step(41, [&] { log().LogItem(QStringLiteral("END LINK TEST SESSION - ") + sessionStamp(), 0, false); });
+    if (end.left()) return;
     end.step(42, [&] {
         if (gPlaySoundComplete == QLatin1String("Yes") && QFileInfo(gSoundComplete).isFile())
             PlayWaveSync(gSoundComplete);
     });
-    return false;
 }

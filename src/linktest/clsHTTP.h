@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
@@ -15,6 +16,7 @@ class clsHTTPEngine;
 class clsStatusLog;
 class Database;
 class Recordset;
+class Trap;
 
 class clsHTTP
 {
@@ -48,6 +50,30 @@ public:
     bool CheckLinks();
 
 private:
+    // How a session goes on after a step: on to the next step; straight to the link's
+    // write-back with what is known so far; out of the queue through the stop line; out of the
+    // queue at once, without the stop line; or the handler said to leave, and only the end of
+    // the session is left to run.
+    enum class Flow { Next, WriteBack, EndRun, EndSession, Leave };
+    // The site whose links are tested and the queued link under test, with its four tests.
+    struct Session {
+        QString currentSite;
+        QString title, linkHome, linkPage, linkImage, linkIP;
+        bool pass[4] = {};
+        qint16 code[4] = {};
+    };
+    struct Page;
+    void runSession(Trap& t, Session& s);
+    bool openQueue(Trap& t);
+    bool online(Trap& t, int line);
+    Flow testLink(Trap& t, Session& s);
+    Flow checkPage(Trap& t, Session& s, bool partner);
+    Flow preparePage(Trap& t, const Page& p);
+    Flow fetchPage(Trap& t, Session& s, const Page& p, bool& arrived);
+    Flow searchPage(Trap& t, Session& s, const Page& p, const QStringList& forms);
+    bool writeBack(Trap& t, const Session& s);
+    void endSession();
+
     QString SiteID(const QString& siteName);
     clsHTTPEngine& engine();
     clsStatusLog& log();
