@@ -125,7 +125,7 @@ private slots:
     {
         // A start with no main window to load: the file checks alone.
         const QString data = env->dataDir() + "/";
-        for (const QString& name : {"Harbdat.mdb", "_Harbdat.mdb.aB12cD", "_Harbdat.mdb.aB12cD-journal", "_Harbdat.mdb"}) {
+        for (const char* name : {"Harbdat.mdb", "_Harbdat.mdb.aB12cD", "_Harbdat.mdb.aB12cD-journal", "_Harbdat.mdb"}) {
             QFile f(data + name);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
