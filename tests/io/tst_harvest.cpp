@@ -147,6 +147,7 @@ private slots:
     void requestedAddress_data();
     void requestedAddress();
     void pageWithoutLinks();
+    void pageThatNeverComes_data();
     void pageThatNeverComes();
     void stopEndsTheWait();
     void pageChecks_data();
@@ -474,17 +475,40 @@ void tst_Harvest::pageWithoutLinks()
     QCOMPARE(label(6), QStringLiteral("0") + kCountText);
 }
 
+void tst_Harvest::pageThatNeverComes_data()
+{
+    QTest::addColumn<bool>("reset");
+    // The body never comes: the page wait runs out (shortened here).
+    QTest::newRow("stalls") << false;
+    // The connection is reset in the middle of the body: known at once, the full wait is not run out.
+    QTest::newRow("reset mid-body") << true;
+}
+
 void tst_Harvest::pageThatNeverComes()
 {
     // The page is not fetched: back to the first page with every button usable; the next
     // gathering from a good page goes on to the list.
-    clsHTTPEngine::WaitLimit = 300ms;
+    QFETCH(bool, reset);
+    clsHTTPEngine::WaitLimit = reset ? 60s : 300ms;
+    const QString url = reset ? web.url("reset") : stall.url("links.htm");
     open(1);
     MsgBoxScript::answer(vbOK);
-    gatherFrom(stall.url("links.htm"));
-    QCOMPARE(MsgBoxScript::last().prompt, QStringLiteral("Could not connect to ") + stall.url("links.htm") + QStringLiteral("."));
-    QCOMPARE(MsgBoxScript::last().buttons, int(vbExclamation));
-    QVERIFY(w->harvestFailed());
+    QElapsedTimer clock;
+    clock.start();
+    gatherFrom(url);
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));   // far inside the 60-second wait
+    // A reset that comes while the request is still being made is the component's error,
+    // shown by its text; one that comes during the page wait ends the wait unfinished.
+    if (!reset || MsgBoxScript::last().prompt.startsWith(QStringLiteral("Could not connect to "))) {
+        QCOMPARE(MsgBoxScript::last().prompt, QStringLiteral("Could not connect to ") + url + QStringLiteral("."));
+        QCOMPARE(MsgBoxScript::last().buttons, int(vbExclamation));
+        QVERIFY(w->harvestFailed());
+    } else {
+        // The component's error is shown and the wizard goes on to an empty list.
+        QCOMPARE(MsgBoxScript::last().buttons, int(vbOKOnly));
+        QVERIFY(entries().isEmpty());
+        return;
+    }
     QCOMPARE(w->page(), 0);
     QVERIFY(visiblePage(0) && !visiblePage(4));
     QCOMPARE(buttons(), QStringLiteral("111"));
