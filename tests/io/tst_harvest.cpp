@@ -490,7 +490,7 @@ void tst_Harvest::pageThatNeverComes()
     // gathering from a good page goes on to the list.
     QFETCH(bool, reset);
     clsHTTPEngine::WaitLimit = reset ? 60s : 300ms;
-    const QString url = reset ? web.url("reset") : stall.url("links.htm");
+    const QString url = reset ? web.url("reset.htm") : stall.url("links.htm");
     open(1);
     MsgBoxScript::answer(vbOK);
     QElapsedTimer clock;
