@@ -7,6 +7,7 @@
 #include "core/modErrorHandler.h"
 #include "io/LinkFileReader.h"
 #include "io/modIO.h"
+#include "linktest/LinkMatching.h"
 #include "linktest/clsHTTPEngine.h"
 #include "platform/ErrObject.h"
 #include "platform/controls/YieldUntil.h"
@@ -46,16 +47,6 @@ QString RTrim(QString text)
     while (!text.isEmpty() && text.back() == QLatin1Char(' '))
         text.chop(1);
     return text;
-}
-
-// Page addresses that name a file are requested as typed; any other gets a closing "/".
-QString RequestAddress(const QString& url)
-{
-    static const QStringList endings = {QStringLiteral(".htm"), QStringLiteral("html"), QStringLiteral(".asp"), QStringLiteral(".cfm"),
-                                        QStringLiteral(".exe"), QStringLiteral(".cgi"), QStringLiteral(".txt"), QStringLiteral(".doc")};
-    if (url.endsWith(QLatin1Char('/')) || endings.contains(url.right(4)))
-        return url;
-    return url + QLatin1Char('/');
 }
 
 QLabel* wrapped(QLabel* label)
@@ -481,7 +472,7 @@ void frmImportWizard::ImportWebLinks()
         http->ImageFileListBox()->clear();
     });
     if (t.left()) return finish();
-    t.step(6, [&] { http->setURL(RequestAddress(url)); });
+    t.step(6, [&] { http->setURL(FetchAddress(url)); });
     if (t.left()) return finish();
     t.step(7, [&] { sent = http->ConnectToServer(); });
     if (t.left()) return finish();

@@ -441,10 +441,10 @@ void tst_Harvest::requestedAddress_data()
     QTest::newRow("links.htm") << "sub/links.htm" << "/sub/links.htm";
     QTest::newRow(".html") << "links/index.html" << "/links/index.html";
     QTest::newRow("slash") << "sub/" << "/sub/";
-    QTest::newRow("folder") << "sub" << "/sub/";
-    QTest::newRow("upper case .HTM") << "sub/links.HTM" << "/sub/links.HTM/";
-    QTest::newRow(".pl") << "cgi/links.pl" << "/cgi/links.pl/";
-    QTest::newRow("query") << "links.php?page=2" << "/links.php?page=2/";
+    QTest::newRow("folder") << "sub" << "/sub";
+    QTest::newRow("upper case .HTM") << "sub/links.HTM" << "/sub/links.HTM";
+    QTest::newRow(".pl") << "cgi/links.pl" << "/cgi/links.pl";
+    QTest::newRow("query") << "links.php?page=2" << "/links.php?page=2";
     QTest::newRow("trailing blanks") << "links/index.html   " << "/links/index.html";
 }
 
