@@ -32,6 +32,8 @@ private slots:
     void emptyRecordset();
     void positionsAfterDeletions();
     void holdingReadsCommitsOnRelease();
+    void readingManyRows_data();
+    void readingManyRows();
     void bookmarksAndClones();
     void rowsShowTheirCurrentValues();
     void positionedRowShowsItsStoredValues_data();
@@ -172,6 +174,86 @@ void tst_JetRecordset::holdingReadsCommitsOnRelease()
     hold = rs->HoldRead();
     db->Close();
     hold.reset();
+}
+
+void tst_JetRecordset::readingManyRows_data()
+{
+    // Of a view of t000..t099 by title, in which t010..t012 were deleted through the recordset and
+    // t050 by another program: the first position and number of records asked for, the titles
+    // expected ("-" for the record the file no longer holds).
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("expected");
+    const auto titles = [](int first, int last) {
+        QStringList out;
+        for (int i = first; i <= last; ++i)
+            out << (i == 50 ? QStringLiteral("-") : QStringLiteral("t%1").arg(i, 3, 10, QLatin1Char('0')));
+        return out;
+    };
+    QTest::newRow("start") << 0 << 3 << titles(0, 2);
+    QTest::newRow("across the deleted rows") << 8 << 4 << titles(8, 9) + titles(13, 14);
+    QTest::newRow("middle, a row gone from the file") << 45 << 8 << titles(48, 55);
+    QTest::newRow("end") << 94 << 10 << titles(97, 99);
+    QTest::newRow("past the end") << 97 << 5 << QStringList();
+    QTest::newRow("before the start") << -1 << 5 << QStringList();
+    QTest::newRow("none asked for") << 5 << 0 << QStringList();
+    QTest::newRow("more than one statement takes") << 0 << 200 << titles(0, 9) + titles(13, 99);
+}
+
+// Records read many at once show what the file holds, skip the deleted ones, keep Null apart
+// from empty text, and leave the recordset's current record and edit alone.
+void tst_JetRecordset::readingManyRows()
+{
+    QFETCH(int, position);
+    QFETCH(int, count);
+    QFETCH(QStringList, expected);
+    addSite(db, QStringLiteral("Many"));
+    const int cat = addCategory(db, QStringLiteral("Many"), QStringLiteral("Tens"));
+    for (int i = 0; i < 100; ++i)
+        addLink(db, QStringLiteral("Many"), QStringLiteral("t%1").arg(99 - i, 3, 10, QLatin1Char('0')), 0,
+                QStringLiteral("CategoryID, Offers, Description"),
+                QStringLiteral("%1, %2, %3").arg((99 - i) % 10 == 0 ? cat : 0).arg(i % 2 ? QStringLiteral("Null") : QStringLiteral("3"),
+                                                   i % 3 ? QStringLiteral("Null") : QStringLiteral("\"\"")));
+    RecordsetPtr rs = linkList(QStringLiteral("Many"));
+    rs->setSort(QStringLiteral("Title"));
+    rs = rs->OpenRecordset();
+    for (int i = 0; i < 3; ++i) {
+        rs->setAbsolutePosition(10);
+        rs->Delete();
+    }
+    rawExec(path, QStringLiteral("DELETE FROM tblLinkList WHERE Title = 't050'"));
+    rs->setAbsolutePosition(20);
+    rs->Edit();
+    rs->setValue(QStringLiteral("Comments"), QStringLiteral("typed"));
+
+    const QVector<int> fields{rs->FieldIndex(QStringLiteral("title")), rs->FieldIndex(QStringLiteral("Offers")),
+                              rs->FieldIndex(QStringLiteral("Description")), rs->FieldIndex(QStringLiteral("Category"))};
+    const QVector<Recordset::RecordValues> read = rs->ReadRows(position, count, fields);
+    QCOMPARE(rs->AbsolutePosition(), 20L);
+    QCOMPARE(rs->EditMode(), int(dbEditInProgress));
+    QCOMPARE(rs->Value(QStringLiteral("Comments")).toString(), QStringLiteral("typed"));
+    rs->CancelUpdate();
+
+    QStringList got;
+    for (int k = 0; k < read.size(); ++k) {
+        const Recordset::RecordValues& r = read[k];
+        rs->setAbsolutePosition(position + k);
+        QCOMPARE(r.bookmark, rs->Bookmark());
+        if (r.deleted) {
+            QVERIFY(r.values.isEmpty());
+            got << QStringLiteral("-");
+            continue;
+        }
+        QCOMPARE(r.values.size(), fields.size());
+        const QString title = r.values[0].toString();
+        got << title;
+        const int i = 99 - title.mid(1).toInt();
+        QCOMPARE(r.values[1], i % 2 ? QVariant() : QVariant(3));
+        QCOMPARE(r.values[2], i % 3 ? QVariant() : QVariant(QString()));
+        QCOMPARE(r.values[3], title.endsWith(QLatin1Char('0')) ? QVariant(QStringLiteral("Tens")) : QVariant());
+    }
+    QCOMPARE(got, expected);
+    QCOMPARE(errorOf([&] { rs->ReadRows(0, 1, {rs->FieldCount()}); }), 3265);
 }
 
 void tst_JetRecordset::emptyRecordset()

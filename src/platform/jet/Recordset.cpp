@@ -140,6 +140,8 @@ struct Recordset::Impl
     std::shared_ptr<Keyset> keyset;
     std::shared_ptr<const QVector<QVector<QVariant>>> rows;   // the rows of a query without a base table
     QString fetchSql;
+    QVector<int> readFields;            // the fields of the texts below
+    QHash<int, QString> readSql;        // ReadRows' statements by their number of key places
 
     int pos = -1;
     bool bof = true;
@@ -637,6 +639,93 @@ int Recordset::FieldCount() const
 {
     check();
     return int(d->query->fields.size());
+}
+
+int Recordset::FieldIndex(const QString& name) const
+{
+    check();
+    return fieldIndex(name);
+}
+
+QVector<Recordset::RecordValues> Recordset::ReadRows(long position, int count, const QVector<int>& fields)
+{
+    check();
+    for (int f : fields)
+        if (f < 0 || f >= d->query->fields.size())
+            throw rsError(JetErr::ItemNotFound);
+    QVector<RecordValues> out;
+    int i = d->keyset->liveIndex(position);
+    if (i < 0 || count <= 0)
+        return out;
+    QVector<int> indexes;
+    for (; i >= 0 && indexes.size() < count; i = d->nextLive(i, 1))
+        indexes << i;
+    out.resize(indexes.size());
+    for (int k = 0; k < indexes.size(); ++k)
+        out[k].bookmark = bookmarkOf(d->keyset->keys[size_t(indexes[k])]);
+    if (!d->keyed()) {
+        for (int k = 0; k < indexes.size(); ++k) {
+            const QVector<QVariant>& row = (*d->rows)[int(d->keyset->keys[size_t(indexes[k])])];
+            out[k].values.reserve(fields.size());
+            for (int f : fields)
+                out[k].values << row[f];
+        }
+        return out;
+    }
+    // The keys go to the statement in lists of a few widths only, so that the connection keeps
+    // a handful of prepared texts however many records are asked for; places left over hold Null.
+    constexpr int kMostSlots = 64;
+    if (d->readFields != fields) {
+        d->readFields = fields;
+        d->readSql.clear();
+    }
+    for (RecordValues& r : out)
+        r.deleted = true;   // until the file yields it
+    for (int done = 0; done < indexes.size();) {
+        const int n = std::min(int(indexes.size()) - done, kMostSlots);
+        int width = 1;
+        while (width < n)
+            width *= 2;
+        QString& sql = d->readSql[width];
+        if (sql.isEmpty()) {
+            QStringList items{d->query->baseRef + QStringLiteral(".rowid")}, marks;
+            for (int f : fields)
+                items << d->query->fields[f].sql;
+            for (int k = 0; k < width; ++k)
+                marks << QStringLiteral("?%1").arg(d->params.size() + 1 + k);
+            sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3.rowid IN (%4)")
+                      .arg(items.join(QStringLiteral(", ")), d->query->from, d->query->baseRef,
+                           marks.join(QStringLiteral(", ")));
+        }
+        Statement s(*d->conn, sql);
+        s.bindAll(d->params);
+        QHash<qint64, int> slotOf;
+        slotOf.reserve(n);
+        for (int k = 0; k < width; ++k) {
+            const int at = done + k;
+            if (k < n) {
+                const qint64 key = d->keyset->keys[size_t(indexes[at])];
+                slotOf.insert(key, at);
+                s.bind(d->params.size() + 1 + k, key);
+            } else {
+                s.bind(d->params.size() + 1 + k, QVariant());
+            }
+        }
+        // A join may yield a record more than once; the first row of it is the record, as when
+        // the record is read alone.
+        while (s.step()) {
+            const auto it = slotOf.constFind(s.columnInt64(0));
+            if (it == slotOf.constEnd() || !out[*it].deleted)
+                continue;
+            out[*it].deleted = false;
+            QVector<QVariant>& values = out[*it].values;
+            values.reserve(fields.size());
+            for (int c = 0; c < fields.size(); ++c)
+                values << s.columnAs(c + 1, d->query->fields[fields[c]].type);
+        }
+        done += n;
+    }
+    return out;
 }
 
 int Recordset::fieldIndex(const QString& name) const

@@ -82,6 +82,20 @@ public:
     Field Fields(const QString& name);   // without regard to case; 3265 when there is none
     QVariant Value(const QString& name);
     void setValue(const QString& name, const QVariant& value);
+    int FieldIndex(const QString& name) const;   // without regard to case; 3265 when there is none
+
+    // Many records at once, for a screen of rows: the given fields (by index) of up to `count`
+    // records from the 0-based `position` among the records not deleted, in the recordset's order,
+    // each with its bookmark, as the file holds them now, through one statement. The current
+    // record, and an edit in progress, stay as they are. A record that another connection deleted
+    // comes back with `deleted` set and no values; past the end there are no records.
+    struct RecordValues
+    {
+        QByteArray bookmark;
+        QVector<QVariant> values;   // one per field asked for, Null as an invalid QVariant
+        bool deleted = false;
+    };
+    QVector<RecordValues> ReadRows(long position, int count, const QVector<int>& fields);
 
     void Close();
 
