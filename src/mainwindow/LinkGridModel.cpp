@@ -2,6 +2,7 @@
 
 #include "core/globals.h"
 #include "core/modErrorHandler.h"
+#include "platform/jet/JetErrors.h"
 #include "platform/jet/Recordset.h"
 
 #include <QIcon>
@@ -42,6 +43,24 @@ QString text(const QVariant& v)
     return v.isValid() && !v.isNull() ? v.toString() : QString();
 }
 
+// What a value column shows of its field's value.
+QVariant cellValue(int column, const QVariant& v)
+{
+    switch (column) {
+    case 9:    // Offers and Status: Null as 0
+    case 17:
+        return v.isNull() ? QVariant(0) : v;
+    case 15:   // the queue value as stored; Null stays empty
+        return v;
+    case 16:
+        return v.isNull() ? false : v.toBool();
+    case 19:
+        return !v.isNull() && !v.toString().isEmpty();
+    default:
+        return text(v);
+    }
+}
+
 QIcon styleIcon(const QString& styleSet)
 {
     static const QHash<QString, QString> files = {
@@ -80,6 +99,7 @@ void LinkGridModel::ReBind(const std::shared_ptr<Recordset>& view)
 {
     beginResetModel();
     m_view = view;
+    m_fieldIndexes.clear();
     m_cache.clear();
     m_rows = 0;
     if (m_view)
@@ -114,103 +134,66 @@ QByteArray LinkGridModel::bookmark(int r) const
     return rw ? rw->bookmark : QByteArray();
 }
 
-void LinkGridModel::readBatch(int first) const
+void LinkGridModel::readRows(int first, int count) const
 {
     if (gSuppressEvents || !m_view)
         return;
-    // The view is the one the link commands and the link window stand on: reading rows for the
-    // screen must leave its current record where it was.
-    QByteArray current;
-    std::shared_ptr<void> hold;
-    ignoreErrors([&] {
-        if (!m_view->Bof() && !m_view->Eof())
-            current = m_view->Bookmark();
-        hold = m_view->HoldRead();
-    });
-    readRows(first, hold);
-    hold.reset();
-    if (!current.isEmpty())
-        ignoreErrors([&] { m_view->setBookmark(current); });
-}
-
-void LinkGridModel::readRows(int first, std::shared_ptr<void>& hold) const
-{
+    // The rows come in one read of the view that leaves its current record (and an edit in
+    // progress on it) where it was: the view is the one the link commands and the link window
+    // stand on. The read holds the file only while it runs, so an error reported below does not
+    // keep a run's writes waiting.
     Trap t(QStringLiteral("frmMain"), QStringLiteral("gridLinkList_UnboundReadData"));
-    // A failed read is reported with the hold on the file let go first: the error window lets
-    // other work, a run's writes among it, go on while it waits.
-    const auto step = [&](int line, const std::function<void()>& read) {
-        t.step(line, [&] {
-            try {
-                read();
-            } catch (...) {
-                hold.reset();
-                throw;
-            }
-        });
-    };
-    long count = 0;
-    step(1, [&] { count = m_view->RecordCount(); });
-    if (t.left() || count <= 0)
-        return;
-    // Position the view on the first row wanted, then read forward one row at a time.
-    step(2, [&] { m_view->setAbsolutePosition(first); });
-    if (t.left())
-        return;
-    for (int i = 0; i < RowsPerRead && first + i < m_rows; ++i) {
-        bool edge = false;
-        step(3, [&] { edge = m_view->Bof() || m_view->Eof(); });
-        if (t.left() || edge)
-            return;
+    QVector<Recordset::RecordValues> block;
+    t.step(2, [&] {
+        if (m_fieldIndexes.isEmpty()) {
+            QVector<int> indexes;
+            for (const char* field : kFields)
+                if (field)
+                    indexes << m_view->FieldIndex(QString::fromLatin1(field));
+            m_fieldIndexes = indexes;
+        }
+        block = m_view->ReadRows(first, std::min(count, m_rows - first), m_fieldIndexes);
+    });
+    for (int i = 0; i < block.size() && !t.left(); ++i) {
+        const Recordset::RecordValues& rec = block.at(i);
         Row rw;
+        rw.bookmark = rec.bookmark;
         rw.values.resize(ColumnCount);
-        step(4, [&] { rw.bookmark = m_view->Bookmark(); });
-        for (int c = 0; c < ColumnCount && !t.left(); ++c) {
-            if (!kFields[c])
-                continue;
-            step(5, [&] {
-                const QVariant v = m_view->Value(QString::fromLatin1(kFields[c]));
-                switch (c) {
-                case 9:    // Offers and Status: Null as 0
-                case 17:
-                    rw.values[c] = v.isNull() ? QVariant(0) : v;
-                    break;
-                case 15:   // the queue value as stored; Null stays empty
-                    rw.values[c] = v;
-                    break;
-                case 16:
-                    rw.values[c] = v.isNull() ? false : v.toBool();
-                    break;
-                case 19:
-                    rw.values[c] = !v.isNull() && !v.toString().isEmpty();
-                    break;
-                default:
-                    rw.values[c] = text(v);
-                    break;
-                }
-            });
+        if (rec.deleted) {
+            // Another program deleted the record since the view was opened: its cells stay empty.
+            t.step(5, [] { throw jetError(JetErr::RecordDeleted, QString(), QStringLiteral("DAO.Recordset")); });
+        } else {
+            for (int c = 0, f = 0; c < ColumnCount; ++c)
+                if (kFields[c])
+                    rw.values[c] = cellValue(c, rec.values.at(f++));
         }
         if (t.left())
             return;
         m_cache.insert(first + i, rw);
         ++m_rowsRead;
-        step(6, [&] { m_view->MoveNext(); });
-        if (t.left())
-            return;
     }
 }
 
-const LinkGridModel::Row* LinkGridModel::row(int r) const
+const LinkGridModel::Row* LinkGridModel::row(int r, int rowsToRead) const
 {
     if (r < 0 || r >= m_rows)
         return nullptr;
     auto it = m_cache.constFind(r);
     if (it == m_cache.constEnd()) {
-        readBatch(r);
+        readRows(r, rowsToRead);
         it = m_cache.constFind(r);
         if (it == m_cache.constEnd())
             return nullptr;
     }
     return &*it;
+}
+
+QVariant LinkGridModel::cell(int r, int column, bool readOn) const
+{
+    if (column < 0 || column >= ColumnCount)
+        return QVariant();
+    const Row* rw = row(r, readOn ? RowsPerRead : 1);
+    return rw ? rw->values.at(column) : QVariant();
 }
 
 QString LinkGridModel::StyleSet(int column, const QVector<QVariant>& values)

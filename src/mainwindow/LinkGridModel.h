@@ -41,6 +41,11 @@ public:
     void RemoveRows(QList<int> rows);
 
     QByteArray bookmark(int row) const;
+    // One cell, for code that needs a value of one row rather than a screen of rows: a row not
+    // read yet is read alone, or with the rows after it when `readOn` (the grid walks down the view).
+    QVariant cell(int row, int column, bool readOn = false) const;
+    // Whether the row has been read from the view (its values are at hand without a read).
+    bool isRead(int row) const { return m_cache.contains(row); }
     // The style set of a cell by the rules of the row's hidden value cells.
     static QString StyleSet(int column, const QVector<QVariant>& values);
     static QString ColumnKey(int column) { return QString::fromLatin1(kColumns[column].key); }
@@ -60,12 +65,13 @@ private:
         QByteArray bookmark;
         QVector<QVariant> values;
     };
-    const Row* row(int r) const;
-    void readBatch(int first) const;
-    void readRows(int first, std::shared_ptr<void>& hold) const;
+    const Row* row(int r, int rowsToRead = RowsPerRead) const;
+    // Reads `count` rows from the given one on (fewer at the end of the view) into the cache.
+    void readRows(int first, int count) const;
 
     std::shared_ptr<Recordset> m_view;
     int m_rows = 0;
+    mutable QVector<int> m_fieldIndexes;   // the view's field of each value column, in column order
     mutable QHash<int, Row> m_cache;
     mutable int m_rowsRead = 0;
 };

@@ -194,7 +194,8 @@ private:
     qint16 statusLow() const;
     qint16 statusHigh() const;
     int gridRows() const;
-    qint32 linkIdOfCurrentRow(bool* empty = nullptr) const;
+    // readOn: a row not read yet is read with the rows after it, as for a screen of them.
+    qint32 linkIdOfCurrentRow(bool* empty = nullptr, bool readOn = true) const;
     void showNoSites();
     void selectRememberedSite();
     void popupWithCancel(QMenu* menu, QAction* separator, QAction* cancel, const QPoint& globalPos);
@@ -203,7 +204,7 @@ private:
     void deleteSelectedRows();
     bool confirmDelete();
     void gridFocusChanged(bool in);
-    void gridCurrentRowChanged();
+    void gridCurrentRowChanged(bool walkingDown);
     void gridDoubleClick();
     void gridKeyDown(int key);
     void popupLinkMenu(const QPoint& globalPos);

@@ -110,10 +110,10 @@ int frmMain::gridRows() const
     return mGridModel->rowCount();
 }
 
-qint32 frmMain::linkIdOfCurrentRow(bool* empty) const
+qint32 frmMain::linkIdOfCurrentRow(bool* empty, bool readOn) const
 {
     const QModelIndex cur = gridLinkList->currentIndex();
-    const QString text = cur.isValid() ? mGridModel->index(cur.row(), 13).data().toString() : QString();
+    const QString text = cur.isValid() ? mGridModel->cell(cur.row(), 13, readOn).toString() : QString();
     if (empty)
         *empty = text.isEmpty();
     return text.isEmpty() ? 0 : text.toInt();
@@ -489,11 +489,12 @@ void frmMain::gridFocusChanged(bool in)
     }
 }
 
-void frmMain::gridCurrentRowChanged()
+void frmMain::gridCurrentRowChanged(bool walkingDown)
 {
+    // After a jump only the new row is read: the grid reads the rows it shows when it paints them.
     ignoreErrors([&] {
         if (gridRows() > 0)
-            gCurrentLinkID = linkIdOfCurrentRow();
+            gCurrentLinkID = linkIdOfCurrentRow(nullptr, walkingDown);
     });
 }
 
@@ -588,8 +589,11 @@ void frmMain::HighLightLink(const QString& sSiteID, qint32 lLinkID)
     ignoreErrors([&] {
         // The runs walk the links in the grid's order, so the link is most often on the row after
         // the current one: taking it from there spares a search of the view.
+        // A row not read yet is left alone: reading it would cost a jump more than the look-up.
         int row = gridLinkList->currentIndex().row() + 1;
-        if (row > 0 && row < mGridModel->rowCount() && mGridModel->index(row, 13).data().toString() == QString::number(lLinkID)) {
+        const bool next = row > 0 && row < mGridModel->rowCount() && mGridModel->isRead(row)
+            && mGridModel->cell(row, 13).toString() == QString::number(lLinkID);
+        if (next) {
             mLinkList->setBookmark(mGridModel->bookmark(row));
         } else {
             mLinkList->FindFirst(QStringLiteral("ID = ") + QString::number(lLinkID));

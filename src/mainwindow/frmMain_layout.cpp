@@ -401,8 +401,8 @@ void frmMain::buildLinkGrid()
         });
     });
     connect(gridLinkList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] {
-                gridCurrentRowChanged();
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                gridCurrentRowChanged(previous.isValid() && current.row() == previous.row() + 1);
                 gridLinkList->viewport()->update();
             });
     connect(mGridModel, &QAbstractItemModel::modelReset, this, [this] {

@@ -4,9 +4,12 @@
 #include "TestEnv.h"
 #include "mainwindow/LinkGridModel.h"
 
+#include "ModalAnswers.h"
+#include "core/frmErrorMessage.h"
 #include "core/globals.h"
 
 #include <QAbstractItemModelTester>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -16,10 +19,10 @@ class TestLinkGridModel : public QObject
     std::unique_ptr<TestEnv> env;
     DatabasePtr db;
 
-    RecordsetPtr view()
+    RecordsetPtr view(const QString& site = "Big")
     {
         QueryDefPtr q = db->QueryDefs("qryLinkList");
-        q->setParameter("Site", "Big");
+        q->setParameter("Site", site);
         q->setParameter("StatusLow", -1);
         q->setParameter("StatusHigh", 99);
         RecordsetPtr rs = q->OpenRecordset(dbOpenDynaset);
@@ -73,6 +76,56 @@ private slots:
         QCOMPARE(changed.count(), 1);
         model.ReBind(nullptr);
         QCOMPARE(model.rowCount(), 0);
+    }
+
+    // One value of a row asked for alone reads that row only; walking on reads a screen of rows.
+    // Neither moves the view nor ends an edit in progress on it.
+    void oneCellReadsOneRow()
+    {
+        LinkGridModel model;
+        RecordsetPtr shown = view();
+        model.ReBind(shown);
+        shown->setAbsolutePosition(10);
+        shown->Edit();
+        shown->setValue("Description", "typed");
+        const int before = model.rowsRead();
+        QCOMPARE(model.cell(500, 2).toString(), QString("Link 0500"));
+        QCOMPARE(model.cell(500, 9).toInt(), 0);
+        QCOMPARE(model.rowsRead() - before, 1);
+        QVERIFY(model.isRead(500) && !model.isRead(501) && !model.isRead(499));
+        QCOMPARE(model.cell(501, 13, true), model.index(501, 13).data());
+        QCOMPARE(model.rowsRead() - before, 1 + LinkGridModel::RowsPerRead);
+        QVERIFY(model.isRead(501 + LinkGridModel::RowsPerRead - 1) && !model.isRead(501 + LinkGridModel::RowsPerRead));
+        QCOMPARE(model.cell(998, 2, true).toString(), QString("Link 0998"));   // the last rows: fewer
+        QCOMPARE(model.cell(999, 2).toString(), QString("Link 0999"));
+        QCOMPARE(model.cell(1000, 2), QVariant());
+        QCOMPARE(shown->AbsolutePosition(), 10L);
+        QCOMPARE(shown->EditMode(), int(dbEditInProgress));
+        QCOMPARE(shown->Value("Description").toString(), QString("typed"));
+        shown->CancelUpdate();
+    }
+
+    // A record deleted behind the view's back is reported once, as a failed read of the grid, and
+    // the rows before it are shown.
+    void recordGoneFromTheFile()
+    {
+        Seed::site(db, "Gone");
+        for (int i = 0; i < 10; ++i)
+            Seed::link(db, "Gone", {QString("Gone %1").arg(i)});
+        LinkGridModel model;
+        model.ReBind(view("Gone"));
+        db->Execute("DELETE FROM tblLinkList WHERE Title = 'Gone 5'");
+        QString details;
+        ModalWatcher watcher([&](QWidget* w) {
+            if (auto* f = qobject_cast<frmErrorMessage*>(w)) {
+                details = f->detailsText();
+                QTest::mouseClick(f->findChild<QPushButton*>("errorButton_0"), Qt::LeftButton);
+            }
+        });
+        QCOMPARE(model.index(2, 2).data().toString(), QString("Gone 2"));
+        QCOMPARE(details.count("The following run-time error occurred:"), 1);
+        QVERIFY2(details.contains("3167") && details.contains("gridLinkList_UnboundReadData"), qPrintable(details));
+        QVERIFY(model.isRead(4) && !model.isRead(5) && !model.isRead(6));
     }
 
     void suppressedReadsFillNothing()
