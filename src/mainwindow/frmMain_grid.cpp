@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTableView>
 #include <QTreeWidget>
@@ -601,6 +602,16 @@ void frmMain::HighLightLink(const QString& sSiteID, qint32 lLinkID)
                 return;
             row = int(mLinkList->AbsolutePosition());
         }
+        // A jump repaints the whole grid: it is made with the grid's updates held and shown once,
+        // so that what waits to be repainted stays one area however many jumps come before the
+        // next paint, instead of a region of scrolled pieces that every later update must merge.
+        const bool hold = !next && gridLinkList->updatesEnabled();
+        if (hold)
+            gridLinkList->setUpdatesEnabled(false);
+        const auto show = qScopeGuard([&] {
+            if (hold)
+                gridLinkList->setUpdatesEnabled(true);
+        });
         const QModelIndex idx = mGridModel->index(row, 0);
         gridLinkList->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
         // The highlighted row is the only one selected: rows left selected from before would be
