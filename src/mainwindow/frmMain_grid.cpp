@@ -602,15 +602,19 @@ void frmMain::HighLightLink(const QString& sSiteID, qint32 lLinkID)
                 return;
             row = int(mLinkList->AbsolutePosition());
         }
-        // A jump repaints the whole grid: it is made with the grid's updates held and shown once,
-        // so that what waits to be repainted stays one area however many jumps come before the
-        // next paint, instead of a region of scrolled pieces that every later update must merge.
-        const bool hold = !next && gridLinkList->updatesEnabled();
+        // A jump repaints the rows and their selectors whole: it is made with their updates held
+        // and shown once, so that what waits to be repainted stays one area however many jumps
+        // come before the next paint, instead of a region of scrolled pieces that every later
+        // update must merge.
+        QWidget* const areas[] = {gridLinkList->viewport(), gridLinkList->verticalHeader()->viewport()};
+        const bool hold = !next && areas[0]->updatesEnabled() && areas[1]->updatesEnabled();
         if (hold)
-            gridLinkList->setUpdatesEnabled(false);
+            for (QWidget* a : areas)
+                a->setUpdatesEnabled(false);
         const auto show = qScopeGuard([&] {
             if (hold)
-                gridLinkList->setUpdatesEnabled(true);
+                for (QWidget* a : areas)
+                    a->setUpdatesEnabled(true);
         });
         const QModelIndex idx = mGridModel->index(row, 0);
         gridLinkList->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
