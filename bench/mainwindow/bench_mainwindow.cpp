@@ -96,6 +96,28 @@ int main(int argc, char* argv[])
     };
     highlight(inOrder, "grid order");
     highlight(scattered, "scattered");
+    // For reference: jumps as a run meets them, events handled after each, so the grid is painted
+    // (and reads the rows it shows) between calls; from a fresh selection of the site, so that no
+    // row is read yet, and over links the calls above did not visit.
+    {
+        w->SelectSite(QStringLiteral("Small"));
+        w->SelectSite(QStringLiteral("Big"));
+        QCoreApplication::processEvents();
+        QVector<qint32> some;
+        {
+            RecordsetPtr t = gDB->OpenRecordset(QStringLiteral("SELECT ID FROM tblLinkList WHERE SiteName = 'Big' ORDER BY HomePage DESC"));
+            for (int i = 0; i < 1000 && !t->Eof(); ++i, t->MoveNext())
+                some << t->Value(QStringLiteral("ID")).toInt();
+        }
+        t.start();
+        for (qint32 id : some) {
+            w->HighLightLink(QStringLiteral("Big"), id);
+            QCoreApplication::processEvents();
+        }
+        const double total = t.nsecsElapsed() / 1e6;
+        std::printf("for reference: %lld scattered, each painted  %8.1f ms  (%.3f ms per call)\n", qlonglong(some.size()),
+                    total, total / some.size());
+    }
     std::printf("last highlighted row %d, rows selected %lld\n", grid->currentIndex().row(),
                 qlonglong(w->SelectedRows().size()));
     w->LeaveBusyState();
