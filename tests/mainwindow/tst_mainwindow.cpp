@@ -448,6 +448,10 @@ private slots:
             QCOMPARE(gridLinkList(w)->currentIndex().row(), r);
             QCOMPARE(w->SelectedRows(), QList<int>{r});
             QCOMPARE(w->LinkList()->Value("Title").toString(), title);
+            QCOMPARE(gCurrentLinkID, ids[title]);
+            // A jump is painted: the grid's rows are not left with their updates held.
+            QVERIFY(gridLinkList(w)->viewport()->updatesEnabled());
+            QVERIFY(gridLinkList(w)->verticalHeader()->viewport()->updatesEnabled());
         }
     }
 
