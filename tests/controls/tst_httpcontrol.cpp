@@ -436,13 +436,21 @@ private slots:
         const QStringList hrefs{"a.html", "/top.html", "sub/b.htm", "a//b", "x~y_z-1.2", "/", ".", "..", "./c", "../up",
                                 "a/./b", "a/../b", "a/.", "", "?q=2", "#frag", "//cdn.example/p.jpg", "p q.html",
                                 "caf%C3%A9", "café", "HTTP://Other.Example/X", "mailto:me@x.example", "a:b", ".hidden",
-                                "..dots", "a..b/c"};
+                                "..dots", "a..b/c", "links/page3.html?from=1&ref=list", "page.html#top",
+                                "p.html?a=(1)&b=x;c=*:@/?!$+,~", "/a:b", "a/b:c", " pad.html ", "http://site3.example/index.html",
+                                "https://partner.example", "http://partner.example?x=1", "http://partner.example#top",
+                                "http://Partner.example/", "http://127.0.0.1/x", "http://1.2.3.4/", "http://localhost/x",
+                                "http://xn--bcher-kva.de/", "http://host..example/", "http://-host.example/",
+                                "http://host-.example/", "http://host.example./", "http://host.example:80/",
+                                "http://user@host.example/", "http://host.example/a/../b", "http://host.example/./",
+                                "http://host_x.example/", "http://host.example/a//b?c=d#e", "https://www.mysite.test/",
+                                "http:/host.example/", "http:host.example", "ftp://host.example/"};
         QByteArray page;
         for (const QString& h : hrefs) page += "<a href='" + h.toUtf8() + "'>";
         QStringList anchors, images;
         HttpControl::ParseLinks(page, base, anchors, images);
         QStringList expected;
-        for (const QString& h : hrefs) expected << QUrl(base).resolved(QUrl(h)).toString();
+        for (const QString& h : hrefs) expected << QUrl(base).resolved(QUrl(h.trimmed())).toString();   // values are trimmed first
         QCOMPARE(anchors, expected);
     }
 
