@@ -4,9 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkInterface>
 #include <QStorageInfo>
 #include <QUrl>
+#include <algorithm>
+#include <cstring>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 std::optional<bool> gConnectedOverride;
@@ -36,19 +41,48 @@ QStringList defaultRouteInterfaces()
     }
     return names;
 }
+
+// Whether the interface has an IPv6 address, as the kernel lists them.
+bool hasIPv6Address(const QByteArray& name)
+{
+    QFile f(QStringLiteral("/proc/net/if_inet6"));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    while (!f.atEnd()) {
+        // address, index, prefix length, scope, flags, device
+        const QList<QByteArray> fields = f.readLine().simplified().split(' ');
+        if (fields.size() > 5 && fields.at(5) == name) return true;
+    }
+    return false;
+}
+
+// Up, running, not the loopback, and holding an address. Asked of the kernel directly: a run asks
+// before every link, and listing every interface each time cost more than fetching a local page.
+bool usableInterface(const QString& name)
+{
+    const QByteArray n = name.toLocal8Bit();
+    if (n.isEmpty() || n.size() >= IFNAMSIZ) return false;
+    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return false;
+    ifreq request{};
+    std::memcpy(request.ifr_name, n.constData(), size_t(n.size()));
+    const bool up = ::ioctl(s, SIOCGIFFLAGS, &request) == 0 && (request.ifr_flags & IFF_UP)
+        && (request.ifr_flags & IFF_RUNNING) && !(request.ifr_flags & IFF_LOOPBACK);
+    bool ipv4 = false;
+    if (up) {
+        ifreq address{};
+        std::memcpy(address.ifr_name, n.constData(), size_t(n.size()));
+        ipv4 = ::ioctl(s, SIOCGIFADDR, &address) == 0;
+    }
+    ::close(s);
+    return up && (ipv4 || hasIPv6Address(n));
+}
 }
 
 bool InternetGetConnectedState()
 {
     if (gConnectedOverride) return *gConnectedOverride;
-    for (const QString& name : defaultRouteInterfaces()) {
-        const QNetworkInterface i = QNetworkInterface::interfaceFromName(name);
-        const auto f = i.flags();
-        if (i.isValid() && (f & QNetworkInterface::IsUp) && (f & QNetworkInterface::IsRunning)
-            && !(f & QNetworkInterface::IsLoopBack) && !i.addressEntries().isEmpty())
-            return true;
-    }
-    return false;
+    const QStringList names = defaultRouteInterfaces();
+    return std::any_of(names.begin(), names.end(), usableInterface);
 }
 
 void SetConnectedStateOverride(std::optional<bool> state)
