@@ -49,9 +49,36 @@ QVariant integerValue(qint64 v)
     return QVariant(v);
 }
 
+// "yyyy-MM-dd HH:mm:ss" read by hand: every date of every row read goes through here, and the
+// general parser costs more than the rest of reading the row. Anything else goes to the parsers.
+QDateTime storedDateQuick(const QString& s)
+{
+    if (s.size() != 19 || s.at(4) != u'-' || s.at(7) != u'-' || s.at(10) != u' ' || s.at(13) != u':' || s.at(16) != u':')
+        return QDateTime();
+    const auto number = [&](int from, int digits, int& out) {
+        out = 0;
+        for (int k = from; k < from + digits; ++k) {
+            const char16_t c = s.at(k).unicode();
+            if (c < u'0' || c > u'9') return false;
+            out = out * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int y, mo, d, h, mi, sec;
+    if (!number(0, 4, y) || !number(5, 2, mo) || !number(8, 2, d) || !number(11, 2, h) || !number(14, 2, mi)
+        || !number(17, 2, sec))
+        return QDateTime();
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec);
+    if (!date.isValid() || !time.isValid()) return QDateTime();
+    return QDateTime(date, time);
+}
+
 QDateTime storedDate(const QString& s)
 {
-    QDateTime d = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QDateTime d = storedDateQuick(s);
+    if (d.isValid()) return d;
+    d = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return d.isValid() ? d : parseJetDate(s);
 }
 

@@ -7,7 +7,9 @@
 #include <QStorageInfo>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <net/if.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -16,28 +18,40 @@
 namespace {
 std::optional<bool> gConnectedOverride;
 
+// A small file of the kernel's, read whole without the file layer's cost (the run asks before
+// every link).
+QByteArray readProcFile(const char* path)
+{
+    QByteArray out;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || out.size() > (1 << 20)) break;
+        out.append(buffer, qsizetype(n));
+    }
+    ::close(fd);
+    return out;
+}
+
 // The interfaces that carry a default route, IPv4 or IPv6, as the kernel lists them.
 QStringList defaultRouteInterfaces()
 {
     QStringList names;
-    QFile v4(QStringLiteral("/proc/net/route"));
-    if (v4.open(QIODevice::ReadOnly)) {
-        v4.readLine();   // the column titles
-        while (!v4.atEnd()) {
-            // Iface Destination Gateway Flags RefCnt Use Metric Mask ...
-            const QList<QByteArray> f = v4.readLine().simplified().split(' ');
-            const bool up = f.size() > 7 && (f.at(3).toUInt(nullptr, 16) & 0x1);
-            if (up && f.at(1) == "00000000" && f.at(7) == "00000000") names.append(QString::fromLatin1(f.at(0)));
-        }
+    const QList<QByteArray> v4 = readProcFile("/proc/net/route").split('\n');
+    for (qsizetype i = 1; i < v4.size(); ++i) {   // the first line holds the column titles
+        // Iface Destination Gateway Flags RefCnt Use Metric Mask ...
+        const QList<QByteArray> f = v4.at(i).simplified().split(' ');
+        const bool up = f.size() > 7 && (f.at(3).toUInt(nullptr, 16) & 0x1);
+        if (up && f.at(1) == "00000000" && f.at(7) == "00000000") names.append(QString::fromLatin1(f.at(0)));
     }
-    QFile v6(QStringLiteral("/proc/net/ipv6_route"));
-    if (v6.open(QIODevice::ReadOnly)) {
-        while (!v6.atEnd()) {
-            // destination, prefix length, source, prefix length, next hop, metric, refcnt, use, flags, device
-            const QList<QByteArray> f = v6.readLine().simplified().split(' ');
-            const bool up = f.size() > 9 && (f.at(8).toUInt(nullptr, 16) & 0x1);
-            if (up && f.at(1) == "00" && f.at(0) == QByteArray(32, '0')) names.append(QString::fromLatin1(f.at(9)));
-        }
+    for (const QByteArray& line : readProcFile("/proc/net/ipv6_route").split('\n')) {
+        // destination, prefix length, source, prefix length, next hop, metric, refcnt, use, flags, device
+        const QList<QByteArray> f = line.simplified().split(' ');
+        const bool up = f.size() > 9 && (f.at(8).toUInt(nullptr, 16) & 0x1);
+        if (up && f.at(1) == "00" && f.at(0) == QByteArray(32, '0')) names.append(QString::fromLatin1(f.at(9)));
     }
     return names;
 }
@@ -45,11 +59,9 @@ QStringList defaultRouteInterfaces()
 // Whether the interface has an IPv6 address, as the kernel lists them.
 bool hasIPv6Address(const QByteArray& name)
 {
-    QFile f(QStringLiteral("/proc/net/if_inet6"));
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    while (!f.atEnd()) {
+    for (const QByteArray& line : readProcFile("/proc/net/if_inet6").split('\n')) {
         // address, index, prefix length, scope, flags, device
-        const QList<QByteArray> fields = f.readLine().simplified().split(' ');
+        const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() > 5 && fields.at(5) == name) return true;
     }
     return false;
