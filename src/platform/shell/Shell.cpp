@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -88,13 +90,75 @@ bool usableInterface(const QString& name)
     ::close(s);
     return up && (ipv4 || hasIPv6Address(n));
 }
+
+// The kernel tells a socket subscribed to its routing messages of every change of a route, an
+// interface or an address: the answer is worked out again only after one (or when the socket
+// could not be had, or lost messages), not every time a run asks.
+class RouteWatch
+{
+public:
+    RouteWatch()
+    {
+        m_socket = ::socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
+        if (m_socket < 0) return;
+        sockaddr_nl a{};
+        a.nl_family = AF_NETLINK;
+        a.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
+        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(m_socket);
+            m_socket = -1;
+        }
+    }
+    ~RouteWatch()
+    {
+        if (m_socket >= 0) ::close(m_socket);
+    }
+    RouteWatch(const RouteWatch&) = delete;
+    RouteWatch& operator=(const RouteWatch&) = delete;
+
+    bool connected()
+    {
+        if (changed()) {
+            const QStringList names = defaultRouteInterfaces();
+            m_connected = std::any_of(names.begin(), names.end(), usableInterface);
+        }
+        return m_connected;
+    }
+
+private:
+    // True when anything changed since the last call (always without a socket).
+    bool changed()
+    {
+        if (m_socket < 0) return true;
+        bool any = !m_known;
+        m_known = true;
+        char buffer[8192];
+        for (;;) {
+            const ssize_t n = ::recv(m_socket, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                any = true;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == ENOBUFS) {   // messages were lost: something changed
+                any = true;
+                continue;
+            }
+            return any;
+        }
+    }
+
+    int m_socket = -1;
+    bool m_known = false;
+    bool m_connected = false;
+};
 }
 
 bool InternetGetConnectedState()
 {
     if (gConnectedOverride) return *gConnectedOverride;
-    const QStringList names = defaultRouteInterfaces();
-    return std::any_of(names.begin(), names.end(), usableInterface);
+    static RouteWatch watch;
+    return watch.connected();
 }
 
 void SetConnectedStateOverride(std::optional<bool> state)
