@@ -403,7 +403,18 @@ QString Connection::setJournalMode(const QString& mode)
 {
     Trusted t(*this);
     Statement s(*this, QStringLiteral("PRAGMA journal_mode = %1").arg(mode), SqlContext::Internal, false);
-    return s.stepCode() == SQLITE_ROW ? s.columnText(0).toLower() : QString();
+    m_journalMode = s.stepCode() == SQLITE_ROW ? s.columnText(0).toLower() : QString();
+    return m_journalMode;
+}
+
+bool Connection::writeAheadLog()
+{
+    if (m_journalMode.isEmpty()) {
+        Trusted t(*this);
+        Statement s(*this, QStringLiteral("PRAGMA journal_mode"), SqlContext::Internal, false);
+        m_journalMode = s.stepCode() == SQLITE_ROW ? s.columnText(0).toLower() : QString();
+    }
+    return m_journalMode == QLatin1String("wal");
 }
 
 void Connection::close()

@@ -59,6 +59,9 @@ public:
     bool integrityOk();
     // Sets the file's journal mode ("wal", "delete") and returns the mode the file is in afterwards.
     QString setJournalMode(const QString& mode);
+    // Whether the file commits to a write-ahead log. Known once asked: only a connection with the
+    // file to itself can take the file out of the log, and this one does so through setJournalMode.
+    bool writeAheadLog();
 
     bool isOpen() const { return m_db != nullptr; }
     void close();
@@ -137,6 +140,7 @@ private:
     qint64 m_tablesDataVersion = -1;   // other connections' commits may change MSysFields
     qint64 m_heldDataVersion = -1;     // the file's data version when the held read began; -1: none
     QHash<QString, std::shared_ptr<const TableInfo>> m_tables;
+    QString m_journalMode;             // empty until asked or set
 };
 
 // The password check value kept in a file: salted and stretched, never the password itself.

@@ -87,11 +87,10 @@ void Database::SetSyncEachCommit(bool on)
     check();
     if (m_conn->readOnly())
         return;
-    Connection::Trusted t(*m_conn);
-    Statement mode(*m_conn, QStringLiteral("PRAGMA journal_mode"), SqlContext::Internal, false);
     // With a rollback journal an unsynced commit could leave a damaged file after a power failure.
-    if (!(mode.stepCode() == SQLITE_ROW && mode.columnText(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0))
+    if (!m_conn->writeAheadLog())
         return;
+    Connection::Trusted t(*m_conn);
     m_conn->execute(on ? QStringLiteral("PRAGMA synchronous = FULL") : QStringLiteral("PRAGMA synchronous = NORMAL"), {},
                     SqlContext::Internal);
 }
