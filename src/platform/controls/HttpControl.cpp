@@ -453,7 +453,7 @@ struct HttpControl::Driver
         }
         const auto enable = [&](QSocketNotifier*& n, QSocketNotifier::Type type, bool on, int flag) {
             if (!n && on) {
-                n = new QSocketNotifier(s, type);
+                n = new QSocketNotifier(s, type, owner);
                 QObject::connect(n, &QSocketNotifier::activated, owner, [this, s, flag] { act(s, flag); });
             }
             if (n) n->setEnabled(on);
