@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <sqlite3.h>
+#include <utility>
 
 namespace {
 
@@ -421,9 +422,7 @@ void Connection::close()
 {
     if (!m_db)
         return;
-    for (sqlite3_stmt* s : std::as_const(m_cache))
-        sqlite3_finalize(s);
-    m_cache.clear();
+    m_cache.clear();   // finalizes them
     m_tables.clear();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -447,13 +446,17 @@ void Connection::check() const
         throw jetError(JetErr::ObjectInvalid, QString(), kSource);
 }
 
+struct Connection::CachedStatement {
+    sqlite3_stmt* stmt;
+    ~CachedStatement() { sqlite3_finalize(stmt); }
+};
+
 sqlite3_stmt* Connection::prepare(const QString& sql, SqlContext ctx, bool cached)
 {
     if (cached) {
-        const auto it = m_cache.constFind(sql);
-        if (it != m_cache.constEnd()) {
-            sqlite3_stmt* s = it.value();
-            m_cache.erase(it);   // in use until released
+        if (CachedStatement* c = m_cache.take(sql)) {   // in use until released
+            sqlite3_stmt* s = std::exchange(c->stmt, nullptr);
+            delete c;
             return s;
         }
     }
@@ -477,7 +480,7 @@ sqlite3_stmt* Connection::prepare(const QString& sql, SqlContext ctx, bool cache
 
 void Connection::release(sqlite3_stmt* stmt, bool cached)
 {
-    if (!m_db || !cached || m_cache.size() >= 256) {
+    if (!m_db || !cached) {
         sqlite3_finalize(stmt);
         return;
     }
@@ -488,7 +491,7 @@ void Connection::release(sqlite3_stmt* stmt, bool cached)
         sqlite3_finalize(stmt);
         return;
     }
-    m_cache.insert(sql, stmt);
+    m_cache.insert(sql, new CachedStatement{stmt});
 }
 
 void Connection::execute(const QString& sql, const QVector<QVariant>& params, SqlContext ctx)
