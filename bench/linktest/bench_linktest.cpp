@@ -6,7 +6,8 @@
 //  - the Python loop beside this file (requests, or urllib where requests is not installed,
 //    and html.parser).
 // The four alternate over several rounds (5 unless told); the medians and their ratios are printed, one a line.
-// Usage: [HV_BENCH_DIR=folder] bench_linktest [rounds] [links]
+// Usage: [HV_BENCH_DIR=folder] [HV_BENCH_ONLY=bare,component,run,python] bench_linktest [rounds] [links]
+// HV_BENCH_ONLY runs only the loops it names (to profile one); the others then print as 0.
 #include "../common/BareFetch.h"
 #include "MainWindowStandIn.h"
 #include "core/clsDAO.h"
@@ -298,15 +299,23 @@ int main(int argc, char* argv[])
     std::vector<double> bare, control, program, peer;
     qint64 bareListed = 0, controlListed = 0, peerListed = 0;
     QString client;
+    const QStringList only = qEnvironmentVariable("HV_BENCH_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const auto wanted = [&](const char* loop) { return only.isEmpty() || only.contains(QLatin1String(loop)); };
     for (int r = 0; r < rounds; ++r) {
-        bare.push_back(bareLoop(root, links, bareListed));
-        control.push_back(controlLoop(root, links, home.path() + QStringLiteral("/control.tmp"), controlListed));
-        gDB->Execute(QStringLiteral("UPDATE tblLinkList SET TestQueue = -1, Results = 0"));
-        QElapsedTimer clock;
-        clock.start();
-        test.CheckLinks();
-        program.push_back(clock.nsecsElapsed() / 1e9);
-        peer.push_back(peerLoop(python, root, links, peerListed, client));
+        bare.push_back(wanted("bare") ? bareLoop(root, links, bareListed) : 0);
+        control.push_back(wanted("component")
+                              ? controlLoop(root, links, home.path() + QStringLiteral("/control.tmp"), controlListed)
+                              : 0);
+        if (wanted("run")) {
+            gDB->Execute(QStringLiteral("UPDATE tblLinkList SET TestQueue = -1, Results = 0"));
+            QElapsedTimer clock;
+            clock.start();
+            test.CheckLinks();
+            program.push_back(clock.nsecsElapsed() / 1e9);
+        } else {
+            program.push_back(0);
+        }
+        peer.push_back(wanted("python") ? peerLoop(python, root, links, peerListed, client) : 0);
     }
     RecordsetPtr rs = gDB->OpenRecordset(QStringLiteral("SELECT COUNT(*) AS n FROM tblLinkList WHERE Results = 1"));
     const int passed = rs->Value(QStringLiteral("n")).toInt();

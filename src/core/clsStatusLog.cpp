@@ -15,9 +15,11 @@
 namespace {
 const char* const kStoreName = "hvStatusLogText";
 
-// How often a box that is being written to fast is repainted. Each line still shows within this
-// time, but a run that writes hundreds of lines a second does not paint each of them.
-constexpr int kPaintIntervalMs = 40;
+// How often a box that is being written to fast takes in new lines. The first line after a
+// pause shows at once; lines that follow within this time are shown together when it is over,
+// so that a run writing hundreds of lines a second lays out and paints the box a few dozen
+// times a second rather than once per line.
+constexpr int kShowIntervalMs = 40;
 
 // The exact CR LF text of one results box, kept as a child of the box so that every log bound to
 // the box shares it. Lines are appended in place: a line costs the same however long the log is.
@@ -28,80 +30,89 @@ public:
     explicit LogText(QPlainTextEdit* box) : QObject(box), m_box(box)
     {
         setObjectName(QLatin1String(kStoreName));
-        m_paint.setSingleShot(true);
-        QObject::connect(&m_paint, &QTimer::timeout, this, [this] { resumePainting(); });
-        box->viewport()->installEventFilter(this);
+        m_show.setSingleShot(true);
+        QObject::connect(&m_show, &QTimer::timeout, this, [this] { show(); });
     }
 
-    QString text;
+    const QString& text() const { return m_text; }
 
-    // Whether the box still shows exactly `text`: nothing else has changed its document since.
+    // Replaces the whole text, shown at once.
+    void reset(const QString& crlfText)
+    {
+        m_show.stop();
+        m_text = crlfText;
+        m_box->setPlainText(CrLfToBox(m_text));
+        m_shown = m_text.size();
+        noteShown();
+    }
+
+    // Adds part to the text; the box shows it now or within the interval. caretBack: how far
+    // before the end of the box the caret is put once the part shows.
+    void append(const QString& part, int caretBack)
+    {
+        m_text += part;
+        m_caretBack = caretBack;
+        if (m_show.isActive())
+            return;
+        if (m_sinceShown.isValid() && m_sinceShown.elapsed() < kShowIntervalMs) {
+            m_show.start(int(kShowIntervalMs - m_sinceShown.elapsed()));
+            return;
+        }
+        show();
+    }
+
+private:
+    // Whether the box still shows exactly what was given it: nothing else has changed its
+    // document since.
     bool boxShowsText() const
     {
         const QTextDocument* doc = m_box->document();
         return doc == m_doc && doc->revision() == m_revision;
     }
+
     void noteShown()
     {
         m_doc = m_box->document();
         m_revision = m_doc->revision();
     }
 
-    // Called before the box changes: lets the change paint at once when the box has not been
-    // painted for a while, and otherwise holds its painting until the interval is over.
-    void coalescePainting()
+    // Puts what the box does not show yet into it, in one edit, and the caret before the last line.
+    void show()
     {
-        if (m_paint.isActive())
-            return;
-        if (!m_sincePaint.isValid() || m_sincePaint.elapsed() >= kPaintIntervalMs || !m_box->viewport()->updatesEnabled())
-            return;
-        hold(true);
-        m_paint.start(int(kPaintIntervalMs - m_sincePaint.elapsed()));
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            m_sincePaint.start();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    void resumePainting()
-    {
-        if (m_held)
-            hold(false);   // paints every line held back at once
-    }
-
-    // Holds or resumes the painting of the box's text and scroll bars. The parts are held rather
-    // than the box, which may be a window of its own: a window's updates are not resumed that way.
-    void hold(bool held)
-    {
-        m_held = held;
-        for (QWidget* part : m_box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (!part->isWindow())   // not a menu the box has open
-                part->setUpdatesEnabled(!held);
+        m_show.stop();
+        const QString part = m_text.mid(m_shown);
+        // A CR shown at the end and an LF arriving now make one line break: show the whole text again.
+        const bool joinsBreak = m_shown > 0 && m_text.at(m_shown - 1) == QLatin1Char('\r') && part.startsWith(QLatin1Char('\n'));
+        if (boxShowsText() && !joinsBreak) {
+            QTextCursor c(m_box->document());
+            c.movePosition(QTextCursor::End);
+            c.insertText(CrLfToBox(part));
+        } else {
+            m_box->setPlainText(CrLfToBox(m_text));
+        }
+        m_shown = m_text.size();
+        noteShown();
+        QTextCursor c(m_box->document());
+        c.setPosition(qMax(0, m_box->document()->characterCount() - 1 - m_caretBack));
+        m_box->setTextCursor(c);
+        m_box->ensureCursorVisible();
+        noteShown();
+        m_sinceShown.start();
     }
 
     QPlainTextEdit* m_box;
+    QString m_text;
+    qsizetype m_shown = 0;   // how much of m_text the box shows
+    int m_caretBack = 0;
     const QTextDocument* m_doc = nullptr;
     int m_revision = -1;
-    QTimer m_paint;
-    bool m_held = false;
-    QElapsedTimer m_sincePaint;   // since the box was last painted
+    QTimer m_show;
+    QElapsedTimer m_sinceShown;   // since lines were last put into the box
 };
 
 LogText* storeOf(const QPlainTextEdit* box)
 {
     return box->findChild<LogText*>(QLatin1String(kStoreName), Qt::FindDirectChildrenOnly);
-}
-
-LogText* makeStore(QPlainTextEdit* box)
-{
-    if (LogText* s = storeOf(box))
-        return s;
-    return new LogText(box);
 }
 
 // The text a box shows, as the log keeps it.
@@ -112,27 +123,13 @@ QString boxText(const QPlainTextEdit* box)
     return t;
 }
 
-// Adds `part` to the end of the box's text and of what it shows.
-void appendStatusLogText(QPlainTextEdit* box, const QString& part)
+LogText* makeStore(QPlainTextEdit* box)
 {
-    LogText* s = storeOf(box);
-    const bool fresh = !s;
-    if (fresh) {
-        s = makeStore(box);
-        s->text = boxText(box);
-    }
-    s->coalescePainting();
-    // A CR kept at the end and an LF arriving now make one line break: show the whole text again.
-    const bool joinsBreak = s->text.endsWith(QLatin1Char('\r')) && part.startsWith(QLatin1Char('\n'));
-    s->text += part;
-    if ((fresh || s->boxShowsText()) && !joinsBreak) {
-        QTextCursor c(box->document());
-        c.movePosition(QTextCursor::End);
-        c.insertText(CrLfToBox(part));
-    } else {
-        box->setPlainText(CrLfToBox(s->text));
-    }
-    s->noteShown();
+    if (LogText* s = storeOf(box))
+        return s;
+    LogText* s = new LogText(box);
+    s->reset(boxText(box));
+    return s;
 }
 }
 
@@ -141,7 +138,7 @@ QString StatusLogText(const QPlainTextEdit* box)
     if (!box)
         return QString();
     if (const LogText* s = storeOf(box))
-        return s->text;
+        return s->text();
     // A box nobody has written through yet: take what it shows.
     return boxText(box);
 }
@@ -150,11 +147,7 @@ void SetStatusLogText(QPlainTextEdit* box, const QString& crlfText)
 {
     if (!box)
         return;
-    LogText* s = makeStore(box);
-    s->coalescePainting();
-    s->text = crlfText;
-    box->setPlainText(CrLfToBox(crlfText));
-    s->noteShown();
+    makeStore(box)->reset(crlfText);
 }
 
 void clsStatusLog::setStatusLog(QPlainTextEdit* box)
@@ -177,7 +170,8 @@ void clsStatusLog::LogItem(const QString& Item, const QVariant& iIndentLevel, co
     ignoreErrors([&] {
         if (!m_box)
             return;
-        const bool empty = StatusLogText(m_box).isEmpty();
+        LogText* store = makeStore(m_box);
+        const bool empty = store->text().isEmpty();
         const QString I = RepeatString(QStringLiteral("  "), qint16(std::abs(int(level))));
         const QString B = QString(QChar(0x2022)) + QLatin1Char(' ');
         QString line;
@@ -189,17 +183,10 @@ void clsStatusLog::LogItem(const QString& Item, const QVariant& iIndentLevel, co
             line = QStringLiteral("\r\n");
         else
             line = QStringLiteral("\r\n") + I + (bullet ? B : QString()) + Item;
-        appendStatusLogText(m_box, line);
+        // The caret stands just before the item written.
+        store->append(line, int(CrLfToBox(Item).size()));
     });
     DoEvents();
-    ignoreErrors([&] {
-        if (!m_box)
-            return;
-        QTextCursor c(m_box->document());
-        c.setPosition(qMax(0, m_box->document()->characterCount() - 1 - int(CrLfToBox(Item).size())));
-        m_box->setTextCursor(c);
-        m_box->ensureCursorVisible();
-    });
 }
 
 void clsStatusLog::Clear()

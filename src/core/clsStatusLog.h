@@ -4,8 +4,9 @@
 // The log's content is the text of the box. Its exact text (with CR LF line breaks) is kept
 // once per box, on the box itself, so that every log bound to the same box, and the pane's
 // save, print and clear, share it; the box shows it with plain line feeds. A line is appended in
-// place, so it costs the same however long the log is, and a box written to many times a second
-// is painted a few dozen times a second rather than once per line.
+// place, so it costs the same however long the log is. The first line after a pause shows at
+// once; a box written to many times a second takes in its new lines a few dozen times a second,
+// each line within 40 ms, rather than laying out and painting itself once per line.
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "linktest/LinkMatching.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace {
 // Leading and trailing blanks only: other white space is part of the text.
@@ -110,15 +111,33 @@ QStringList AcceptedForms(QString& homePage, const QString& ipAddress)
     return {homePage, a, b, c, d, e};
 }
 
+namespace {
+// Whether comparable(target) equals wanted (already comparable), without making a copy of the
+// target when it is plain ASCII without escapes: a page has hundreds of targets to compare.
+bool sameTarget(const QString& target, const QStringList& wanted)
+{
+    QStringView v(target);
+    while (!v.isEmpty() && v.front() == u' ') v = v.mid(1);
+    while (!v.isEmpty() && v.back() == u' ') v.chop(1);
+    const bool plain = std::all_of(v.begin(), v.end(), [](QChar c) { return c.unicode() < 128 && c != u'%'; });
+    if (!plain) return wanted.contains(comparable(target));
+    // For ASCII text toUpper is the ASCII upper case.
+    const auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c; };
+    return std::any_of(wanted.begin(), wanted.end(), [&](const QString& w) {
+        if (w.size() != v.size()) return false;
+        for (qsizetype i = 0; i < v.size(); ++i)
+            if (upper(v[i].unicode()) != w[i].unicode()) return false;
+        return true;
+    });
+}
+}
+
 bool FindLink(const QStringList& targets, const QStringList& forms)
 {
     QStringList wanted;
     for (const QString& f : forms)
         wanted.append(comparable(f));
-    for (const QString& t : targets)
-        if (wanted.contains(comparable(t)))
-            return true;
-    return false;
+    return std::any_of(targets.begin(), targets.end(), [&](const QString& t) { return sameTarget(t, wanted); });
 }
 
 bool FindImage(const QStringList& sources, const QString& imageFile)

@@ -51,6 +51,14 @@ bool ran(Trap& t, int line, const std::function<void()>& statement)
     return !t.left();
 }
 
+// Commits made while one of these lives are not synced one by one.
+struct UnsyncedCommits {
+    UnsyncedCommits() { ignoreErrors([] { gDB->SetSyncEachCommit(false); }); }
+    ~UnsyncedCommits() { ignoreErrors([] { gDB->SetSyncEachCommit(true); }); }
+    UnsyncedCommits(const UnsyncedCommits&) = delete;
+    UnsyncedCommits& operator=(const UnsyncedCommits&) = delete;
+};
+
 // The log's wording with the page's address, or with the sites' names.
 QString shown(const QString& withURL, const QString& plain)
 {
@@ -452,6 +460,10 @@ clsHTTP::Flow clsHTTP::searchPage(Trap& t, Session& s, const Page& p, const QStr
 bool clsHTTP::writeBack(Trap& t, const Session& s)
 {
     if (!ran(t, 300, [&] { engine().EndConnectToServer(); })) return false;
+    // A link's result can be found again by testing it again: its commit is not synced on its
+    // own (a crash of the program loses none; a power failure may take back the last ones, whole,
+    // and those links stay queued). The session's end syncs them all.
+    const UnsyncedCommits unsynced;
     if (s.pass[0] && s.pass[1] && s.pass[2] && s.pass[3]) {
         return ran(t, 301, [&] {
             mTestLinks->Edit();
@@ -477,6 +489,7 @@ bool clsHTTP::writeBack(Trap& t, const Session& s)
 void clsHTTP::endSession()
 {
     Trap end(kModule, QStringLiteral("CheckLinks"), true);
+    ignoreErrors([&] { gDB->SyncLog(); });
     end.step(40, [&] { engine().EndConnectToServer(); });
     if (end.left()) return;
     end.step(41, [&] { log().LogItem(QStringLiteral("END LINK TEST SESSION - ") + sessionStamp(), 0, false); });

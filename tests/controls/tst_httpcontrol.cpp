@@ -120,12 +120,15 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("expand");
         QTest::addColumn<QString>("finalDir");   // the folder of the final page address
+        QTest::addColumn<QString>("host");
         const QString page = "/sub/dir/links.html";
-        QTest::newRow("plain, as written") << page << false << "";
-        QTest::newRow("plain, expanded") << page << true << "/sub/dir/";
-        QTest::newRow("gzip reply decoded") << "/gzip" + page << true << "/gzip/sub/dir/";
-        QTest::newRow("deflate reply decoded") << "/deflate" + page << true << "/deflate/sub/dir/";
-        QTest::newRow("redirects followed, expanded against the final page") << "/redirect/3/" << true << "/sub/dir/";
+        const QString ip = "127.0.0.1";
+        QTest::newRow("plain, as written") << page << false << "" << ip;
+        QTest::newRow("plain, expanded") << page << true << "/sub/dir/" << ip;
+        QTest::newRow("gzip reply decoded") << "/gzip" + page << true << "/gzip/sub/dir/" << ip;
+        QTest::newRow("deflate reply decoded") << "/deflate" + page << true << "/deflate/sub/dir/" << ip;
+        QTest::newRow("redirects followed, expanded against the final page") << "/redirect/3/" << true << "/sub/dir/" << ip;
+        QTest::newRow("host name looked up") << page << true << "/sub/dir/" << "localhost";
     }
 
     void pageLists()
@@ -133,13 +136,14 @@ private slots:
         QFETCH(QString, path);
         QFETCH(bool, expand);
         QFETCH(QString, finalDir);
+        QFETCH(QString, host);
         // The file held a longer page before: none of its tail may be left behind.
         QFile stale(localFile);
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.write(QByteArray(200000, 'x'));
         stale.close();
         // No port in the address: the port setting decides where an http address goes.
-        const Fetch f = fetch("http://127.0.0.1" + path, qint16(web.port()), QString(), expand);
+        const Fetch f = fetch("http://" + host + path, qint16(web.port()), QString(), expand);
 
         QCOMPARE(f.connectResult, qint16(1));
         // Active before connect returned; the page and the close only after request returned.
@@ -157,9 +161,10 @@ private slots:
             QCOMPARE(f.images, rawImages);
             return;
         }
-        const QString dir = root() + finalDir;
+        const QString root = QStringLiteral("http://%1:%2").arg(host).arg(web.port());
+        const QString dir = root + finalDir;
         const QString parent = dir.left(dir.lastIndexOf('/', -2) + 1);
-        QCOMPARE(f.anchors, QStringList({dir + "a.html", root() + "/top.html", parent + "up.html",
+        QCOMPARE(f.anchors, QStringList({dir + "a.html", root + "/top.html", parent + "up.html",
                                          "http://partner.example/home/", dir + "page.html?x=1&y=2#frag",
                                          "mailto:me@partner.example"}));
         QCOMPARE(f.images,
@@ -436,13 +441,21 @@ private slots:
         const QStringList hrefs{"a.html", "/top.html", "sub/b.htm", "a//b", "x~y_z-1.2", "/", ".", "..", "./c", "../up",
                                 "a/./b", "a/../b", "a/.", "", "?q=2", "#frag", "//cdn.example/p.jpg", "p q.html",
                                 "caf%C3%A9", "café", "HTTP://Other.Example/X", "mailto:me@x.example", "a:b", ".hidden",
-                                "..dots", "a..b/c"};
+                                "..dots", "a..b/c", "links/page3.html?from=1&ref=list", "page.html#top",
+                                "p.html?a=(1)&b=x;c=*:@/?!$+,~", "/a:b", "a/b:c", " pad.html ", "http://site3.example/index.html",
+                                "https://partner.example", "http://partner.example?x=1", "http://partner.example#top",
+                                "http://Partner.example/", "http://127.0.0.1/x", "http://1.2.3.4/", "http://localhost/x",
+                                "http://xn--bcher-kva.de/", "http://host..example/", "http://-host.example/",
+                                "http://host-.example/", "http://host.example./", "http://host.example:80/",
+                                "http://user@host.example/", "http://host.example/a/../b", "http://host.example/./",
+                                "http://host_x.example/", "http://host.example/a//b?c=d#e", "https://www.mysite.test/",
+                                "http:/host.example/", "http:host.example", "ftp://host.example/"};
         QByteArray page;
         for (const QString& h : hrefs) page += "<a href='" + h.toUtf8() + "'>";
         QStringList anchors, images;
         HttpControl::ParseLinks(page, base, anchors, images);
         QStringList expected;
-        for (const QString& h : hrefs) expected << QUrl(base).resolved(QUrl(h)).toString();
+        for (const QString& h : hrefs) expected << QUrl(base).resolved(QUrl(h.trimmed())).toString();   // values are trimmed first
         QCOMPARE(anchors, expected);
     }
 

@@ -236,6 +236,24 @@ private slots:
         if (qEnvironmentVariableIsSet("HV_EMPTY_NETNS")) {
             QVERIFY(!InternetGetConnectedState());
             QVERIFY(!IsInternetConnected(true));
+            // The answer follows the network as it changes while the program runs: a link pair
+            // with an address and a default route comes up, then the route goes.
+            const auto ip = [](const QString& args) {
+                QProcess p;
+                p.start("ip", args.split(' '));
+                return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+            };
+            if (!ip("link add hv0 type veth peer name hv1"))
+                return;   // no virtual links here: the first answer is all that can be seen
+            QVERIFY(ip("addr add 10.98.0.2/24 dev hv0") && ip("link set hv1 up") && ip("link set hv0 up"));
+            QVERIFY(ip("route add default via 10.98.0.1 dev hv0"));
+            QTRY_VERIFY(InternetGetConnectedState());
+            QVERIFY(ip("route del default"));
+            QVERIFY(!InternetGetConnectedState());
+            QVERIFY(ip("route add default via 10.98.0.1 dev hv0"));
+            QVERIFY(InternetGetConnectedState());
+            QVERIFY(ip("link set hv0 down"));
+            QVERIFY(!InternetGetConnectedState());
             return;
         }
         QProcess probe;

@@ -74,10 +74,10 @@ private slots:
         log.LogItem("one");
         box.setPlainText("typed over");
         log.LogItem("two");
-        QCOMPARE(box.toPlainText(), " " + B + "one\n" + B + "two");
+        QTRY_COMPARE(box.toPlainText(), " " + B + "one\n" + B + "two");
     }
 
-    // A burst of lines is painted together, and the box is painted again once the burst is over.
+    // A burst of lines is shown and painted together, and the box shows the last of them shortly after.
     void burstIsPaintedAfterwards()
     {
         struct PaintSpy : QObject
@@ -100,8 +100,11 @@ private slots:
             log.LogItem(QString::number(i));
         const int during = spy.paints;
         QVERIFY(during < 500);
-        QTRY_VERIFY_WITH_TIMEOUT(spy.paints > during && box.viewport()->updatesEnabled(), 10000);
-        QCOMPARE(box.toPlainText().section('\n', -1), B + "499");
+        QCOMPARE(StatusLogText(&box).section("\r\n", -1), B + "499");   // the log itself is whole at once
+        QTRY_COMPARE_WITH_TIMEOUT(box.toPlainText().section('\n', -1), B + "499", 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(spy.paints > during, 10000);
+        // the caret stands before the last item
+        QCOMPARE(box.textCursor().position(), int(box.toPlainText().size() - 3));
     }
 
     void unboundDoesNothing()

@@ -149,6 +149,11 @@ void tst_LinkMatching::findLink_data()
         << QStringList{"http://www.mysite.com/%7Eme"} << true;
     QTest::newRow("other text, encoded") << "http://www.mysite.com/cafe/" << ""
         << QStringList{"http://www.mysite.com/caf%C3%A9/"} << false;
+    // Letters outside ASCII whose upper case is an ASCII letter (dotless i) compare as that letter.
+    QTest::newRow("stored dotless i, page ASCII") << QString::fromUtf8("http://www.mys\u0131te.com/") << ""
+        << QStringList{"http://www.MYSITE.com/"} << true;
+    QTest::newRow("page dotless i, stored ASCII") << home << ""
+        << QStringList{QString::fromUtf8("http://www.mys\u0131te.com/")} << true;
     QTest::newRow("escape that is no text") << "http://www.mysite.com/a%FF" << ""
         << QStringList{"http://www.mysite.com/a%ff"} << true;
 }

@@ -6,24 +6,26 @@
 #include "platform/controls/YieldUntil.h"
 
 #include <QFile>
+#include <QHash>
 #include <QListWidget>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QUrl>
-#include <condition_variable>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <mutex>
-#include <sys/socket.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
+#include <utility>
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 namespace {
-// No reply byte for this long ends the transfer as timed out.
-constexpr auto kStallLimit = 60s;
+constexpr long kStallLimitSeconds = 60;
 // curl gives up on a connect after this long; the waits below leave room for it.
 constexpr long kConnectTimeoutSeconds = 60;
 constexpr auto kCallSafetyLimit = 120s;
@@ -40,8 +42,11 @@ QString withScheme(const QString& url)
     return u.contains(QLatin1String("://")) ? u : QStringLiteral("http://") + u;
 }
 
-// Makes a page's targets absolute exactly as QUrl::resolved does, but for the plain relative
-// paths that make up most pages ("page.html", "/img/logo.gif") without QUrl's cost per entry.
+// Makes a page's targets absolute exactly as QUrl::resolved does, but without QUrl's cost per
+// entry for the targets that make up most pages: relative paths ("page.html?id=2",
+// "/img/logo.gif") and plain http(s) addresses ("http://partner.example/links.html"), which come
+// out of QUrl as they went in. Anything else (escapes, dot segments, upper-case hosts, IP
+// addresses, other schemes, text outside ASCII...) goes through QUrl.
 class Resolver
 {
 public:
@@ -56,31 +61,102 @@ public:
         m_root = atRoot.chopped(1);
     }
 
-    QString operator()(const QString& v) const
+    // value: UTF-8 as the page has it, not yet trimmed.
+    QString operator()(std::string_view value) const
     {
-        if (!m_on) return v;
-        if (m_short && plain(v)) return v.startsWith(QLatin1Char('/')) ? m_root + v.mid(1) : m_folder + v;
+        if (!m_on) {
+            if (printable(value)) return latin1(QStringView(), value);   // nothing to trim
+            return QString::fromUtf8(value.data(), qsizetype(value.size())).trimmed();
+        }
+        if (m_short && kept(value)) {
+            if (absolute(value)) return latin1(QStringView(), value);
+            if (relativePath(value))
+                return value.front() == '/' ? latin1(m_root, value.substr(1)) : latin1(m_folder, value);
+        }
+        const QString v = QString::fromUtf8(value.data(), qsizetype(value.size())).trimmed();
         return m_base.resolved(QUrl(v)).toString();
     }
 
 private:
-    // Letters, digits, "-", "_", ".", "~" and "/" only, no "." or ".." segment, not "//host".
-    static bool plain(const QString& v)
+    static bool alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+    static bool printable(std::string_view v)
     {
-        if (v.isEmpty() || v.startsWith(QLatin1String("//"))) return false;
-        qsizetype segmentStart = 0;
-        for (qsizetype k = 0; k <= v.size(); ++k) {
-            const char16_t c = k < v.size() ? v.at(k).unicode() : u'/';
-            if (c == u'/') {
-                const QStringView segment = QStringView(v).mid(segmentStart, k - segmentStart);
-                if (segment == u"." || segment == u"..") return false;
-                segmentStart = k + 1;
-            } else if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-'
-                         || c == u'_' || c == u'.' || c == u'~')) {
-                return false;
-            }
+        return std::all_of(v.begin(), v.end(), [](char c) { return c > ' ' && c < 127; });
+    }
+
+    // Only characters QUrl writes back as they are in a path, query or fragment: no escapes,
+    // blanks, brackets or backslashes, nothing outside ASCII.
+    static bool kept(std::string_view v)
+    {
+        static constexpr std::string_view marks = "-._~!$&'()*+,;=:@/?#";
+        return !v.empty() && std::all_of(v.begin(), v.end(), [](char c) {
+            return alnum(c) || marks.find(c) != std::string_view::npos;
+        });
+    }
+
+    // The path part, up to the query or fragment.
+    static std::string_view pathOf(std::string_view v) { return v.substr(0, v.find_first_of("?#")); }
+
+    // No "." or ".." segment: QUrl would remove them.
+    static bool noDotSegments(std::string_view path)
+    {
+        size_t start = 0;
+        for (;;) {
+            const size_t slash = path.find('/', start);
+            const std::string_view segment = path.substr(start, slash == std::string_view::npos ? slash : slash - start);
+            if (segment == "." || segment == "..") return false;
+            if (slash == std::string_view::npos) return true;
+            start = slash + 1;
         }
-        return true;
+    }
+
+    // A path relative to the page or to the host's root: "a/b.html?x=1", "/img/c.gif".
+    static bool relativePath(std::string_view v)
+    {
+        const std::string_view path = pathOf(v);
+        return !path.empty() && path.find(':') == std::string_view::npos && path.substr(0, 2) != "//"
+            && noDotSegments(path);
+    }
+
+    // "http://" or "https://", a host name in lower case (letters, digits, "-"; labels joined by
+    // "."; not an IP address, not an international name), no port or user, then a path.
+    static bool absolute(std::string_view v)
+    {
+        size_t at = 0;
+        if (v.substr(0, 7) == "http://")
+            at = 7;
+        else if (v.substr(0, 8) == "https://")
+            at = 8;
+        else
+            return false;
+        const size_t hostEnd = std::min(v.find_first_of("/?#", at), v.size());
+        const std::string_view host = v.substr(at, hostEnd - at);
+        size_t label = 0;
+        for (;;) {
+            const size_t dot = std::min(host.find('.', label), host.size());
+            const std::string_view l = host.substr(label, dot - label);
+            if (l.empty() || l.front() == '-' || l.back() == '-' || l.substr(0, 4) == "xn--") return false;
+            for (char c : l)
+                if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+            if (dot == host.size()) {
+                if (!(l.front() >= 'a' && l.front() <= 'z')) return false;   // an IP address, maybe
+                break;
+            }
+            label = dot + 1;
+        }
+        return noDotSegments(pathOf(v.substr(hostEnd)));
+    }
+
+    // prefix followed by ASCII text.
+    static QString latin1(QStringView prefix, std::string_view text)
+    {
+        QString out(prefix.size() + qsizetype(text.size()), Qt::Uninitialized);
+        QChar* d = out.data();
+        std::copy(prefix.begin(), prefix.end(), d);
+        d += prefix.size();
+        for (char c : text) *d++ = QLatin1Char(c);
+        return out;
     }
 
     QUrl m_base;
@@ -102,7 +178,6 @@ struct HttpControl::Outcome
     CURLcode code = CURLE_OK;
     long osErrno = 0;
     bool aborted = false;
-    bool stalled = false;
     bool truncated = false;
     bool writeFailed = false;
     bool httpError = false;
@@ -117,15 +192,16 @@ struct HttpControl::Outcome
         if (aborted || httpError) return 0;
         if (truncated) return SocketErr::MessageTooLong;
         if (writeFailed) return SocketErr::FileError;
-        if (stalled) return SocketErr::TimedOut;
         return socketErrorFromCurl(code, osErrno);
     }
 };
 
-// Everything the worker thread touches. The UI side only writes the gate and the abort flag.
+// One page's transfer. Everything runs on the control's thread: curl calls back from inside
+// the driver's socket and timer handling, and the callbacks only record and post.
 struct HttpControl::Transfer
 {
     HttpControl* owner = nullptr;
+    quint64 id = 0;
     // Settings, copied when the connect starts.
     QByteArray url;
     QByteArray proxy;
@@ -136,64 +212,19 @@ struct HttpControl::Transfer
     QList<QByteArray> headerLines;
     QString localFile;
 
-    // The request waits at this gate until Request() or Close().
-    enum class Gate { Waiting, Go, Abort };
-    std::mutex mutex;
-    std::condition_variable cv;
-    Gate gate = Gate::Waiting;
-    std::atomic<bool> abort{false};
-    // The socket in use, so that an abort can wake curl at once instead of at its next progress call.
-    std::mutex socketMutex;
-    curl_socket_t socket = CURL_SOCKET_BAD;
-
-    // Worker-only state.
     CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    bool finished = false;
     int out = -1;
     bool outIsFile = false;   // a regular file, cut to its new length at the end
-    bool connected = false;
     bool requestSent = false;
     long blockStatus = 0;
     bool blockHasLocation = false;
     qint64 written = 0;
     QByteArray page;   // what was written, parsed from memory once the transfer ends
-    curl_off_t lastReceived = -1;
-    Clock::time_point lastActivity;
     Outcome result;
 
-    // Ends the transfer as soon as possible, whatever it waits for (connect, reply or body).
-    void cut()
-    {
-        abort = true;
-        open(Gate::Abort);
-        std::lock_guard lock(socketMutex);
-        if (socket != CURL_SOCKET_BAD) ::shutdown(socket, SHUT_RDWR);
-    }
-
-    static curl_socket_t onOpenSocket(void* ud, curlsocktype, curl_sockaddr* a)
-    {
-        auto* t = static_cast<Transfer*>(ud);
-        std::lock_guard lock(t->socketMutex);
-        if (t->abort) return CURL_SOCKET_BAD;
-        t->socket = ::socket(a->family, a->socktype | SOCK_CLOEXEC, a->protocol);
-        return t->socket;
-    }
-
-    static int onCloseSocket(void* ud, curl_socket_t s)
-    {
-        auto* t = static_cast<Transfer*>(ud);
-        std::lock_guard lock(t->socketMutex);
-        if (t->socket == s) t->socket = CURL_SOCKET_BAD;
-        return ::close(s);
-    }
-
-    void open(Gate g)
-    {
-        {
-            std::lock_guard lock(mutex);
-            gate = g;
-        }
-        cv.notify_all();
-    }
+    ~Transfer() { release(); }
 
     template <typename F>
     void post(F&& f)
@@ -201,17 +232,15 @@ struct HttpControl::Transfer
         QMetaObject::invokeMethod(owner, std::forward<F>(f), Qt::QueuedConnection);
     }
 
+    // Called when the connection is up, just before the request goes out (and again before each
+    // redirect's request).
     static int onPrereq(void* ud, char*, char*, int, int)
     {
         auto* t = static_cast<Transfer*>(ud);
-        if (t->requestSent) return t->abort ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;   // a redirect
-        t->connected = true;
+        if (t->requestSent) return CURL_PREREQFUNC_OK;   // a redirect
         HttpControl* owner = t->owner;
-        t->post([owner, t] { owner->onConnected(t); });
-        std::unique_lock lock(t->mutex);
-        t->cv.wait(lock, [t] { return t->gate != Gate::Waiting; });
-        if (t->gate == Gate::Abort) return CURL_PREREQFUNC_ABORT;
-        lock.unlock();
+        const quint64 id = t->id;
+        t->post([owner, id] { owner->onConnected(id); });
         // Cutting a file to nothing and writing it again makes the file system flush it to disk
         // when it is closed, about a millisecond a page. The page is written over the previous
         // one instead, and the file is cut to the new page's length when the transfer ends, so
@@ -224,7 +253,6 @@ struct HttpControl::Transfer
         }
         t->outIsFile = S_ISREG(st.st_mode);
         t->requestSent = true;
-        t->lastActivity = Clock::now();
         return CURL_PREREQFUNC_OK;
     }
 
@@ -247,7 +275,8 @@ struct HttpControl::Transfer
             // A redirect that curl is about to follow.
             if (status >= 300 && status < 400 && t->blockHasLocation && t->follow) return len;
             HttpControl* owner = t->owner;
-            t->post([owner, t, status] { owner->onHeaders(t, status); });
+            const quint64 id = t->id;
+            t->post([owner, id, status] { owner->onHeaders(id, status); });
             if (status >= 400) {
                 // An error page must not pass for the page asked for: keep none of it.
                 t->result.httpError = true;
@@ -261,7 +290,7 @@ struct HttpControl::Transfer
     {
         auto* t = static_cast<Transfer*>(ud);
         const size_t len = size * count;
-        if (t->abort || t->out < 0) return 0;
+        if (t->out < 0) return 0;
         const size_t room = size_t(MaxPageBytes - t->written);
         const size_t take = std::min(len, room);
         if (!t->writeOut(data, take)) {
@@ -298,26 +327,9 @@ struct HttpControl::Transfer
         return ok;
     }
 
-    static int onProgress(void* ud, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
-    {
-        auto* t = static_cast<Transfer*>(ud);
-        if (t->abort) return 1;
-        if (!t->requestSent) return 0;
-        const auto now = Clock::now();
-        if (received != t->lastReceived) {
-            t->lastReceived = received;
-            t->lastActivity = now;
-        } else if (now - t->lastActivity > kStallLimit) {
-            t->result.stalled = true;
-            return 1;
-        }
-        return 0;
-    }
-
-    void run()
+    void setUp()
     {
         easy = curl_easy_init();
-        curl_slist* headers = nullptr;
         bool hasAccept = false, hasEncoding = false, hasHost = false;
         for (const QByteArray& h : headerLines) {
             hasAccept = hasAccept || headerNamed(h, "Accept");
@@ -332,6 +344,7 @@ struct HttpControl::Transfer
         if (!hasAccept) headers = curl_slist_append(headers, "Accept:");
         if (!hasEncoding) headers = curl_slist_append(headers, "Accept-Encoding:");
 
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
         curl_easy_setopt(easy, CURLOPT_URL, url.constData());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -345,6 +358,9 @@ struct HttpControl::Transfer
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(MaxRedirects));
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+        // No reply byte for this long ends the transfer as timed out.
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallLimitSeconds);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::onPrereq);
@@ -353,81 +369,155 @@ struct HttpControl::Transfer
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Transfer::onOpenSocket);
-        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
-        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &Transfer::onCloseSocket);
-        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
+    }
 
-        result.code = curl_easy_perform(easy);
-        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &result.osErrno);
-        char* effective = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
-        result.effectiveUrl = QString::fromUtf8(effective);
-        result.aborted = abort;
-        curl_easy_cleanup(easy);
-        curl_slist_free_all(headers);
+    void release()
+    {
+        if (easy) curl_easy_cleanup(easy);
         easy = nullptr;
-        if (out >= 0 && !closeOut()) result.writeFailed = true;
+        curl_slist_free_all(headers);
+        headers = nullptr;
+        if (out >= 0) closeOut();
+    }
+};
 
-        if (result.fetched() && parse) {
-            ParseLinks(page, expand ? result.effectiveUrl : QString(), result.anchors, result.images, &abort);
-            result.aborted = abort;   // a stop during the parse
+// libcurl's multi interface on the event loop: a notifier per socket curl watches, one timer
+// for curl's own timeouts. One transfer at a time.
+struct HttpControl::Driver
+{
+    struct Watch
+    {
+        QSocketNotifier* read = nullptr;
+        QSocketNotifier* write = nullptr;
+    };
+
+    HttpControl* owner;
+    CURLM* multi = nullptr;
+    QTimer timer;
+    QHash<curl_socket_t, Watch> watches;
+
+    explicit Driver(HttpControl* o) : owner(o)
+    {
+        multi = curl_multi_init();
+        curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Driver::onSocket);
+        curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Driver::onTimer);
+        curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, owner, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+    }
+
+    ~Driver()
+    {
+        for (const Watch& w : std::as_const(watches)) {
+            delete w.read;
+            delete w.write;
         }
-        page = QByteArray();
-        auto outcome = std::make_shared<Outcome>(std::move(result));
+        curl_multi_cleanup(multi);
+    }
+
+    static int onSocket(CURL*, curl_socket_t s, int what, void* ud, void*)
+    {
+        static_cast<Driver*>(ud)->watch(s, what);
+        return 0;
+    }
+
+    static int onTimer(CURLM*, long ms, void* ud)
+    {
+        auto* d = static_cast<Driver*>(ud);
+        if (ms < 0)
+            d->timer.stop();
+        else
+            d->timer.start(int(std::min<long>(ms, INT_MAX)));
+        return 0;
+    }
+
+    // A notifier may be the one whose signal is being handled: it is switched off at once and
+    // deleted later.
+    static void drop(QSocketNotifier*& n)
+    {
+        if (!n) return;
+        n->setEnabled(false);
+        n->deleteLater();
+        n = nullptr;
+    }
+
+    void watch(curl_socket_t s, int what)
+    {
+        Watch& w = watches[s];
+        if (what == CURL_POLL_REMOVE) {
+            drop(w.read);
+            drop(w.write);
+            watches.remove(s);
+            return;
+        }
+        const auto enable = [&](QSocketNotifier*& n, QSocketNotifier::Type type, bool on, int flag) {
+            if (!n && on) {
+                n = new QSocketNotifier(s, type, owner);
+                QObject::connect(n, &QSocketNotifier::activated, owner, [this, s, flag] { act(s, flag); });
+            }
+            if (n) n->setEnabled(on);
+        };
+        enable(w.read, QSocketNotifier::Read, what == CURL_POLL_IN || what == CURL_POLL_INOUT, CURL_CSELECT_IN);
+        enable(w.write, QSocketNotifier::Write, what == CURL_POLL_OUT || what == CURL_POLL_INOUT, CURL_CSELECT_OUT);
+    }
+
+    void act(curl_socket_t s, int flags)
+    {
+        int running = 0;
+        curl_multi_socket_action(multi, s, flags, &running);
+        // Done transfers are taken out only here, outside curl's own calls.
+        while (CURLMsg* m = curl_multi_info_read(multi, &running)) {
+            if (m->msg != CURLMSG_DONE) continue;
+            Transfer* t = nullptr;
+            curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &t);
+            const CURLcode code = m->data.result;
+            if (t) finish(*t, code, false);
+        }
+    }
+
+    void start(Transfer& t)
+    {
+        t.setUp();
+        if (curl_multi_add_handle(multi, t.easy) != CURLM_OK) finish(t, CURLE_FAILED_INIT, false);
+    }
+
+    // Ends the transfer (cut: given up), lists the page when it arrived, and tells the control.
+    void finish(Transfer& t, CURLcode code, bool cut)
+    {
+        if (t.finished) return;
+        t.finished = true;
+        curl_multi_remove_handle(multi, t.easy);
+        t.result.code = code;
+        t.result.aborted = cut;
+        curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &t.result.osErrno);
+        char* effective = nullptr;
+        curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
+        t.result.effectiveUrl = QString::fromUtf8(effective);
+        const bool closed = t.out < 0 || t.closeOut();
+        t.release();
+        if (!closed) t.result.writeFailed = true;
+        if (t.result.fetched() && t.parse)
+            ParseLinks(t.page, t.expand ? t.result.effectiveUrl : QString(), t.result.anchors, t.result.images);
+        t.page = QByteArray();
+        auto outcome = std::make_shared<Outcome>(std::move(t.result));
         HttpControl* o = owner;
-        Transfer* self = this;
-        post([o, self, outcome] { o->onFinished(self, outcome); });
+        const quint64 id = t.id;
+        t.post([o, id, outcome] { o->onFinished(id, outcome); });
     }
 };
 
 HttpControl::HttpControl(QObject* parent) : QObject(parent)
 {
     initCurlOnce();
+    m_driver = std::make_unique<Driver>(this);
 }
 
 HttpControl::~HttpControl()
 {
-    if (m_transfer) m_transfer->cut();
-    {
-        std::lock_guard lock(m_workMutex);
-        m_quit = true;
-        m_queued.reset();
-    }
-    m_workCv.notify_all();
-    if (m_worker.joinable()) m_worker.join();
-}
-
-// A thread per page cost a thread start and its teardown on every fetch; one worker serves them
-// all, one after the other.
-void HttpControl::workLoop()
-{
-    std::unique_lock lock(m_workMutex);
-    for (;;) {
-        m_workCv.wait(lock, [this] { return m_quit || m_queued; });
-        if (m_quit) return;
-        const std::shared_ptr<Transfer> t = std::move(m_queued);
-        m_queued.reset();
-        m_running = t.get();
-        lock.unlock();
-        t->run();
-        lock.lock();
-        m_running = nullptr;
-        m_workCv.notify_all();
-    }
-}
-
-void HttpControl::startTransfer(const std::shared_ptr<Transfer>& t)
-{
-    {
-        std::lock_guard lock(m_workMutex);
-        m_queued = t;
-    }
-    m_workCv.notify_all();
-    if (!m_worker.joinable()) m_worker = std::thread([this] { workLoop(); });
+    if (m_transfer) m_driver->finish(*m_transfer, CURLE_OK, true);
+    m_transfer.reset();
+    m_driver.reset();
 }
 
 void HttpControl::setURL(const QString& url)
@@ -446,6 +536,7 @@ qint16 HttpControl::Connect()
     }
     auto t = std::make_shared<Transfer>();
     t->owner = this;
+    t->id = ++m_lastId;
     QUrl start(withScheme(m_url));
     // A 16-bit setting holds ports above 32767 as negative numbers: its bits are the port.
     const quint16 port = quint16(m_port);
@@ -471,7 +562,9 @@ qint16 HttpControl::Connect()
     m_phase = Phase::Connecting;
     m_headersIn = false;
     m_deferred.reset();
-    startTransfer(t);
+    m_heldStatus = 0;
+    m_heldOutcome.reset();
+    m_driver->start(*t);
     if (!YieldUntil([this] { return m_phase != Phase::Connecting || StopRequested(); }, kCallSafetyLimit)) {
         Close();
         emit Error(SocketErr::TimedOut);
@@ -494,8 +587,11 @@ void HttpControl::Request()
         return;
     }
     m_phase = Phase::Requested;
-    m_transfer->open(Transfer::Gate::Go);
     m_inRequest = true;
+    // What came before the program asked is told now, in the order it came.
+    const quint64 id = m_transfer->id;
+    if (const long status = std::exchange(m_heldStatus, 0)) onHeaders(id, status);
+    if (std::shared_ptr<Outcome> held = std::move(m_heldOutcome)) onFinished(id, held);
     const bool answered =
         YieldUntil([this] { return m_headersIn || m_deferred || !m_transfer || StopRequested(); }, kCallSafetyLimit);
     m_inRequest = false;
@@ -512,31 +608,48 @@ void HttpControl::Request()
 
 void HttpControl::Close()
 {
-    if (m_transfer) m_transfer->cut();
+    if (!m_transfer) return;
+    m_heldStatus = 0;
+    if (std::shared_ptr<Outcome> held = std::move(m_heldOutcome)) {
+        // The transfer ended before the program asked for it: it is given up all the same.
+        held->aborted = true;
+        const quint64 id = m_transfer->id;
+        QMetaObject::invokeMethod(this, [this, id, held] { onFinished(id, held); }, Qt::QueuedConnection);
+        return;
+    }
+    m_driver->finish(*m_transfer, CURLE_OK, true);
 }
 
-void HttpControl::onConnected(Transfer* t)
+void HttpControl::onConnected(quint64 id)
 {
-    if (t != m_transfer.get() || m_phase != Phase::Connecting) return;
+    if (!m_transfer || id != m_transfer->id || m_phase != Phase::Connecting) return;
     m_phase = Phase::Connected;
     emit ServerActive();
 }
 
-void HttpControl::onHeaders(Transfer* t, long status)
+void HttpControl::onHeaders(quint64 id, long status)
 {
-    if (t != m_transfer.get()) return;
+    if (!m_transfer || id != m_transfer->id) return;
+    if (m_phase != Phase::Requested) {
+        m_heldStatus = status;
+        return;
+    }
     m_headersIn = true;
     if (status >= 400) emit Error(qint16(status));
 }
 
-void HttpControl::onFinished(Transfer* t, const std::shared_ptr<Outcome>& outcome)
+void HttpControl::onFinished(quint64 id, const std::shared_ptr<Outcome>& outcome)
 {
-    if (t != m_transfer.get()) return;
+    if (!m_transfer || id != m_transfer->id) return;
     if (m_phase == Phase::Connecting) {
         // The connection never came up: the error is all there is to tell.
         endTransfer();
         m_phase = Phase::Idle;
         if (const qint16 n = outcome->errorNumber()) emit Error(n);
+        return;
+    }
+    if (m_phase == Phase::Connected && !outcome->aborted) {
+        m_heldOutcome = outcome;
         return;
     }
     m_deferred = outcome;
@@ -571,13 +684,10 @@ void HttpControl::deliverFinish()
 void HttpControl::endTransfer()
 {
     if (!m_transfer) return;
-    m_transfer->cut();
-    // Cut, the transfer ends at once; the worker is then free for the next one.
-    std::unique_lock lock(m_workMutex);
-    if (m_queued == m_transfer) m_queued.reset();
-    m_workCv.wait(lock, [this] { return m_running != m_transfer.get(); });
-    lock.unlock();
+    m_driver->finish(*m_transfer, CURLE_OK, true);   // nothing when it has already ended
     m_transfer.reset();
+    m_heldStatus = 0;
+    m_heldOutcome.reset();
 }
 
 void HttpControl::ParseLinks(const QByteArray& html, const QString& base, QStringList& anchors, QStringList& images,
@@ -591,8 +701,7 @@ void HttpControl::ParseLinks(const QByteArray& html, const QString& base, QStrin
         [&](bool image, std::string&& value) {
             QStringList& list = image ? images : anchors;
             if (list.size() >= MaxListEntries) return;
-            const QString v = QString::fromUtf8(value.data(), qsizetype(value.size())).trimmed();
-            list.append(absolute(v));
+            list.append(absolute(value));
         },
         stop);
 }

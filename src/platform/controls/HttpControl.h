@@ -1,17 +1,14 @@
 #pragma once
 // Fetches one page over HTTP(S) into a local file and lists its link targets and image
-// sources. libcurl does the transfers on one worker thread that lives as long as the control;
-// every notification reaches the program as a queued signal, on the UI thread, while the
-// program yields.
+// sources. libcurl's multi interface does the transfer on the control's own thread, driven by
+// the event loop (socket notifiers and a timer) while the program yields; every notification
+// reaches the program as a queued signal.
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include <QListWidget>
 
@@ -71,11 +68,12 @@ public:
     QStringList Images() const { return m_images; }
 
     // Opens the connection (TLS for https), yielding meanwhile. Returns 1 after ServerActive
-    // has been delivered; 0 after Error(n) has been delivered.
+    // has been delivered; 0 after Error(n) has been delivered. The GET goes out as soon as the
+    // connection is up, so that the reply is on its way while the program handles the connect.
     qint16 Connect();
-    // Sends the GET and returns once the reply's status and headers are in (an error status
-    // or a failed transfer has then been notified). The body arrives in the background and
-    // ends with GetComplete, SocketClosed and ServerInactive.
+    // Asks for the reply and returns once its status and headers are in (an error status or a
+    // failed transfer has then been notified). The body arrives in the background and ends
+    // with GetComplete, SocketClosed and ServerInactive.
     void Request();
     // Drops the connection; SocketClosed and ServerInactive follow while the program yields.
     void Close();
@@ -96,16 +94,15 @@ signals:
 public:
     struct Transfer;
     struct Outcome;
+    struct Driver;
 
 private:
     enum class Phase { Idle, Connecting, Connected, Requested };
-    void onConnected(Transfer* t);
-    void onHeaders(Transfer* t, long status);
-    void onFinished(Transfer* t, const std::shared_ptr<Outcome>& outcome);
+    void onConnected(quint64 id);
+    void onHeaders(quint64 id, long status);
+    void onFinished(quint64 id, const std::shared_ptr<Outcome>& outcome);
     void deliverFinish();
     void endTransfer();
-    void startTransfer(const std::shared_ptr<Transfer>& t);
-    void workLoop();
 
     QPointer<QListWidget> m_anchorList;
     QPointer<QListWidget> m_imageList;
@@ -122,15 +119,14 @@ private:
     QStringList m_images;
 
     Phase m_phase = Phase::Idle;
+    std::unique_ptr<Driver> m_driver;
     std::shared_ptr<Transfer> m_transfer;
-    // The worker takes one transfer at a time from m_queued; m_running is the one it is in.
-    std::thread m_worker;
-    std::mutex m_workMutex;
-    std::condition_variable m_workCv;
-    std::shared_ptr<Transfer> m_queued;
-    const Transfer* m_running = nullptr;
-    bool m_quit = false;
+    quint64 m_lastId = 0;
     bool m_headersIn = false;
     bool m_inRequest = false;
     std::shared_ptr<Outcome> m_deferred;
+    // What the transfer told before Request() was called: the request goes out as soon as the
+    // connection is up, but its reply is told only once the program has asked for it.
+    long m_heldStatus = 0;
+    std::shared_ptr<Outcome> m_heldOutcome;
 };

@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <sqlite3.h>
+#include <utility>
 
 namespace {
 
@@ -49,9 +50,36 @@ QVariant integerValue(qint64 v)
     return QVariant(v);
 }
 
+// "yyyy-MM-dd HH:mm:ss" read by hand: every date of every row read goes through here, and the
+// general parser costs more than the rest of reading the row. Anything else goes to the parsers.
+QDateTime storedDateQuick(const QString& s)
+{
+    if (s.size() != 19 || s.at(4) != u'-' || s.at(7) != u'-' || s.at(10) != u' ' || s.at(13) != u':' || s.at(16) != u':')
+        return QDateTime();
+    const auto number = [&](int from, int digits, int& out) {
+        out = 0;
+        for (int k = from; k < from + digits; ++k) {
+            const char16_t c = s.at(k).unicode();
+            if (c < u'0' || c > u'9') return false;
+            out = out * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int y, mo, d, h, mi, sec;
+    if (!number(0, 4, y) || !number(5, 2, mo) || !number(8, 2, d) || !number(11, 2, h) || !number(14, 2, mi)
+        || !number(17, 2, sec))
+        return QDateTime();
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec);
+    if (!date.isValid() || !time.isValid()) return QDateTime();
+    return QDateTime(date, time);
+}
+
 QDateTime storedDate(const QString& s)
 {
-    QDateTime d = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QDateTime d = storedDateQuick(s);
+    if (d.isValid()) return d;
+    d = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return d.isValid() ? d : parseJetDate(s);
 }
 
@@ -376,16 +404,25 @@ QString Connection::setJournalMode(const QString& mode)
 {
     Trusted t(*this);
     Statement s(*this, QStringLiteral("PRAGMA journal_mode = %1").arg(mode), SqlContext::Internal, false);
-    return s.stepCode() == SQLITE_ROW ? s.columnText(0).toLower() : QString();
+    m_journalMode = s.stepCode() == SQLITE_ROW ? s.columnText(0).toLower() : QString();
+    return m_journalMode;
+}
+
+bool Connection::writeAheadLog()
+{
+    if (m_journalMode.isEmpty()) {
+        Trusted t(*this);
+        Statement s(*this, QStringLiteral("PRAGMA journal_mode"), SqlContext::Internal, false);
+        m_journalMode = s.stepCode() == SQLITE_ROW ? s.columnText(0).toLower() : QString();
+    }
+    return m_journalMode == QLatin1String("wal");
 }
 
 void Connection::close()
 {
     if (!m_db)
         return;
-    for (sqlite3_stmt* s : std::as_const(m_cache))
-        sqlite3_finalize(s);
-    m_cache.clear();
+    m_cache.clear();   // finalizes them
     m_tables.clear();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -409,13 +446,17 @@ void Connection::check() const
         throw jetError(JetErr::ObjectInvalid, QString(), kSource);
 }
 
+struct Connection::CachedStatement {
+    sqlite3_stmt* stmt;
+    ~CachedStatement() { sqlite3_finalize(stmt); }
+};
+
 sqlite3_stmt* Connection::prepare(const QString& sql, SqlContext ctx, bool cached)
 {
     if (cached) {
-        const auto it = m_cache.constFind(sql);
-        if (it != m_cache.constEnd()) {
-            sqlite3_stmt* s = it.value();
-            m_cache.erase(it);   // in use until released
+        if (CachedStatement* c = m_cache.take(sql)) {   // in use until released
+            sqlite3_stmt* s = std::exchange(c->stmt, nullptr);
+            delete c;
             return s;
         }
     }
@@ -439,7 +480,7 @@ sqlite3_stmt* Connection::prepare(const QString& sql, SqlContext ctx, bool cache
 
 void Connection::release(sqlite3_stmt* stmt, bool cached)
 {
-    if (!m_db || !cached || m_cache.size() >= 256) {
+    if (!m_db || !cached) {
         sqlite3_finalize(stmt);
         return;
     }
@@ -450,7 +491,7 @@ void Connection::release(sqlite3_stmt* stmt, bool cached)
         sqlite3_finalize(stmt);
         return;
     }
-    m_cache.insert(sql, stmt);
+    m_cache.insert(sql, new CachedStatement{stmt});
 }
 
 void Connection::execute(const QString& sql, const QVector<QVariant>& params, SqlContext ctx)

@@ -2,6 +2,7 @@
 // The open SQLite connection behind a Database and everything opened on it. Internal to the layer.
 #include "platform/jet/Schema.h"
 
+#include <QCache>
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -59,6 +60,9 @@ public:
     bool integrityOk();
     // Sets the file's journal mode ("wal", "delete") and returns the mode the file is in afterwards.
     QString setJournalMode(const QString& mode);
+    // Whether the file commits to a write-ahead log. Known once asked: only a connection with the
+    // file to itself can take the file out of the log, and this one does so through setJournalMode.
+    bool writeAheadLog();
 
     bool isOpen() const { return m_db != nullptr; }
     void close();
@@ -132,11 +136,15 @@ private:
     bool m_readOnly = false;
     int m_trusted = 0;
     qint64 m_rollbacks = 0;
-    QHash<QString, sqlite3_stmt*> m_cache;
+    // Prepared statements kept for their next use, the least recently used given up first: the
+    // statements a run uses for every row stay however many one-off statements come and go.
+    struct CachedStatement;
+    QCache<QString, CachedStatement> m_cache{256};
     qint64 m_schemaVersion = -1;
     qint64 m_tablesDataVersion = -1;   // other connections' commits may change MSysFields
     qint64 m_heldDataVersion = -1;     // the file's data version when the held read began; -1: none
     QHash<QString, std::shared_ptr<const TableInfo>> m_tables;
+    QString m_journalMode;             // empty until asked or set
 };
 
 // The password check value kept in a file: salted and stretched, never the password itself.

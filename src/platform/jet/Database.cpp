@@ -4,7 +4,10 @@
 #include "platform/jet/Internal.h"
 #include "platform/jet/JetErrors.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <sqlite3.h>
 
@@ -77,6 +80,29 @@ void Database::UseWriteAheadLog()
     m_conn->setJournalMode(QStringLiteral("WAL"));
     Connection::Trusted t(*m_conn);
     m_conn->execute(QStringLiteral("PRAGMA synchronous = FULL"), {}, SqlContext::Internal);
+}
+
+void Database::SetSyncEachCommit(bool on)
+{
+    check();
+    if (m_conn->readOnly())
+        return;
+    // With a rollback journal an unsynced commit could leave a damaged file after a power failure.
+    if (!m_conn->writeAheadLog())
+        return;
+    Connection::Trusted t(*m_conn);
+    m_conn->execute(on ? QStringLiteral("PRAGMA synchronous = FULL") : QStringLiteral("PRAGMA synchronous = NORMAL"), {},
+                    SqlContext::Internal);
+}
+
+void Database::SyncLog()
+{
+    check();
+    const int fd = ::open(QFile::encodeName(m_conn->path() + QStringLiteral("-wal")).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;   // no log: every commit went to the file itself
+    ::fdatasync(fd);
+    ::close(fd);
 }
 
 void Database::Close()

@@ -33,6 +33,13 @@ public:
     // disk when it returns. The mode stays with the file: every open of it then needs a writable
     // folder, and a copy of the file alone holds what the log holds only after SettleDatabaseFile.
     void UseWriteAheadLog();
+    // With the write-ahead log, commits made while syncing is off are not synced one by one: a
+    // crash of the program loses none of them, a power failure may take the last ones back
+    // (each whole or not at all). For writes that can be made again, such as a link test's
+    // results. SyncLog makes them durable; so does the next commit made with syncing on.
+    // Without the log every commit stays synced.
+    void SetSyncEachCommit(bool on);
+    void SyncLog();
 
     // Runs an action query given as text of the engine's dialect.
     void Execute(const QString& jetSql);
