@@ -20,7 +20,9 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <functional>
 #include <utility>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -226,11 +228,9 @@ struct HttpControl::Transfer
 
     ~Transfer() { release(); }
 
-    template <typename F>
-    void post(F&& f)
-    {
-        QMetaObject::invokeMethod(owner, std::forward<F>(f), Qt::QueuedConnection);
-    }
+    // Tells the control: at the end of the driver's handling of curl when inside it, otherwise
+    // as a queued call.
+    void post(std::function<void()> f);
 
     // Called when the connection is up, just before the request goes out (and again before each
     // redirect's request).
@@ -382,7 +382,8 @@ struct HttpControl::Transfer
 };
 
 // libcurl's multi interface on the event loop: a notifier per socket curl watches, one timer
-// for curl's own timeouts. One transfer at a time.
+// for curl's own timeouts. One transfer at a time. What the transfer has to tell is told once
+// curl has returned, in the same pass of the event loop.
 struct HttpControl::Driver
 {
     struct Watch
@@ -395,6 +396,10 @@ struct HttpControl::Driver
     CURLM* multi = nullptr;
     QTimer timer;
     QHash<curl_socket_t, Watch> watches;
+    // Notifiers of closed sockets, switched off, for the next sockets: a page uses a new one.
+    std::vector<QSocketNotifier*> spare[2];
+    bool acting = false;
+    std::vector<std::function<void()>> told;
 
     explicit Driver(HttpControl* o) : owner(o)
     {
@@ -409,11 +414,7 @@ struct HttpControl::Driver
 
     ~Driver()
     {
-        for (const Watch& w : std::as_const(watches)) {
-            delete w.read;
-            delete w.write;
-        }
-        curl_multi_cleanup(multi);
+        curl_multi_cleanup(multi);   // the notifiers belong to the control
     }
 
     static int onSocket(CURL*, curl_socket_t s, int what, void* ud, void*)
@@ -432,38 +433,51 @@ struct HttpControl::Driver
         return 0;
     }
 
-    // A notifier may be the one whose signal is being handled: it is switched off at once and
-    // deleted later.
-    static void drop(QSocketNotifier*& n)
+    // A notifier may be the one whose signal is being handled: it is only switched off.
+    void giveBack(QSocketNotifier*& n)
     {
         if (!n) return;
         n->setEnabled(false);
-        n->deleteLater();
+        spare[n->type() == QSocketNotifier::Read ? 0 : 1].push_back(n);
         n = nullptr;
+    }
+
+    QSocketNotifier* take(curl_socket_t s, QSocketNotifier::Type type)
+    {
+        std::vector<QSocketNotifier*>& pool = spare[type == QSocketNotifier::Read ? 0 : 1];
+        if (!pool.empty()) {
+            QSocketNotifier* n = pool.back();
+            pool.pop_back();
+            n->setSocket(s);
+            return n;
+        }
+        auto* n = new QSocketNotifier(s, type, owner);
+        const int flag = type == QSocketNotifier::Read ? CURL_CSELECT_IN : CURL_CSELECT_OUT;
+        QObject::connect(n, &QSocketNotifier::activated, owner, [this, n, flag] { act(curl_socket_t(n->socket()), flag); });
+        return n;
     }
 
     void watch(curl_socket_t s, int what)
     {
         Watch& w = watches[s];
         if (what == CURL_POLL_REMOVE) {
-            drop(w.read);
-            drop(w.write);
+            giveBack(w.read);
+            giveBack(w.write);
             watches.remove(s);
             return;
         }
-        const auto enable = [&](QSocketNotifier*& n, QSocketNotifier::Type type, bool on, int flag) {
-            if (!n && on) {
-                n = new QSocketNotifier(s, type, owner);
-                QObject::connect(n, &QSocketNotifier::activated, owner, [this, s, flag] { act(s, flag); });
-            }
+        const auto enable = [&](QSocketNotifier*& n, QSocketNotifier::Type type, bool on) {
+            if (!n && on) n = take(s, type);
             if (n) n->setEnabled(on);
         };
-        enable(w.read, QSocketNotifier::Read, what == CURL_POLL_IN || what == CURL_POLL_INOUT, CURL_CSELECT_IN);
-        enable(w.write, QSocketNotifier::Write, what == CURL_POLL_OUT || what == CURL_POLL_INOUT, CURL_CSELECT_OUT);
+        enable(w.read, QSocketNotifier::Read, what == CURL_POLL_IN || what == CURL_POLL_INOUT);
+        enable(w.write, QSocketNotifier::Write, what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
     }
 
     void act(curl_socket_t s, int flags)
     {
+        const bool outer = !acting;
+        acting = true;
         int running = 0;
         curl_multi_socket_action(multi, s, flags, &running);
         // Done transfers are taken out only here, outside curl's own calls.
@@ -474,12 +488,22 @@ struct HttpControl::Driver
             const CURLcode code = m->data.result;
             if (t) finish(*t, code, false);
         }
+        if (!outer) return;
+        acting = false;
+        // Told with curl out of the way: what the program does on being told may start or end
+        // transfers.
+        const std::vector<std::function<void()>> now = std::exchange(told, {});
+        for (const auto& f : now) f();
     }
 
     void start(Transfer& t)
     {
         t.setUp();
-        if (curl_multi_add_handle(multi, t.easy) != CURLM_OK) finish(t, CURLE_FAILED_INIT, false);
+        if (curl_multi_add_handle(multi, t.easy) != CURLM_OK) {
+            finish(t, CURLE_FAILED_INIT, false);
+            return;
+        }
+        act(CURL_SOCKET_TIMEOUT, 0);   // the connect starts now, not at the next pass of the loop
     }
 
     // Ends the transfer (cut: given up), lists the page when it arrived, and tells the control.
@@ -506,6 +530,15 @@ struct HttpControl::Driver
         t.post([o, id, outcome] { o->onFinished(id, outcome); });
     }
 };
+
+void HttpControl::Transfer::post(std::function<void()> f)
+{
+    Driver* d = owner->m_driver.get();
+    if (d && d->acting)
+        d->told.push_back(std::move(f));
+    else
+        QMetaObject::invokeMethod(owner, std::move(f), Qt::QueuedConnection);
+}
 
 HttpControl::HttpControl(QObject* parent) : QObject(parent)
 {
