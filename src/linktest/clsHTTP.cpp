@@ -53,8 +53,8 @@ bool ran(Trap& t, int line, const std::function<void()>& statement)
 
 // Commits made while one of these lives are not synced one by one.
 struct UnsyncedCommits {
-    UnsyncedCommits() { ignoreErrors([] { gDB->SetSyncEachCommit(false); }); }
-    ~UnsyncedCommits() { ignoreErrors([] { gDB->SetSyncEachCommit(true); }); }
+    UnsyncedCommits() { ignoreErrors([] { if (gDB) gDB->SetSyncEachCommit(false); }); }
+    ~UnsyncedCommits() { ignoreErrors([] { if (gDB) gDB->SetSyncEachCommit(true); }); }
     UnsyncedCommits(const UnsyncedCommits&) = delete;
     UnsyncedCommits& operator=(const UnsyncedCommits&) = delete;
 };
@@ -489,7 +489,9 @@ bool clsHTTP::writeBack(Trap& t, const Session& s)
 void clsHTTP::endSession()
 {
     Trap end(kModule, QStringLiteral("CheckLinks"), true);
-    ignoreErrors([&] { gDB->SyncLog(); });
+    ignoreErrors([&] {
+        if (gDB) gDB->SyncLog();
+    });
     end.step(40, [&] { engine().EndConnectToServer(); });
     if (end.left()) return;
     end.step(41, [&] { log().LogItem(QStringLiteral("END LINK TEST SESSION - ") + sessionStamp(), 0, false); });

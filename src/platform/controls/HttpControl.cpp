@@ -16,11 +16,11 @@
 #include <climits>
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <functional>
 #include <utility>
 #include <vector>
 

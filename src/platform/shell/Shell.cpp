@@ -20,8 +20,7 @@
 namespace {
 std::optional<bool> gConnectedOverride;
 
-// A small file of the kernel's, read whole without the file layer's cost (the run asks before
-// every link).
+// A small file of the kernel's, read whole.
 QByteArray readProcFile(const char* path)
 {
     QByteArray out;
@@ -69,8 +68,8 @@ bool hasIPv6Address(const QByteArray& name)
     return false;
 }
 
-// Up, running, not the loopback, and holding an address. Asked of the kernel directly: a run asks
-// before every link, and listing every interface each time cost more than fetching a local page.
+// Up, running, not the loopback, and holding an address, asked of the kernel for this interface
+// alone (listing every interface cost more than fetching a local page).
 bool usableInterface(const QString& name)
 {
     const QByteArray n = name.toLocal8Bit();
