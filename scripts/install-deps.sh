@@ -13,6 +13,7 @@ packages=(
   libhunspell-dev hunspell-en-us
   fonts-liberation
   python3 python3-aiosmtpd tinyproxy
+  iproute2
   poppler-utils
   xvfb xauth
 )

@@ -6,6 +6,7 @@
 // the time spent outside libcurl and the page parser (measured by doing their part alone on the
 // same pages), with gumbo's time on the same pages for comparison.
 #include "../common/BareFetch.h"
+#include "../common/ControlFetch.h"
 #include "platform/controls/HttpControl.h"
 #include "platform/controls/PageLinks.h"
 #include "platform/controls/YieldUntil.h"
@@ -140,27 +141,14 @@ int main(int argc, char** argv)
     const QString header = "Accept: */*\r\nAccept-Encoding: gzip, deflate\r\nHost: 127.0.0.1\r\n";
 
     // The component, as the link test uses it.
-    HttpControl http;
-    bool done = false;
-    QObject::connect(&http, &HttpControl::ServerInactive, [&] { done = true; });
-    http.setRequestHeader(header);
-    http.setLocalFile(dir.path() + "/page.tmp");
     qint64 links = 0;
+    const double component = FetchWithControl(root, kPages, header, dir.path() + "/page.tmp", links);
+    if (component == 0) return 1;
     QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < kPages; ++i) {
-        done = false;
-        http.setURL(root + QString::number(i) + ".html");
-        if (!http.Connect()) return 1;
-        http.Request();
-        YieldUntil([&] { return done; }, 60s);
-        links += http.Anchors().size() + http.Images().size();
-    }
-    const double component = clock.nsecsElapsed() / 1e9;
 
     // libcurl alone: the same pages, one connection each, into memory.
     std::vector<QByteArray> pages(kPages);
-    clock.restart();
+    clock.start();
     for (int i = 0; i < kPages; ++i)
         pages[size_t(i)] = BareFetch((root + QString::number(i) + ".html").toUtf8());
     const double curlAlone = clock.nsecsElapsed() / 1e9;

@@ -9,6 +9,7 @@
 // Usage: [HV_BENCH_DIR=folder] [HV_BENCH_ONLY=bare,component,run,python] bench_linktest [rounds] [links]
 // HV_BENCH_ONLY runs only the loops it names (to profile one); the others then print as 0.
 #include "../common/BareFetch.h"
+#include "../common/ControlFetch.h"
 #include "MainWindowStandIn.h"
 #include "core/clsDAO.h"
 #include "core/globals.h"
@@ -162,28 +163,6 @@ double bareLoop(const QString& root, int pages, qint64& listed)
     return clock.nsecsElapsed() / 1e9;
 }
 
-// The download component alone, as the run drives it, without the run's log and database.
-double controlLoop(const QString& root, int pages, const QString& localFile, qint64& listed)
-{
-    HttpControl http;
-    bool done = false;
-    QObject::connect(&http, &HttpControl::ServerInactive, [&] { done = true; });
-    http.setRequestHeader(QStringLiteral("Accept: */*\r\nHost: 127.0.0.1\r\n"));
-    http.setLocalFile(localFile);
-    listed = 0;
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < pages; ++i) {
-        done = false;
-        http.setURL(root + QString::number(i) + ".html");
-        if (!http.Connect()) return 0;
-        http.Request();
-        YieldUntil([&] { return done; }, std::chrono::seconds(60));
-        listed += http.Anchors().size() + http.Images().size();
-    }
-    return clock.nsecsElapsed() / 1e9;
-}
-
 QString peerPython()
 {
     for (const QString& p : {QStringLiteral("/usr/bin/python3"), QStandardPaths::findExecutable("python3")}) {
@@ -303,9 +282,9 @@ int main(int argc, char* argv[])
     const auto wanted = [&](const char* loop) { return only.isEmpty() || only.contains(QLatin1String(loop)); };
     for (int r = 0; r < rounds; ++r) {
         bare.push_back(wanted("bare") ? bareLoop(root, links, bareListed) : 0);
-        control.push_back(wanted("component")
-                              ? controlLoop(root, links, home.path() + QStringLiteral("/control.tmp"), controlListed)
-                              : 0);
+        control.push_back(wanted("component") ? FetchWithControl(root, links, QStringLiteral("Accept: */*\r\nHost: 127.0.0.1\r\n"),
+                                                                 home.path() + QStringLiteral("/control.tmp"), controlListed)
+                                              : 0);
         if (wanted("run")) {
             gDB->Execute(QStringLiteral("UPDATE tblLinkList SET TestQueue = -1, Results = 0"));
             QElapsedTimer clock;

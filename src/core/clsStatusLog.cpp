@@ -9,7 +9,6 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTimer>
-#include <QEvent>
 #include <cstdlib>
 
 namespace {

@@ -5,12 +5,11 @@
 
 namespace {
 // Leading and trailing blanks only: other white space is part of the text.
-QString trimBlanks(const QString& s)
+QStringView trimBlanks(QStringView s)
 {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == QLatin1Char(' ')) ++b;
-    while (e > b && s.at(e - 1) == QLatin1Char(' ')) --e;
-    return s.mid(b, e - b);
+    while (!s.isEmpty() && s.front() == u' ') s = s.mid(1);
+    while (!s.isEmpty() && s.back() == u' ') s.chop(1);
+    return s;
 }
 
 // One spelling for every percent-encoding of the same address: a page writes "caf%C3%A9" where
@@ -30,7 +29,7 @@ QString decodePercent(const QString& s)
 // How a link target or a home page form is compared: blanks around it and letter case do not count.
 QString comparable(const QString& s)
 {
-    return decodePercent(trimBlanks(s)).toUpper();
+    return decodePercent(trimBlanks(s).toString()).toUpper();
 }
 }
 
@@ -116,9 +115,7 @@ namespace {
 // target when it is plain ASCII without escapes: a page has hundreds of targets to compare.
 bool sameTarget(const QString& target, const QStringList& wanted)
 {
-    QStringView v(target);
-    while (!v.isEmpty() && v.front() == u' ') v = v.mid(1);
-    while (!v.isEmpty() && v.back() == u' ') v.chop(1);
+    const QStringView v = trimBlanks(target);
     const bool plain = std::all_of(v.begin(), v.end(), [](QChar c) { return c.unicode() < 128 && c != u'%'; });
     if (!plain) return wanted.contains(comparable(target));
     // For ASCII text toUpper is the ASCII upper case.

@@ -36,6 +36,7 @@ private slots:
     void readingManyRows();
     void bookmarksAndClones();
     void rowsShowTheirCurrentValues();
+    void manyStatementsLeaveReadsAndEditsRight();
     void positionedRowShowsItsStoredValues_data();
     void positionedRowShowsItsStoredValues();
     void editThroughLinkList();
@@ -322,6 +323,31 @@ void tst_JetRecordset::rowsShowTheirCurrentValues()
     rs->MoveNext();
     rs->MoveNext();
     QCOMPARE(errorOf([&] { (void)rs->Value(QStringLiteral("Title")); }), 3167);
+}
+
+// Far more statements than the connection keeps prepared, each of its own text, between the
+// reads and edits of a walk: the kept ones are given up and prepared again without a wrong row.
+void tst_JetRecordset::manyStatementsLeaveReadsAndEditsRight()
+{
+    RecordsetPtr rs = linkList(QStringLiteral("Mine"));
+    for (int round = 0; round < 3; ++round) {
+        int n = 0;
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext(), ++n) {
+            for (int k = 0; k < 150; ++k) {
+                RecordsetPtr probe = db->OpenRecordset(
+                    QStringLiteral("SELECT Title FROM tblLinkList WHERE ID = %1 OR ID = %2").arg(round * 1000 + n * 150 + k).arg(-k));
+                probe->Close();
+            }
+            rs->Edit();
+            rs->setValue(QStringLiteral("Comments"), QStringLiteral("round %1 row %2").arg(round).arg(n));
+            rs->Update();
+            QCOMPARE(rs->Value(QStringLiteral("Comments")).toString(), QStringLiteral("round %1 row %2").arg(round).arg(n));
+        }
+        QCOMPARE(n, 4);
+    }
+    QCOMPARE(titles(rs), QStringList({"one", "Two", "three", "Four"}));
+    RecordsetPtr check = db->OpenRecordset(QStringLiteral("SELECT Count(*) FROM tblLinkList WHERE Comments LIKE \"round 2 row *\""));
+    QCOMPARE(check->Fields(0).Value().toInt(), 4);
 }
 
 void tst_JetRecordset::positionedRowShowsItsStoredValues_data()
