@@ -89,6 +89,11 @@ QString GeneralDate(const QDateTime& t)
     return GeneralDateText(t);
 }
 
+QString LocaleGeneralDate(const QDateTime& t)
+{
+    return LocaleGeneralDateText(t);
+}
+
 QString LongDate(const QDate& d)
 {
     return QLocale().toString(d, QLocale::LongFormat);

@@ -13,8 +13,12 @@ qint32 CLng(const QString& text);     // 13 / 6
 // is 1930-2029, and what GeneralDate writes, CDate reads back as the same moment.
 bool IsDate(const QString& text);
 QDateTime CDate(const QString& text); // 13 when not a date
-// A date and time as text in the general date format (short date, blank, long time).
+// A date and time as text in the general date format (short date, blank, long time), the year in
+// four digits: for dates kept as text and read back (settings).
 QString GeneralDate(const QDateTime& t);
+// The same in the locale's own general date format, for dates that are only shown or recorded
+// for a reader (the error log, merged messages).
+QString LocaleGeneralDate(const QDateTime& t);
 // The user's long date ("Thursday, December 17, 2026").
 QString LongDate(const QDate& d);
 // The medium time: hours and minutes on the 12-hour clock with AM or PM ("09:05 PM").

@@ -50,7 +50,7 @@ QString ErrorLogRecord()
     if (logged < 0)
         logged += 2147221504LL;
     const QStringList fields = {
-        GeneralDate(QDateTime::currentDateTime()),
+        LocaleGeneralDate(QDateTime::currentDateTime()),
         QString::number(logged),
         e.Description,
         e.Source,

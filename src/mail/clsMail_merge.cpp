@@ -19,9 +19,9 @@ QString TagText(const QVariant& v)
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::QDateTime:
-        return GeneralDate(v.toDateTime());
+        return LocaleGeneralDate(v.toDateTime());
     case QMetaType::QDate:
-        return GeneralDate(QDateTime(v.toDate(), QTime(0, 0)));
+        return LocaleGeneralDate(QDateTime(v.toDate(), QTime(0, 0)));
     default:
         return v.toString();
     }

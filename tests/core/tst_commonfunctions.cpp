@@ -14,6 +14,24 @@
 #include "platform/jet/JetText.h"
 #include <QTest>
 
+// The program's locale for one test, and back afterwards.
+struct LocaleScope
+{
+    const QLocale before;
+    explicit LocaleScope(const QString& name) { QLocale::setDefault(QLocale(name)); }
+    ~LocaleScope() { QLocale::setDefault(before); }
+};
+
+// What CDate reads of a text; invalid when it refuses it.
+QDateTime readDate(const QString& text)
+{
+    try {
+        return CDate(text);
+    } catch (const RuntimeError&) {
+        return {};
+    }
+}
+
 class TestCommonFunctions : public QObject
 {
     Q_OBJECT
@@ -107,23 +125,88 @@ private slots:
     {
         QFETCH(QString, locale);
         QFETCH(QDateTime, moment);
-        const QLocale before;
-        QLocale::setDefault(QLocale(locale));
+        const LocaleScope scope(locale);
         const QString text = GeneralDate(moment);
-        const bool readable = IsDate(text);
-        QDateTime back;
-        const int error = [&] {
-            try {
-                back = CDate(text);
-            } catch (const RuntimeError& e) {
-                return e.number();
+        QVERIFY2(IsDate(text), qPrintable(text));
+        QCOMPARE(readDate(text), moment);
+    }
+
+    void generalDateRoundTripsOverTwoCenturies_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char* name : {"en_US", "en_GB", "de_DE"})
+            QTest::newRow(name) << name;
+    }
+    void generalDateRoundTripsOverTwoCenturies()
+    {
+        // Every year from 1900 to 2099: its first and last moment, the end of February and the
+        // leap day where there is one, and an afternoon in the middle.
+        QFETCH(QString, locale);
+        const LocaleScope scope(locale);
+        QStringList wrong;
+        for (int year = 1900; year <= 2099; ++year) {
+            QVector<QDateTime> moments = {QDateTime(QDate(year, 1, 1), QTime(0, 0, 0)), QDateTime(QDate(year, 2, 28), QTime(13, 2, 3)),
+                                          QDateTime(QDate(year, 7, 15), QTime(16, 45, 9)), QDateTime(QDate(year, 12, 31), QTime(23, 59, 59))};
+            if (QDate::isLeapYear(year))
+                moments << QDateTime(QDate(year, 2, 29), QTime(6, 7, 8));
+            for (const QDateTime& moment : moments) {
+                const QString text = GeneralDate(moment);
+                if (readDate(text) != moment)
+                    wrong << text + " -> " + readDate(text).toString(Qt::ISODate);
             }
-            return 0;
-        }();
-        QLocale::setDefault(before);
-        QVERIFY2(readable, qPrintable(text));
-        QCOMPARE(error, 0);
-        QCOMPARE(back, moment);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 10).join("; ")));
+    }
+
+    void generalDateTexts_data()
+    {
+        // What the settings keep (GeneralDate) and what the error log shows (LocaleGeneralDate).
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QDateTime>("moment");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("shown");
+        const QDateTime leap(QDate(2000, 2, 29), QTime(13, 2, 3));
+        const QDateTime old(QDate(1925, 6, 7), QTime(8, 9, 10));
+        QTest::newRow("en_US leap day") << "en_US" << leap << "2/29/2000 1:02:03 PM" << "2/29/00 1:02:03 PM";
+        QTest::newRow("en_US 1925") << "en_US" << old << "6/7/1925 8:09:10 AM" << "6/7/25 8:09:10 AM";
+        QTest::newRow("en_GB leap day") << "en_GB" << leap << "29/02/2000 13:02:03" << "29/02/2000 13:02:03";
+        QTest::newRow("de_DE leap day") << "de_DE" << leap << "29.02.2000 13:02:03" << "29.02.00 13:02:03";
+        QTest::newRow("de_DE 2050") << "de_DE" << QDateTime(QDate(2050, 1, 2), QTime(0, 0, 0)) << "02.01.2050 00:00:00"
+                                    << "02.01.50 00:00:00";
+    }
+    void generalDateTexts()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QDateTime, moment);
+        QFETCH(QString, kept);
+        QFETCH(QString, shown);
+        const LocaleScope scope(locale);
+        // Qt's English locales may put a narrow no-break space before AM and PM.
+        QCOMPARE(GeneralDate(moment).replace(QChar(0x202F), ' '), kept);
+        QCOMPARE(LocaleGeneralDate(moment).replace(QChar(0x202F), ' '), shown);
+    }
+
+    void leapDayOfTwoDigitYearReads_data()
+    {
+        // Texts an earlier version kept in the settings, with the year in two digits.
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("moment");
+        const QDateTime leap(QDate(2000, 2, 29), QTime(0, 0, 0));
+        QTest::newRow("en_US with time") << "en_US" << "2/29/00 12:00:00 AM" << leap;
+        QTest::newRow("en_US date alone") << "en_US" << "2/29/00" << leap;
+        QTest::newRow("de_DE with time") << "de_DE" << "29.02.00 00:00:00" << leap;
+        QTest::newRow("de_DE other day") << "de_DE" << "28.02.00 00:00:00" << QDateTime(QDate(2000, 2, 28), QTime(0, 0, 0));
+        QTest::newRow("en_US 1930") << "en_US" << "3/1/30 4:05:06 PM" << QDateTime(QDate(1930, 3, 1), QTime(16, 5, 6));
+    }
+    void leapDayOfTwoDigitYearReads()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(QDateTime, moment);
+        const LocaleScope scope(locale);
+        QVERIFY2(IsDate(text), qPrintable(text));
+        QCOMPARE(readDate(text), moment);
     }
 
     void twoDigitYearsAgree_data()
@@ -134,6 +217,7 @@ private slots:
         QTest::newRow("30") << "1/5/30" << 1930;
         QTest::newRow("99") << "1/5/99" << 1999;
         QTest::newRow("00") << "1/5/00" << 2000;
+        QTest::newRow("leap day of 00") << "2/29/00" << 2000;
         QTest::newRow("26 with time") << "12/17/26 8:01:27 AM" << 2026;
     }
     void twoDigitYearsAgree()
