@@ -412,17 +412,37 @@ clsMail::Flow clsMail::sendMessage(Trap& t)
         return Flow::Next;
     if (!sent)
         return Flow::EndRun;
-    if (!ran(t, 18, [&] {
-            mQueue->Edit();
-            if (mQueue->Value(QStringLiteral("Offer")).toBool()) {
-                const QVariant offers = mQueue->Value(QStringLiteral("Offers"));
-                mQueue->setValue(QStringLiteral("Offers"), (offers.isNull() ? 0 : offers.toInt()) + 1);
-            }
-            mQueue->setValue(QStringLiteral("EmailQueue"), 0);
-            mQueue->Update();
-        }))
+    const bool recorded = t.step(18, [&] {
+        mQueue->Edit();
+        if (mQueue->Value(QStringLiteral("Offer")).toBool()) {
+            const QVariant offers = mQueue->Value(QStringLiteral("Offers"));
+            mQueue->setValue(QStringLiteral("Offers"), (offers.isNull() ? 0 : offers.toInt()) + 1);
+        }
+        mQueue->setValue(QStringLiteral("EmailQueue"), 0);
+        mQueue->Update();
+    });
+    if (!recorded) {
+        if (t.lastAction() != ErrorActionEndProgram)
+            reportUnrecordedMessage(t.lastError());
+        // Whatever the handler said: a database that cannot record what was sent must not be
+        // given more messages to record.
         return Flow::Leave;
+    }
     return Flow::Next;
+}
+
+// The message is out but its link is still queued: the user must hear it now, not from the log
+// after the partner has been mailed twice.
+void clsMail::reportUnrecordedMessage(const ErrObject& err)
+{
+    ignoreErrors([&] { mQueue->CancelUpdate(); });
+    const QString who = engine().Title + QStringLiteral("  [") + engine().Recipient + QLatin1Char(']');
+    const QString text = QStringLiteral("The message to ") + who + QStringLiteral(" was sent, but ") + ProgramTitle()
+                         + QStringLiteral(" could not record that in the database (") + err.Description
+                         + QStringLiteral(").  The link is still in the E-mail queue, so the next run may send this message again.")
+                         + kCrLf + kCrLf + QStringLiteral("No further messages were sent.");
+    log(QStringLiteral("The message to ") + who + QStringLiteral(" was sent but could not be recorded.  Process aborted."), 1);
+    MsgBox(text, vbExclamation, ProgramTitle());
 }
 
 // Steps 19 and 20: the prepared message shown in the preview window until the user answers:

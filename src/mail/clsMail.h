@@ -15,6 +15,7 @@ class Trap;
 class clsDAO;
 class clsMailEngine;
 class clsStatusLog;
+struct ErrObject;
 
 class clsMail
 {
@@ -50,6 +51,7 @@ private:
     bool openQueue(Trap& t, bool Preview);
     Flow prepareMessage(Trap& t, bool Preview, QString& currentSite, QString& title);
     Flow sendMessage(Trap& t);
+    void reportUnrecordedMessage(const ErrObject& err);
     Flow previewMessage(Trap& t, const QString& title);
     void endSession(const Trap& t, bool Preview, bool straightToEnd);
 

@@ -22,6 +22,12 @@
 #include <QScreen>
 #include <QTimer>
 #include <QtTest>
+#include <QScopeGuard>
+#include <sched.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
+#include <unistd.h>
+#include "core/clsDAO.h"
 
 using MailFixture::addLink;
 using MailFixture::addSite;
@@ -219,6 +225,98 @@ private slots:
                                  "END MAIL SESSION - <stamp>",
                              }));
         QCOMPARE(emailQueue({a, b, c, d}), QList<int>({0, 1, 1, 1}));
+    }
+
+    void unrecordedSendStopsTheRun()
+    {
+        ScriptedSmtpServer server;
+        addSite("Alpha", server.port());
+        assignTemplate("Alpha", 3, addTemplate(3, "Online", "Your link", "It is online."));
+        const int a = addLink("Alpha", "A1", "a1@p.example", 3);
+        const int b = addLink("Alpha", "B2", "b2@p.example", 3);
+        // Another program takes the file for writing while the first message goes out: the
+        // server accepts it, and its record cannot be written.
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open((gDataPath + "Harbdat.mdb").toUtf8().constData(), &other), SQLITE_OK);
+        const auto release = qScopeGuard([&] { sqlite3_close(other); });
+        main.onHighLight = [&](const QString&, qint32 id) {
+            if (id == a)
+                QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        };
+        MsgBoxScript::answer(vbOK);
+        const QStringList log = run(false);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+
+        QCOMPARE(server.accepted, 1);   // B2 never went out
+        QCOMPARE(main.highlights.size(), 1);
+        QCOMPARE(emailQueue({a, b}), QList<int>({1, 1}));
+        QCOMPARE(MsgBoxScript::records().size(), 1);
+        const MsgBoxScript::Record box = MsgBoxScript::records().first();
+        QVERIFY2(box.prompt.startsWith("The message to A1  [a1@p.example] was sent, but Harbinvale Zel could not record "
+                                       "that in the database ("),
+                 qPrintable(box.prompt));
+        QVERIFY2(box.prompt.endsWith(").  The link is still in the E-mail queue, so the next run may send this message "
+                                     "again.\r\n\r\nNo further messages were sent."),
+                 qPrintable(box.prompt));
+        QCOMPARE(box.buttons, int(vbExclamation));
+        QVERIFY(log.contains("  " + B + "The message to A1  [a1@p.example] was sent but could not be recorded.  Process aborted."));
+        QCOMPARE(log.last(), QString("END MAIL SESSION - <stamp>"));
+        QVERIFY(!log.join('\n').contains("B2"));
+    }
+
+    // The same on a file system that really is full: the data folder on a small tmpfs that fills
+    // up while the first message goes out.
+    void unrecordedSendOnFullDisk()
+    {
+        QTemporaryDir mountPoint;
+        const QByteArray dir = QFile::encodeName(mountPoint.path());
+        if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", dir.constData(), "tmpfs", 0, "size=4m") != 0)
+            QSKIP("no file system can be mounted here; unrecordedSendStopsTheRun takes the same path");
+        const auto unmount = qScopeGuard([&] {
+            CloseSharedDatabase();
+            ::umount2(dir.constData(), MNT_DETACH);
+        });
+        CloseSharedDatabase();
+        QVERIFY(QFile::copy(env->dataDir() + "/Harbdat.mdb", mountPoint.filePath("Harbdat.mdb")));
+        gDataPath = mountPoint.path() + "/";
+        {
+            clsDAO dao;
+            UpdateDatabaseSchema(dao);
+        }
+        QVERIFY(gDB);
+        ScriptedSmtpServer server;
+        addSite("Alpha", server.port());
+        assignTemplate("Alpha", 3, addTemplate(3, "Online", "Your link", "It is online."));
+        const int a = addLink("Alpha", "A1", "a1@p.example", 3);
+        const int b = addLink("Alpha", "B2", "b2@p.example", 3);
+        // Opened afresh, the file's log starts empty: the write-back must find room for it.
+        CloseSharedDatabase();
+        {
+            clsDAO dao;
+            UpdateDatabaseSchema(dao);
+        }
+        QVERIFY(gDB);
+        main.onHighLight = [&](const QString&, qint32 id) {
+            if (id != a)
+                return;
+            QFile filler(mountPoint.filePath("filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        };
+        MsgBoxScript::answer(vbOK);
+        const QStringList log = run(false);
+        QFile::remove(mountPoint.filePath("filler"));
+
+        QCOMPARE(server.accepted, 1);
+        QCOMPARE(emailQueue({a, b}), QList<int>({1, 1}));
+        QCOMPARE(MsgBoxScript::records().size(), 1);
+        QVERIFY2(MsgBoxScript::records().first().prompt.startsWith("The message to A1  [a1@p.example] was sent, but "),
+                 qPrintable(MsgBoxScript::records().first().prompt));
+        QVERIFY(log.contains("  " + B + "The message to A1  [a1@p.example] was sent but could not be recorded.  Process aborted."));
+        QVERIFY(log.contains("  " + B + "An error occurred while sending mail.  #3026"));
     }
 
     // A link whose template names a missing file, or whose site's server floods its replies, is
