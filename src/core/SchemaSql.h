@@ -7,6 +7,13 @@
 namespace SchemaSql {
 inline QString join(const QStringList& lines) { return lines.join(QStringLiteral("\r\n")); }
 
+// The tables every file of the program holds.
+inline QStringList Tables()
+{
+    return {QStringLiteral("tblSites"), QStringLiteral("tblLinkList"), QStringLiteral("tblCategory"),
+            QStringLiteral("tblMailType"), QStringLiteral("tblMailMessages"), QStringLiteral("tblTagList")};
+}
+
 inline QString qryLinkList()
 {
     return join({

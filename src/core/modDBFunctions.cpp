@@ -12,7 +12,11 @@
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/UiHelpers.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 
 namespace {
 const QString kModule = QStringLiteral("modHarbinvale");
@@ -25,14 +29,92 @@ void CloseSharedDatabase()
     gDB.reset();
 }
 
+namespace {
+// Folds come after commits, when the program waits again: never in the middle of a command's
+// statements, and no more than once a second while runs commit link after link.
+constexpr int kFoldSpacingMs = 1000;
+constexpr int kIdleRetryMs = 3000;
+
+QTimer& foldTimer()
+{
+    static QTimer* timer = [] {
+        auto* t = new QTimer(QCoreApplication::instance());
+        t->setSingleShot(true);
+        return t;
+    }();
+    return *timer;
+}
+
+QElapsedTimer& sinceFold()
+{
+    static QElapsedTimer elapsed;
+    return elapsed;
+}
+
+void foldWhenDue()
+{
+    bool pending = false;
+    ignoreErrors([&] { pending = gDB && gDB->HasUnfoldedCommits(); });
+    if (!pending)
+        return;
+    if (sinceFold().isValid() && sinceFold().elapsed() < kFoldSpacingMs) {
+        if (!foldTimer().isActive())
+            foldTimer().start(kFoldSpacingMs - int(sinceFold().elapsed()));
+        return;
+    }
+    FoldSharedDatabaseLog();
+}
+
+// From the first open of the shared connection on, every wait of the event loop checks for
+// commits not yet folded.
+void watchForUnfoldedCommits()
+{
+    static bool watching = false;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (watching || !dispatcher || !QCoreApplication::instance())
+        return;
+    watching = true;
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, QCoreApplication::instance(), foldWhenDue);
+    QObject::connect(&foldTimer(), &QTimer::timeout, QCoreApplication::instance(), [] {
+        sinceFold().invalidate();
+        foldWhenDue();
+    });
+}
+}
+
+void FoldSharedDatabaseLog()
+{
+    bool folded = true;
+    ignoreErrors([&] { folded = !gDB || !gDB->IsOpen() || gDB->FoldLog(); });
+    sinceFold().start();
+    // A command still holding the file: try again once the program has been idle a while.
+    if (!folded)
+        foldTimer().start(kIdleRetryMs);
+}
+
 std::shared_ptr<Database> OpenSharedDatabase(clsDAO& dao)
 {
+    watchForUnfoldedCommits();
     std::shared_ptr<Database> db = dao.OpenDB(gDataPath + QStringLiteral("Harbdat.mdb"));
     // Runs commit each result on its own, right after the network step, so that a crash never
     // loses the record of a mail sent: a synced log makes those commits cheap and as durable.
     if (db)
         ignoreErrors([&] { db->UseWriteAheadLog(); });
     return db;
+}
+
+bool IsForeignDatabase(const QString& path)
+{
+    QStringList tables;
+    try {
+        tables = DatabaseTableNames(path);
+    } catch (const RuntimeError&) {
+        return false;
+    }
+    for (const QString& table : SchemaSql::Tables())
+        if (!tables.contains(table, Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
 void UpdateDatabaseSchema(clsDAO& dao)

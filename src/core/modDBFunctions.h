@@ -10,10 +10,23 @@ class Database;
 // failed (it has reported why).
 std::shared_ptr<Database> OpenSharedDatabase(clsDAO& dao);
 
+#include <QString>
+
+// Whether a file is a database of another program: it reads as a database but lacks the
+// program's tables. Reads the file without changing it; a file that is no database at all, or
+// cannot be read, is not called foreign here (opening it reports what is wrong).
+bool IsForeignDatabase(const QString& path);
+
 // Opens gDataPath + "Harbdat.mdb" as gDB and brings an older layout up to date.
 void UpdateDatabaseSchema(clsDAO& dao);
 void Compactdatabase();
 void Repairdatabase();
+
+// Folds gDB's write-ahead log into the data file now, so that the file alone (a copy made while
+// the program runs) holds every finished command; left for later when it cannot be done yet.
+// Once gDB has been opened, this also happens by itself whenever the program waits for the user
+// after a commit (at most about once a second) and again after a few idle seconds.
+void FoldSharedDatabaseLog();
 
 // Closes gDB and releases it; it refers to no database afterwards.
 void CloseSharedDatabase();

@@ -96,20 +96,32 @@ void Main()
     t.step(3, [&] { LoadProgramSettings(); });
     if (t.left()) return;
 
-    bool present = false;
+    const QString dataFile = gDataPath + QStringLiteral("Harbdat.mdb");
+    QString refusal;
     t.step(4, [&] {
-        const QFileInfo fi(gDataPath + QStringLiteral("Harbdat.mdb"));
-        present = fi.exists() && fi.isFile() && !fi.isHidden();
+        const QFileInfo fi(dataFile);
+        if (!(fi.exists() && fi.isFile() && !fi.isHidden()))
+            refusal = ProgramTitle() + QStringLiteral(" could not locate the database file ") + dataFile + QStringLiteral(".");
+        // Every start writes to the file (its schema, the log of its commits): a file that cannot
+        // be written would fail at the first command, long after it was opened.
+        else if (!DatabaseWritable(dataFile))
+            refusal = ProgramTitle() + QStringLiteral(" cannot write to the database file ") + dataFile + QStringLiteral(".") + kCrLf
+                      + kCrLf + QStringLiteral("Make sure that you may change this file and the folder that holds it, then start ")
+                      + ProgramTitle() + QStringLiteral(" again.");
+        // Opening a file adds the program's own tables to it: another program's file is left
+        // as it is.
+        else if (IsForeignDatabase(dataFile))
+            refusal = QStringLiteral("The file ") + dataFile + QStringLiteral(" is not a ") + kProductName + QStringLiteral(" database.")
+                      + kCrLf + kCrLf + ProgramTitle() + QStringLiteral(" has not changed it and will now close.");
     });
     if (t.left()) return;
-    if (!present) {
-        MsgBox(ProgramTitle() + QStringLiteral(" could not locate the database file ") + gDataPath + QStringLiteral("Harbdat.mdb."),
-               vbCritical | vbOKOnly, ProgramTitle());
+    if (!refusal.isEmpty()) {
+        MsgBox(refusal, vbCritical | vbOKOnly, ProgramTitle());
         UnloadAllForms(false);
         return;
     }
-    // What an interrupted compact or repair left beside the file only takes up room.
-    ignoreErrors([] { RemoveStaleWorkCopies(gDataPath + QStringLiteral("Harbdat.mdb")); });
+    // What interrupted work on the file left beside it only takes up room.
+    ignoreErrors([&] { RemoveStaleWorkCopies(dataFile); });
     if (!gRestarting) {
         t.step(5, [&] {
             frmSplash* splash = frmSplash::load();

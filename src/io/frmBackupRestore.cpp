@@ -76,7 +76,7 @@ void CopyFileOver(const QString& source, const QString& target)
     } catch (const RuntimeError&) {
         // a source on a medium that cannot be written
     }
-    const QString work = target + QStringLiteral(".part");
+    const QString work = CopyWorkPath(target);
     const QStringList logs{QStringLiteral("-wal"), QStringLiteral("-shm")};
     const auto removeWork = [&] {
         QFile::remove(work);

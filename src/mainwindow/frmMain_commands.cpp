@@ -462,6 +462,8 @@ void frmMain::LeaveBusyState()
         ignoreErrors([&] { BigToolBarButtons[i]->setEnabled(true); });
     for (int i : {FilePreviewEmail, FileSendEmail, FileTestLinks})
         ignoreErrors([&] { ServicesMenuElement[i]->setEnabled(true); });
+    // A copy of the data file made now must hold the whole run.
+    FoldSharedDatabaseLog();
 }
 
 void frmMain::LogoTimer_Timer()

@@ -13,6 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 class TestDao : public QObject
@@ -228,6 +232,52 @@ private slots:
         ClearResults();
         QCOMPARE(rawValue(live, QString("SELECT Results FROM tblLinkList WHERE ID = %1").arg(id)).toInt(), 0);
         QCOMPARE(rawValue(live, QString("SELECT Results FROM tblLinkList WHERE ID = %1").arg(other)).toInt(), 64);
+    }
+
+    // What a copy of the data file alone, made while the program stays open, holds of a site.
+    int sitesInCopy(const QString& siteId)
+    {
+        QTemporaryDir dir;
+        const QString copy = dir.filePath("Harbdat.mdb");
+        if (!QFile::copy(live, copy))
+            return -1;
+        return rawValue(copy, "SELECT count(*) FROM tblSites WHERE SiteID = '" + siteId + "'").toInt();
+    }
+
+    // The program waiting for the user: its event loop sleeps until something happens.
+    static void waitForUser(int ms)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    void dataFileAloneHoldsFinishedCommands()
+    {
+        clsDAO dao;
+        UpdateDatabaseSchema(dao);
+        QVERIFY(gDB);
+        waitForUser(50);
+        // A finished command: once the program waits for the user, the file alone holds it.
+        addSite(gDB, "Folded");
+        QCOMPARE(sitesInCopy("Folded"), 0);   // the commit is in the log
+        waitForUser(1500);
+        QCOMPARE(sitesInCopy("Folded"), 1);
+        QVERIFY(QFile::exists(live + "-wal"));   // the connection is still open, with its log
+
+        // A command still in its transaction keeps the file to itself; what it commits reaches
+        // the file alone afterwards, while the program stays open and idle.
+        gDB->BeginTrans();
+        addSite(gDB, "Later");
+        waitForUser(1500);
+        QCOMPARE(sitesInCopy("Later"), 0);
+        gDB->CommitTrans();
+        QElapsedTimer idle;
+        idle.start();
+        while (sitesInCopy("Later") != 1 && idle.elapsed() < 15000)
+            waitForUser(250);
+        QCOMPARE(sitesInCopy("Later"), 1);
+        QVERIFY(gDB->IsOpen());
     }
 
     void compactAndRepair_data()

@@ -431,10 +431,13 @@ void tst_JetDatabase::staleWorkCopiesRemoved()
     const QStringList stale = {QStringLiteral("_Harbdat.mdb"), QStringLiteral("_Harbdat.mdb-journal"),
                                QStringLiteral("_Harbdat.mdb.aB12cD"), QStringLiteral("_Harbdat.mdb.aB12cD-journal"),
                                QStringLiteral("_harbdat.mdb.Zz9Zz9-wal"), QStringLiteral("_Harbdat.mdb-wal"),
-                               QStringLiteral("_Harbdat.mdb-shm"), QStringLiteral("_Harbdat.mdb.aB12cD-shm")};
+                               QStringLiteral("_Harbdat.mdb-shm"), QStringLiteral("_Harbdat.mdb.aB12cD-shm"),
+                               QStringLiteral("Harbdat.mdb.part"), QStringLiteral("harbdat.mdb.PART-wal"),
+                               QStringLiteral("Harbdat.mdb.part-shm"), QStringLiteral("Harbdat.mdb.part-journal")};
     const QStringList kept = {QStringLiteral("Harbdat.mdb"), QStringLiteral("_Tips.mdb.aB12cD"),
                               QStringLiteral("_Harbdat.mdb.toolong"), QStringLiteral("x_Harbdat.mdb"),
-                              QStringLiteral("Harbdat-damaged-2026-12-17-090200.mdb")};
+                              QStringLiteral("Harbdat-damaged-2026-12-17-090200.mdb"), QStringLiteral("Tips.mdb.part"),
+                              QStringLiteral("Harbdat.mdb.part2")};
     for (const QString& name : stale + kept) {
         QFile f(dir.filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));

@@ -9,6 +9,8 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/MsgBox.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -17,13 +19,56 @@
 #include <QTest>
 #include <QTextEdit>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
+
+void execSql(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    QVERIFY2(rc == SQLITE_OK, error);
+    sqlite3_close(db);
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "unreadable";
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
+}
 
 // What a damaged start finds in the data folder.
 void writeDataFile(const TestEnv& env, const QByteArray& kind)
 {
     const QString path = env.dataDir() + "/Harbdat.mdb";
+    if (kind.startsWith("foreign")) {
+        // Another program's database, under the program's file name.
+        execSql(path, "CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT);"
+                      "INSERT INTO customers (name) VALUES ('Ada'), ('Grace');");
+        if (kind == "foreign, write-ahead log")
+            execSql(path, "PRAGMA journal_mode = WAL; INSERT INTO customers (name) VALUES ('Edsger');");
+        return;
+    }
+    if (kind == "ours but one table short") {
+        QVERIFY(env.installShippedDatabases());
+        execSql(path, "DROP TABLE tblTagList;");
+        return;
+    }
+    if (kind.startsWith("read-only")) {
+        // A file the program has opened before: it logs its commits ahead.
+        QVERIFY(env.installShippedDatabases());
+        execSql(path, "PRAGMA journal_mode = WAL;");
+        if (kind == "read-only file")
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        else
+            QVERIFY(QFile::setPermissions(env.dataDir(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                                             | QFile::ReadOther | QFile::ExeOther));
+        return;
+    }
     if (kind == "deep query") {
         // A sound file whose stored category query (which start-up runs) nests far deeper than
         // any real query.
@@ -77,12 +122,21 @@ int childStart(const QByteArray& kind)
         if (auto* ok = m->findChild<QPushButton*>("errorButton_0"))
             ok->click();
     });
-    printf("data=%s\n", qPrintable(env.dataDir() + "/Harbdat.mdb"));
+    const QString data = env.dataDir() + "/Harbdat.mdb";
+    printf("data=%s\n", qPrintable(data));
+    printf("before=%s\n", fileHash(data).constData());
     fflush(stdout);
+    MsgBoxScript::answer(vbOK);
     Main();
     printf("returned forms=%d ending=%d\n", Forms::count(), gEnding ? 1 : 0);
+    for (const MsgBoxScript::Record& r : MsgBoxScript::records())
+        printf("message-box: %d %s\n", r.buttons, qPrintable(QString(r.prompt).replace("\r\n", "|")));
+    printf("after=%s\n", fileHash(data).constData());
+    printf("folder=%s\n", qPrintable(QDir(env.dataDir()).entryList(QDir::Files | QDir::Hidden).join(',')));
     fflush(stdout);
     UnloadAllForms(false);
+    // The temporary folder must be removable again.
+    QFile::setPermissions(env.dataDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return 0;
 }
 
@@ -128,6 +182,53 @@ private slots:
             QVERIFY2(!out.contains("returned") || out.contains("returned forms=0 ending=1"), qPrintable(out));
         else
             QVERIFY2(out.contains("returned forms=") && !out.contains("forms=0") && out.contains("ending=0"), qPrintable(out));
+    }
+
+    // Files the program must not take as its own, or cannot write: one message names the file,
+    // the program ends, and the file is as it was with nothing new beside it.
+    void refusedFileEndsAtStart_data()
+    {
+        QTest::addColumn<QByteArray>("kind");
+        QTest::addColumn<QString>("message");   // %1 the data file
+        const QString foreign = "The file %1 is not a Harbinvale database.||Harbinvale Zel has not changed it and will now close.";
+        const QString readOnly = "Harbinvale Zel cannot write to the database file %1.||Make sure that you may change this file and "
+                                 "the folder that holds it, then start Harbinvale Zel again.";
+        QTest::newRow("foreign") << QByteArray("foreign") << foreign;
+        QTest::newRow("foreign, write-ahead log") << QByteArray("foreign, write-ahead log") << foreign;
+        QTest::newRow("ours but one table short") << QByteArray("ours but one table short") << foreign;
+        QTest::newRow("read-only file") << QByteArray("read-only file") << readOnly;
+        QTest::newRow("read-only folder") << QByteArray("read-only folder") << readOnly;
+    }
+    void refusedFileEndsAtStart()
+    {
+        QFETCH(QByteArray, kind);
+        QFETCH(QString, message);
+        QProcess child;
+        const QStringList args{"--start-child", QString::fromLatin1(kind)};
+        // Permissions mean nothing to root: the start runs as a user without them.
+        if (::geteuid() == 0 && kind.startsWith("read-only"))
+            child.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                                               QCoreApplication::applicationFilePath()} + args);
+        else
+            child.start(QCoreApplication::applicationFilePath(), args);
+        QVERIFY(child.waitForFinished(60000));
+        const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(out + child.readAllStandardError()));
+        const auto field = [&](const QString& name) { return out.section(name + "=", 1).section('\n', 0, 0); };
+        const QString data = field("data");
+        QVERIFY(!data.isEmpty());
+        QStringList boxes, errors;
+        for (const QString& line : out.split('\n')) {
+            if (line.startsWith("message-box: "))
+                boxes << line.mid(13);
+            if (line.startsWith("error-window: "))
+                errors << line.mid(14);
+        }
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(boxes, QStringList{QString::number(vbCritical | vbOKOnly) + " " + message.arg(data)});
+        QVERIFY2(out.contains("returned forms=0 ending=0"), qPrintable(out));
+        QCOMPARE(field("after"), field("before"));
+        QCOMPARE(field("folder"), QString("Harbdat.mdb"));
     }
 };
 

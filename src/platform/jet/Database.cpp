@@ -105,6 +105,32 @@ void Database::SyncLog()
     ::close(fd);
 }
 
+bool Database::HasUnfoldedCommits() const
+{
+    if (!m_conn->isOpen())
+        return false;
+    const Connection::DataVersion v = m_conn->dataVersion();
+    return v.changes != m_foldedChanges || v.rollbacks != m_foldedRollbacks;
+}
+
+bool Database::FoldLog()
+{
+    check();
+    const Connection::DataVersion v = m_conn->dataVersion();
+    if (v.changes == m_foldedChanges && v.rollbacks == m_foldedRollbacks)
+        return true;
+    if (!m_conn->readOnly() && m_conn->writeAheadLog()) {
+        // Passive: never waits, and leaves the log in place for the next commits.
+        int logged = 0, copied = 0;
+        const int rc = sqlite3_wal_checkpoint_v2(m_conn->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+        if (rc != SQLITE_OK || copied < logged)
+            return false;
+    }
+    m_foldedChanges = v.changes;
+    m_foldedRollbacks = v.rollbacks;
+    return true;
+}
+
 void Database::Close()
 {
     m_conn->close();

@@ -9,6 +9,7 @@
 #include "platform/jet/TableDef.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <memory>
 #include <vector>
@@ -40,6 +41,12 @@ public:
     // Without the log every commit stays synced.
     void SetSyncEachCommit(bool on);
     void SyncLog();
+    // Copies what the write-ahead log holds into the file itself, so that a copy of the file
+    // alone has every committed change. True when the file now holds them all; false when it
+    // cannot take them yet (a transaction of this connection is open): try again later.
+    bool FoldLog();
+    // Whether this connection has committed since its last successful FoldLog.
+    bool HasUnfoldedCommits() const;
 
     // Runs an action query given as text of the engine's dialect.
     void Execute(const QString& jetSql);
@@ -72,6 +79,7 @@ private:
 
     std::shared_ptr<Connection> m_conn;
     long m_recordsAffected = 0;
+    qint64 m_foldedChanges = -1, m_foldedRollbacks = -1;
 };
 
 // Opens an existing file, never creating one. Errors: 3024 the file does not exist, 3343 it is not a
@@ -100,10 +108,18 @@ struct RepairReport
 // copy is whole. Every readable row of a damaged table is saved: unreadable stretches of row ids
 // are stepped over. When rows were lost, the damaged file is first kept under a new name.
 RepairReport RepairDatabase(const QString& path);
-// Removes what interrupted compacts and repairs of the file left beside it: its work copies
-// ("_" and the file's name, with or without a six-character ending) and their journals. Files in
-// use are left alone. Returns whether every one of them is gone.
+// Removes what interrupted work on the file left beside it: the work copies of compact and repair
+// ("_" and the file's name, with or without a six-character ending), the copy that was to take
+// the file's place (CopyWorkPath) and their journals and logs. Files in use are left alone.
+// Returns whether every one of them is gone.
 bool RemoveStaleWorkCopies(const QString& path);
+// Where a copy that is to take the place of a database file is written first, beside it.
+QString CopyWorkPath(const QString& target);
+// The names of the tables a file holds, read without changing it in any way: no lock, no journal
+// or log looked for or made beside it. 3343 when the file is no database.
+QStringList DatabaseTableNames(const QString& path);
+// Whether this user may change the file and make its journal or log in its folder.
+bool DatabaseWritable(const QString& path);
 // Whether a database file passes the engine's integrity check (opened read-only, never changed).
 bool CheckDatabase(const QString& path);
 // Folds a file's write-ahead log back into it and returns it to a rollback journal, so that the

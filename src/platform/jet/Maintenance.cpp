@@ -11,10 +11,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+#include <QUrl>
 
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <fcntl.h>
 #include <unistd.h>
 #include <sqlite3.h>
 
@@ -385,11 +387,17 @@ void SettleDatabaseFile(const QString& path)
     QFile::remove(path + QStringLiteral("-shm"));
 }
 
+QString CopyWorkPath(const QString& target)
+{
+    return target + QStringLiteral(".part");
+}
+
 bool RemoveStaleWorkCopies(const QString& path)
 {
     const QFileInfo fi(path);
-    const QRegularExpression pattern(QStringLiteral("^_%1(\\.[A-Za-z0-9]{6})?(-journal|-wal|-shm)?$")
-                                         .arg(QRegularExpression::escape(fi.fileName())),
+    const QString name = QRegularExpression::escape(fi.fileName());
+    const QString copy = QRegularExpression::escape(QFileInfo(CopyWorkPath(path)).fileName());
+    const QRegularExpression pattern(QStringLiteral("^(_%1(\\.[A-Za-z0-9]{6})?|%2)(-journal|-wal|-shm)?$").arg(name, copy),
                                      QRegularExpression::CaseInsensitiveOption);
     bool all = true;
     const QFileInfoList entries = fi.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
@@ -399,6 +407,42 @@ bool RemoveStaleWorkCopies(const QString& path)
         all = QFile::remove(e.absoluteFilePath()) && all;
     }
     return all;
+}
+
+QStringList DatabaseTableNames(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (!fi.isFile())
+        throw jetError(JetErr::FileNotFound, path, kSource);
+    // An empty file would read as an empty database; the engine calls it no database at all.
+    if (fi.size() == 0)
+        throw jetError(JetErr::UnrecognizedFormat, path, kSource);
+    // Opened as a file that nothing changes: SQLite then takes no lock and neither reads nor
+    // makes a journal, log or shared-memory file beside it.
+    const QByteArray uri = QUrl::fromLocalFile(fi.absoluteFilePath()).toEncoded() + "?immutable=1";
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    QStringList names;
+    sqlite3_stmt* st = nullptr;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table'", -1, &st, nullptr);
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW)
+            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close_v2(db);
+    if (rc != SQLITE_DONE)
+        throw jetError((rc & 0xff) == SQLITE_CANTOPEN ? JetErr::CannotOpenFile : JetErr::UnrecognizedFormat, path, kSource);
+    return names;
+}
+
+bool DatabaseWritable(const QString& path)
+{
+    const QFileInfo fi(path);
+    return ::faccessat(AT_FDCWD, QFile::encodeName(fi.absoluteFilePath()).constData(), W_OK, AT_EACCESS) == 0
+           && ::faccessat(AT_FDCWD, QFile::encodeName(fi.absolutePath()).constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 bool CheckDatabase(const QString& path)
