@@ -251,14 +251,14 @@ private slots:
         QCOMPARE(main.highlights.size(), 1);
         QCOMPARE(emailQueue({a, b}), QList<int>({1, 1}));
         QCOMPARE(MsgBoxScript::records().size(), 1);
-        const MsgBoxScript::Record box = MsgBoxScript::records().first();
-        QVERIFY2(box.prompt.startsWith("The message to A1  [a1@p.example] was sent, but Harbinvale Zel could not record "
+        const MsgBoxScript::Record window = MsgBoxScript::records().first();
+        QVERIFY2(window.prompt.startsWith("The message to A1  [a1@p.example] was sent, but Harbinvale Zel could not record "
                                        "that in the database ("),
-                 qPrintable(box.prompt));
-        QVERIFY2(box.prompt.endsWith(").  The link is still in the E-mail queue, so the next run may send this message "
+                 qPrintable(window.prompt));
+        QVERIFY2(window.prompt.endsWith(").  The link is still in the E-mail queue, so the next run may send this message "
                                      "again.\r\n\r\nNo further messages were sent."),
-                 qPrintable(box.prompt));
-        QCOMPARE(box.buttons, int(vbExclamation));
+                 qPrintable(window.prompt));
+        QCOMPARE(window.buttons, int(vbExclamation));
         QVERIFY(log.contains("  " + B + "The message to A1  [a1@p.example] was sent but could not be recorded.  Process aborted."));
         QCOMPARE(log.last(), QString("END MAIL SESSION - <stamp>"));
         QVERIFY(!log.join('\n').contains("B2"));
