@@ -23,6 +23,7 @@
 #include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
@@ -286,6 +287,13 @@ private slots:
             QCOMPARE(web.requestCount() - before, 4);   // each link's page and the site's own page, twice
             RecordsetPtr rs = gDB->OpenRecordset("SELECT ID FROM tblLinkList WHERE TestQueue = True");
             QCOMPARE(rs->RecordCount(), 0L);
+            // As soon as the run has ended, a copy of the data file alone holds its results.
+            QTemporaryDir copyDir;
+            const QString copy = copyDir.filePath("Harbdat.mdb");
+            QVERIFY(QFile::copy(gDataPath + "Harbdat.mdb", copy));
+            DatabasePtr alone = OpenDatabase(copy, false, true);
+            QCOMPARE(alone->OpenRecordset("SELECT ID FROM tblLinkList WHERE TestQueue = True")->RecordCount(), 0L);
+            alone->Close();
         }
         QCOMPARE(MsgBoxScript::count(), 0);
     }
