@@ -1,24 +1,13 @@
 // Link targets made absolute by the WHATWG URL rules, against a table of node's answers
 // (fixtures/weburl/table.json, written by fixtures/weburl/expected.js).
-#include "common/TestEnv.h"
+#include "WebUrlTable.h"
 #include "platform/controls/WebUrl.h"
 
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
 
 namespace {
-QJsonArray table()
-{
-    QFile f(TestEnv::fixture("controls/fixtures/weburl/table.json"));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QJsonDocument::fromJson(f.readAll()).array();
-}
-
 // The row's name: its input and base, with controls and spaces made visible.
 QByteArray rowName(const QJsonObject& row)
 {
@@ -49,7 +38,7 @@ void TestWebUrl::href_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("base");
     QTest::addColumn<QJsonValue>("expected");   // the href, or null: not a valid URL
-    const QJsonArray rows = table();
+    const QJsonArray rows = WebUrlTable();
     QVERIFY(rows.size() > 200);
     for (const QJsonValue& v : rows) {
         const QJsonObject row = v.toObject();
@@ -84,13 +73,11 @@ void TestWebUrl::pageTargets_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("listed");
-    for (const QJsonValue& v : table()) {
+    for (const QJsonValue& v : WebUrlTable()) {
         const QJsonObject row = v.toObject();
         const QString base = row.value("base").toString();
         if (!base.startsWith(QLatin1String("http"))) continue;
-        const QString input = row.value("input").toString();
-        const QJsonValue href = row.value("href");
-        QTest::newRow(rowName(row).constData()) << input << base << (href.isNull() ? input : href.toString());
+        QTest::newRow(rowName(row).constData()) << row.value("input").toString() << base << WebUrlListed(row);
     }
     // Kept, not dropped: a browser's href of such a link is its attribute's text.
     QTest::newRow("invalid host, kept with its blanks") << " http://exa mple.com/ " << "http://a.example/"
@@ -116,7 +103,7 @@ void TestWebUrl::tableIsNodesAnswer()
     QProcess p;
     p.start(node, {TestEnv::fixture("controls/fixtures/weburl/expected.js")});
     QVERIFY(p.waitForStarted());
-    QFile f(TestEnv::fixture("controls/fixtures/weburl/table.json"));
+    QFile f(WebUrlTablePath());
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray checkedIn = f.readAll();
     p.write(checkedIn);
