@@ -288,6 +288,30 @@ private slots:
         SetStopRequestFlag(nullptr);
     }
 
+    // A server that never answers is left to the caller's wait for the page: the request returns
+    // after its wait without an error, and the transfer goes on until the caller closes it.
+    void requestWaitsNoLongerThanItsReplyWait()
+    {
+        HttpControl http;
+        QStringList events;
+        connect(&http, &HttpControl::GetComplete, this, [&] { events << "complete"; });
+        connect(&http, &HttpControl::SocketClosed, this, [&] { events << "closed"; });
+        connect(&http, &HttpControl::ServerInactive, this, [&] { events << "inactive"; });
+        connect(&http, &HttpControl::Error, this, [&](qint16 n) { events << QString::number(n); });
+        http.setURL(root() + "/hang");
+        http.setLocalFile(localFile);
+        http.setReplyWait(300);
+        QCOMPARE(http.Connect(), qint16(1));
+        QElapsedTimer clock;
+        clock.start();
+        http.Request();
+        QVERIFY2(clock.elapsed() >= 250 && clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!YieldUntil([&] { return !events.isEmpty(); }, 500ms));   // still going, nothing told
+        http.Close();
+        QVERIFY(YieldUntil([&] { return events.contains("inactive"); }, 5s));
+        QCOMPARE(events, QStringList({"closed", "inactive"}));
+    }
+
     void stopEndsAConnectThatNeverCompletes()
     {
         // A listener whose queue is full drops new connection requests: the connect hangs.

@@ -28,7 +28,9 @@
 using namespace std::chrono_literals;
 
 namespace {
-constexpr long kStallLimitSeconds = 60;
+// A reply that stops coming ends the transfer after this long: later than the program's own
+// 60-second waits for a page, which decide first.
+constexpr long kStallLimitSeconds = 90;
 // curl gives up on a connect after this long; the waits below leave room for it.
 constexpr long kConnectTimeoutSeconds = 60;
 constexpr auto kCallSafetyLimit = 120s;
@@ -504,15 +506,13 @@ void HttpControl::Request()
     const quint64 id = m_transfer->id;
     if (const long status = std::exchange(m_heldStatus, 0)) onHeaders(id, status);
     if (std::shared_ptr<Outcome> held = std::move(m_heldOutcome)) onFinished(id, held);
-    const bool answered =
-        YieldUntil([this] { return m_headersIn || m_deferred || !m_transfer || StopRequested(); }, kCallSafetyLimit);
+    // A server that has not answered within the wait is left to the caller's wait for the page.
+    YieldUntil([this] { return m_headersIn || m_deferred || !m_transfer || StopRequested(); },
+               std::chrono::milliseconds(m_replyWait));
     m_inRequest = false;
-    if (answered && !m_headersIn && !m_deferred && m_transfer) {
+    if (StopRequested() && !m_headersIn && !m_deferred && m_transfer) {
         // Stopped before the server answered: the transfer is given up; the close follows as usual.
         Close();
-    } else if (!answered) {
-        Close();
-        emit Error(SocketErr::TimedOut);
     }
     // The close (and GetComplete) are told after this call has returned.
     if (m_deferred) QMetaObject::invokeMethod(this, &HttpControl::deliverFinish, Qt::QueuedConnection);
