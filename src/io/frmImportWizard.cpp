@@ -482,7 +482,7 @@ void frmImportWizard::ImportWebLinks()
         return finish();
     }
     t.step(9, [&] {
-        YieldUntil([&] { return http->GetComplete || !http->SocketOpen || gStopRequested; }, clsHTTPEngine::WaitLimit);
+        YieldUntil([&] { return http->GetComplete || !http->SocketOpen || gStopRequested; }, http->PageWaitLeft());
     });
     if (t.left()) return finish();
     if (!http->GetComplete) {

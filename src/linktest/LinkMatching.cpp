@@ -1,5 +1,7 @@
 #include "linktest/LinkMatching.h"
 
+#include "platform/controls/WebUrl.h"
+
 #include <QStringDecoder>
 #include <algorithm>
 
@@ -100,6 +102,9 @@ QString SubstituteIPAddress(QString& url, const QString& ipAddress)
 
 QStringList AcceptedForms(QString& homePage, const QString& ipAddress)
 {
+    // The page's targets are listed as a browser reads them; the home page is read the same way,
+    // so that both sides compare alike. One that is no valid address is taken as stored.
+    if (const std::optional<QString> href = WebUrl::Href(homePage)) homePage = *href;
     const QString a = SetTrailingSlash(homePage, true);
     const QString b = SetTrailingSlash(homePage, false);
     QString stripped = StripWWW(homePage);
@@ -137,9 +142,24 @@ bool FindLink(const QStringList& targets, const QStringList& forms)
     return std::any_of(targets.begin(), targets.end(), [&](const QString& t) { return sameTarget(t, wanted); });
 }
 
+namespace {
+// The image file as a browser reads the same text in an <img src>: tabs and line breaks
+// removed, the ends trimmed of controls and spaces, backslashes as slashes, characters escaped.
+// A name that reaches outside its folder ("/banner.gif", "../banner.gif", an address) is taken
+// as stored, and so never equals the last part of a source.
+QString imageFileAsListed(const QString& imageFile)
+{
+    static const QString folder = QStringLiteral("http://h/d/");
+    static const std::optional<WebUrl::Url> base = WebUrl::Parse(QStringView(folder));
+    const std::optional<WebUrl::Url> url = WebUrl::Parse(QStringView(imageFile), &*base);
+    const QString href = url ? QString::fromLatin1(url->href()) : QString();
+    return href.startsWith(folder) ? href.mid(folder.size()) : imageFile;
+}
+}
+
 bool FindImage(const QStringList& sources, const QString& imageFile)
 {
-    const QString wanted = decodePercent(imageFile).toUpper();
+    const QString wanted = decodePercent(imageFileAsListed(imageFile)).toUpper();
     for (const QString& s : sources) {
         const QString name = s.mid(s.lastIndexOf(QLatin1Char('/')) + 1);
         if (decodePercent(name).toUpper() == wanted)

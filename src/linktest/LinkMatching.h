@@ -16,13 +16,13 @@ QString SetTrailingSlash(QString& url, bool add);
 // address; without one, url is returned as it is.
 QString SubstituteIPAddress(QString& url, const QString& ipAddress);
 
-// The spellings of a home page that count as a link to it. homePage is normalised in place
-// (lower case, no trailing "/"): that is the form the log shows.
+// The spellings of a home page that count as a link to it. homePage is normalised in place (read
+// as a browser reads an address, then lower case, no trailing "/"): that is the form the log shows.
 QStringList AcceptedForms(QString& homePage, const QString& ipAddress);
 
 // Whether a link target equals one of the forms, ignoring letter case, surrounding spaces and
 // the way the address is percent-encoded.
 bool FindLink(const QStringList& targets, const QStringList& forms);
 // Whether an image source names the image file (the text after its last "/"), ignoring letter
-// case and percent-encoding.
+// case and percent-encoding. The file name is read as the same text in a page's <img src> is.
 bool FindImage(const QStringList& sources, const QString& imageFile);

@@ -180,6 +180,11 @@ bool clsHTTP::CheckLinks()
 // The session up to its end: the queue, each link in turn, and the stop line.
 void clsHTTP::runSession(Trap& t, Session& s)
 {
+    // Taken with the queue of gCurrentSite: they belong to the same site.
+    s.rule[0] = gSiteTestMyLink;
+    s.rule[1] = gSiteTestMyImage;
+    s.rule[2] = gSiteTestRecipLink;
+    s.rule[3] = gSiteTestRecipImage;
     if (!openQueue(t)) return;
     bool empty = false;
     if (!ran(t, 6, [&] { empty = mTestLinks->RecordCount() == 0; })) return;
@@ -327,8 +332,8 @@ clsHTTP::Flow clsHTTP::checkPage(Trap& t, Session& s, bool partner)
         r ? mHomePage : s.linkHome,
         r ? mIPAddress : s.linkIP,
         r ? mImageFile : s.linkImage,
-        r ? gSiteTestMyLink : gSiteTestRecipLink,
-        r ? gSiteTestMyImage : gSiteTestRecipImage,
+        s.rule[r ? 0 : 2],
+        s.rule[r ? 1 : 3],
         r ? 0 : 2,
         r ? 1 : 3,
         r ? ResultMyLinkMissing : ResultRecipLinkMissing,
@@ -395,9 +400,10 @@ clsHTTP::Flow clsHTTP::fetchPage(Trap& t, Session& s, const Page& p, bool& arriv
         return Flow::Next;
     }
 
-    // A connection that closes without the page (reset, cut short) ends the wait at once.
+    // A connection that closes without the page (reset, cut short) ends the wait at once. The wait
+    // runs from the request: a server that never answers gets the one page wait, not two.
     if (!ran(t, p.base + 9, [&] {
-            YieldUntil([&] { return http.GetComplete || !http.SocketOpen || gStopRequested; }, clsHTTPEngine::WaitLimit);
+            YieldUntil([&] { return http.GetComplete || !http.SocketOpen || gStopRequested; }, http.PageWaitLeft());
         }))
         return Flow::Leave;
     if (!http.GetComplete && !gStopRequested) {

@@ -57,6 +57,9 @@ private:
     enum class Flow { Next, WriteBack, EndRun, EndSession, Leave };
     // The site whose links are tested and the queued link under test, with its four tests.
     struct Session {
+        // The four test rules of the run's site, as they stood when the run began. The site tree
+        // stays usable during a run, and a click in it rewrites the program-wide rules.
+        bool rule[4] = {};
         QString currentSite;
         QString title, linkHome, linkPage, linkImage, linkIP;
         bool pass[4] = {};

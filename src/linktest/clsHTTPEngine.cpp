@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <algorithm>
 
 namespace {
 // Name-lookup and time-out failures that the component raises are also notified through its
@@ -101,6 +102,8 @@ bool clsHTTPEngine::ConnectToServer(bool bExpandLinks)
         [&] { http->setLocalFile(LocalFile()); },
         [&] { http->setExpandLinks(bExpandLinks); },
         [&] { http->setParsePage(true); },
+        // The request waits for the reply's head no longer than the caller waits for the page.
+        [&] { http->setReplyWait(int(WaitLimit.count())); },
     };
     int line = 2;
     for (const auto& statement : configure) {
@@ -125,12 +128,19 @@ bool clsHTTPEngine::ConnectToServer(bool bExpandLinks)
     YieldUntil([&] { return HTTPServerActive || gStopRequested; }, WaitLimit);
     if (HTTPServerActive) {
         SocketOpen = true;
+        mRequested.start();
         t.step(22, tolerant([&] { http->Request(); }));
         if (t.left()) return false;
     } else {
         mErrNumber = clock.nsecsElapsed() > 0 ? 501 : 999;
     }
     return SocketOpen;
+}
+
+std::chrono::milliseconds clsHTTPEngine::PageWaitLeft() const
+{
+    if (!mRequested.isValid()) return WaitLimit;
+    return std::max(std::chrono::milliseconds(0), WaitLimit - std::chrono::milliseconds(mRequested.elapsed()));
 }
 
 void clsHTTPEngine::EndConnectToServer()

@@ -6,6 +6,7 @@
 // Use: set Parent, HTTPPort, ProxyServer, LocalFile (and StatusLog); then for each page clear
 // the two lists, set URL, call ConnectToServer(), wait for GetComplete when ErrNumber is 0 and
 // the result true, read the lists, reset GetComplete and call EndConnectToServer().
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -28,6 +29,9 @@ class clsHTTPEngine : public QObject
 public:
     // How long a wait for a server or a page lasts. Tests shorten it; the program never does.
     static inline std::chrono::milliseconds WaitLimit{60000};
+    // What is left of the wait for the page last requested. It runs from the moment the request
+    // went out: the time the component spent waiting for the reply's head counts.
+    std::chrono::milliseconds PageWaitLeft() const;
 
     clsHTTPEngine();
     ~clsHTTPEngine() override;
@@ -70,4 +74,5 @@ private:
     QString mLocalFile;
     qint32 mErrNumber = 0;
     QPointer<QObject> mParent;
+    QElapsedTimer mRequested;
 };

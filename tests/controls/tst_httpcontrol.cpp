@@ -1,5 +1,6 @@
 // HttpControl against a real web server and tinyproxy on 127.0.0.1.
 #include "LocalServers.h"
+#include "WebUrlTable.h"
 #include "common/TestEnv.h"
 #include "platform/controls/HttpControl.h"
 #include "platform/controls/SocketErrorMapping.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QSet>
 #include <QTimer>
 #include <QtTest>
 #include <arpa/inet.h>
@@ -286,6 +288,30 @@ private slots:
         SetStopRequestFlag(nullptr);
     }
 
+    // A server that never answers is left to the caller's wait for the page: the request returns
+    // after its wait without an error, and the transfer goes on until the caller closes it.
+    void requestWaitsNoLongerThanItsReplyWait()
+    {
+        HttpControl http;
+        QStringList events;
+        connect(&http, &HttpControl::GetComplete, this, [&] { events << "complete"; });
+        connect(&http, &HttpControl::SocketClosed, this, [&] { events << "closed"; });
+        connect(&http, &HttpControl::ServerInactive, this, [&] { events << "inactive"; });
+        connect(&http, &HttpControl::Error, this, [&](qint16 n) { events << QString::number(n); });
+        http.setURL(root() + "/hang");
+        http.setLocalFile(localFile);
+        http.setReplyWait(300);
+        QCOMPARE(http.Connect(), qint16(1));
+        QElapsedTimer clock;
+        clock.start();
+        http.Request();
+        QVERIFY2(clock.elapsed() >= 250 && clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!YieldUntil([&] { return !events.isEmpty(); }, 500ms));   // still going, nothing told
+        http.Close();
+        QVERIFY(YieldUntil([&] { return events.contains("inactive"); }, 5s));
+        QCOMPARE(events, QStringList({"closed", "inactive"}));
+    }
+
     void stopEndsAConnectThatNeverCompletes()
     {
         // A listener whose queue is full drops new connection requests: the connect hangs.
@@ -426,36 +452,41 @@ private slots:
         QCOMPARE(images, expectedImages);
     }
 
-    void madeAbsoluteAsQUrlDoes_data()
+    void madeAbsoluteAsABrowserDoes_data()
     {
         QTest::addColumn<QString>("base");
-        for (const char* base : {"http://127.0.0.1:8080/sub/dir/links.html", "http://Partner.Example/a/b/?q=1#f",
-                                 "https://partner.example", "http://partner.example/caf%C3%A9/x.html",
-                                 "http://user@partner.example:81/dir/"})
-            QTest::newRow(base) << QString::fromLatin1(base);
+        QSet<QString> bases;
+        for (const QJsonValue& v : WebUrlTable()) bases.insert(v.toObject().value("base").toString());
+        for (const QString& base : bases)
+            if (base.startsWith(QLatin1String("http"))) QTest::newRow(qPrintable(base)) << base;
+        QVERIFY(bases.size() > 5);
     }
 
-    void madeAbsoluteAsQUrlDoes()
+    // The page's targets as node's URL parser makes them absolute against the page, read from a
+    // page that writes each of them as an attribute value (characters that markup would change
+    // written as references).
+    void madeAbsoluteAsABrowserDoes()
     {
         QFETCH(QString, base);
-        const QStringList hrefs{"a.html", "/top.html", "sub/b.htm", "a//b", "x~y_z-1.2", "/", ".", "..", "./c", "../up",
-                                "a/./b", "a/../b", "a/.", "", "?q=2", "#frag", "//cdn.example/p.jpg", "p q.html",
-                                "caf%C3%A9", "café", "HTTP://Other.Example/X", "mailto:me@x.example", "a:b", ".hidden",
-                                "..dots", "a..b/c", "links/page3.html?from=1&ref=list", "page.html#top",
-                                "p.html?a=(1)&b=x;c=*:@/?!$+,~", "/a:b", "a/b:c", " pad.html ", "http://site3.example/index.html",
-                                "https://partner.example", "http://partner.example?x=1", "http://partner.example#top",
-                                "http://Partner.example/", "http://127.0.0.1/x", "http://1.2.3.4/", "http://localhost/x",
-                                "http://xn--bcher-kva.de/", "http://host..example/", "http://-host.example/",
-                                "http://host-.example/", "http://host.example./", "http://host.example:80/",
-                                "http://user@host.example/", "http://host.example/a/../b", "http://host.example/./",
-                                "http://host_x.example/", "http://host.example/a//b?c=d#e", "https://www.mysite.test/",
-                                "http:/host.example/", "http:host.example", "ftp://host.example/"};
         QByteArray page;
-        for (const QString& h : hrefs) page += "<a href='" + h.toUtf8() + "'>";
+        QStringList expected;
+        for (const QJsonValue& v : WebUrlTable()) {
+            const QJsonObject row = v.toObject();
+            if (row.value("base").toString() != base) continue;
+            const QString input = row.value("input").toString();
+            if (input.contains(QChar(0))) continue;   // the page reader makes NUL a replacement character
+            QByteArray value;
+            for (char32_t c : input.toUcs4()) {
+                if (c == '&' || c == '\'' || c == '<' || c == '\r' || (c < 0x20 && c != '\t' && c != '\n') || c >= 0x7F)
+                    value += "&#x" + QByteArray::number(uint(c), 16) + ';';
+                else
+                    value += char(c);
+            }
+            page += "<a href='" + value + "'>";
+            expected << WebUrlListed(row);
+        }
         QStringList anchors, images;
         HttpControl::ParseLinks(page, base, anchors, images);
-        QStringList expected;
-        for (const QString& h : hrefs) expected << QUrl(base).resolved(QUrl(h.trimmed())).toString();   // values are trimmed first
         QCOMPARE(anchors, expected);
     }
 

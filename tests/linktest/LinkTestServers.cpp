@@ -37,10 +37,17 @@ bool StallServer::start()
         while (QTcpSocket* s = m_server.nextPendingConnection()) {
             ++m_connections;
             m_sockets.append(s);
-            connect(s, &QTcpSocket::readyRead, s, [s] {
+            connect(s, &QTcpSocket::readyRead, s, [this, s] {
                 if (s->property("answered").toBool() || !s->peek(65536).contains("\r\n\r\n"))
                     return;
                 s->setProperty("answered", true);
+                if (answer) {
+                    const QByteArray page = answer();
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: "
+                             + QByteArray::number(page.size()) + "\r\n\r\n" + page);
+                    s->disconnectFromHost();
+                    return;
+                }
                 s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n\r\n<html><body>");
             });
         }

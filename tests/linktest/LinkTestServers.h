@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <functional>
 
 // The test web server script of the controls' tests over a folder of pages that the test
 // writes; every request head is recorded.
@@ -27,11 +28,14 @@ private:
     LocalServer m_server;
 };
 
-// Accepts, answers a request with a header that promises a page, and then sends nothing more.
-// Served by the test's own event loop, which the program's waits keep running.
+// Accepts, answers a request with a header that promises a page, and then sends nothing more;
+// or, with answer set, with what answer gives when the request is in (a test acts there while
+// the program waits for the page). Served by the test's own event loop, which the program's
+// waits keep running.
 class StallServer : public QObject
 {
 public:
+    std::function<QByteArray()> answer;
     bool start();
     quint16 port() const { return m_server.serverPort(); }
     QString url(const QString& path) const;

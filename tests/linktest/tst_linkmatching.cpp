@@ -1,5 +1,6 @@
 // The rules that decide what a link test fetches and what counts as a link or a banner.
 #include "linktest/LinkMatching.h"
+#include "platform/controls/WebUrl.h"
 
 #include <QTest>
 
@@ -16,6 +17,8 @@ private slots:
     void findLink();
     void findImage_data();
     void findImage();
+    void pageAgainstStoredValues_data();
+    void pageAgainstStoredValues();
 };
 
 void tst_LinkMatching::fetchAddress_data()
@@ -90,6 +93,27 @@ void tst_LinkMatching::acceptedForms_data()
         << "http://mysite.com/links"
         << QStringList{"http://mysite.com/links/", "http://mysite.com/links", "http://mysite.com/links/",
                        "http://mysite.com/links", "http://10.1.2.3/links"};
+    // Read as a browser reads an address first.
+    QTest::newRow("default port, backslash") << "HTTP:\\\\WWW.MySite.COM:80\\" << ""
+        << "http://www.mysite.com"
+        << QStringList{"http://www.mysite.com/", "http://www.mysite.com", "http://mysite.com/", "http://mysite.com",
+                       "http://www.mysite.com"};
+    QTest::newRow("line break inside, blanks around") << " http://www.my\r\nsite.com/home \t" << ""
+        << "http://www.mysite.com/home"
+        << QStringList{"http://www.mysite.com/home/", "http://www.mysite.com/home", "http://mysite.com/home/",
+                       "http://mysite.com/home", "http://www.mysite.com/home"};
+    QTest::newRow("international name") << QString::fromUtf8("https://www.B\u00fccher.example:443") << "10.1.2.3"
+        << "https://www.xn--bcher-kva.example"
+        << QStringList{"https://www.xn--bcher-kva.example/", "https://www.xn--bcher-kva.example",
+                       "https://xn--bcher-kva.example/", "https://xn--bcher-kva.example", "https://10.1.2.3/"};
+    // No address for a browser: taken as stored.
+    QTest::newRow("no-break space first") << QString::fromUtf8("\u00a0http://www.MySite.com/") << ""
+        << QString::fromUtf8("\u00a0http://www.mysite.com")
+        << QStringList{QString::fromUtf8("\u00a0http://www.mysite.com/"), QString::fromUtf8("\u00a0http://www.mysite.com"),
+                       QString::fromUtf8("\u00a0http://mysite.com/"), QString::fromUtf8("\u00a0http://mysite.com"),
+                       QString::fromUtf8("\u00a0http://www.mysite.com")};
+    QTest::newRow("no scheme") << "www.MySite.com/" << "" << "www.mysite.com"
+        << QStringList{"www.mysite.com/", "www.mysite.com", "mysite.com/", "mysite.com", "www.mysite.com"};
     QTest::newRow("empty") << "" << "" << "" << QStringList{"/", "", "/", "", ""};
 }
 
@@ -149,11 +173,13 @@ void tst_LinkMatching::findLink_data()
         << QStringList{"http://www.mysite.com/%7Eme"} << true;
     QTest::newRow("other text, encoded") << "http://www.mysite.com/cafe/" << ""
         << QStringList{"http://www.mysite.com/caf%C3%A9/"} << false;
-    // Letters outside ASCII whose upper case is an ASCII letter (dotless i) compare as that letter.
+    // Host names outside ASCII compare in their punycode form, the page's lists' form: a dotless i
+    // names another host than an i.
     QTest::newRow("stored dotless i, page ASCII") << QString::fromUtf8("http://www.mys\u0131te.com/") << ""
-        << QStringList{"http://www.MYSITE.com/"} << true;
-    QTest::newRow("page dotless i, stored ASCII") << home << ""
-        << QStringList{QString::fromUtf8("http://www.mys\u0131te.com/")} << true;
+        << QStringList{"http://www.MYSITE.com/"} << false;
+    QTest::newRow("page dotless i, stored ASCII") << home << "" << QStringList{"http://www.xn--myste-p4a.com/"} << false;
+    QTest::newRow("stored dotless i, page the same") << QString::fromUtf8("http://www.mys\u0131te.com/") << ""
+        << QStringList{"http://www.xn--myste-p4a.com/"} << true;
     QTest::newRow("escape that is no text") << "http://www.mysite.com/a%FF" << ""
         << QStringList{"http://www.mysite.com/a%ff"} << true;
 }
@@ -182,6 +208,13 @@ void tst_LinkMatching::findImage_data()
     QTest::newRow("file with folder") << QStringList{"x.gif", "http://a/img/banner.gif"} << "img/banner.gif" << false;
     QTest::newRow("untrimmed") << QStringList{"x.gif", "banner.gif "} << "banner.gif" << false;
     QTest::newRow("empty list") << QStringList{} << "banner.gif" << false;
+    // The file name is read as the same text in an <img src> is.
+    QTest::newRow("name with blanks around") << QStringList{"http://a/img/banner.gif"} << "  banner.gif\t" << true;
+    QTest::newRow("name with no-break space") << QStringList{"http://a/img/banner.gif"} << "\u00a0banner.gif" << false;
+    QTest::newRow("name with a backslashed folder") << QStringList{"http://a/img/banner.gif"} << "img\\banner.gif"
+                                                   << false;
+    QTest::newRow("name outside its folder") << QStringList{"http://a/banner.gif"} << "../banner.gif" << false;
+    QTest::newRow("name with percent sign") << QStringList{"http://a/100%.gif"} << "100%.gif" << true;
 }
 
 void tst_LinkMatching::findImage()
@@ -190,6 +223,77 @@ void tst_LinkMatching::findImage()
     QFETCH(QString, file);
     QFETCH(bool, found);
     QCOMPARE(FindImage(sources, file), found);
+}
+
+// A page's targets as written, made absolute by the download component's rules, against the stored
+// home page and banner name: both sides read alike, as a browser reads them.
+void tst_LinkMatching::pageAgainstStoredValues_data()
+{
+    QTest::addColumn<QString>("page");    // the page's address
+    QTest::addColumn<QString>("stored");  // the home page, or the banner name
+    QTest::addColumn<QString>("written"); // the target (a link) or source (an image) as the page has it
+    QTest::addColumn<bool>("image");
+    QTest::addColumn<bool>("found");
+    const QString page = QStringLiteral("http://www.partner.example/links/page.html");
+    const QString secure = QStringLiteral("https://www.partner.example/links/");
+    const QString home = QStringLiteral("http://www.mysite.example/");
+    QTest::newRow("wrapped over two lines") << page << home << "http://www.mysite.exam\r\nple/" << false << true;
+    QTest::newRow("wrapped, indented") << page << "http://www.mysite.example/links/home.html"
+                                       << "http://www.mysite.example/links/\n    home.html" << false << false;
+    QTest::newRow("tab inside") << page << home << "http://www.my\tsite.example" << false << true;
+    QTest::newRow("backslashes") << page << home << "http:\\\\www.mysite.example\\" << false << true;
+    QTest::newRow("default port on the page") << page << home << "http://www.mysite.example:80/" << false << true;
+    QTest::newRow("default port stored") << page << "http://www.mysite.example:80" << "http://www.mysite.example"
+                                         << false << true;
+    QTest::newRow("https default port") << page << "https://www.mysite.example" << "https://www.mysite.example:443/"
+                                        << false << true;
+    QTest::newRow("other port") << page << home << "http://www.mysite.example:8080/" << false << false;
+    QTest::newRow("three slashes") << page << home << "///www.mysite.example/" << false << true;
+    QTest::newRow("empty user") << page << home << "http://@www.mysite.example/" << false << true;
+    // Beside a page of the same scheme, "http:host" is a relative address; beside another, a host.
+    QTest::newRow("http:host on an http page") << page << home << "http:www.mysite.example" << false << false;
+    QTest::newRow("http:host on an https page") << secure << home << "http:www.mysite.example" << false << true;
+    QTest::newRow("stray percent sign") << page << "http://www.mysite.example/100%/a%20b"
+                                        << "http://www.mysite.example/100%/a%20b" << false << true;
+    QTest::newRow("international name") << page << QString::fromUtf8("http://b\u00fccher.example")
+                                        << "http://xn--bcher-kva.example/" << false << true;
+    QTest::newRow("international name, capitals") << page << "http://xn--bcher-kva.example"
+                                                  << QString::fromUtf8("http://B\u00dcCHER.example") << false << true;
+    QTest::newRow("no-break space before") << page << home << QString::fromUtf8("\u00a0http://www.mysite.example/")
+                                           << false << false;
+    QTest::newRow("no-break space after") << page << home << QString::fromUtf8("http://www.mysite.example/\u00a0")
+                                          << false << false;
+    QTest::newRow("ideographic space before") << page << home << QString::fromUtf8("\u3000http://www.mysite.example/")
+                                              << false << false;
+    QTest::newRow("byte order mark before") << page << home << QChar(0xFEFF) + QStringLiteral("http://www.mysite.example/")
+                                            << false << false;
+    QTest::newRow("no valid address") << page << home << "http://www.my site.example/" << false << false;
+    QTest::newRow("banner in a backslashed folder") << page << "mybanner.gif" << "images\\mybanner.gif" << true << true;
+    QTest::newRow("banner wrapped") << page << "mybanner.gif" << "img/my\nbanner.gif" << true << true;
+    QTest::newRow("banner with blanks") << page << "my banner.gif " << " my banner.gif" << true << true;
+    QTest::newRow("banner with no-break space") << page << "mybanner.gif" << QString::fromUtf8("\u00a0mybanner.gif")
+                                                << true << false;
+    QTest::newRow("banner stored with no-break space") << page << QString::fromUtf8("\u00a0mybanner.gif")
+                                                       << "mybanner.gif" << true << false;
+    QTest::newRow("banner with percent sign") << page << "100%.gif" << "/img/100%.gif" << true << true;
+}
+
+void tst_LinkMatching::pageAgainstStoredValues()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, stored);
+    QFETCH(QString, written);
+    QFETCH(bool, image);
+    QFETCH(bool, found);
+    const WebUrl::Resolver resolve(page);
+    const QByteArray utf8 = written.toUtf8();
+    const QStringList listed{resolve(std::string_view(utf8.constData(), size_t(utf8.size())))};
+    if (image) {
+        QCOMPARE(FindImage(listed, stored), found);
+    } else {
+        QString home = stored;
+        QCOMPARE(FindLink(listed, AcceptedForms(home, QString())), found);
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_LinkMatching)

@@ -88,6 +88,8 @@ private slots:
     void lookupFailureOfPartnerPage();
     void pageThatNeverArrives_data();
     void pageThatNeverArrives();
+    void silentServerGivesTheNoArrivalLine();
+    void runKeepsItsSiteRules();
     void stopDuringPageWait();
     void stopWhileServerNeverAnswers();
     void noConnectionChangesNothing();
@@ -143,6 +145,7 @@ void tst_LinkTest::init()
     main.refreshes = 0;
     SetStatusLogText(&box, QString());
     clsHTTPEngine::WaitLimit = 60s;
+    stall.answer = nullptr;
     MsgBoxScript::begin();
 }
 
@@ -350,6 +353,23 @@ void tst_LinkTest::partnerPages_data()
     QTest::newRow("stored address encodes, page does not") << "partner/cafe2.html" << "partner/cafe2.html"
         << "/partner/cafe2.html" << QStringLiteral("http://www.mysite.test/caf%C3%A9/")
         << QByteArray("<a href='http://www.mysite.test/caf\xC3\xA9'>me</a><img src='mybanner.gif'>") << 1;
+    // Addresses as a browser reads them: on the page and in my site's record alike.
+    QTest::newRow("wrapped, backslashes, default port") << "partner/wrapped.html" << "partner/wrapped.html"
+        << "/partner/wrapped.html" << home
+        << QByteArray("<a href='http:\\\\www.mysite.te\r\nst:80\\'>me</a><img src='img\\mybanner.gif'>") << 1;
+    QTest::newRow("three slashes") << "partner/slashes.html" << "partner/slashes.html" << "/partner/slashes.html" << home
+        << QByteArray("<a href='///www.mysite.test/'>me</a><img src='mybanner.gif'>") << 1;
+    QTest::newRow("http:host beside an http page") << "partner/relative.html" << "partner/relative.html"
+        << "/partner/relative.html" << home << QByteArray("<a href='http:www.mysite.test'>me</a><img src='mybanner.gif'>")
+        << 4;
+    QTest::newRow("no-break space before the address") << "partner/nbsp.html" << "partner/nbsp.html"
+        << "/partner/nbsp.html" << home
+        << QByteArray("<a href='&nbsp;http://www.mysite.test/'>me</a><img src='&nbsp;mybanner.gif'>") << 12;
+    QTest::newRow("home page with its default port") << "partner/port.html" << "partner/port.html"
+        << "/partner/port.html" << QStringLiteral("http://www.mysite.test:80") << both << 1;
+    QTest::newRow("international name") << "partner/idn.html" << "partner/idn.html" << "/partner/idn.html"
+        << QString::fromUtf8("http://www.B\u00fccher.test/")
+        << QByteArray("<a href='http://B&#xDC;CHER.test/'>me</a><img src='mybanner.gif'>") << 1;
     QTest::newRow("other address") << "partner/other.html" << "partner/other.html" << "/partner/other.html"
         << QStringLiteral("http://www.mysite.test/cafe/")
         << QByteArray("<a href='http://mysite.test/caf%C3%A9/'>me</a><img src='mybanner.gif'>") << 4;
@@ -522,6 +542,9 @@ void tst_LinkTest::pageThatNeverArrives_data()
     QTest::addColumn<QString>("kind");
     // The body stops coming: the page wait runs out (shortened here).
     QTest::newRow("stalls") << "stall";
+    // The server takes the request and never answers: the page wait runs out before the
+    // download component's own limits.
+    QTest::newRow("never answers") << "hang";
     // The connection is reset in the middle of the body: known at once, the wait is not run out.
     QTest::newRow("reset mid-body") << "reset";
 }
@@ -529,7 +552,7 @@ void tst_LinkTest::pageThatNeverArrives_data()
 void tst_LinkTest::pageThatNeverArrives()
 {
     QFETCH(QString, kind);
-    if (kind == QLatin1String("stall")) clsHTTPEngine::WaitLimit = 1500ms;
+    if (kind != QLatin1String("reset")) clsHTTPEngine::WaitLimit = 1500ms;
     addSite(kSite, page("mine/full"));
     Link slow;
     slow.title = "Slow";
@@ -560,6 +583,64 @@ void tst_LinkTest::pageThatNeverArrives()
     QCOMPARE(got.at(at + 1), QStringLiteral("        Could not download web page from Slow"));
     // My page is not fetched for that link: the next line belongs to the next link.
     QCOMPARE(got.at(at + 2), QStringLiteral("    \u2022 Searching Partner for a reference to MySite"));
+}
+
+void tst_LinkTest::silentServerGivesTheNoArrivalLine()
+{
+    clsHTTPEngine::WaitLimit = 1500ms;
+    gShowURL = 1;
+    addSite(kSite, page("mine/full"));
+    Link l;
+    l.linkPage = page("hang");
+    l.status = 2;
+    const int id = addLink(l);
+    const int before = web.requestCount();
+    QElapsedTimer clock;
+    clock.start();
+
+    run();
+
+    // One page wait, not the component's wait and the page wait one after the other (loose
+    // bounds for loaded machines).
+    QVERIFY2(clock.elapsed() >= 1400 && clock.elapsed() < 2900, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(field(id, "Results").toInt(), 128);
+    QCOMPARE(field(id, "Status").toInt(), 3);
+    const QStringList got = logLines();
+    QCOMPARE(got.size(), 5);
+    QCOMPARE(got.at(2), QStringLiteral("    \u2022 Searching ") + page("hang")
+                            + QStringLiteral(" for a reference to http://www.mysite.test"));
+    QCOMPARE(got.at(3), QStringLiteral("        Could not download web page at ") + page("hang"));
+    QVERIFY(got.at(4).startsWith("END LINK TEST SESSION - "));
+    QCOMPARE(web.requestCount(), before + 1);   // my own page is not fetched
+}
+
+void tst_LinkTest::runKeepsItsSiteRules()
+{
+    // My site tests the partner's page only; the site clicked in the tree during the run tests
+    // my own page only.
+    setRules(true, true, false, false);
+    addSite(kSite, page("mine/none"));
+    Link l;
+    l.linkPage = stall.url(QStringLiteral("links.html"));
+    l.status = 2;
+    const int id = addLink(l);
+    int clicks = 0;
+    stall.answer = [&] {
+        // What a click on another site in the tree does while the page loads.
+        gCurrentSite = QStringLiteral("Other");
+        setRules(false, false, true, true);
+        ++clicks;
+        return QByteArray("<a href='http://www.mysite.test/'>me</a><img src='x.gif'><img src='mybanner.gif'>");
+    };
+    const int before = web.requestCount();
+
+    run();
+
+    QCOMPARE(clicks, 1);
+    QCOMPARE(field(id, "Results").toInt(), 1);
+    QCOMPARE(field(id, "Status").toInt(), 2);
+    QCOMPARE(web.requestCount(), before);   // my own page is not fetched: the run's rules say so
+    QVERIFY(!logLines().join("\n").contains("Searching MySite"));
 }
 
 void tst_LinkTest::stopDuringPageWait()

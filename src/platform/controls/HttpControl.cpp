@@ -3,6 +3,7 @@
 #include "platform/controls/PageLinks.h"
 #include "platform/controls/SocketErrorMapping.h"
 #include "platform/controls/StopRequest.h"
+#include "platform/controls/WebUrl.h"
 #include "platform/controls/YieldUntil.h"
 
 #include <QFile>
@@ -27,7 +28,9 @@
 using namespace std::chrono_literals;
 
 namespace {
-constexpr long kStallLimitSeconds = 60;
+// A reply that stops coming ends the transfer after this long: later than the program's own
+// 60-second waits for a page, which decide first.
+constexpr long kStallLimitSeconds = 90;
 // curl gives up on a connect after this long; the waits below leave room for it.
 constexpr long kConnectTimeoutSeconds = 60;
 constexpr auto kCallSafetyLimit = 120s;
@@ -44,129 +47,7 @@ QString withScheme(const QString& url)
     return u.contains(QLatin1String("://")) ? u : QStringLiteral("http://") + u;
 }
 
-// Makes a page's targets absolute exactly as QUrl::resolved does, but without QUrl's cost per
-// entry for the targets that make up most pages: relative paths ("page.html?id=2",
-// "/img/logo.gif") and plain http(s) addresses ("http://partner.example/links.html"), which come
-// out of QUrl as they went in. Anything else (escapes, dot segments, upper-case hosts, IP
-// addresses, other schemes, text outside ASCII...) goes through QUrl.
-class Resolver
-{
-public:
-    explicit Resolver(const QString& base) : m_base(base)
-    {
-        m_on = m_base.isValid() && !base.isEmpty();
-        if (!m_on) return;
-        const QString inFolder = m_base.resolved(QUrl(QStringLiteral("x"))).toString();
-        const QString atRoot = m_base.resolved(QUrl(QStringLiteral("/x"))).toString();
-        m_short = inFolder.endsWith(QLatin1String("/x")) && atRoot.endsWith(QLatin1String("/x"));
-        m_folder = inFolder.chopped(1);
-        m_root = atRoot.chopped(1);
-    }
-
-    // value: UTF-8 as the page has it, not yet trimmed.
-    QString operator()(std::string_view value) const
-    {
-        if (!m_on) {
-            if (printable(value)) return latin1(QStringView(), value);   // nothing to trim
-            return QString::fromUtf8(value.data(), qsizetype(value.size())).trimmed();
-        }
-        if (m_short && kept(value)) {
-            if (absolute(value)) return latin1(QStringView(), value);
-            if (relativePath(value))
-                return value.front() == '/' ? latin1(m_root, value.substr(1)) : latin1(m_folder, value);
-        }
-        const QString v = QString::fromUtf8(value.data(), qsizetype(value.size())).trimmed();
-        return m_base.resolved(QUrl(v)).toString();
-    }
-
-private:
-    static bool alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-    static bool printable(std::string_view v)
-    {
-        return std::all_of(v.begin(), v.end(), [](char c) { return c > ' ' && c < 127; });
-    }
-
-    // Only characters QUrl writes back as they are in a path, query or fragment: no escapes,
-    // blanks, brackets or backslashes, nothing outside ASCII.
-    static bool kept(std::string_view v)
-    {
-        static constexpr std::string_view marks = "-._~!$&'()*+,;=:@/?#";
-        return !v.empty() && std::all_of(v.begin(), v.end(), [](char c) {
-            return alnum(c) || marks.find(c) != std::string_view::npos;
-        });
-    }
-
-    // The path part, up to the query or fragment.
-    static std::string_view pathOf(std::string_view v) { return v.substr(0, v.find_first_of("?#")); }
-
-    // No "." or ".." segment: QUrl would remove them.
-    static bool noDotSegments(std::string_view path)
-    {
-        size_t start = 0;
-        for (;;) {
-            const size_t slash = path.find('/', start);
-            const std::string_view segment = path.substr(start, slash == std::string_view::npos ? slash : slash - start);
-            if (segment == "." || segment == "..") return false;
-            if (slash == std::string_view::npos) return true;
-            start = slash + 1;
-        }
-    }
-
-    // A path relative to the page or to the host's root: "a/b.html?x=1", "/img/c.gif".
-    static bool relativePath(std::string_view v)
-    {
-        const std::string_view path = pathOf(v);
-        return !path.empty() && path.find(':') == std::string_view::npos && path.substr(0, 2) != "//"
-            && noDotSegments(path);
-    }
-
-    // "http://" or "https://", a host name in lower case (letters, digits, "-"; labels joined by
-    // "."; not an IP address, not an international name), no port or user, then a path.
-    static bool absolute(std::string_view v)
-    {
-        size_t at = 0;
-        if (v.substr(0, 7) == "http://")
-            at = 7;
-        else if (v.substr(0, 8) == "https://")
-            at = 8;
-        else
-            return false;
-        const size_t hostEnd = std::min(v.find_first_of("/?#", at), v.size());
-        const std::string_view host = v.substr(at, hostEnd - at);
-        size_t label = 0;
-        for (;;) {
-            const size_t dot = std::min(host.find('.', label), host.size());
-            const std::string_view l = host.substr(label, dot - label);
-            if (l.empty() || l.front() == '-' || l.back() == '-' || l.substr(0, 4) == "xn--") return false;
-            for (char c : l)
-                if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
-            if (dot == host.size()) {
-                if (!(l.front() >= 'a' && l.front() <= 'z')) return false;   // an IP address, maybe
-                break;
-            }
-            label = dot + 1;
-        }
-        return noDotSegments(pathOf(v.substr(hostEnd)));
-    }
-
-    // prefix followed by ASCII text.
-    static QString latin1(QStringView prefix, std::string_view text)
-    {
-        QString out(prefix.size() + qsizetype(text.size()), Qt::Uninitialized);
-        QChar* d = out.data();
-        std::copy(prefix.begin(), prefix.end(), d);
-        d += prefix.size();
-        for (char c : text) *d++ = QLatin1Char(c);
-        return out;
-    }
-
-    QUrl m_base;
-    bool m_on = false;
-    bool m_short = false;
-    QString m_folder;   // the base's folder, ending in "/"
-    QString m_root;     // scheme and host with "/"
-};
+using Resolver = WebUrl::Resolver;
 
 bool headerNamed(const QByteArray& line, const char* name)
 {
@@ -625,15 +506,13 @@ void HttpControl::Request()
     const quint64 id = m_transfer->id;
     if (const long status = std::exchange(m_heldStatus, 0)) onHeaders(id, status);
     if (std::shared_ptr<Outcome> held = std::move(m_heldOutcome)) onFinished(id, held);
-    const bool answered =
-        YieldUntil([this] { return m_headersIn || m_deferred || !m_transfer || StopRequested(); }, kCallSafetyLimit);
+    // A server that has not answered within the wait is left to the caller's wait for the page.
+    YieldUntil([this] { return m_headersIn || m_deferred || !m_transfer || StopRequested(); },
+               std::chrono::milliseconds(m_replyWait));
     m_inRequest = false;
-    if (answered && !m_headersIn && !m_deferred && m_transfer) {
+    if (StopRequested() && !m_headersIn && !m_deferred && m_transfer) {
         // Stopped before the server answered: the transfer is given up; the close follows as usual.
         Close();
-    } else if (!answered) {
-        Close();
-        emit Error(SocketErr::TimedOut);
     }
     // The close (and GetComplete) are told after this call has returned.
     if (m_deferred) QMetaObject::invokeMethod(this, &HttpControl::deliverFinish, Qt::QueuedConnection);

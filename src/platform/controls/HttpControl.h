@@ -23,6 +23,7 @@ class HttpControl : public QObject
     Q_PROPERTY(QString LocalFile READ LocalFile WRITE setLocalFile)
     Q_PROPERTY(bool ExpandLinks READ ExpandLinks WRITE setExpandLinks)
     Q_PROPERTY(bool ParsePage READ ParsePage WRITE setParsePage)
+    Q_PROPERTY(int ReplyWait READ ReplyWait WRITE setReplyWait)
     Q_PROPERTY(QString HostName READ HostName)
 
 public:
@@ -60,6 +61,11 @@ public:
     // Fill the two lists from the page when it has arrived.
     bool ParsePage() const { return m_parse; }
     void setParsePage(bool on) { m_parse = on; }
+    // How long Request() waits for the reply's status and headers, in milliseconds. A server that
+    // has not begun to answer by then is left to the caller's own wait for the page: the transfer
+    // goes on, and how it ends is told as usual.
+    int ReplyWait() const { return m_replyWait; }
+    void setReplyWait(int ms) { m_replyWait = ms; }
     // The host of the current URL.
     QString HostName() const { return m_hostName; }
 
@@ -72,8 +78,8 @@ public:
     // connection is up, so that the reply is on its way while the program handles the connect.
     qint16 Connect();
     // Asks for the reply and returns once its status and headers are in (an error status or a
-    // failed transfer has then been notified). The body arrives in the background and ends
-    // with GetComplete, SocketClosed and ServerInactive.
+    // failed transfer has then been notified), or after ReplyWait. The body arrives in the
+    // background and ends with GetComplete, SocketClosed and ServerInactive.
     void Request();
     // Drops the connection; SocketClosed and ServerInactive follow while the program yields.
     void Close();
@@ -115,6 +121,7 @@ private:
     QString m_localFile;
     bool m_expand = true;
     bool m_parse = true;
+    int m_replyWait = 60000;
     QStringList m_anchors;
     QStringList m_images;
 
