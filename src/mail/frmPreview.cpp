@@ -1,5 +1,6 @@
 #include "mail/frmPreview.h"
 
+#include "core/MainWindowInterface.h"
 #include "core/frmResources.h"
 #include "core/modErrorHandler.h"
 #include "platform/ui/Forms.h"
@@ -45,8 +46,10 @@ void frmPreview::unload()
     g_preview = nullptr;
 }
 
+// The window belongs to the main window: it stays above it, so that a click on the main window,
+// which waits for the answer, cannot bury it.
 frmPreview::frmPreview()
-    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QWidget(MainWidget(), Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmPreview"));
     Forms::add(this);
@@ -114,6 +117,16 @@ void frmPreview::Form_Load()
             return;
         const QRect s = screen->geometry();
         move(s.left() + (s.width() - width()) / 2, s.top() + (s.height() - height()) / 2);
+    });
+}
+
+void frmPreview::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    // The run waits for an answer here: the keyboard comes along.
+    ignoreErrors([&] {
+        raise();
+        activateWindow();
     });
 }
 

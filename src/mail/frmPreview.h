@@ -24,6 +24,7 @@ public:
     QPushButton* buttonHelp = nullptr;
 
 protected:
+    void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 

@@ -220,6 +220,8 @@ private:
     void applyActiveRowStyle(const QString& style);
     void installKeyPreview();
     void installSiteEditor();
+    // Gives the window this outer rectangle, as far as its frame is known.
+    void placeFrame(const QRect& frame);
     void runMail(bool preview);
     void runTest();
     void beginRun(Run kind);
@@ -318,6 +320,7 @@ private:
     bool mFillingTree = false;
     bool mClosing = false;
     bool mBuilt = false;
+    QRect mPlacedFrame;   // the outer rectangle the window was opened at
     Run mRun = Run::None;
     bool mCloseAfterRun = false;            // a close asked for during the run, done at its end
     QList<QPointer<QObject>> mHeldByRun;    // what the guard disabled, to be given back
