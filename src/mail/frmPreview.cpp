@@ -9,12 +9,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 
 namespace {
 QPointer<frmPreview> g_preview;
@@ -103,9 +103,6 @@ frmPreview::frmPreview()
     setTabOrder(Command1[1], Command1[2]);
     setTabOrder(Command1[2], Command1[3]);
     setTabOrder(Command1[3], buttonHelp);
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    help->setObjectName(QStringLiteral("HelpKey"));
-    connect(help, &QShortcut::activated, this, &frmPreview::buttonHelp_Click);
     Form_Load();
 }
 
@@ -118,6 +115,23 @@ void frmPreview::Form_Load()
         const QRect s = screen->geometry();
         move(s.left() + (s.width() - width()) / 2, s.top() + (s.height() - height()) / 2);
     });
+}
+
+bool frmPreview::event(QEvent* e)
+{
+    // F1 opens this window's topic. The window shares its owner's shortcuts, and the owner's F1
+    // would take the key (or, with a shortcut of this window's own, neither would): the key is
+    // claimed before shortcuts are looked at, and handled as it arrives.
+    if (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) {
+        const auto* ke = static_cast<QKeyEvent*>(e);
+        if (ke->key() == Qt::Key_F1 && ke->modifiers() == Qt::NoModifier) {
+            e->accept();
+            if (e->type() == QEvent::KeyPress)
+                buttonHelp_Click();
+            return true;
+        }
+    }
+    return QWidget::event(e);
 }
 
 void frmPreview::showEvent(QShowEvent* e)

@@ -37,6 +37,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
+#include <utility>
 
 frmMain* frmMain::load()
 {
@@ -144,6 +145,10 @@ void frmMain::Form_Load()
         const QRect stored(screen.left() + twipsToPixelsX(int(gWindowLeft.toDouble())), screen.top() + twipsToPixelsY(int(gWindowTop.toDouble())),
                            twipsToPixelsX(int(gWindowWidth.toDouble())), twipsToPixelsY(int(gWindowHeight.toDouble())));
         mPlacedFrame = OnNearestScreen(stored);
+        if (mPlacedFrame.topLeft() != stored.topLeft()) {
+            gWindowLeft = QString::number(pixelsToTwipsX(mPlacedFrame.left() - screen.left()));
+            gWindowTop = QString::number(pixelsToTwipsY(mPlacedFrame.top() - screen.top()));
+        }
         placeFrame(mPlacedFrame);
         HideInactiveDeclined->setChecked(gHideInactiveDeclined != 0);
         gSuppressEvents = false;
@@ -172,10 +177,12 @@ void frmMain::Form_Load()
     t.step(13, [&] {
         gSuppressEvents = true;
         show();
-        // Shown, the window knows its frame: the outer rectangle becomes the stored one exactly.
+        // Shown, the window learns its frame (at once, or when the window manager has put it
+        // around the window): the outer rectangle then becomes the stored one exactly. A window
+        // manager that draws no frame leaves nothing to wait for.
         DoEvents();
-        if (frameGeometry() != mPlacedFrame)
-            placeFrame(mPlacedFrame);
+        fitPlacedFrame();
+        QTimer::singleShot(2000, this, [this] { mPlacedFrame = QRect(); });
         // The second pane takes what the first and the split bar leave: sizes that add up to
         // more than there is would be scaled down, and the stored split would come back smaller.
         const int top = twipsToPixelsY(int(gPaneTop.toDouble()));
@@ -272,11 +279,39 @@ void frmMain::placeFrame(const QRect& frame)
     resize(qMax(1, frame.width() - m.left() - m.right()), qMax(1, frame.height() - m.top() - m.bottom()));
 }
 
+bool frmMain::fitPlacedFrame()
+{
+    if (mPlacedFrame.isNull())
+        return true;
+    if (!isVisible() || frameOf(this).isNull())
+        return false;
+    const QRect target = std::exchange(mPlacedFrame, QRect());
+    if (frameGeometry() != target) {
+        const bool suppressed = std::exchange(gSuppressEvents, true);
+        placeFrame(target);
+        gSuppressEvents = suppressed;
+    }
+    return true;
+}
+
+void frmMain::moveEvent(QMoveEvent* e)
+{
+    QMainWindow::moveEvent(e);
+    ignoreErrors([&] { fitPlacedFrame(); });
+}
+
 void frmMain::resizeEvent(QResizeEvent* e)
 {
     QMainWindow::resizeEvent(e);
     if (gSuppressEvents || mClosing)
         return;
+    // Until the window is framed, its outer rectangle is not known: what was stored stands.
+    bool framed = true;
+    ignoreErrors([&] { framed = fitPlacedFrame(); });
+    if (!framed) {
+        ignoreErrors([&] { ArrangePanes(); });
+        return;
+    }
     if (isMinimized())
         return;
     if (!isMaximized() && !isFullScreen()) {

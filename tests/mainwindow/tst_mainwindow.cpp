@@ -401,6 +401,10 @@ private slots:
         QCOMPARE(f.size(), QSize(twipsToPixelsX(8100), twipsToPixelsY(6600)));
         QCOMPARE(f.x(), centredX ? screen.x() + (screen.width() - f.width()) / 2 : screen.x() + twipsToPixelsX(left));
         QCOMPARE(f.y(), centredY ? screen.y() + (screen.height() - f.height()) / 2 : screen.y() + twipsToPixelsY(top));
+        // The place it came back to is the one kept.
+        const QPoint origin = QGuiApplication::primaryScreen()->geometry().topLeft();
+        QCOMPARE(gWindowLeft, QString::number(pixelsToTwipsX(f.x() - origin.x())));
+        QCOMPARE(gWindowTop, QString::number(pixelsToTwipsY(f.y() - origin.y())));
     }
 
     // Every window the main window waits on belongs to it: the window manager keeps it above
