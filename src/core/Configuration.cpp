@@ -24,4 +24,5 @@ IMainWindow* g_mainWindow = nullptr;
 }
 
 IMainWindow* MainWindow() { return g_mainWindow; }
+QWidget* MainWidget() { return g_mainWindow ? g_mainWindow->widget() : nullptr; }
 void SetMainWindow(IMainWindow* w) { g_mainWindow = w; }

@@ -30,4 +30,6 @@ public:
 
 // The loaded main window, or none.
 IMainWindow* MainWindow();
+// The loaded main window as the owner of the windows it waits on, or none.
+QWidget* MainWidget();
 void SetMainWindow(IMainWindow* w);

@@ -5,6 +5,7 @@
 #include "platform/ui/UiHelpers.h"
 #include "version.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -45,6 +46,7 @@ frmSplash::frmSplash()
 {
     setObjectName(QStringLiteral("frmSplash"));
     Forms::add(this);
+    qApp->installEventFilter(this);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -100,4 +102,18 @@ void frmSplash::paintEvent(QPaintEvent* e)
     p.setPen(QColor(64, 64, 64));
     for (int off : {30, 60})
         p.drawRect(QRect(twipsToPixelsX(off), twipsToPixelsY(off), twipsToPixelsX(4200) - 1, twipsToPixelsY(3165) - 1));
+}
+
+bool frmSplash::eventFilter(QObject* watched, QEvent* e)
+{
+    // The splash stays on top of every window: a message, an error window or any other window
+    // that comes up while the program starts would open under it, unreadable. The splash makes
+    // way first; the main window, which it covers while loading, is the one exception.
+    if (e->type() == QEvent::Show && watched != this && watched->isWidgetType() && isVisible()) {
+        const auto* w = static_cast<QWidget*>(watched);
+        const Qt::WindowType type = w->windowType();
+        if (w->isWindow() && type != Qt::Popup && type != Qt::ToolTip && w->objectName() != QLatin1String("frmMain"))
+            hide();
+    }
+    return QWidget::eventFilter(watched, e);
 }

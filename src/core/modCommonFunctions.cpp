@@ -94,14 +94,24 @@ qint32 GetDiskFreeBytes(const QString& folder)
     return result;
 }
 
+namespace {
+// The windows UnloadOtherForms leaves: the main window, the backup window that may call it,
+// and the hidden control hosts, which are services, not windows.
+bool keptByUnloadOtherForms(QWidget* w)
+{
+    const QString name = w->objectName();
+    return name == QLatin1String("frmMain") || name == QLatin1String("frmBackupRestore") || name == QLatin1String("frmResources");
+}
+}
+
 void UnloadOtherForms()
 {
-    // The hidden control hosts are services, not windows: they stay.
-    Forms::unloadAll([](QWidget* w) {
-        const QString name = w->objectName();
-        return name == QLatin1String("frmMain") || name == QLatin1String("frmBackupRestore")
-            || name == QLatin1String("frmResources");
-    });
+    Forms::unloadAll(keptByUnloadOtherForms);
+}
+
+bool OtherFormsMayUnload()
+{
+    return Forms::queryUnloadAll(keptByUnloadOtherForms);
 }
 
 QString FormatByteSize(qint32 size)
@@ -180,14 +190,15 @@ void OpenWebBrowser(QWidget* /*owner*/, const QString& url)
     });
     if (t.left())
         return;
-    if (!target.isValid() || target.isEmpty()) {
-        MsgBox(QStringLiteral("Could not find associated Browser"), vbExclamation, QStringLiteral("Browser Not Found"));
-        return;
+    // An address of a kind no browser takes is as good as no browser.
+    BrowserStart start = BrowserStart::NoBrowser;
+    if (target.isValid() && !target.isEmpty()) {
+        t.step(2, [&] { start = OpenInBrowser(target); });
+        if (t.left())
+            return;
     }
-    bool opened = false;
-    t.step(2, [&] { opened = OpenUrlWithDesktop(target); });
-    if (t.left())
-        return;
-    if (!opened)
+    if (start == BrowserStart::NoBrowser)
+        MsgBox(QStringLiteral("Could not find associated Browser"), vbExclamation, QStringLiteral("Browser Not Found"));
+    else if (start == BrowserStart::StartFailed)
         MsgBox(QStringLiteral("Web Page not Opened"), vbExclamation, QStringLiteral("URL Failed"));
 }

@@ -17,6 +17,9 @@ QString TextOf(const QVariant& value);
 bool IsInternetConnected(bool allowDial);
 qint32 GetDiskFreeBytes(const QString& folder);
 void UnloadOtherForms();
+// Asks the save questions of the windows UnloadOtherForms would unload, without unloading any;
+// false when the user cancelled one.
+bool OtherFormsMayUnload();
 QString FormatByteSize(qint32 size);
 // Consumes text: the caller's variable is empty afterwards.
 QString WrapText(QString& text, qint16 width);

@@ -1,8 +1,10 @@
-// LoadProgramSettings / SaveProgramSettings: the 31 keys of "General" and "Interface".
+// LoadProgramSettings / SaveProgramSettings: the 31 keys of "General" and "Interface", and the
+// file printouts go to when there is no printer.
 #include "core/Conversions.h"
 #include "core/globals.h"
 #include "core/modErrorHandler.h"
 #include "core/modHarbinvale.h"
+#include "platform/dialogs/CommonDialog.h"
 #include "platform/shell/ProgramFolder.h"
 #include "platform/shell/SettingsStore.h"
 
@@ -84,6 +86,8 @@ void LoadProgramSettings()
         }
     }
     g_loadedBefore = true;
+    // The printout file lives with the printer, which the platform's print set-up keeps.
+    ignoreErrors([] { SetPrintFile(GetSetting(kProductName, QStringLiteral("General"), QStringLiteral("PrintFile"))); });
 }
 
 void SaveProgramSettings()
@@ -103,4 +107,5 @@ void SaveProgramSettings()
         if (t.left())
             return;
     }
+    ignoreErrors([] { SaveSetting(kProductName, QStringLiteral("General"), QStringLiteral("PrintFile"), PrintFile()); });
 }

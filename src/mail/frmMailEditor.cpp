@@ -29,11 +29,13 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QValidator>
+#include <utility>
 
 namespace {
 const QString kModule = QStringLiteral("frmMailEditor");
@@ -579,7 +581,8 @@ void frmMailEditor::closeEvent(QCloseEvent* e)
         e->accept();
         return;
     }
-    if (!Form_QueryUnload()) {
+    const bool agreed = std::exchange(mUnloadAgreed, false);
+    if (!agreed && !Form_QueryUnload()) {
         e->ignore();
         return;
     }
@@ -587,6 +590,16 @@ void frmMailEditor::closeEvent(QCloseEvent* e)
     e->accept();
     // Closed by its close box or Exit: the window is unloaded, not only hidden.
     setAttribute(Qt::WA_DeleteOnClose, true);
+}
+
+bool frmMailEditor::queryUnload()
+{
+    mUnloadAgreed = mUnloaded || Form_QueryUnload();
+    // The answer holds for the close that asked, which unloads at once; a close that another
+    // window cancelled leaves the question to be asked again next time.
+    if (mUnloadAgreed)
+        QTimer::singleShot(0, this, [this] { mUnloadAgreed = false; });
+    return mUnloadAgreed;
 }
 
 bool frmMailEditor::Form_QueryUnload()

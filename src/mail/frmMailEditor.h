@@ -3,6 +3,8 @@
 // a time (subject, body with field tags, one attached file) and moves it to and from the template
 // store. Its two dialogs, the open/name dialog and the field-tag picker, are loaded with it and
 // stay hidden between uses; the open/name dialog's lists hold the editor's current type and name.
+#include "platform/ui/Forms.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
@@ -20,7 +22,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QToolBar;
 
-class frmMailEditor : public QMainWindow
+class frmMailEditor : public QMainWindow, public Forms::AsksBeforeUnload
 {
     Q_OBJECT
 public:
@@ -77,6 +79,9 @@ public:
     void ProcessTag();
     void PrintTemplate();
 
+    // The save question of a closing program, asked before any window is unloaded.
+    bool queryUnload() override;
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -110,6 +115,7 @@ private:
     frmFieldTags* mFieldTags = nullptr;
     bool mLoadStopped = false;
     bool mUnloaded = false;
+    bool mUnloadAgreed = false;   // the save question was answered for the close under way
     // The type row, labels and identifier of the template the editor shows, noted whenever it
     // opens or saves one, so that a dialog that ends without saving can put them back.
     int mShownType = -1;

@@ -116,7 +116,7 @@ void frmMailEditor::PrintTemplate()
             modified = QLocale::system().toString(when.date(), QLocale::LongFormat);
         subject = tSubject->text();
         body = BoxText(tBody);
-        page = std::make_unique<TwipsPage>(SharedPrinter());
+        page = std::make_unique<TwipsPage>(NewPrintDocument());
         page->setFont(QStringLiteral("Arial"), 10, false);
     });
     if (t.left()) return;

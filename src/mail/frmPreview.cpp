@@ -1,5 +1,6 @@
 #include "mail/frmPreview.h"
 
+#include "core/MainWindowInterface.h"
 #include "core/frmResources.h"
 #include "core/modErrorHandler.h"
 #include "platform/ui/Forms.h"
@@ -8,12 +9,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 
 namespace {
 QPointer<frmPreview> g_preview;
@@ -45,8 +46,10 @@ void frmPreview::unload()
     g_preview = nullptr;
 }
 
+// The window belongs to the main window: it stays above it, so that a click on the main window,
+// which waits for the answer, cannot bury it.
 frmPreview::frmPreview()
-    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QWidget(MainWidget(), Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmPreview"));
     Forms::add(this);
@@ -100,9 +103,6 @@ frmPreview::frmPreview()
     setTabOrder(Command1[1], Command1[2]);
     setTabOrder(Command1[2], Command1[3]);
     setTabOrder(Command1[3], buttonHelp);
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    help->setObjectName(QStringLiteral("HelpKey"));
-    connect(help, &QShortcut::activated, this, &frmPreview::buttonHelp_Click);
     Form_Load();
 }
 
@@ -114,6 +114,33 @@ void frmPreview::Form_Load()
             return;
         const QRect s = screen->geometry();
         move(s.left() + (s.width() - width()) / 2, s.top() + (s.height() - height()) / 2);
+    });
+}
+
+bool frmPreview::event(QEvent* e)
+{
+    // F1 opens this window's topic. The window shares its owner's shortcuts, and the owner's F1
+    // would take the key (or, with a shortcut of this window's own, neither would): the key is
+    // claimed before shortcuts are looked at, and handled as it arrives.
+    if (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) {
+        const auto* ke = static_cast<QKeyEvent*>(e);
+        if (ke->key() == Qt::Key_F1 && ke->modifiers() == Qt::NoModifier) {
+            e->accept();
+            if (e->type() == QEvent::KeyPress)
+                buttonHelp_Click();
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+void frmPreview::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    // The run waits for an answer here: the keyboard comes along.
+    ignoreErrors([&] {
+        raise();
+        activateWindow();
     });
 }
 

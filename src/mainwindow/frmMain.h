@@ -175,6 +175,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
@@ -220,6 +221,11 @@ private:
     void applyActiveRowStyle(const QString& style);
     void installKeyPreview();
     void installSiteEditor();
+    // Gives the window this outer rectangle, as far as its frame is known.
+    void placeFrame(const QRect& frame);
+    // Once the window manager has framed the window, gives it the outer rectangle it opened at;
+    // false while that is still to come.
+    bool fitPlacedFrame();
     void runMail(bool preview);
     void runTest();
     void beginRun(Run kind);
@@ -318,6 +324,7 @@ private:
     bool mFillingTree = false;
     bool mClosing = false;
     bool mBuilt = false;
+    QRect mPlacedFrame;   // the outer rectangle the window opens at, until its frame is known
     Run mRun = Run::None;
     bool mCloseAfterRun = false;            // a close asked for during the run, done at its end
     QList<QPointer<QObject>> mHeldByRun;    // what the guard disabled, to be given back

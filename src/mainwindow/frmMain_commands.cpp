@@ -30,6 +30,7 @@
 #include "records/frmSiteReport.h"
 #include "version.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
@@ -247,6 +248,15 @@ QList<QObject*> frmMain::RunGuardedCommands() const
 // were until they return, so what could change them is held back for the run's length.
 void frmMain::beginRun(Run kind)
 {
+    // A site name being edited in the tree would rename the site under the run: the edit ends
+    // unsaved, as Esc ends it.
+    ignoreErrors([&] {
+        for (int i = 0; i < SiteList->topLevelItemCount(); ++i) {
+            const QModelIndex node = SiteList->model()->index(i, 0);
+            if (QWidget* editor = SiteList->indexWidget(node))
+                emit SiteList->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        }
+    });
     mRun = kind;
     mHeldByRun.clear();
     for (QObject* command : RunGuardedCommands()) {

@@ -46,7 +46,7 @@ void frmMain::newLink(Trap& t)
     }
     const qint32 kept = gCurrentLinkID;
     gCurrentLinkID = -1;
-    t.step(2, [&] { ShowModal(new frmLinks()); });
+    t.step(2, [&] { ShowModal(new frmLinks(this)); });
     if (t.left())
         return;
     if (gCurrentLinkID == -1) {
@@ -91,7 +91,7 @@ void frmMain::newLink(Trap& t)
 void frmMain::editLink(Trap& t)
 {
     if (gridRows() > 0)
-        t.step(1, [&] { ShowModal(new frmLinks()); });
+        t.step(1, [&] { ShowModal(new frmLinks(this)); });
     else
         noLinks();
     if (t.left())

@@ -37,6 +37,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
+#include <utility>
 
 frmMain* frmMain::load()
 {
@@ -139,15 +140,16 @@ void frmMain::Form_Load()
     if (left()) return;
     t.step(6, [&] {
         gSuppressEvents = true;
-        const int l = twipsToPixelsX(int(gWindowLeft.toDouble()));
-        const int tp = twipsToPixelsY(int(gWindowTop.toDouble()));
-        const int w = twipsToPixelsX(int(gWindowWidth.toDouble()));
-        const int h = twipsToPixelsY(int(gWindowHeight.toDouble()));
-        // The stored size is the outer size of the window.
-        const QMargins frame(frameGeometry().left() - geometry().left(), frameGeometry().top() - geometry().top(),
-                             frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
-        move(screen.left() + l, screen.top() + tp);
-        resize(qMax(1, w - frame.left() - frame.right()), qMax(1, h - frame.top() - frame.bottom()));
+        // The stored rectangle is the window's outer one; one that would open beyond the
+        // screens comes back onto the nearest.
+        const QRect stored(screen.left() + twipsToPixelsX(int(gWindowLeft.toDouble())), screen.top() + twipsToPixelsY(int(gWindowTop.toDouble())),
+                           twipsToPixelsX(int(gWindowWidth.toDouble())), twipsToPixelsY(int(gWindowHeight.toDouble())));
+        mPlacedFrame = OnNearestScreen(stored);
+        if (mPlacedFrame.topLeft() != stored.topLeft()) {
+            gWindowLeft = QString::number(pixelsToTwipsX(mPlacedFrame.left() - screen.left()));
+            gWindowTop = QString::number(pixelsToTwipsY(mPlacedFrame.top() - screen.top()));
+        }
+        placeFrame(mPlacedFrame);
         HideInactiveDeclined->setChecked(gHideInactiveDeclined != 0);
         gSuppressEvents = false;
     });
@@ -175,6 +177,12 @@ void frmMain::Form_Load()
     t.step(13, [&] {
         gSuppressEvents = true;
         show();
+        // Shown, the window learns its frame (at once, or when the window manager has put it
+        // around the window): the outer rectangle then becomes the stored one exactly. A window
+        // manager that draws no frame leaves nothing to wait for.
+        DoEvents();
+        fitPlacedFrame();
+        QTimer::singleShot(2000, this, [this] { mPlacedFrame = QRect(); });
         // The second pane takes what the first and the split bar leave: sizes that add up to
         // more than there is would be scaled down, and the stored split would come back smaller.
         const int top = twipsToPixelsY(int(gPaneTop.toDouble()));
@@ -248,15 +256,68 @@ void frmMain::Form_Load()
     if (left()) return;
 }
 
+namespace {
+// The frame the window manager last put around the main window: a new window has none until it
+// is shown, and is given this one meanwhile.
+QMargins g_knownFrame;
+
+QMargins frameOf(const QWidget* w)
+{
+    const QRect f = w->frameGeometry();
+    const QRect g = w->geometry();
+    return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+}
+}
+
+void frmMain::placeFrame(const QRect& frame)
+{
+    QMargins m = frameOf(this);
+    if (m.isNull())
+        m = g_knownFrame;
+    // move() places the outer corner of a window.
+    move(frame.topLeft());
+    resize(qMax(1, frame.width() - m.left() - m.right()), qMax(1, frame.height() - m.top() - m.bottom()));
+}
+
+bool frmMain::fitPlacedFrame()
+{
+    if (mPlacedFrame.isNull())
+        return true;
+    if (!isVisible() || frameOf(this).isNull())
+        return false;
+    const QRect target = std::exchange(mPlacedFrame, QRect());
+    if (frameGeometry() != target) {
+        const bool suppressed = std::exchange(gSuppressEvents, true);
+        placeFrame(target);
+        gSuppressEvents = suppressed;
+    }
+    return true;
+}
+
+void frmMain::moveEvent(QMoveEvent* e)
+{
+    QMainWindow::moveEvent(e);
+    ignoreErrors([&] { fitPlacedFrame(); });
+}
+
 void frmMain::resizeEvent(QResizeEvent* e)
 {
     QMainWindow::resizeEvent(e);
     if (gSuppressEvents || mClosing)
         return;
+    // Until the window is framed, its outer rectangle is not known: what was stored stands.
+    bool framed = true;
+    ignoreErrors([&] { framed = fitPlacedFrame(); });
+    if (!framed) {
+        ignoreErrors([&] { ArrangePanes(); });
+        return;
+    }
     if (isMinimized())
         return;
     if (!isMaximized() && !isFullScreen()) {
         ignoreErrors([&] {
+            if (!frameOf(this).isNull())
+                g_knownFrame = frameOf(this);
             const QRect f = frameGeometry();
             QRect screen;
             if (QScreen* s = QGuiApplication::primaryScreen())
@@ -272,6 +333,12 @@ void frmMain::resizeEvent(QResizeEvent* e)
 
 bool frmMain::otherWindowsUnloaded()
 {
+    // Every question first: a Cancel must find every window as it was, the hidden ones too
+    // (the column chooser's lists, the remembered choices of Set Multiple Tests).
+    bool mayUnload = true;
+    ignoreErrors([&] { mayUnload = OtherFormsMayUnload(); });
+    if (!mayUnload)
+        return false;
     ignoreErrors([&] { UnloadOtherForms(); });
     for (QWidget* f : Forms::loaded()) {
         const QString name = f->objectName();

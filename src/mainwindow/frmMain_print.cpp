@@ -132,7 +132,7 @@ void frmMain::PrintTextbox(const QString& sTitle, QPlainTextEdit* txtBox)
     Trap t(QStringLiteral("frmMain"), QStringLiteral("PrintTextbox"));
     std::unique_ptr<PrintJob> job;
     t.step(1, [&] {
-        job = std::make_unique<PrintJob>(SharedPrinter());
+        job = std::make_unique<PrintJob>(NewPrintDocument());
         job->setFont(QStringLiteral("Arial"), 12);
         job->x = 1008;
         job->y = 1008;
@@ -335,7 +335,7 @@ bool frmMain::printSiteHeading(Trap& t, std::unique_ptr<PrintJob>& job, const QS
         if (job)
             job->newPage();
         else
-            job = std::make_unique<PrintJob>(SharedPrinter());
+            job = std::make_unique<PrintJob>(NewPrintDocument());
         mPrint = job.get();
         job->setFont(QStringLiteral("Arial"), job->font.pointSizeF());
         if (job->y > 14400)

@@ -407,6 +407,9 @@ bool frmMain::SiteList_AfterLabelEdit(const QString& newName)
     // An edit still open when the window closes ends with the window: its name is not taken.
     if (mClosing || !mSites)
         return true;
+    // A run relies on its site keeping its name until it returns.
+    if (mRun != Run::None)
+        return true;
     Trap t(QStringLiteral("frmMain"), QStringLiteral("SiteList_AfterLabelEdit"));
     // Names are stored without trailing blanks; a name of blanks alone is no name.
     const QString trimmed = TrimSiteName(newName);

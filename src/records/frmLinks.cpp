@@ -91,6 +91,8 @@ frmLinks::frmLinks(QWidget* owner)
     fieldLabel(info, 2, QStringLiteral("Description:"), 90, 600, 1500);
     txtDescription = placeTwips(new QPlainTextEdit(info), QStringLiteral("txtDescription"), 1665, 540, 3780, 525);
     txtDescription->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab moves on to the next box: a tab typed here would be stored, exported and mailed.
+    txtDescription->setTabChangesFocus(true);
     fieldLabel(info, 5, QStringLiteral("Home Page URL:"), 90, 1260, 1500, true);
     txtHomePage = lineBox(info, QStringLiteral("txtHomePage"), 1665, 1215, 3420, 255);
     PreviewURL[0] = placeTwips(new QPushButton(info), QStringLiteral("PreviewURL_0"), 5130, 1170, 330, 330);
@@ -131,6 +133,7 @@ frmLinks::frmLinks(QWidget* owner)
     DateTimeStamp->setAutoDefault(false);
     txtComments = placeTwips(new QPlainTextEdit(comments), QStringLiteral("txtComments"), 90 - kTabBorder, 855 - kTabStrip, 5670, 4515);
     txtComments->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtComments->setTabChangesFocus(true);
 
     for (int i = 0; i < 2; ++i) {
         PreviewURL[i]->setIcon(QIcon(QStringLiteral(":/images/buttons/preview_url.svg")));

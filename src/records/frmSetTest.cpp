@@ -20,8 +20,7 @@ frmSetTest* frmSetTest::instance()
 {
     if (auto* w = qobject_cast<frmSetTest*>(Forms::find(QStringLiteral("frmSetTest"))))
         return w;
-    IMainWindow* main = MainWindow();
-    return new frmSetTest(main ? main->widget() : nullptr);
+    return new frmSetTest(MainWidget());
 }
 
 frmSetTest::frmSetTest(QWidget* owner)

@@ -10,6 +10,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QUrl>
 #include "platform/ui/Forms.h"
 #include "platform/jet/JetText.h"
 #include <QTest>
@@ -411,6 +414,75 @@ private slots:
         QCOMPARE(MsgBoxScript::last().buttons, int(vbExclamation));
         if (!title.isNull())
             QCOMPARE(MsgBoxScript::last().title, title);
+    }
+
+    // A missing browser and a browser that would not start are two different messages.
+    void browserOutcomes_data()
+    {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("opened") << int(BrowserStart::Opened) << QString() << QString();
+        QTest::newRow("no browser") << int(BrowserStart::NoBrowser) << "Could not find associated Browser" << "Browser Not Found";
+        QTest::newRow("start failed") << int(BrowserStart::StartFailed) << "Web Page not Opened" << "URL Failed";
+    }
+    void browserOutcomes()
+    {
+        QFETCH(int, outcome);
+        QFETCH(QString, prompt);
+        QFETCH(QString, title);
+        QList<QUrl> asked;
+        SetBrowserOpener([&](const QUrl& url) {
+            asked << url;
+            return BrowserStart(outcome);
+        });
+        const auto restore = qScopeGuard([] { SetBrowserOpener(nullptr); });
+        if (!prompt.isEmpty())
+            MsgBoxScript::answer(vbOK);
+        OpenWebBrowser(nullptr, "www.partner.example/links.htm");
+        QCOMPARE(asked, QList<QUrl>{QUrl("http://www.partner.example/links.htm")});
+        QCOMPARE(MsgBoxScript::count(), prompt.isEmpty() ? 0 : 1);
+        if (!prompt.isEmpty()) {
+            QCOMPARE(MsgBoxScript::last().prompt, prompt);
+            QCOMPARE(MsgBoxScript::last().title, title);
+            QCOMPARE(MsgBoxScript::last().buttons, int(vbExclamation));
+        }
+    }
+
+    // The desktop's own lookup: with no handler, no $BROWSER and no default browser on the
+    // path there is no browser; a $BROWSER that exists is started with the address.
+    void browserFromTheEnvironment()
+    {
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QByteArray path = qgetenv("PATH");
+        const QByteArray browser = qgetenv("BROWSER");
+        const auto restore = qScopeGuard([&] {
+            qputenv("PATH", path);
+            if (browser.isNull())
+                qunsetenv("BROWSER");
+            else
+                qputenv("BROWSER", browser);
+        });
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        qunsetenv("BROWSER");
+        QCOMPARE(OpenInBrowser(QUrl("http://127.0.0.1/")), BrowserStart::NoBrowser);
+        MsgBoxScript::answer(vbOK);
+        OpenWebBrowser(nullptr, "http://127.0.0.1/");
+        QCOMPARE(MsgBoxScript::last().title, QString("Browser Not Found"));
+
+        const QString script = bin.path() + "/fakebrowser";
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nprintf '%s' \"$1\" > \"$0.seen\"\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        qputenv("BROWSER", "fakebrowser");
+        QCOMPARE(OpenInBrowser(QUrl("http://127.0.0.1/a b")), BrowserStart::Opened);
+        QTRY_VERIFY(QFileInfo(script + ".seen").size() > 0);
+        QFile seen(script + ".seen");
+        QVERIFY(seen.open(QIODevice::ReadOnly));
+        QCOMPARE(seen.readAll(), QByteArray("http://127.0.0.1/a%20b"));
     }
 };
 

@@ -2,7 +2,11 @@
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/UiHelpers.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTest>
 
 class TestPlatformUi : public QObject
@@ -56,6 +60,38 @@ private slots:
         const double dpi = QApplication::primaryScreen()->logicalDotsPerInchX();
         QCOMPARE(twipsToPixelsX(1440), qRound(dpi));
         QCOMPARE(pixelsToTwipsX(twipsToPixelsX(2880)), 2880);
+    }
+
+    // A real box with a short prompt is still wide enough for its whole title, beside the
+    // title bar's icon and buttons.
+    void boxIsWideEnoughForItsTitle_data()
+    {
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("program title") << "Done." << "Harbinvale Zel";
+        QTest::newRow("long title") << "OK?" << "Harbinvale Zel could not locate the database file";
+    }
+    void boxIsWideEnoughForItsTitle()
+    {
+        QFETCH(QString, prompt);
+        QFETCH(QString, title);
+        MsgBoxScript::end();
+        int width = -1;
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            width = box->width();
+            shown = box->windowTitle();
+            box->buttons().constFirst()->click();
+        });
+        QCOMPARE(MsgBox(prompt, vbOKOnly | vbInformation, title), int(vbOK));
+        QCOMPARE(shown, title);
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        const int text = QFontMetrics(bold).horizontalAdvance(title);
+        QVERIFY2(width >= text + 100, qPrintable(QString("box %1, title %2").arg(width).arg(text)));
     }
 };
 

@@ -3,12 +3,16 @@
 #include "core/frmErrorMessage.h"
 #include "core/globals.h"
 #include "core/modHarbinvale.h"
+#include "platform/dialogs/CommonDialog.h"
 #include "platform/shell/SettingsStore.h"
 #include "platform/ui/MsgBox.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestSettings : public QObject
@@ -112,14 +116,16 @@ private slots:
         QCOMPARE(GetSetting("Harbinvale", "General", "DaysToReminder"), QString("5"));
     }
 
-    void saveWritesThirtyKeys()
+    // The thirty program settings, and the printout file beside them.
+    void saveWritesThirtyKeysAndThePrintFile()
     {
         LoadProgramSettings();
         gDefaultHTTPPort = "eighty";
         gSortColumn = -3;
         SaveProgramSettings();
         QSettings s(env->settingsFile(), QSettings::IniFormat);
-        QCOMPARE(s.allKeys().size(), 30);
+        QCOMPARE(s.allKeys().size(), 31);
+        QCOMPARE(s.value("General/PrintFile").toString(), PrintFile());
         QVERIFY(!s.contains("General/IncludeAd"));
         QCOMPARE(GetSetting("Harbinvale", "General", "DefaultHTTPPort"), QString("eighty"));
         QCOMPARE(GetSetting("Harbinvale", "General", "Sort"), QString("-3"));
@@ -130,6 +136,28 @@ private slots:
         gIncludeAd = "No";
         SaveProgramSettings();
         QCOMPARE(GetSetting("Harbinvale", "General", "IncludeAd"), QString("Yes"));
+    }
+
+    // The file Print Setup chose comes back after a restart; one in a folder that has gone
+    // since gives way to the default.
+    void printFileIsKept()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString chosen = folder.path() + "/Reports/site report.pdf";
+        QVERIFY(QDir().mkpath(folder.path() + "/Reports"));
+        LoadProgramSettings();
+        const QString fallback = PrintFile();
+        QCOMPARE(QFileInfo(fallback).fileName(), QString("Printout.pdf"));
+        SetPrintFile(chosen);
+        SaveProgramSettings();
+        SetPrintFile(QString());
+        QCOMPARE(PrintFile(), fallback);
+        LoadProgramSettings();
+        QCOMPARE(PrintFile(), chosen);
+        QVERIFY(QDir(folder.path() + "/Reports").removeRecursively());
+        LoadProgramSettings();
+        QCOMPARE(PrintFile(), fallback);
     }
 };
 

@@ -10,11 +10,11 @@
 #include "io/frmExportOption.h"
 #include "io/modIO.h"
 #include "platform/jet/Database.h"
+#include "platform/shell/Shell.h"
 #include "platform/ui/MsgBox.h"
 
 #include <QCheckBox>
 #include <QDir>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -128,9 +128,6 @@ class tst_Export : public QObject
         w->findChild<QAbstractButton*>(name)->setChecked(on);
     }
 
-public slots:
-    void openUrl(const QUrl& url) { opened << url; }
-
 private slots:
     void initTestCase();
     void cleanupTestCase();
@@ -154,7 +151,10 @@ void tst_Export::initTestCase()
 {
     env = std::make_unique<TestEnv>();
     QVERIFY(OpenShippedDatabase(*env));
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
+    SetBrowserOpener([this](const QUrl& url) {
+        opened << url;
+        return BrowserStart::Opened;
+    });
 
     gDB->Execute(QStringLiteral("INSERT INTO tblSites ( SiteID ) VALUES ( \"Shop\" )"));
     const int books = addCategory(QStringLiteral("Books"));
@@ -174,7 +174,7 @@ void tst_Export::initTestCase()
 
 void tst_Export::cleanupTestCase()
 {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    SetBrowserOpener(nullptr);
     CloseSharedDatabase();
 }
 

@@ -205,6 +205,9 @@ private slots:
         QTest::newRow("backspace in empty box") << int(Qt::Key_Backspace) << 0 << true;
         QTest::newRow("delete in empty box") << int(Qt::Key_Delete) << 0 << true;
         QTest::newRow("ctrl+v") << int(Qt::Key_V) << int(Qt::ControlModifier) << true;
+        // Alt with a letter is a menu's access key, even where no menu takes it: it types nothing.
+        QTest::newRow("alt+t") << int(Qt::Key_T) << int(Qt::AltModifier) << false;
+        QTest::newRow("alt+shift+t") << int(Qt::Key_T) << int(Qt::AltModifier | Qt::ShiftModifier) << false;
     }
     void keysMarkChanged()
     {
@@ -214,8 +217,11 @@ private slots:
         for (QWidget* box : {static_cast<QWidget*>(ed->tSubject), static_cast<QWidget*>(ed->tBody)}) {
             ed->mTemplate->Dirty = false;
             box->setFocus();
+            const QString before = box == ed->tSubject ? ed->tSubject->text() : ed->tBody->toPlainText();
             QTest::keyClick(box, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
             QCOMPARE(ed->mTemplate->Dirty, marks);
+            if (!marks)
+                QCOMPARE(box == ed->tSubject ? ed->tSubject->text() : ed->tBody->toPlainText(), before);
             QCOMPARE(button(4)->isEnabled(), marks);    // Save
             QCOMPARE(button(7)->isEnabled(), marks);    // Undo
             QCOMPARE(button(11)->isEnabled(), marks);   // Print
@@ -815,7 +821,7 @@ private slots:
         lines.insert(1, QString("Longword ").repeated(15).trimmed());   // 134 characters: two printed lines
         addTemplate(1, "Printed", "Printed subject", lines.join("\r\n"));
         openTemplate(0, "Printed");
-        printer->setOutputFileName(dir.path() + "/long.pdf");
+        SetPrintFile(dir.path() + "/long.pdf");
         ed->submenuTemplate_Click(8);
         const QList<PdfWord> words = pdfWords(dir.path() + "/long.pdf");
         QVERIFY(!words.isEmpty());
@@ -857,7 +863,7 @@ private slots:
         addTemplate(6, "Short", "Thanks", "");
         openTemplate(5, "Short");
         for (const QString name : {"first.pdf", "second.pdf"}) {
-            printer->setOutputFileName(dir.path() + "/" + name);
+            SetPrintFile(dir.path() + "/" + name);
             ed->submenuTemplate_Click(8);
         }
         for (const QString name : {"first.pdf", "second.pdf"}) {

@@ -138,7 +138,7 @@ class TestMainCommands : public QObject
     {
         const QString pdf = out.path() + "/" + name;
         SharedPrinter()->setOutputFormat(QPrinter::PdfFormat);
-        SharedPrinter()->setOutputFileName(pdf);
+        SetPrintFile(pdf);
         return pdf;
     }
 
@@ -756,6 +756,63 @@ private slots:
         QVERIFY(text.indexOf("BEGIN LINK TEST SESSION - now") > text.indexOf("Results Log"));
         QVERIFY(text.contains("checked one link"));
         QCOMPARE(text.count('\f'), 1);   // one page, no blank one after it
+    }
+
+    // A print into a file never replaces a file silently: the default name takes the next free
+    // number, and a file the user named is replaced only on Yes (No writes the next free name).
+    void printingNeverReplacesAFileSilently_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<int>("answer");   // 0: no question expected
+        QTest::addColumn<QString>("written");
+        QTest::newRow("default name") << "Printout.pdf" << 0 << "Printout (3).pdf";
+        QTest::newRow("named, replaced") << "Report.pdf" << int(vbYes) << "Report.pdf";
+        QTest::newRow("named, kept") << "Report.pdf" << int(vbNo) << "Report (3).pdf";
+    }
+    void printingNeverReplacesAFileSilently()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(int, answer);
+        QFETCH(QString, written);
+        open();
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString stem = QFileInfo(chosen).completeBaseName();
+        // The chosen file and its second number are taken already.
+        for (const QString& name : {chosen, stem + " (2).pdf"}) {
+            QFile f(folder.path() + "/" + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("earlier printout");
+        }
+        SharedPrinter()->setOutputFormat(QPrinter::PdfFormat);
+        SetPrintFile(folder.path() + "/" + chosen);
+        SetStatusLogText(txtResults(w), "BEGIN LINK TEST SESSION - now\r\n");
+        MsgBoxScript::clearRecords();
+        if (answer)
+            MsgBoxScript::answer(answer);
+        MsgBoxScript::answer(vbOK);
+        w->ResultButtons_Click(frmMain::ResultPrint);
+        const auto asked = MsgBoxScript::records();
+        QCOMPARE(asked.size(), answer ? 2 : 1);
+        if (answer) {
+            QCOMPARE(asked[0].prompt, QDir::toNativeSeparators(folder.path() + "/" + chosen)
+                                          + " already exists.\r\nDo you want to replace it?\r\n\r\nNo saves this printout as "
+                                          + stem + " (3).pdf.");
+            QCOMPARE(asked[0].buttons, int(vbYesNo | vbExclamation | vbDefaultButton2));
+        }
+        const QString file = folder.path() + "/" + written;
+        QCOMPARE(asked.last().prompt, "The printout was saved in " + QDir::toNativeSeparators(file) + ".");
+        QVERIFY2(pdfText(file).contains("BEGIN LINK TEST SESSION"), qPrintable(file));
+        // Every other file is as it was; the next print starts from the chosen file again.
+        for (const QString& name : {chosen, stem + " (2).pdf"}) {
+            if (name == written)
+                continue;
+            QFile f(folder.path() + "/" + name);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("earlier printout"));
+        }
+        QCOMPARE(PrintFile(), folder.path() + "/" + chosen);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), written == chosen ? 2 : 3);
     }
 
     // ---- site report ----------------------------------------------------------------------------

@@ -17,10 +17,13 @@
 #include "platform/ui/MsgBox.h"
 
 #include <QAction>
+#include <QPointer>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTreeWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -407,6 +410,60 @@ private slots:
         RecordsetPtr rs = gDB->OpenRecordset("SELECT ID FROM tblLinkList WHERE Title = 'Mail One'");
         QCOMPARE(rs->RecordCount(), 1L);
         QCOMPARE(w->activeRun(), frmMain::Run::None);
+    }
+
+    // The preview belongs to the main window, which waits for its answer: it is kept above its
+    // owner, and it has the keyboard when it opens.
+    void previewBelongsToTheMainWindow()
+    {
+        QElapsedTimer shown;
+        QElapsedTimer since;
+        since.start();
+        QWindow* owner = nullptr;
+        bool active = false;
+        run(Preview, [&] {
+            frmPreview* p = frmPreview::instance();
+            if (!owner && p->windowHandle())
+                owner = p->windowHandle()->transientParent();
+            active = active || QApplication::activeWindow() == p;
+            // Activation may take a pass of the event loop; a preview never active still ends.
+            if (active || since.elapsed() > 3000)
+                endEarly(Preview, shown);
+        });
+        QVERIFY(owner);
+        QCOMPARE(owner, w->windowHandle());
+        QVERIFY(active);
+        QVERIFY(frmPreview::instance()->windowFlags().testFlag(Qt::Tool));   // no task-bar entry of its own
+    }
+
+    // A site-name edit opened in the tree before a run ends unsaved as the run starts, and a
+    // rename asked for during the run is refused: the run's site keeps its name throughout.
+    void siteNameEditEndsWhenARunStarts()
+    {
+        w->SitesMenuElement_Click(frmMain::SiteRename);
+        QLineEdit* editor = nullptr;
+        QTRY_VERIFY((editor = SiteList(w)->viewport()->findChild<QLineEdit*>()) != nullptr);
+        editor->setText("Renamed");
+        const QPointer<QLineEdit> edit(editor);
+        QElapsedTimer shown;
+        bool editing = true;
+        bool refused = false;
+        run(Preview, [&] {
+            if (!shown.isValid()) {
+                editing = edit && edit->isVisible();
+                // What the edit's commit would have asked for.
+                refused = w->SiteList_AfterLabelEdit("Renamed");
+            }
+            endEarly(Preview, shown);
+        });
+        QVERIFY(!editing);
+        QVERIFY(refused);
+        QCOMPARE(gCurrentSite, QString("MySite"));
+        QCOMPARE(SiteList(w)->topLevelItem(0)->text(0), QString("MySite"));
+        const QString log = StatusLogText(txtResults(w));
+        QVERIFY2(!log.contains("Renamed"), qPrintable(log));
+        QCOMPARE(gDB->OpenRecordset("SELECT SiteID FROM tblSites WHERE SiteID = 'MySite'")->RecordCount(), 1L);
+        QCOMPARE(MsgBoxScript::count(), 0);
     }
 
     // The close box or File > Exit in the middle of a run stops the run as Stop does; the run

@@ -26,6 +26,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -38,6 +40,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <QtTest>
 
 class TestMainWindow : public QObject
@@ -324,6 +327,182 @@ private slots:
         const int screenH = pixelsToTwipsY(screen.height());
         QCOMPARE(gWindowLeft.toInt(), (screenW - gWindowWidth.toInt()) / 2);
         QCOMPARE(gWindowTop.toInt(), (screenH - gWindowHeight.toInt()) / 2);
+    }
+
+    // The stored rectangle is the window's outer one: the window opens exactly there, a resize
+    // stores its outer rectangle again, and the next start opens it exactly there once more, so
+    // that restarts neither move nor grow it.
+    void geometryRoundTrip()
+    {
+        const auto store = [&](int left, int top, int width, int height) {
+            setting("Interface", "WindowLeft", QString::number(left));
+            setting("Interface", "WindowTop", QString::number(top));
+            setting("Interface", "WindowWidth", QString::number(width));
+            setting("Interface", "WindowHeight", QString::number(height));
+        };
+        const auto pixels = [](int left, int top, int width, int height) {
+            const QPoint origin = QGuiApplication::primaryScreen()->geometry().topLeft();
+            return QRect(origin.x() + twipsToPixelsX(left), origin.y() + twipsToPixelsY(top), twipsToPixelsX(width),
+                         twipsToPixelsY(height));
+        };
+        store(1500, 600, 8100, 6600);
+        open();
+        QCOMPARE(w->frameGeometry(), pixels(1500, 600, 8100, 6600));
+        // The user widens the window by 30 pixels: its outer rectangle is what is stored.
+        w->resize(w->width() + 30, w->height());
+        QTRY_COMPARE(w->frameGeometry().width(), twipsToPixelsX(8100) + 30);
+        w->close();
+        w = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const int width = 8100 + pixelsToTwipsX(30);
+        QCOMPARE(GetSetting(kProductName, "Interface", "WindowLeft"), QString("1500"));
+        QCOMPARE(GetSetting(kProductName, "Interface", "WindowTop"), QString("600"));
+        QCOMPARE(GetSetting(kProductName, "Interface", "WindowWidth"), QString::number(width));
+        QCOMPARE(GetSetting(kProductName, "Interface", "WindowHeight"), QString("6600"));
+        for (int start = 0; start < 2; ++start) {
+            open();
+            QCOMPARE(w->frameGeometry(), pixels(1500, 600, width, 6600));
+            w->close();
+            w = nullptr;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCOMPARE(GetSetting(kProductName, "Interface", "WindowLeft"), QString("1500"));
+            QCOMPARE(GetSetting(kProductName, "Interface", "WindowWidth"), QString::number(width));
+        }
+    }
+
+    // A stored place that would open the window beyond the screen brings it back: centred on
+    // the axis that does not fit, the other axis as stored.
+    void offScreenPlaceComesBack_data()
+    {
+        QTest::addColumn<int>("left");   // twips
+        QTest::addColumn<int>("top");
+        QTest::addColumn<bool>("centredX");
+        QTest::addColumn<bool>("centredY");
+        QTest::newRow("fits") << 1500 << 600 << false << false;
+        QTest::newRow("partly past the right edge") << 6000 << 600 << true << false;
+        QTest::newRow("right of the screen") << 60000 << 600 << true << false;
+        QTest::newRow("below the screen") << 1500 << 60000 << false << true;
+        QTest::newRow("beyond both edges") << 60000 << 45000 << true << true;
+    }
+    void offScreenPlaceComesBack()
+    {
+        QFETCH(int, left);
+        QFETCH(int, top);
+        QFETCH(bool, centredX);
+        QFETCH(bool, centredY);
+        setting("Interface", "WindowLeft", QString::number(left));
+        setting("Interface", "WindowTop", QString::number(top));
+        setting("Interface", "WindowWidth", "8100");
+        setting("Interface", "WindowHeight", "6600");
+        open();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect f = w->frameGeometry();
+        QVERIFY2(screen.contains(f), qPrintable(QString("%1,%2 %3x%4").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height())));
+        QCOMPARE(f.size(), QSize(twipsToPixelsX(8100), twipsToPixelsY(6600)));
+        QCOMPARE(f.x(), centredX ? screen.x() + (screen.width() - f.width()) / 2 : screen.x() + twipsToPixelsX(left));
+        QCOMPARE(f.y(), centredY ? screen.y() + (screen.height() - f.height()) / 2 : screen.y() + twipsToPixelsY(top));
+        // The place it came back to is the one kept.
+        const QPoint origin = QGuiApplication::primaryScreen()->geometry().topLeft();
+        QCOMPARE(gWindowLeft, QString::number(pixelsToTwipsX(f.x() - origin.x())));
+        QCOMPARE(gWindowTop, QString::number(pixelsToTwipsY(f.y() - origin.y())));
+    }
+
+    // Every window the main window waits on belongs to it: the window manager keeps it above
+    // its owner, so a click on the owner cannot bury it.
+    void waitedOnWindowsBelongToTheMainWindow_data()
+    {
+        QTest::addColumn<int>("menu");   // 0 File, 1 Sites, 2 Links
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("answer");   // to the question the window asks as Esc closes it; 0: none
+        QTest::newRow("Customize Link List") << 2 << int(frmMain::LinkCustomizeList) << "frmCustomizeGrid" << 0;
+        QTest::newRow("Set Multiple Tests") << 2 << int(frmMain::LinkSetMultipleTests) << "frmSetTest" << 0;
+        QTest::newRow("new link") << 2 << int(frmMain::LinkNew) << "frmLinks" << int(vbNo);
+        QTest::newRow("site window") << 1 << int(frmMain::SiteEdit) << "frmSites" << 0;
+        QTest::newRow("import wizard") << 0 << int(frmMain::FileImportLinks) << "frmImportWizard" << int(vbYes);
+    }
+    void waitedOnWindowsBelongToTheMainWindow()
+    {
+        QFETCH(int, menu);
+        QFETCH(int, item);
+        QFETCH(QString, window);
+        QFETCH(int, answer);
+        open();
+        if (answer)
+            MsgBoxScript::answer(answer);
+        QString seen;
+        QWindow* owner = nullptr;
+        ModalWatcher escape([&](QWidget* m) {
+            seen = m->objectName();
+            owner = m->windowHandle() ? m->windowHandle()->transientParent() : nullptr;
+            QTimer::singleShot(0, m, [m] { static_cast<QDialog*>(m)->reject(); });
+        });
+        if (menu == 0)
+            w->ServicesMenuElement_Click(item);
+        else if (menu == 1)
+            w->SitesMenuElement_Click(item);
+        else
+            w->LinkMenuElement_Click(item);
+        QCOMPARE(seen, window);
+        QVERIFY(owner);
+        QCOMPARE(owner, w->windowHandle());
+        QCOMPARE(MsgBoxScript::count(), answer ? 1 : 0);
+    }
+
+    // Closing the program asks the template editor's question before any window goes: Cancel
+    // there keeps every window as it was, the hidden column chooser and the remembered choices
+    // of Set Multiple Tests too. The next close asks once and goes ahead.
+    void closeRefusedAtTheEditorsQuestionKeepsEveryWindow()
+    {
+        open();
+        answerNextModal([](QWidget* m) {
+            m->findChild<QCheckBox*>("StatusToTest_0")->setChecked(true);
+            m->findChild<QCheckBox*>("SelectAllSites")->setChecked(true);
+            static_cast<QDialog*>(m)->reject();
+        });
+        w->LinkMenuElement_Click(frmMain::LinkSetMultipleTests);
+        w->BigToolBar_ButtonClick(frmMain::ToolbarTemplates);
+        frmMailEditor* editor = frmMailEditor::loaded();
+        QVERIFY(editor);
+        editor->tSubject->setFocus();
+        QTest::keyClicks(editor->tSubject, "Unsaved");
+        MsgBoxScript::clearRecords();
+
+        MsgBoxScript::answer(vbCancel);
+        QVERIFY(!w->close());
+        QCOMPARE(MsgBoxScript::count(), 1);
+        QCOMPARE(MsgBoxScript::last().prompt, QString("Changes have been made.  Do you wish to save them?"));
+        QVERIFY(w->isVisible());
+        QCOMPARE(frmMailEditor::loaded(), editor);
+        QCOMPARE(editor->tSubject->text(), QString("Unsaved"));
+        auto* chooser = qobject_cast<frmCustomizeGrid*>(Forms::find("frmCustomizeGrid"));
+        QVERIFY(chooser);
+        QCOMPARE(chooser->Current->count(), 8);
+        QCOMPARE(chooser->Available->count(), 6);
+        QWidget* setTest = Forms::find("frmSetTest");
+        QVERIFY(setTest);
+        QVERIFY(setTest->findChild<QCheckBox*>("StatusToTest_0")->isChecked());
+        QVERIFY(setTest->findChild<QCheckBox*>("SelectAllSites")->isChecked());
+
+        // Cancel once more, then from the Links menu the chooser still shows its lists.
+        bool appeared = false;
+        int current = 0;
+        answerNextModal([&](QWidget* m) {
+            appeared = m == chooser;
+            current = chooser->Current->count();
+            static_cast<QDialog*>(m)->reject();
+        });
+        w->LinkMenuElement_Click(frmMain::LinkCustomizeList);
+        QVERIFY(appeared);
+        QCOMPARE(current, 8);
+
+        // No: the close goes ahead, and the editor is not asked a second time.
+        MsgBoxScript::answer(vbNo);
+        QVERIFY(w->close());
+        w = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(MsgBoxScript::count(), 2);
+        QVERIFY(!frmMailEditor::loaded());
     }
 
     void badStoredSortCodeIsReportedOnce_data()

@@ -117,6 +117,9 @@ int childStart(const QByteArray& kind)
             details = t->toPlainText();
         else if (const auto* p = m->findChild<QPlainTextEdit*>("txtDetails"))
             details = p->toPlainText();
+        // The splash stays on top of everything: under it the window could not be read.
+        const QWidget* splash = Forms::find(QStringLiteral("frmSplash"));
+        printf("error-window-under-splash: %d\n", splash && splash->isVisible() ? 1 : 0);
         printf("error-window: %s\n", qPrintable(details.simplified()));
         fflush(stdout);
         if (auto* ok = m->findChild<QPushButton*>("errorButton_0"))
@@ -177,6 +180,7 @@ private slots:
             if (line.startsWith("error-window: "))
                 shown << line.mid(14);
         QCOMPARE(shown.size(), errorWindows);
+        QVERIFY2(out.contains("error-window-under-splash: 0") && !out.contains("error-window-under-splash: 1"), qPrintable(out));
         QVERIFY2(shown.first().contains(mentions.arg(kind == "deep query" ? QString() : data)), qPrintable(shown.first()));
         if (ends)
             QVERIFY2(!out.contains("returned") || out.contains("returned forms=0 ending=1"), qPrintable(out));

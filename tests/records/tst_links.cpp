@@ -522,6 +522,35 @@ private slots:
         QVERIFY(field(mSecond, "Comments").isNull());
     }
 
+    // Tab leaves the multi-line boxes as it leaves every other box, forward and back: a
+    // keyboard user gets past them, and no tab character reaches the link.
+    void tabMovesOnFromTheMultiLineBoxes_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("next");   // the box Tab moves to
+        QTest::newRow("Description") << 0 << "txtDescription" << "txtHomePage";
+        QTest::newRow("Comments") << 1 << "txtComments" << "buttonLinks_0";
+    }
+    void tabMovesOnFromTheMultiLineBoxes()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, box);
+        QFETCH(QString, next);
+        auto f = open(mFirst);
+        ctl<QTabWidget>(f, "SSTab1")->setCurrentIndex(tab);
+        auto* text = ctl<QPlainTextEdit>(f, box);
+        const QString before = text->toPlainText();
+        text->setFocus();
+        QCOMPARE(f->focusWidget(), text);
+        QTest::keyClick(text, Qt::Key_Tab);
+        QCOMPARE(f->focusWidget()->objectName(), next);
+        QTest::keyClick(f->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(f->focusWidget(), text);
+        QCOMPARE(text->toPlainText(), before);
+        QVERIFY(!button(f, 4)->isEnabled());
+    }
+
     void previewWithEmptyBoxStillCallsTheBrowser()
     {
         auto f = open(mSecond);

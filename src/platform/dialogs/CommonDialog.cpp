@@ -87,7 +87,7 @@ public:
         setWindowTitle(QObject::tr("Print Setup"));
         auto* grid = new QGridLayout(this);
         auto* fileLabel = new QLabel(QObject::tr("&Save the printout as:"), this);
-        m_file = new QLineEdit(QDir::toNativeSeparators(printer->outputFileName()), this);
+        m_file = new QLineEdit(QDir::toNativeSeparators(PrintFile()), this);
         m_file->setObjectName(QStringLiteral("txtPrintFile"));
         m_file->setMinimumWidth(320);
         fileLabel->setBuddy(m_file);
@@ -145,7 +145,7 @@ public:
             m_file->setFocus();
             return;
         }
-        m_printer->setOutputFileName(fi.absoluteFilePath());
+        SetPrintFile(fi.absoluteFilePath());
         m_printer->setPageSize(QPageSize(QPageSize::PageSizeId(m_paper->currentData().toInt())));
         m_printer->setPageOrientation(m_landscape->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait);
         QDialog::accept();
@@ -160,6 +160,8 @@ private:
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setNameFilter(QObject::tr("PDF File (*.pdf)"));
         dlg.setDefaultSuffix(QStringLiteral("pdf"));
+        // A file that exists is not replaced by choosing it here: printing asks first.
+        dlg.setOption(QFileDialog::DontConfirmOverwrite);
         const QFileInfo current(QDir::fromNativeSeparators(m_file->text().trimmed()));
         dlg.setDirectory(current.absolutePath());
         dlg.selectFile(current.fileName());
@@ -175,15 +177,69 @@ private:
     QRadioButton* m_landscape;
 };
 
+// The name of the printout file until the user names another. A printout never replaces a
+// file of this name: each takes the next free number.
+const QString kPrintoutName = QStringLiteral("Printout.pdf");
+
 // Where a printout goes when there is no printer to send it to.
 QString defaultPrintFile()
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
-    return folder + QStringLiteral("/Printout.pdf");
+    return folder + QLatin1Char('/') + kPrintoutName;
 }
 
+QString g_printFile;   // as Print Setup chose it; empty until it has
+
+// "Name (2).pdf", "Name (3).pdf", ...: the first that does not exist.
+QString nextFreeName(const QFileInfo& taken)
+{
+    const QString stem = taken.absolutePath() + QLatin1Char('/') + taken.completeBaseName() + QStringLiteral(" (%1)");
+    const QString suffix = taken.suffix().isEmpty() ? QString() : QLatin1Char('.') + taken.suffix();
+    for (int n = 2;; ++n) {
+        const QString candidate = stem.arg(n) + suffix;
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+}
+
+QString PrintFile()
+{
+    if (!g_printFile.isEmpty() && QFileInfo(QFileInfo(g_printFile).absolutePath()).isDir())
+        return g_printFile;
+    return defaultPrintFile();
+}
+
+void SetPrintFile(const QString& path)
+{
+    g_printFile = path;
+    QPrinter* printer = SharedPrinter();
+    // A file name given to a system printer would turn it into a PDF printer.
+    if (printer->outputFormat() == QPrinter::PdfFormat)
+        printer->setOutputFileName(PrintFile());
+}
+
+QPrinter* NewPrintDocument(const QString& title)
+{
+    QPrinter* printer = SharedPrinter();
+    if (printer->outputFormat() != QPrinter::PdfFormat)
+        return printer;
+    const QFileInfo chosen(PrintFile());
+    QString file = chosen.absoluteFilePath();
+    if (chosen.exists()) {
+        const QString next = nextFreeName(chosen);
+        if (chosen.fileName() == kPrintoutName
+            || MsgBox(QObject::tr("%1 already exists.\r\nDo you want to replace it?\r\n\r\nNo saves this printout as %2.")
+                          .arg(QDir::toNativeSeparators(file), QFileInfo(next).fileName()),
+                      vbYesNo | vbExclamation | vbDefaultButton2, title)
+                   != vbYes)
+            file = next;
+    }
+    printer->setOutputFileName(file);
+    return printer;
 }
 
 QPrinter* SharedPrinter()
@@ -192,7 +248,7 @@ QPrinter* SharedPrinter()
         auto* p = new QPrinter(QPrinter::HighResolution);
         // Without a printer on the system the printer writes a PDF file.
         if (p->outputFormat() == QPrinter::PdfFormat && p->outputFileName().isEmpty())
-            p->setOutputFileName(defaultPrintFile());
+            p->setOutputFileName(PrintFile());
         qAddPostRoutine([] { delete SharedPrinter(); });
         return p;
     }();

@@ -13,6 +13,14 @@ class QWidget;
 QPrinter* SharedPrinter();
 // True when the shared printer writes a file rather than a printer.
 bool PrintsToFile();
+// The file Print Setup chose for printouts (a folder and a name); until it has, or when its
+// folder is gone, "Printout.pdf" in the user's documents. The settings keep it.
+QString PrintFile();
+void SetPrintFile(const QString& path);
+// The shared printer, ready for a new document. Printing to a file, the document never
+// replaces a file silently: "Printout.pdf" takes the next free number ("Printout (2).pdf"),
+// and a file the user named is replaced only when the user says so (title: the question's).
+QPrinter* NewPrintDocument(const QString& title = QString());
 // After a document has been printed: tells the user which file holds it, when printing to a file.
 void ReportPrintFile(const QString& title = QString());
 

@@ -1,8 +1,10 @@
 #include "platform/shell/Shell.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QUrl>
 #include <algorithm>
@@ -194,7 +196,51 @@ DiskFree QueryDiskFree(const QString& folder)
     return r;
 }
 
-bool OpenUrlWithDesktop(const QUrl& url)
+namespace {
+BrowserOpener& browserOpener()
 {
-    return QDesktopServices::openUrl(url);
+    static BrowserOpener opener;
+    return opener;
+}
+
+// The program that opens the address: xdg-open where the desktop names a handler for its kind
+// (xdg-open itself would start nothing and fail where nobody hears it), else the first browser
+// of $BROWSER, else Debian's default browser. Empty when there is none.
+QString browserProgram(const QUrl& url)
+{
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (!xdgOpen.isEmpty() && !xdgMime.isEmpty()) {
+        const QString kind = url.isLocalFile() ? QMimeDatabase().mimeTypeForFile(url.toLocalFile()).name()
+                                               : QStringLiteral("x-scheme-handler/") + url.scheme();
+        QProcess query;
+        query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), kind});
+        if (query.waitForFinished(5000)) {
+            const QString handler = QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed().section(QLatin1Char(';'), 0, 0);
+            if (!handler.isEmpty() && !QStandardPaths::locate(QStandardPaths::ApplicationsLocation, handler).isEmpty())
+                return xdgOpen;
+        }
+    }
+    for (const QString& entry : qEnvironmentVariable("BROWSER").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        const QString program = QStandardPaths::findExecutable(entry.trimmed());
+        if (!program.isEmpty())
+            return program;
+    }
+    return QStandardPaths::findExecutable(QStringLiteral("x-www-browser"));
+}
+}
+
+BrowserStart OpenInBrowser(const QUrl& url)
+{
+    if (browserOpener())
+        return browserOpener()(url);
+    const QString program = browserProgram(url);
+    if (program.isEmpty())
+        return BrowserStart::NoBrowser;
+    return QProcess::startDetached(program, {url.toString(QUrl::FullyEncoded)}) ? BrowserStart::Opened : BrowserStart::StartFailed;
+}
+
+void SetBrowserOpener(BrowserOpener opener)
+{
+    browserOpener() = std::move(opener);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Services of the desktop: connectivity, free disk space, opening web pages.
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QUrl;
@@ -26,6 +27,12 @@ DiskFree QueryDiskFree(const QString& folder);
 using DiskFreeQuery = DiskFree (*)(const QString& folder);
 void SetDiskFreeQuery(DiskFreeQuery query);
 
-// Hands a URL to the desktop's default handler (the web browser for http and https, the
-// file's program for a file URL). Returns false when nothing could open it.
-bool OpenUrlWithDesktop(const QUrl& url);
+// What became of handing an address to the browser.
+enum class BrowserStart { Opened, NoBrowser, StartFailed };
+// Opens a web address (or an HTML file) in the program the desktop associates with it: the
+// handler xdg-open would pick, else the user's $BROWSER, else the system's default browser.
+// NoBrowser when there is no such program, StartFailed when it could not be started.
+BrowserStart OpenInBrowser(const QUrl& url);
+// Puts another opener in place of the desktop's (tests); an empty one puts the desktop's back.
+using BrowserOpener = std::function<BrowserStart(const QUrl& url)>;
+void SetBrowserOpener(BrowserOpener opener);

@@ -1,9 +1,48 @@
 #include "platform/ui/Forms.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace {
+// Alt with a letter is a menu's access key. Where no menu of the window takes it, a text box
+// would type the letter (and its window would count as changed): the key goes nowhere instead.
+class AccessKeyGuard : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress || !o->isWidgetType())
+            return false;
+        const auto* ke = static_cast<QKeyEvent*>(e);
+        const Qt::KeyboardModifiers mods = ke->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        if (mods != Qt::AltModifier || ke->text().isEmpty() || !ke->text().at(0).isPrint())
+            return false;
+        if (const auto* combo = qobject_cast<const QComboBox*>(o))
+            return combo->isEditable();
+        return qobject_cast<QLineEdit*>(o) || qobject_cast<QPlainTextEdit*>(o) || qobject_cast<QTextEdit*>(o)
+            || qobject_cast<QAbstractSpinBox*>(o);
+    }
+};
+
+void guardAccessKeys()
+{
+    static QPointer<QObject> guard;
+    if (guard || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    guard = new AccessKeyGuard(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(guard);
+}
+
 QList<QPointer<QWidget>>& list()
 {
     static QList<QPointer<QWidget>> l;
@@ -18,6 +57,7 @@ void prune()
 namespace Forms {
 void add(QWidget* w)
 {
+    guardAccessKeys();
     prune();
     if (w && !isLoaded(w))
         list().append(QPointer<QWidget>(w));
@@ -97,5 +137,19 @@ void unloadAll(const std::function<bool(QWidget*)>& keep)
             }
         }
     }
+}
+
+bool queryUnloadAll(const std::function<bool(QWidget*)>& keep)
+{
+    const QList<QWidget*> snapshot = loaded();
+    for (auto it = snapshot.crbegin(); it != snapshot.crend(); ++it) {
+        QPointer<QWidget> w(*it);
+        if (!w || !isLoaded(w) || keep(w))
+            continue;
+        auto* asks = dynamic_cast<AsksBeforeUnload*>(w.data());
+        if (asks && !asks->queryUnload())
+            return false;
+    }
+    return true;
 }
 }

@@ -1,6 +1,9 @@
 #include "platform/ui/MsgBox.h"
 
+#include "platform/ui/UiHelpers.h"
+
 #include <QApplication>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -99,6 +102,10 @@ int MsgBox(const QString& prompt, int buttons, const QString& title)
     if (escapeIndex < 0 && (buttons & 7) == vbYesNo) escapeIndex = 1;
     if (escapeIndex >= 0)
         box.setEscapeButton(pushed[escapeIndex]);
+    // A short prompt would leave the box too narrow for its title, which the title bar then cuts.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(CaptionWidth(caption), 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
     box.exec();
     for (int i = 0; i < pushed.size(); ++i)
         if (box.clickedButton() == pushed[i]) return list[i].result;

@@ -105,18 +105,52 @@ void ElideHeadings(QHeaderView* header)
         header->setTextElideMode(Qt::ElideRight);
 }
 
-void MakeRoomForCaption(QWidget* window)
+int CaptionWidth(const QString& caption)
 {
     // Title bars use a bold face of about the desktop's font, beside an icon and the buttons.
     QFont titleFont = QApplication::font();
     titleFont.setBold(true);
-    const int needed = QFontMetrics(titleFont).horizontalAdvance(window->windowTitle()) + 120;
+    return QFontMetrics(titleFont).horizontalAdvance(caption) + 120;
+}
+
+void MakeRoomForCaption(QWidget* window)
+{
+    const int needed = CaptionWidth(window->windowTitle());
     const int extra = needed - window->width();
     if (extra <= 0)
         return;
     for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         child->move(child->x() + extra / 2, child->y());
     window->setFixedSize(needed, window->height());
+}
+
+QRect OnNearestScreen(const QRect& frame)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty() || frame.isEmpty())
+        return frame;
+    // The screen that shows most of the window, or the one nearest to it when none shows any.
+    QRect best;
+    qint64 bestArea = -1;
+    qint64 bestDistance = -1;
+    for (const QScreen* s : screens) {
+        const QRect area = s->availableGeometry();
+        const QRect common = area.intersected(frame);
+        const qint64 shown = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+        const QPoint d = area.center() - frame.center();
+        const qint64 distance = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
+        if (shown > bestArea || (shown == bestArea && distance < bestDistance)) {
+            best = area;
+            bestArea = shown;
+            bestDistance = distance;
+        }
+    }
+    QRect placed = frame;
+    if (placed.left() < best.left() || placed.right() > best.right())
+        placed.moveLeft(best.left() + (best.width() - placed.width()) / 2);
+    if (placed.top() < best.top() || placed.bottom() > best.bottom())
+        placed.moveTop(best.top() + (best.height() - placed.height()) / 2);
+    return placed;
 }
 
 QFont LayoutFont(const QString& family, double pointSize, bool bold)

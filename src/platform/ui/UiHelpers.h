@@ -36,6 +36,9 @@ W* placeTwips(W* w, const QString& name, int left, int top, int width, int heigh
 // its parent's edges. Call it once the caption's font is set.
 void FitCaptionWidth(QWidget* caption);
 
+// The width a window needs for the window manager to show its whole caption beside the title
+// bar's icon and buttons.
+int CaptionWidth(const QString& caption);
 // A fixed-size window too narrow for the window manager to show its whole caption beside the
 // title bar's buttons widens; its controls move along to stay centred.
 void MakeRoomForCaption(QWidget* window);
@@ -56,6 +59,11 @@ int StoredLength(const QString& boxText);
 // Keeps a multi-line box at most maxLength characters long as stored, so that no text the box
 // accepts is refused by its field on saving.
 void LimitStoredLength(QPlainTextEdit* box, int maxLength);
+
+// A window's outer rectangle moved onto the screen that shows most of it (or the nearest one
+// when none shows any): on each axis where it does not fit that screen's free area, it is
+// centred on it. A rectangle that fits is returned as it is.
+QRect OnNearestScreen(const QRect& frame);
 
 // The fonts the window layouts were drawn with map onto metric-compatible ones.
 QFont LayoutFont(const QString& family, double pointSize, bool bold = false);
