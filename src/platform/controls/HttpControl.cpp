@@ -1,5 +1,6 @@
 #include "platform/controls/HttpControl.h"
 
+#include "platform/controls/PageEncoding.h"
 #include "platform/controls/PageLinks.h"
 #include "platform/controls/SocketErrorMapping.h"
 #include "platform/controls/StopRequest.h"
@@ -518,11 +519,15 @@ struct HttpControl::Driver
         char* effective = nullptr;
         curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
         t.result.effectiveUrl = QString::fromUtf8(effective);
+        char* contentType = nullptr;
+        curl_easy_getinfo(t.easy, CURLINFO_CONTENT_TYPE, &contentType);
+        const QByteArray type(contentType);
         const bool closed = t.out < 0 || t.closeOut();
         t.release();
         if (!closed) t.result.writeFailed = true;
         if (t.result.fetched() && t.parse)
-            ParseLinks(t.page, t.expand ? t.result.effectiveUrl : QString(), t.result.anchors, t.result.images);
+            ParseLinks(t.page, t.expand ? t.result.effectiveUrl : QString(), t.result.anchors, t.result.images, nullptr,
+                       type);
         t.page = QByteArray();
         auto outcome = std::make_shared<Outcome>(std::move(t.result));
         HttpControl* o = owner;
@@ -592,6 +597,8 @@ qint16 HttpControl::Connect()
     }
 
     m_transfer = t;
+    m_anchors.clear();
+    m_images.clear();
     m_phase = Phase::Connecting;
     m_headersIn = false;
     m_deferred.reset();
@@ -706,8 +713,9 @@ void HttpControl::deliverFinish()
     if (o->fetched()) {
         m_anchors = o->anchors;
         m_images = o->images;
-        if (m_anchorList) m_anchorList->addItems(m_anchors);
-        if (m_imageList) m_imageList->addItems(m_images);
+        // The boxes show the first entries; the lists keep them all.
+        if (m_anchorList) m_anchorList->addItems(m_anchors.first(std::min(m_anchors.size(), MaxListEntries)));
+        if (m_imageList) m_imageList->addItems(m_images.first(std::min(m_images.size(), MaxListEntries)));
         emit GetComplete();
     }
     emit SocketClosed();
@@ -723,18 +731,14 @@ void HttpControl::endTransfer()
     m_heldOutcome.reset();
 }
 
-void HttpControl::ParseLinks(const QByteArray& html, const QString& base, QStringList& anchors, QStringList& images,
-                             const std::atomic<bool>* stop)
+void HttpControl::ParseLinks(const QByteArray& page, const QString& base, QStringList& anchors, QStringList& images,
+                             const std::atomic<bool>* stop, const QByteArray& contentType)
 {
     anchors.clear();
     images.clear();
+    const QByteArray html = DecodePage(page, contentType);
     const Resolver absolute(base);
     ScanPageLinks(
         html.constData(), std::size_t(html.size()),
-        [&](bool image, std::string&& value) {
-            QStringList& list = image ? images : anchors;
-            if (list.size() >= MaxListEntries) return;
-            list.append(absolute(value));
-        },
-        stop);
+        [&](bool image, std::string&& value) { (image ? images : anchors).append(absolute(value)); }, stop);
 }

@@ -6,14 +6,20 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 // What the scanner needs to know of an element.
 enum class Tag : std::uint8_t {
     Other,
     A,
+    Area,
     Img,
     Image,       // read as <img>
+    Input,
+    Source,
+    Picture,
     Rcdata,      // title: text up to its end tag
     Textarea,    // the same, and it ends a <select>
     Rawtext,     // style, xmp, iframe, noembed, noframes
@@ -22,30 +28,71 @@ enum class Tag : std::uint8_t {
     Svg,
     Math,
     Select,
-    EndsSelect,  // input, keygen
+    Keygen,      // ends a <select>
     Font,        // leaves svg or math only with a color, face or size attribute
-    Breakout,    // leaves svg or math
+    Table,
+    Caption,
+    Section,     // tbody, thead, tfoot
+    Row,
+    Cell,        // td, th
+    Frameset,
+    Br,
 };
 
-Tag tagOf(std::string_view name)
+// Start tags that leave svg or math for HTML.
+constexpr std::uint8_t kBreakout = 1;
+// Start tags after which a <frameset> no longer replaces the body.
+constexpr std::uint8_t kEndsFrameset = 2;
+// End tags of HTML elements that pages open around an svg or math and close from inside it.
+constexpr std::uint8_t kContainer = 4;
+
+struct TagInfo
 {
-    static const std::unordered_map<std::string_view, Tag> kTags = [] {
-        std::unordered_map<std::string_view, Tag> m{
-            {"a", Tag::A},           {"img", Tag::Img},         {"image", Tag::Image},       {"title", Tag::Rcdata},
+    Tag tag = Tag::Other;
+    std::uint8_t flags = 0;
+};
+
+TagInfo tagOf(std::string_view name)
+{
+    static const std::unordered_map<std::string_view, TagInfo> kTags = [] {
+        std::unordered_map<std::string_view, TagInfo> m;
+        const auto add = [&m](std::string_view n, Tag t, std::uint8_t f) {
+            TagInfo& e = m[n];
+            if (t != Tag::Other) e.tag = t;
+            e.flags |= f;
+        };
+        const std::pair<std::string_view, Tag> kinds[] = {
+            {"a", Tag::A},           {"area", Tag::Area},         {"img", Tag::Img},         {"image", Tag::Image},
+            {"input", Tag::Input},   {"source", Tag::Source},     {"picture", Tag::Picture}, {"title", Tag::Rcdata},
             {"textarea", Tag::Textarea}, {"style", Tag::Rawtext}, {"xmp", Tag::Rawtext},     {"iframe", Tag::Rawtext},
             {"noembed", Tag::Rawtext}, {"noframes", Tag::Rawtext}, {"script", Tag::Script}, {"plaintext", Tag::Plaintext},
-            {"svg", Tag::Svg},       {"math", Tag::Math},       {"select", Tag::Select},     {"input", Tag::EndsSelect},
-            {"keygen", Tag::EndsSelect}, {"font", Tag::Font},
+            {"svg", Tag::Svg},       {"math", Tag::Math},         {"select", Tag::Select},   {"keygen", Tag::Keygen},
+            {"font", Tag::Font},     {"table", Tag::Table},       {"caption", Tag::Caption}, {"tbody", Tag::Section},
+            {"thead", Tag::Section}, {"tfoot", Tag::Section},     {"tr", Tag::Row},          {"td", Tag::Cell},
+            {"th", Tag::Cell},       {"frameset", Tag::Frameset}, {"br", Tag::Br},
         };
+        for (const auto& [n, t] : kinds) add(n, t, 0);
         for (const char* b : {"b", "big", "blockquote", "body", "br", "center", "code", "dd", "div", "dl", "dt", "em",
-                              "embed", "h1", "h2", "h3", "h4", "h5", "h6", "head", "hr", "i", "li", "listing", "menu",
-                              "meta", "nobr", "ol", "p", "pre", "ruby", "s", "small", "span", "strong", "strike",
-                              "sub", "sup", "table", "tt", "u", "ul", "var"})
-            m.emplace(b, Tag::Breakout);
+                              "embed", "h1", "h2", "h3", "h4", "h5", "h6", "head", "hr", "i", "img", "li", "listing",
+                              "menu", "meta", "nobr", "ol", "p", "pre", "ruby", "s", "small", "span", "strong",
+                              "strike", "sub", "sup", "table", "tt", "u", "ul", "var"})
+            add(b, Tag::Other, kBreakout);
+        // <input> ends it too unless its type is hidden: decided where the type is known.
+        for (const char* f : {"pre", "listing", "li", "dd", "dt", "button", "applet", "marquee", "object", "table",
+                              "area", "br", "embed", "img", "image", "keygen", "wbr", "hr", "textarea", "xmp",
+                              "iframe", "select", "body"})
+            add(f, Tag::Other, kEndsFrameset);
+        for (const char* c : {"b", "big", "blockquote", "body", "center", "code", "dd", "div", "dl", "dt", "em", "h1",
+                              "h2", "h3", "h4", "h5", "h6", "head", "i", "li", "listing", "menu", "nobr", "ol", "pre",
+                              "ruby", "s", "small", "span", "strong", "strike", "sub", "sup", "tt", "u", "ul", "var",
+                              "html", "form", "section", "article", "aside", "nav", "header", "footer", "main",
+                              "figure", "figcaption", "details", "summary", "label", "button", "address", "fieldset",
+                              "table", "caption", "tbody", "thead", "tfoot", "tr", "td", "th"})
+            add(c, Tag::Other, kContainer);
         return m;
     }();
     const auto it = kTags.find(name);
-    return it == kTags.end() ? Tag::Other : it->second;
+    return it == kTags.end() ? TagInfo{} : it->second;
 }
 
 bool isSpace(char c)
@@ -68,6 +115,14 @@ bool isAlnum(char c)
 char lower(char c)
 {
     return c >= 'A' && c <= 'Z' ? char(c | 0x20) : c;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view lowerB)
+{
+    if (a.size() != lowerB.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (lower(a[k]) != lowerB[k]) return false;
+    return true;
 }
 
 void appendUtf8(std::string& out, std::uint32_t cp)
@@ -132,17 +187,23 @@ std::size_t characterReference(const char* s, std::size_t len, std::size_t k, st
         appendUtf8(out, numericReference(v));
         return m;
     }
-    // The longest name of the table that the text begins with.
-    std::size_t run = 0;
-    while (m + run < len && run < kMaxPageEntityName && isAlnum(s[m + run])) ++run;
-    if (m + run < len && run < kMaxPageEntityName && s[m + run] == ';') ++run;
-    for (std::size_t l = run; l > 0; --l) {
-        const PageEntity* e = FindPageEntity(s + m, l);
-        if (!e) continue;
-        // In an attribute a legacy name without ";" before "=" or a letter is text ("?a=1&copy=2").
-        if (s[m + l - 1] != ';' && m + l < len && (s[m + l] == '=' || isAlnum(s[m + l]))) break;
-        out += e->text;
-        return m + l;
+    // The longest name of the table that the text begins with, found in one walk of its letters.
+    PageEntityWalk walk;
+    const PageEntity* best = nullptr;
+    std::size_t bestLen = 0;
+    for (std::size_t l = 0; m + l < len; ++l) {
+        const char c = s[m + l];
+        if (!(isAlnum(c) || c == ';') || !walk.next(c)) break;
+        if (const PageEntity* e = walk.match()) {
+            best = e;
+            bestLen = l + 1;
+        }
+        if (c == ';') break;
+    }
+    // In an attribute a legacy name without ";" before "=" or a letter is text ("?a=1&copy=2").
+    if (best && !(s[m + bestLen - 1] != ';' && m + bestLen < len && (s[m + bestLen] == '=' || isAlnum(s[m + bestLen])))) {
+        out += best->text;
+        return m + bestLen;
     }
     out += '&';
     return k + 1;
@@ -171,6 +232,106 @@ std::string attributeValue(const char* s, std::size_t len)
     return out;
 }
 
+bool isAsciiSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+// Whether a srcset descriptor is one a browser accepts: a width ("100w"), a density ("1.5x") or a
+// height ("50h", only beside a width), each at most once.
+bool validDescriptors(const std::vector<std::string_view>& descriptors)
+{
+    bool width = false, density = false, height = false;
+    const auto integer = [](std::string_view v) {
+        if (v.empty()) return false;
+        for (char c : v)
+            if (c < '0' || c > '9') return false;
+        return v.find_first_not_of('0') != std::string_view::npos;   // above zero
+    };
+    const auto number = [](std::string_view v) {
+        // A valid floating-point number, not negative.
+        std::size_t k = 0;
+        const auto digits = [&] {
+            const std::size_t from = k;
+            while (k < v.size() && v[k] >= '0' && v[k] <= '9') ++k;
+            return k > from;
+        };
+        if (k < v.size() && v[k] == '-') return false;
+        const bool whole = digits();
+        if (k < v.size() && v[k] == '.') {
+            ++k;
+            if (!digits()) return false;
+        } else if (!whole) {
+            return false;
+        }
+        if (k < v.size() && (v[k] == 'e' || v[k] == 'E')) {
+            ++k;
+            if (k < v.size() && (v[k] == '+' || v[k] == '-')) ++k;
+            if (!digits()) return false;
+        }
+        return k == v.size();
+    };
+    for (std::string_view d : descriptors) {
+        const char last = d.back();
+        const std::string_view v = d.substr(0, d.size() - 1);
+        if (last == 'w' && !width && !density && integer(v))
+            width = true;
+        else if (last == 'x' && !width && !density && !height && number(v))
+            density = true;
+        else if (last == 'h' && !height && !density && integer(v))
+            height = true;
+        else
+            return false;
+    }
+    return !height || width;
+}
+
+// The image candidates of a srcset value, in order: what a browser may fetch for it.
+template<typename F>
+void srcsetCandidates(std::string_view v, F&& candidate)
+{
+    std::size_t k = 0;
+    std::vector<std::string_view> descriptors;
+    while (k < v.size()) {
+        while (k < v.size() && (isAsciiSpace(v[k]) || v[k] == ',')) ++k;
+        if (k >= v.size()) return;
+        const std::size_t start = k;
+        while (k < v.size() && !isAsciiSpace(v[k])) ++k;
+        std::string_view url = v.substr(start, k - start);
+        descriptors.clear();
+        if (url.back() == ',') {
+            while (!url.empty() && url.back() == ',') url.remove_suffix(1);
+        } else {
+            // Descriptors up to the next comma outside parentheses.
+            std::string_view current;
+            std::size_t from = k;
+            bool inParens = false;
+            const auto flush = [&](std::size_t to) {
+                if (to > from) descriptors.push_back(v.substr(from, to - from));
+            };
+            while (k < v.size() && isAsciiSpace(v[k])) ++k;
+            from = k;
+            for (; k < v.size(); ++k) {
+                const char c = v[k];
+                if (inParens) {
+                    if (c == ')') inParens = false;
+                } else if (isAsciiSpace(c)) {
+                    flush(k);
+                    from = k + 1;
+                } else if (c == ',') {
+                    flush(k);
+                    ++k;
+                    break;
+                } else if (c == '(') {
+                    inParens = true;
+                }
+            }
+            if (k >= v.size() && from < v.size() && !(v.back() == ',')) flush(v.size());
+        }
+        if (!url.empty() && validDescriptors(descriptors)) candidate(url);
+    }
+}
+
 class Scanner
 {
 public:
@@ -189,8 +350,10 @@ public:
                 nextCheck = i + 256 * 1024;
             }
             const void* lt = std::memchr(p + i, '<', n - i);
+            const std::size_t textEnd = lt ? std::size_t(static_cast<const char*>(lt) - p) : n;
+            if (framesetOk) text(i, textEnd);
             if (!lt) break;
-            i = std::size_t(static_cast<const char*>(lt) - p) + 1;
+            i = textEnd + 1;
             if (i >= n) break;
             const char c = p[i];
             if (isAlpha(c)) {
@@ -208,23 +371,89 @@ public:
                 declaration();
             } else if (c == '?') {
                 skipPast('>');
+            } else if (framesetOk) {
+                framesetOver();   // a "<" that is text
             }
-            // Any other "<" is text.
         }
-        return !(stop && *stop);
+        if (stop && *stop) return false;
+        if (!replaced) framesetOver();
+        return true;
     }
 
 private:
+    enum class Ns : std::uint8_t { Svg, Math };
+    enum class Kind : std::uint8_t {
+        Plain,
+        TextPoint,   // mi, mo, mn, ms, mtext: their start tags and text are HTML
+        HtmlPoint,   // foreignObject, desc, title of svg; annotation-xml holding HTML
+    };
+    struct Frame
+    {
+        std::uint64_t name;   // hash of the lower-case name
+        Ns ns;
+        Kind kind;
+        bool annotation;   // math's annotation-xml: an <svg> in it is svg again
+        // HTML elements open inside this one (an integration point): while there are, the
+        // element being filled is HTML. Implied ends are not followed, so this may run high.
+        std::uint32_t htmlInside = 0;
+    };
+    // Names kept for this many svg and math elements open inside each other; deeper ones are only
+    // counted and closed by whatever end tag comes.
+    static constexpr std::size_t kNamedDepth = 512;
+
+    // Bits of an open table's state.
+    static constexpr std::uint8_t kInCaption = 1, kInSection = 2, kInRow = 4, kInCell = 8;
+
+    struct Attribute
+    {
+        const char* value = nullptr;
+        std::size_t length = 0;
+        bool present = false;
+
+        void take(const char* v, std::size_t l)
+        {
+            if (present) return;   // the first of two same-named attributes counts
+            present = true;
+            value = v;
+            length = l;
+        }
+        std::string decoded() const { return attributeValue(value, length); }
+    };
+    struct Attributes
+    {
+        Attribute href, xlinkHref, src, srcset, type, encoding;
+        int linkFirst = 0;   // 1: href came before xlink:href, 2: the other way round
+        bool fontBreaks = false;
+        bool selfClosing = false;
+    };
+
+    static std::uint64_t hashOf(std::string_view lowerName)
+    {
+        std::uint64_t h = 1469598103934665603ull;
+        for (char c : lowerName) h = (h ^ std::uint8_t(c)) * 1099511628211ull;
+        return h;
+    }
+
+    // Text between tags: while a frameset may still replace the body, anything but blanks ends that.
+    void text(std::size_t from, std::size_t to)
+    {
+        for (std::size_t k = from; k < to; ++k)
+            if (!isSpace(p[k]) && p[k] != '\0') {
+                framesetOver();
+                return;
+            }
+    }
+
     void skipPast(char c)
     {
         const void* at = std::memchr(p + i, c, n - i);
         i = at ? std::size_t(static_cast<const char*>(at) - p) + 1 : n;
     }
 
-    bool startsWith(const char* text) const
+    bool startsWith(const char* t) const
     {
-        const std::size_t l = std::strlen(text);
-        return n - i >= l && std::memcmp(p + i, text, l) == 0;
+        const std::size_t l = std::strlen(t);
+        return n - i >= l && std::memcmp(p + i, t, l) == 0;
     }
 
     // "<!": a comment, a DOCTYPE, CDATA inside svg or math, or a bogus comment up to ">".
@@ -233,16 +462,18 @@ private:
         if (startsWith("--")) {
             i += 2;
             comment();
-        } else if (inForeign() && startsWith("[CDATA[")) {
+        } else if (!frames.empty() && (deeper > 0 || frames.back().htmlInside == 0) && startsWith("[CDATA[")) {
             i += 7;
             for (std::size_t j = i;;) {
                 const void* b = std::memchr(p + j, ']', n - j);
                 if (!b) {
+                    if (framesetOk && j < n) framesetOver();
                     i = n;
                     return;
                 }
                 j = std::size_t(static_cast<const char*>(b) - p);
                 if (n - j >= 3 && p[j + 1] == ']' && p[j + 2] == '>') {
+                    if (framesetOk) text(i, j);
                     i = j + 3;
                     return;
                 }
@@ -298,21 +529,21 @@ private:
         return isSpace(c) || c == '/' || c == '>';
     }
 
-    // A tag whose name starts at p[i]. A tag cut off by the end of the page does not count.
+    // A tag whose name starts at p[i]. A tag cut off by the end of the page is dropped, and so is
+    // everything after it: the page ends inside that tag.
     void tag(bool end)
     {
         char nameBuf[16];
         std::size_t nameLen = 0;
-        for (; i < n && !isSpace(p[i]) && p[i] != '/' && p[i] != '>'; ++i, ++nameLen)
-            if (nameLen < sizeof nameBuf) nameBuf[nameLen] = lower(p[i]);
-        const Tag t = nameLen <= sizeof nameBuf ? tagOf(std::string_view(nameBuf, nameLen)) : Tag::Other;
-        const bool foreign = inForeign();
-        const bool wanted = !end && (t == Tag::A || t == Tag::Img || (t == Tag::Image && !foreign));
-        bool have = false;
-        bool selfClosing = false;
-        bool fontBreaks = false;
-        const char* value = nullptr;
-        std::size_t valueLen = 0;
+        std::uint64_t hash = 1469598103934665603ull;
+        for (; i < n && !isSpace(p[i]) && p[i] != '/' && p[i] != '>'; ++i, ++nameLen) {
+            const char c = p[i] == '\0' ? '\x7f' : lower(p[i]);
+            hash = (hash ^ std::uint8_t(c)) * 1099511628211ull;
+            if (nameLen < sizeof nameBuf) nameBuf[nameLen] = c;
+        }
+        const std::string_view name(nameBuf, std::min(nameLen, sizeof nameBuf));
+        const TagInfo info = nameLen <= sizeof nameBuf ? tagOf(name) : TagInfo{};
+        Attributes a;
 
         for (;;) {
             while (i < n && isSpace(p[i])) ++i;
@@ -325,7 +556,7 @@ private:
                 ++i;
                 if (i < n && p[i] == '>') {
                     ++i;
-                    selfClosing = true;
+                    a.selfClosing = true;
                     break;
                 }
                 continue;
@@ -333,7 +564,7 @@ private:
             // An attribute name; its first character may be "=".
             const std::size_t nameStart = i++;
             while (i < n && !isSpace(p[i]) && p[i] != '/' && p[i] != '>' && p[i] != '=') ++i;
-            const std::size_t attrLen = i - nameStart;
+            const std::string_view attr(p + nameStart, i - nameStart);
             while (i < n && isSpace(p[i])) ++i;
             if (i >= n) return;
             const char* v = p + i;
@@ -345,7 +576,10 @@ private:
                 if (p[i] == '"' || p[i] == '\'') {
                     const char q = p[i++];
                     const void* close = std::memchr(p + i, q, n - i);
-                    if (!close) return;
+                    if (!close) {
+                        i = n;
+                        return;
+                    }
                     v = p + i;
                     vLen = std::size_t(static_cast<const char*>(close) - v);
                     i += vLen + 1;
@@ -356,50 +590,158 @@ private:
                     vLen = std::size_t(p + i - v);
                 }
             }
-            const auto is = [&](std::string_view name) {
-                if (attrLen != name.size()) return false;
-                for (std::size_t m = 0; m < attrLen; ++m)
-                    if (lower(p[nameStart + m]) != name[m]) return false;
-                return true;
-            };
-            // The first of two same-named attributes counts.
-            if (wanted && !have
-                && (t == Tag::A ? is("href") || (foreign && is("xlink:href")) : is("src"))) {
-                have = true;
-                value = v;
-                valueLen = vLen;
+            if (end) continue;
+            switch (attr.size()) {
+            case 3:
+                if (equalsIgnoringCase(attr, "src")) a.src.take(v, vLen);
+                break;
+            case 4:
+                if (equalsIgnoringCase(attr, "href")) {
+                    if (!a.linkFirst) a.linkFirst = 1;
+                    a.href.take(v, vLen);
+                } else if (equalsIgnoringCase(attr, "type")) {
+                    a.type.take(v, vLen);
+                } else if (equalsIgnoringCase(attr, "size") || equalsIgnoringCase(attr, "face")) {
+                    a.fontBreaks = true;
+                }
+                break;
+            case 5:
+                if (equalsIgnoringCase(attr, "color")) a.fontBreaks = true;
+                break;
+            case 6:
+                if (equalsIgnoringCase(attr, "srcset")) a.srcset.take(v, vLen);
+                break;
+            case 8:
+                if (equalsIgnoringCase(attr, "encoding")) a.encoding.take(v, vLen);
+                break;
+            case 10:
+                if (equalsIgnoringCase(attr, "xlink:href")) {
+                    if (!a.linkFirst) a.linkFirst = 2;
+                    a.xlinkHref.take(v, vLen);
+                }
+                break;
+            default:
+                break;
             }
-            if (t == Tag::Font && foreign && (is("color") || is("face") || is("size"))) fontBreaks = true;
         }
 
-        const std::string_view name(nameBuf, std::min(nameLen, sizeof nameBuf));
         if (end)
-            endTag(t, name);
+            endTag(info, name, hash);
         else
-            startTag(t, name, selfClosing, fontBreaks, have ? value : nullptr, valueLen);
+            startTag(info, name, hash, a);
     }
 
-    void startTag(Tag t, std::string_view name, bool selfClosing, bool fontBreaks, const char* value,
-                  std::size_t valueLen)
+    // Lists a target or source; held back while a frameset could still replace the body.
+    void emit(bool image, std::string&& value)
     {
-        if (inForeign()) {
-            if (t != Tag::Breakout && t != Tag::Img && !(t == Tag::Font && fontBreaks)) {
-                if (t == Tag::A && value) found(false, attributeValue(value, valueLen));
-                if (!selfClosing) {
-                    ++foreignDepth;
-                    integration = integrationPoint(name);
-                }
+        if (framesetOk)
+            pending.emplace_back(image, std::move(value));
+        else
+            found(image, std::move(value));
+    }
+
+    void framesetOver()
+    {
+        if (!framesetOk) return;
+        framesetOk = false;
+        for (auto& [image, value] : pending) found(image, std::move(value));
+        pending.clear();
+        pending.shrink_to_fit();
+    }
+
+    void images(const Attributes& a)
+    {
+        if (a.src.present) emit(true, a.src.decoded());
+        if (a.srcset.present) {
+            const std::string set = a.srcset.decoded();
+            srcsetCandidates(set, [&](std::string_view url) { emit(true, std::string(url)); });
+        }
+    }
+
+    // The innermost svg or math element: whether the tag goes by the rules of foreign content.
+    bool foreignStart(std::string_view name) const
+    {
+        if (frames.empty()) return false;
+        if (deeper > 0) return true;
+        const Frame& f = frames.back();
+        if (f.kind == Kind::HtmlPoint || f.htmlInside > 0) return false;
+        if (f.kind == Kind::TextPoint) return name == "mglyph" || name == "malignmark";
+        return !(f.annotation && name == "svg");
+    }
+
+    // Back to the nearest element whose content is HTML, or out of svg and math altogether.
+    void breakOut()
+    {
+        deeper = 0;
+        while (!frames.empty() && frames.back().kind == Kind::Plain) frames.pop_back();
+    }
+
+    void push(Ns ns, Kind kind, std::uint64_t name, bool annotation)
+    {
+        if (frames.size() < kNamedDepth && deeper == 0)
+            frames.push_back({name, ns, kind, annotation, 0});
+        else
+            ++deeper;
+    }
+
+    void startTag(const TagInfo& info, std::string_view name, std::uint64_t hash, const Attributes& a)
+    {
+        if (foreignStart(name)) {
+            if (!(info.flags & kBreakout) && !(info.tag == Tag::Font && a.fontBreaks)) {
+                foreignElement(info, name, hash, a);
                 return;
             }
-            foreignDepth = 0;   // back to HTML
-            integration = false;
-        } else if (integration && (t == Tag::Svg || t == Tag::Math)) {
-            if (!selfClosing) {
-                ++foreignDepth;
-                integration = false;
-            }
-            return;
+            breakOut();
         }
+        htmlStart(info, name, hash, a);
+    }
+
+    // An element of svg or math, named in the namespace of the one it stands in.
+    void foreignElement(const TagInfo& info, std::string_view name, std::uint64_t hash, const Attributes& a)
+    {
+        if (info.tag == Tag::A) {
+            const Attribute& link = a.linkFirst == 2 ? a.xlinkHref : a.href;
+            if (link.present) emit(false, link.decoded());
+        }
+        if (a.selfClosing) return;
+        const Ns ns = frames.back().ns;
+        Kind kind = Kind::Plain;
+        bool annotation = false;
+        if (ns == Ns::Svg) {
+            if (name == "foreignobject" || name == "desc" || name == "title") kind = Kind::HtmlPoint;
+        } else if (name == "mi" || name == "mo" || name == "mn" || name == "ms" || name == "mtext") {
+            kind = Kind::TextPoint;
+        } else if (name == "annotation-xml") {
+            annotation = true;
+            const std::string e = a.encoding.present ? a.encoding.decoded() : std::string();
+            if (equalsIgnoringCase(e, "text/html") || equalsIgnoringCase(e, "application/xhtml+xml"))
+                kind = Kind::HtmlPoint;
+        }
+        push(ns, kind, hash, annotation);
+    }
+
+    bool inTableScope(Tag t) const
+    {
+        if (tables.empty()) return false;
+        const std::uint8_t s = tables.back();
+        switch (t) {
+        case Tag::Table: return true;
+        case Tag::Caption: return s & kInCaption;
+        case Tag::Section: return s & kInSection;
+        case Tag::Row: return s & kInRow;
+        case Tag::Cell: return s & kInCell;
+        default: return false;
+        }
+    }
+
+    static bool tablePart(Tag t)
+    {
+        return t == Tag::Table || t == Tag::Caption || t == Tag::Section || t == Tag::Row || t == Tag::Cell;
+    }
+
+    void htmlStart(const TagInfo& info, std::string_view name, std::uint64_t hash, const Attributes& a)
+    {
+        const Tag t = info.tag;
         if (inSelect) {
             // A list box holds options only: links and pictures written inside it are dropped.
             if (t == Tag::Select) {
@@ -410,21 +752,42 @@ private:
                 script();
                 return;
             }
-            if (t != Tag::EndsSelect && t != Tag::Textarea) return;
+            // These end the list box and then count; in a table, so does the next cell, row or table.
+            if (!(t == Tag::Input || t == Tag::Keygen || t == Tag::Textarea || (selectInTable && tablePart(t))))
+                return;
             inSelect = false;
+        }
+        if (!frames.empty() && deeper == 0 && holdsContent(t, name)) ++frames.back().htmlInside;
+        if (framesetOk) {
+            const bool hiddenInput = t == Tag::Input && a.type.present && equalsIgnoringCase(a.type.decoded(), "hidden");
+            if ((info.flags & kEndsFrameset) || (t == Tag::Input && !hiddenInput)) framesetOver();
         }
         switch (t) {
         case Tag::A:
-            if (value) found(false, attributeValue(value, valueLen));
+        case Tag::Area:
+            if (a.href.present) emit(false, a.href.decoded());
             break;
         case Tag::Img:
         case Tag::Image:
-            if (value) found(true, attributeValue(value, valueLen));
+            images(a);
+            break;
+        case Tag::Input:
+            if (a.src.present && a.type.present && equalsIgnoringCase(a.type.decoded(), "image"))
+                emit(true, a.src.decoded());
+            break;
+        case Tag::Source:
+            if (pictures > 0 && a.srcset.present) {
+                const std::string set = a.srcset.decoded();
+                srcsetCandidates(set, [&](std::string_view url) { emit(true, std::string(url)); });
+            }
+            break;
+        case Tag::Picture:
+            ++pictures;
             break;
         case Tag::Rcdata:
         case Tag::Textarea:
         case Tag::Rawtext:
-            text(name);
+            rawText(name);
             break;
         case Tag::Script:
             script();
@@ -433,50 +796,142 @@ private:
             i = n;
             break;
         case Tag::Svg:
+            if (!a.selfClosing) push(Ns::Svg, Kind::Plain, hash, false);
+            break;
         case Tag::Math:
-            if (!selfClosing && foreignDepth == 0) foreignDepth = 1;
+            if (!a.selfClosing) push(Ns::Math, Kind::Plain, hash, false);
             break;
         case Tag::Select:
             inSelect = true;
+            selectInTable = !tables.empty();
+            break;
+        case Tag::Table:
+            // A table in a cell or caption nests; anywhere else in a table it ends that table first.
+            if (tables.empty() || (tables.back() & (kInCell | kInCaption)))
+                tables.push_back(0);
+            else
+                tables.back() = 0;
+            break;
+        case Tag::Caption:
+            if (!tables.empty()) tables.back() = kInCaption;
+            break;
+        case Tag::Section:
+            if (!tables.empty()) tables.back() = kInSection;
+            break;
+        case Tag::Row:
+            if (!tables.empty()) tables.back() = kInSection | kInRow;
+            break;
+        case Tag::Cell:
+            if (!tables.empty()) tables.back() = kInSection | kInRow | kInCell;
+            break;
+        case Tag::Frameset:
+            if (framesetOk) {
+                // The frameset takes the body's place: nothing of the body, and nothing after, is shown.
+                pending.clear();
+                replaced = true;
+                framesetOk = false;
+                i = n;
+            }
             break;
         default:
             break;
         }
     }
 
-    void endTag(Tag t, std::string_view name)
+    // Whether an HTML start tag leaves an element open (not void, not svg or math, not a table
+    // part that only means something inside a table).
+    static bool holdsContent(Tag t, std::string_view name)
     {
-        if (foreignDepth > 0 && (t == Tag::Svg || t == Tag::Math)) {
-            // </svg> and </math> close what is open inside them.
-            foreignDepth = 0;
-            integration = false;
-            return;
+        switch (t) {
+        case Tag::Area: case Tag::Img: case Tag::Image: case Tag::Input: case Tag::Source: case Tag::Keygen:
+        case Tag::Svg: case Tag::Math: case Tag::Caption: case Tag::Section: case Tag::Row: case Tag::Cell:
+        case Tag::Frameset: case Tag::Br: case Tag::Plaintext:
+            return false;
+        default:
+            break;
         }
-        if (inForeign()) {
-            // A stray end tag closes nothing.
-            if (foreignDepth > 1) --foreignDepth;
-            return;
-        }
-        if (integration && integrationPoint(name)) {
-            integration = false;
-            if (foreignDepth > 1) --foreignDepth;
-            return;
-        }
-        if (t == Tag::Select) inSelect = false;
+        for (const char* v : {"base", "basefont", "bgsound", "col", "embed", "hr", "link", "meta", "param", "track",
+                              "wbr", "frame", "html", "head", "body"})
+            if (name == v) return false;
+        return true;
     }
 
-    // Elements of svg and math whose content is HTML again.
-    static bool integrationPoint(std::string_view name)
+    void endTag(const TagInfo& info, std::string_view name, std::uint64_t hash)
     {
-        for (const char* n : {"foreignobject", "desc", "title", "mi", "mo", "mn", "ms", "mtext"})
-            if (name == n) return true;
-        return false;
+        const Tag t = info.tag;
+        if (!frames.empty() && deeper == 0 && frames.back().htmlInside > 0) {
+            // The element being filled is HTML: HTML's rules, and one of those elements closes.
+            --frames.back().htmlInside;
+            htmlEnd(t, name);
+            return;
+        }
+        if (!frames.empty()) {
+            if (name == "p" || name == "br") {
+                // These two leave svg and math at once.
+                if (foreignCurrent()) breakOut();
+            } else if (deeper > 0) {
+                --deeper;
+                return;
+            } else {
+                // The innermost open element of that name closes with all inside it.
+                for (std::size_t k = frames.size(); k > 0; --k)
+                    if (frames[k - 1].name == hash) {
+                        frames.resize(k - 1);
+                        return;
+                    }
+                if (foreignCurrent()) {
+                    // It names an HTML element outside: when that is open, closing it closes the svg or
+                    // math inside it too. Pages close the element they put the svg or math in.
+                    const bool closes = (info.flags & kContainer) || (tablePart(t) && inTableScope(t));
+                    if (!closes) return;
+                    frames.clear();
+                }
+            }
+        }
+        htmlEnd(t, name);
     }
 
-    bool inForeign() const { return foreignDepth > 0 && !integration; }
+    // Whether the element being filled is one of svg or math (not HTML inside an integration point).
+    bool foreignCurrent() const { return !frames.empty() && (deeper > 0 || frames.back().kind == Kind::Plain); }
+
+    void htmlEnd(Tag t, std::string_view name)
+    {
+        if (inSelect) {
+            if (t == Tag::Select) {
+                inSelect = false;
+                return;
+            }
+            // In a table, the end of an open cell, row or table ends the list box first.
+            if (!(selectInTable && tablePart(t) && inTableScope(t))) return;
+            inSelect = false;
+        }
+        if (name == "br") framesetOver();   // "</br>" is read as "<br>"
+        switch (t) {
+        case Tag::Table:
+            if (!tables.empty()) tables.pop_back();
+            break;
+        case Tag::Caption:
+            if (inTableScope(t)) tables.back() = 0;
+            break;
+        case Tag::Section:
+            if (inTableScope(t)) tables.back() = 0;
+            break;
+        case Tag::Row:
+            if (inTableScope(t)) tables.back() = kInSection;
+            break;
+        case Tag::Cell:
+            if (inTableScope(t)) tables.back() = kInSection | kInRow;
+            break;
+        case Tag::Picture:
+            if (pictures > 0) --pictures;
+            break;
+        default:
+            break;
+        }
+    }
 
     // The text of a title, textarea, style and the like, up to its own end tag.
-    void text(std::string_view name)
+    void rawText(std::string_view name)
     {
         for (std::size_t j = i;;) {
             const void* lt = std::memchr(p + j, '<', n - j);
@@ -492,7 +947,6 @@ private:
             }
         }
     }
-
     // A script's text, with the escapes that "<!--" opens, up to its own end tag.
     void script()
     {
@@ -570,9 +1024,15 @@ private:
     std::size_t i = 0;
     const std::function<void(bool, std::string&&)>& found;
     const std::atomic<bool>* stop;
-    int foreignDepth = 0;       // > 0 inside svg or math
-    bool integration = false;   // inside an element of theirs that holds HTML
+    std::vector<Frame> frames;        // open svg and math elements, outermost first
+    std::size_t deeper = 0;           // open ones past kNamedDepth
+    std::vector<std::uint8_t> tables; // state of each open table, outermost first
+    std::size_t pictures = 0;         // open <picture> elements
     bool inSelect = false;
+    bool selectInTable = false;
+    bool framesetOk = true;           // a <frameset> would still replace the body
+    bool replaced = false;            // it did
+    std::vector<std::pair<bool, std::string>> pending;   // listed while framesetOk
 };
 }
 
