@@ -171,6 +171,46 @@ const QStringList kChangedSince{"br end tag leaves svg"};
 class TestPageLinks : public QObject
 {
     Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+    QTemporaryDir pages;
+    LocalServer web;
+
+    struct Fetched
+    {
+        bool complete = false;
+        QStringList anchors, images, shownAnchors, shownImages;
+    };
+
+    void writePage(const QString& name, const QByteArray& bytes) const
+    {
+        QFile f(pages.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    Fetched fetch(const QString& path, bool expand = true)
+    {
+        Fetched f;
+        HttpControl http;
+        QListWidget anchorList, imageList;
+        http.setAnchorList(&anchorList);
+        http.setImageFileList(&imageList);
+        bool done = false;
+        connect(&http, &HttpControl::GetComplete, this, [&] { f.complete = true; });
+        connect(&http, &HttpControl::ServerInactive, this, [&] { done = true; });
+        http.setURL(QStringLiteral("http://127.0.0.1:%1/").arg(web.port()) + path);
+        http.setLocalFile(env->home() + QStringLiteral("/$$$http.tmp"));
+        http.setExpandLinks(expand);
+        if (http.Connect() == 1) {
+            http.Request();
+            YieldUntil([&] { return done; }, 30s);
+        }
+        f.anchors = http.Anchors();
+        f.images = http.Images();
+        for (int k = 0; k < anchorList.count(); ++k) f.shownAnchors << anchorList.item(k)->text();
+        for (int k = 0; k < imageList.count(); ++k) f.shownImages << imageList.item(k)->text();
+        return f;
+    }
 
 private slots:
     void treeConstruction_data()
@@ -356,6 +396,84 @@ private slots:
         QFETCH(QString, anchor);
         QCOMPARE(PageEncodingName(page, contentType), encoding);
         QCOMPARE(parse(page, contentType).anchors, QStringList{anchor});
+    }
+
+    void initTestCase()
+    {
+        env = std::make_unique<TestEnv>();
+        QVERIFY2(web.startWeb(pages.path()), qPrintable(web.lastError()));
+    }
+
+    // Over HTTP: the reply's charset reaches the reader, and a page without one is sniffed.
+    void encodingOfAFetchedPage_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QStringList>("anchors");
+        const QByteArray link1252 = "<a href=\"caf\xe9.html\"><a href=\"http://www.mysite.example/\">";
+        QByteArray utf16("\xff\xfe", 2);
+        for (const QChar c : QStringLiteral("<a href=\"caf\u00e9.html\"><a href=\"http://www.mysite.example/\">")) {
+            utf16 += char(c.unicode() & 0xff);
+            utf16 += char(c.unicode() >> 8);
+        }
+        // As written: how the targets are made absolute is not the reader's business.
+        const QStringList expected{QStringLiteral("caf\u00e9.html"), "http://www.mysite.example/"};
+        QTest::newRow("windows-1252, undeclared") << "cp1252.html" << link1252 << expected;
+        QTest::newRow("latin1 in the reply") << "charset/iso-8859-1/latin1.html" << link1252 << expected;
+        QTest::newRow("UTF-16 with its mark") << "utf16.html" << utf16 << expected;
+        QTest::newRow("meta http-equiv") << "meta.html"
+                                         << "<meta http-equiv=content-type content='text/html;charset=windows-1252'>"
+                + link1252 << expected;
+    }
+
+    void encodingOfAFetchedPage()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, page);
+        QFETCH(QStringList, anchors);
+        writePage(path.section('/', -1), page);
+        const Fetched f = fetch(path, false);
+        QVERIFY(f.complete);
+        QCOMPARE(f.anchors, anchors);
+        QCOMPARE(f.shownAnchors, anchors);
+    }
+
+    // A page far below the size limit with more links and images than a list box shows: the
+    // boxes show the first 100,000, the lists keep every entry, the user's link and banner last.
+    void entriesPastWhatABoxShows()
+    {
+        const int n = int(HttpControl::MaxListEntries);
+        writePage("many.html", "<html><body>" + QByteArray("<a href=o.html>x</a>").repeated(n)
+                                   + "<a href=\"http://www.mysite.example/\">me</a>"
+                                   + QByteArray("<img src=o.gif>").repeated(n) + "<img src=\"mybanner.gif\">");
+        const Fetched f = fetch("many.html");
+        QVERIFY(f.complete);
+        QCOMPARE(f.shownAnchors.size(), HttpControl::MaxListEntries);
+        QCOMPARE(f.shownImages.size(), HttpControl::MaxListEntries);
+        QCOMPARE(f.anchors.size(), n + 1);
+        QCOMPARE(f.images.size(), n + 1);
+        QCOMPARE(f.anchors.last(), QStringLiteral("http://www.mysite.example/"));
+        QCOMPARE(f.images.last(), QStringLiteral("http://127.0.0.1:%1/mybanner.gif").arg(web.port()));
+        QCOMPARE(f.anchors.first(n), f.shownAnchors);
+    }
+
+    // A new page empties the lists: a failed fetch never leaves the previous page to be searched.
+    void listsEmptyAfterAFailedFetch()
+    {
+        writePage("one.html", "<a href=one.html>");
+        HttpControl http;
+        http.setLocalFile(env->home() + QStringLiteral("/$$$http.tmp"));
+        bool done = false;
+        connect(&http, &HttpControl::ServerInactive, this, [&] { done = true; });
+        http.setURL(QStringLiteral("http://127.0.0.1:%1/one.html").arg(web.port()));
+        QCOMPARE(http.Connect(), qint16(1));
+        http.Request();
+        QVERIFY(YieldUntil([&] { return done; }, 20s));
+        QCOMPARE(http.Anchors().size(), 1);
+        const ClosedPort closed;
+        http.setURL(QStringLiteral("http://127.0.0.1:%1/one.html").arg(closed.port()));
+        QCOMPARE(http.Connect(), qint16(0));
+        QVERIFY(http.Anchors().isEmpty());
     }
 
     void otherDeclaredEncodings()
