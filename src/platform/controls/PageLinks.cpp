@@ -43,14 +43,18 @@ enum class Tag : std::uint8_t {
 constexpr std::uint8_t kBreakout = 1;
 // Start tags after which a <frameset> no longer replaces the body.
 constexpr std::uint8_t kEndsFrameset = 2;
-// End tags of HTML elements that pages open around an svg or math and close from inside it.
+// HTML elements that pages open around an svg or math and close from inside it.
 constexpr std::uint8_t kContainer = 4;
 
 struct TagInfo
 {
     Tag tag = Tag::Other;
     std::uint8_t flags = 0;
+    std::uint8_t container = 0;   // with kContainer: its number, from 1
 };
+
+// How many kinds of container elements are counted.
+constexpr std::size_t kContainers = 64;
 
 TagInfo tagOf(std::string_view name)
 {
@@ -82,13 +86,15 @@ TagInfo tagOf(std::string_view name)
                               "area", "br", "embed", "img", "image", "keygen", "wbr", "hr", "textarea", "xmp",
                               "iframe", "select", "body"})
             add(f, Tag::Other, kEndsFrameset);
-        for (const char* c : {"b", "big", "blockquote", "body", "center", "code", "dd", "div", "dl", "dt", "em", "h1",
-                              "h2", "h3", "h4", "h5", "h6", "head", "i", "li", "listing", "menu", "nobr", "ol", "pre",
-                              "ruby", "s", "small", "span", "strong", "strike", "sub", "sup", "tt", "u", "ul", "var",
-                              "html", "form", "section", "article", "aside", "nav", "header", "footer", "main",
-                              "figure", "figcaption", "details", "summary", "label", "button", "address", "fieldset",
-                              "table", "caption", "tbody", "thead", "tfoot", "tr", "td", "th"})
+        std::uint8_t number = 0;
+        for (const char* c : {"a", "b", "big", "blockquote", "center", "code", "dd", "div", "dl", "dt", "em", "h1", "h2",
+                              "h3", "h4", "h5", "h6", "i", "li", "listing", "menu", "nobr", "ol", "pre", "ruby", "s",
+                              "small", "span", "strong", "strike", "sub", "sup", "tt", "u", "ul", "var", "form",
+                              "section", "article", "aside", "nav", "header", "footer", "main", "figure",
+                              "figcaption", "details", "summary", "label", "button", "address", "fieldset"}) {
             add(c, Tag::Other, kContainer);
+            m[c].container = ++number;
+        }
         return m;
     }();
     const auto it = kTags.find(name);
@@ -335,9 +341,9 @@ void srcsetCandidates(std::string_view v, F&& candidate)
 class Scanner
 {
 public:
-    Scanner(const char* data, std::size_t size, const std::function<void(bool, std::string&&)>& found,
-            const std::atomic<bool>* stop)
-        : p(data), n(size), found(found), stop(stop)
+    Scanner(const char* data, std::size_t size, const std::function<void(bool, std::string&&)>& onFound,
+            const std::atomic<bool>* stopFlag)
+        : p(data), n(size), found(onFound), stop(stopFlag)
     {
     }
 
@@ -758,6 +764,8 @@ private:
             inSelect = false;
         }
         if (!frames.empty() && deeper == 0 && holdsContent(t, name)) ++frames.back().htmlInside;
+        // A new <a> closes the one still open, so at most one is open.
+        if (info.container) open[info.container] = t == Tag::A ? 1 : open[info.container] + 1;
         if (framesetOk) {
             const bool hiddenInput = t == Tag::Input && a.type.present && equalsIgnoringCase(a.type.decoded(), "hidden");
             if ((info.flags & kEndsFrameset) || (t == Tag::Input && !hiddenInput)) framesetOver();
@@ -862,7 +870,7 @@ private:
         if (!frames.empty() && deeper == 0 && frames.back().htmlInside > 0) {
             // The element being filled is HTML: HTML's rules, and one of those elements closes.
             --frames.back().htmlInside;
-            htmlEnd(t, name);
+            htmlEnd(info, name);
             return;
         }
         if (!frames.empty()) {
@@ -882,20 +890,21 @@ private:
                 if (foreignCurrent()) {
                     // It names an HTML element outside: when that is open, closing it closes the svg or
                     // math inside it too. Pages close the element they put the svg or math in.
-                    const bool closes = (info.flags & kContainer) || (tablePart(t) && inTableScope(t));
+                    const bool closes = (info.container && open[info.container] > 0) || (tablePart(t) && inTableScope(t));
                     if (!closes) return;
                     frames.clear();
                 }
             }
         }
-        htmlEnd(t, name);
+        htmlEnd(info, name);
     }
 
     // Whether the element being filled is one of svg or math (not HTML inside an integration point).
     bool foreignCurrent() const { return !frames.empty() && (deeper > 0 || frames.back().kind == Kind::Plain); }
 
-    void htmlEnd(Tag t, std::string_view name)
+    void htmlEnd(const TagInfo& info, std::string_view name)
     {
+        const Tag t = info.tag;
         if (inSelect) {
             if (t == Tag::Select) {
                 inSelect = false;
@@ -906,6 +915,7 @@ private:
             inSelect = false;
         }
         if (name == "br") framesetOver();   // "</br>" is read as "<br>"
+        if (info.container && open[info.container] > 0) --open[info.container];
         switch (t) {
         case Tag::Table:
             if (!tables.empty()) tables.pop_back();
@@ -1028,6 +1038,9 @@ private:
     std::size_t deeper = 0;           // open ones past kNamedDepth
     std::vector<std::uint8_t> tables; // state of each open table, outermost first
     std::size_t pictures = 0;         // open <picture> elements
+    // Open HTML elements of each container kind, as their start and end tags went: an end tag
+    // inside svg or math closes it when an element of its name is open around it.
+    std::size_t open[kContainers + 1] = {};
     bool inSelect = false;
     bool selectInTable = false;
     bool framesetOk = true;           // a <frameset> would still replace the body
