@@ -56,7 +56,8 @@ struct TagInfo
 // How many kinds of container elements are counted.
 constexpr std::size_t kContainers = 64;
 
-TagInfo tagOf(std::string_view name)
+// The elements the scanner tells apart, with what it needs to know of each.
+const std::unordered_map<std::string_view, TagInfo>& tagsByName()
 {
     static const std::unordered_map<std::string_view, TagInfo> kTags = [] {
         std::unordered_map<std::string_view, TagInfo> m;
@@ -97,9 +98,53 @@ TagInfo tagOf(std::string_view name)
         }
         return m;
     }();
-    const auto it = kTags.find(name);
-    return it == kTags.end() ? TagInfo{} : it->second;
+    return kTags;
 }
+
+constexpr std::uint64_t kHashStart = 1469598103934665603ull;
+
+// FNV-1a, one byte at a time, as the scanner computes it while it reads a tag's name.
+constexpr std::uint64_t hashStep(std::uint64_t h, char c)
+{
+    return (h ^ std::uint8_t(c)) * 1099511628211ull;
+}
+
+std::uint64_t nameHash(std::string_view lowerName)
+{
+    std::uint64_t h = kHashStart;
+    for (char c : lowerName) h = hashStep(h, c);
+    return h;
+}
+
+// What the scanner knows of an element, by its lower-case name and that name's hash.
+TagInfo tagOf(std::string_view name, std::uint64_t hash)
+{
+    struct Slot
+    {
+        std::string_view name;
+        std::uint64_t hash = 0;
+        TagInfo info;
+    };
+    // An open-addressed table indexed by the hash the scanner has already computed: a look-up per
+    // tag costs a probe or two.
+    static constexpr std::size_t kSlots = 1024;
+    static const std::vector<Slot> kTable = [] {
+        std::vector<Slot> table(kSlots);
+        for (const auto& [n, info] : tagsByName()) {
+            const std::uint64_t h = nameHash(n);
+            std::size_t k = h & (kSlots - 1);
+            while (!table[k].name.empty()) k = (k + 1) & (kSlots - 1);
+            table[k] = {n, h, info};
+        }
+        return table;
+    }();
+    for (std::size_t k = hash & (kSlots - 1);; k = (k + 1) & (kSlots - 1)) {
+        const Slot& slot = kTable[k];
+        if (slot.name.empty()) return TagInfo{};
+        if (slot.hash == hash && slot.name == name) return slot.info;
+    }
+}
+
 
 bool isSpace(char c)
 {
@@ -231,8 +276,11 @@ std::string attributeValue(const char* s, std::size_t len)
             out += '\n';
             k += (k + 1 < len && s[k + 1] == '\n') ? 2 : 1;
         } else {
-            out += c;
-            ++k;
+            // A run of plain characters goes in at once.
+            std::size_t end = k + 1;
+            while (end < len && s[end] != '&' && s[end] != '\0' && s[end] != '\r') ++end;
+            out.append(s + k, end - k);
+            k = end;
         }
     }
     return out;
@@ -357,8 +405,9 @@ public:
             }
             const void* lt = std::memchr(p + i, '<', n - i);
             const std::size_t textEnd = lt ? std::size_t(static_cast<const char*>(lt) - p) : n;
-            if (framesetOk) text(i, textEnd);
+            if (framesetOk) text(i, textEnd, i);
             if (!lt) break;
+            markup = textEnd;
             i = textEnd + 1;
             if (i >= n) break;
             const char c = p[i];
@@ -378,11 +427,11 @@ public:
             } else if (c == '?') {
                 skipPast('>');
             } else if (framesetOk) {
-                framesetOver();   // a "<" that is text
+                framesetOver(markup);   // a "<" that is text
             }
         }
         if (stop && *stop) return false;
-        if (!replaced) framesetOver();
+        if (!replaced) framesetOver(n);
         return true;
     }
 
@@ -433,19 +482,12 @@ private:
         bool selfClosing = false;
     };
 
-    static std::uint64_t hashOf(std::string_view lowerName)
-    {
-        std::uint64_t h = 1469598103934665603ull;
-        for (char c : lowerName) h = (h ^ std::uint8_t(c)) * 1099511628211ull;
-        return h;
-    }
-
     // Text between tags: while a frameset may still replace the body, anything but blanks ends that.
-    void text(std::size_t from, std::size_t to)
+    void text(std::size_t from, std::size_t to, std::size_t at)
     {
         for (std::size_t k = from; k < to; ++k)
             if (!isSpace(p[k]) && p[k] != '\0') {
-                framesetOver();
+                framesetOver(at);
                 return;
             }
     }
@@ -473,13 +515,13 @@ private:
             for (std::size_t j = i;;) {
                 const void* b = std::memchr(p + j, ']', n - j);
                 if (!b) {
-                    if (framesetOk && j < n) framesetOver();
+                    if (framesetOk && j < n) framesetOver(markup);
                     i = n;
                     return;
                 }
                 j = std::size_t(static_cast<const char*>(b) - p);
                 if (n - j >= 3 && p[j + 1] == ']' && p[j + 2] == '>') {
-                    if (framesetOk) text(i, j);
+                    if (framesetOk) text(i, j, markup);
                     i = j + 3;
                     return;
                 }
@@ -541,14 +583,14 @@ private:
     {
         char nameBuf[16];
         std::size_t nameLen = 0;
-        std::uint64_t hash = 1469598103934665603ull;
+        std::uint64_t hash = kHashStart;
         for (; i < n && !isSpace(p[i]) && p[i] != '/' && p[i] != '>'; ++i, ++nameLen) {
             const char c = p[i] == '\0' ? '\x7f' : lower(p[i]);
-            hash = (hash ^ std::uint8_t(c)) * 1099511628211ull;
+            hash = hashStep(hash, c);
             if (nameLen < sizeof nameBuf) nameBuf[nameLen] = c;
         }
         const std::string_view name(nameBuf, std::min(nameLen, sizeof nameBuf));
-        const TagInfo info = nameLen <= sizeof nameBuf ? tagOf(name) : TagInfo{};
+        const TagInfo info = nameLen <= sizeof nameBuf ? tagOf(name, hash) : TagInfo{};
         Attributes a;
 
         for (;;) {
@@ -637,31 +679,32 @@ private:
             startTag(info, name, hash, a);
     }
 
-    // Lists a target or source; held back while a frameset could still replace the body.
-    void emit(bool image, std::string&& value)
+    // What an attribute's value is listed as.
+    enum class What : std::uint8_t { Link, Image, ImageSet };
+
+    // Lists an attribute's value. While a frameset could still replace the body nothing is listed:
+    // when that chance ends, the page up to there is read again to list what it holds.
+    void list(What what, const Attribute& a)
     {
-        if (framesetOk)
-            pending.emplace_back(image, std::move(value));
+        if (!a.present || framesetOk) return;
+        std::string v = a.decoded();
+        if (what == What::ImageSet)
+            srcsetCandidates(v, [&](std::string_view url) { found(true, std::string(url)); });
         else
-            found(image, std::move(value));
+            found(what == What::Image, std::move(v));
     }
 
-    void framesetOver()
+    // A frameset can no longer replace the body: what the page holds before `upTo` (the start of the
+    // text or markup that ended the chance) is listed now, by a second reader over just that part.
+    // It reads the same tags the same way, and no part of the page is read more than twice.
+    void framesetOver(std::size_t upTo)
     {
         if (!framesetOk) return;
         framesetOk = false;
-        for (auto& [image, value] : pending) found(image, std::move(value));
-        pending.clear();
-        pending.shrink_to_fit();
-    }
-
-    void images(const Attributes& a)
-    {
-        if (a.src.present) emit(true, a.src.decoded());
-        if (a.srcset.present) {
-            const std::string set = a.srcset.decoded();
-            srcsetCandidates(set, [&](std::string_view url) { emit(true, std::string(url)); });
-        }
+        if (upTo == 0) return;
+        Scanner before(p, upTo, found, stop);
+        before.framesetOk = false;
+        before.run();
     }
 
     // The innermost svg or math element: whether the tag goes by the rules of foreign content.
@@ -707,7 +750,7 @@ private:
     {
         if (info.tag == Tag::A) {
             const Attribute& link = a.linkFirst == 2 ? a.xlinkHref : a.href;
-            if (link.present) emit(false, link.decoded());
+            list(What::Link, link);
         }
         if (a.selfClosing) return;
         const Ns ns = frames.back().ns;
@@ -768,26 +811,23 @@ private:
         if (info.container) open[info.container] = t == Tag::A ? 1 : open[info.container] + 1;
         if (framesetOk) {
             const bool hiddenInput = t == Tag::Input && a.type.present && equalsIgnoringCase(a.type.decoded(), "hidden");
-            if ((info.flags & kEndsFrameset) || (t == Tag::Input && !hiddenInput)) framesetOver();
+            if ((info.flags & kEndsFrameset) || (t == Tag::Input && !hiddenInput)) framesetOver(markup);
         }
         switch (t) {
         case Tag::A:
         case Tag::Area:
-            if (a.href.present) emit(false, a.href.decoded());
+            list(What::Link, a.href);
             break;
         case Tag::Img:
         case Tag::Image:
-            images(a);
+            list(What::Image, a.src);
+            list(What::ImageSet, a.srcset);
             break;
         case Tag::Input:
-            if (a.src.present && a.type.present && equalsIgnoringCase(a.type.decoded(), "image"))
-                emit(true, a.src.decoded());
+            if (a.type.present && equalsIgnoringCase(a.type.decoded(), "image")) list(What::Image, a.src);
             break;
         case Tag::Source:
-            if (pictures > 0 && a.srcset.present) {
-                const std::string set = a.srcset.decoded();
-                srcsetCandidates(set, [&](std::string_view url) { emit(true, std::string(url)); });
-            }
+            if (pictures > 0) list(What::ImageSet, a.srcset);
             break;
         case Tag::Picture:
             ++pictures;
@@ -835,7 +875,6 @@ private:
         case Tag::Frameset:
             if (framesetOk) {
                 // The frameset takes the body's place: nothing of the body, and nothing after, is shown.
-                pending.clear();
                 replaced = true;
                 framesetOk = false;
                 i = n;
@@ -914,7 +953,7 @@ private:
             if (!(selectInTable && tablePart(t) && inTableScope(t))) return;
             inSelect = false;
         }
-        if (name == "br") framesetOver();   // "</br>" is read as "<br>"
+        if (name == "br") framesetOver(markup);   // "</br>" is read as "<br>"
         if (info.container && open[info.container] > 0) --open[info.container];
         switch (t) {
         case Tag::Table:
@@ -1045,7 +1084,7 @@ private:
     bool selectInTable = false;
     bool framesetOk = true;           // a <frameset> would still replace the body
     bool replaced = false;            // it did
-    std::vector<std::pair<bool, std::string>> pending;   // listed while framesetOk
+    std::size_t markup = 0;           // where the markup being read begins
 };
 }
 
