@@ -6,6 +6,7 @@
 #include "platform/controls/HttpControl.h"
 #include "platform/controls/PageEncoding.h"
 #include "platform/controls/PageLinks.h"
+#include "platform/controls/StopRequest.h"
 #include "platform/controls/YieldUntil.h"
 
 #include <QFile>
@@ -489,6 +490,42 @@ private slots:
         http.setURL(QStringLiteral("http://127.0.0.1:%1/one.html").arg(closed.port()));
         QCOMPARE(http.Connect(), qint16(0));
         QVERIFY(http.Anchors().isEmpty());
+    }
+
+    // The lists are made while the program goes on answering; a Stop meanwhile gives the page up:
+    // no GetComplete, no lists, and the close is told as usual.
+    void stopGivesUpThePageBeingRead()
+    {
+        writePage("stopped.html", QByteArray("<a href=o.html>").repeated(300000) + "<a href=last.html>");
+        bool stop = false;
+        SetStopRequestFlag(&stop);
+        HttpControl http;
+        QListWidget anchorList;
+        http.setAnchorList(&anchorList);
+        QStringList events;
+        connect(&http, &HttpControl::GetComplete, this, [&] { events << "complete"; });
+        connect(&http, &HttpControl::SocketClosed, this, [&] { events << "closed"; });
+        connect(&http, &HttpControl::ServerInactive, this, [&] { events << "inactive"; });
+        connect(&http, &HttpControl::Error, this, [&](qint16 e) { events << QString::number(e); });
+        http.setURL(QStringLiteral("http://127.0.0.1:%1/stopped.html").arg(web.port()));
+        http.setLocalFile(env->home() + QStringLiteral("/$$$http.tmp"));
+        QCOMPARE(http.Connect(), qint16(1));
+        http.Request();
+        stop = true;
+        const bool told = YieldUntil([&] { return events.contains("inactive"); }, 20s);
+        SetStopRequestFlag(nullptr);
+        QVERIFY(told);
+        QCOMPARE(events, QStringList({"closed", "inactive"}));
+        QVERIFY(http.Anchors().isEmpty());
+        QCOMPARE(anchorList.count(), 0);
+
+        // The next page on the same control is read in full.
+        events.clear();
+        QCOMPARE(http.Connect(), qint16(1));
+        http.Request();
+        QVERIFY(YieldUntil([&] { return events.contains("inactive"); }, 20s));
+        QCOMPARE(events, QStringList({"complete", "closed", "inactive"}));
+        QCOMPARE(http.Anchors().size(), 300001);
     }
 
     void otherDeclaredEncodings()

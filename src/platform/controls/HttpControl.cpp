@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string_view>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -525,13 +526,18 @@ struct HttpControl::Driver
         const bool closed = t.out < 0 || t.closeOut();
         t.release();
         if (!closed) t.result.writeFailed = true;
-        if (t.result.fetched() && t.parse)
-            ParseLinks(t.page, t.expand ? t.result.effectiveUrl : QString(), t.result.anchors, t.result.images, nullptr,
-                       type);
-        t.page = QByteArray();
         auto outcome = std::make_shared<Outcome>(std::move(t.result));
         HttpControl* o = owner;
         const quint64 id = t.id;
+        if (outcome->fetched() && t.parse) {
+            if (!StopRequested()) {
+                o->listInBackground(id, std::exchange(t.page, QByteArray()), t.expand ? outcome->effectiveUrl : QString(),
+                                    type, outcome);
+                return;
+            }
+            outcome->aborted = true;   // stopped: the page is given up unread
+        }
+        t.page = QByteArray();
         t.post([o, id, outcome] { o->onFinished(id, outcome); });
     }
 };
@@ -545,14 +551,28 @@ void HttpControl::Transfer::post(std::function<void()> f)
         QMetaObject::invokeMethod(owner, std::move(f), Qt::QueuedConnection);
 }
 
+// A page's lists are made on a thread of their own, so that the program keeps answering (Stop
+// among all) while a large page is read; the page is told as received once they are made.
+struct HttpControl::Listing
+{
+    std::atomic<bool> stop{false};
+    std::thread worker;
+};
+
 HttpControl::HttpControl(QObject* parent) : QObject(parent)
 {
     initCurlOnce();
     m_driver = std::make_unique<Driver>(this);
+    // The program's stop request is a flag of the UI thread: it reaches the listing from here.
+    m_stopWatch.setInterval(50);
+    connect(&m_stopWatch, &QTimer::timeout, this, [this] {
+        if (m_listing && StopRequested()) m_listing->stop = true;
+    });
 }
 
 HttpControl::~HttpControl()
 {
+    endListing();
     if (m_transfer) m_driver->finish(*m_transfer, CURLE_OK, true);
     m_transfer.reset();
     m_driver.reset();
@@ -572,6 +592,7 @@ qint16 HttpControl::Connect()
         if (!YieldUntil([this] { return !m_transfer || StopRequested(); }, kCallSafetyLimit) || m_transfer)
             endTransfer();
     }
+    endListing();
     auto t = std::make_shared<Transfer>();
     t->owner = this;
     t->id = ++m_lastId;
@@ -646,8 +667,42 @@ void HttpControl::Request()
     if (m_deferred) QMetaObject::invokeMethod(this, &HttpControl::deliverFinish, Qt::QueuedConnection);
 }
 
+void HttpControl::listInBackground(quint64 id, QByteArray page, QString base, QByteArray contentType,
+                                   std::shared_ptr<Outcome> outcome)
+{
+    endListing();
+    auto job = std::make_shared<Listing>();
+    m_listing = job;
+    job->worker = std::thread([this, job, id, page = std::move(page), base = std::move(base),
+                               contentType = std::move(contentType), outcome] {
+        if (!ParseLinks(page, base, outcome->anchors, outcome->images, &job->stop, contentType)) {
+            outcome->anchors.clear();
+            outcome->images.clear();
+            outcome->aborted = true;   // stopped or closed: the page is given up
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, job, id, outcome] {
+                if (m_listing == job) endListing();
+                onFinished(id, outcome);
+            },
+            Qt::QueuedConnection);
+    });
+    m_stopWatch.start();
+}
+
+void HttpControl::endListing()
+{
+    if (!m_listing) return;
+    m_listing->stop = true;   // nothing when it has ended
+    if (m_listing->worker.joinable()) m_listing->worker.join();
+    m_listing.reset();
+    m_stopWatch.stop();
+}
+
 void HttpControl::Close()
 {
+    if (m_listing) m_listing->stop = true;
     if (!m_transfer) return;
     m_heldStatus = 0;
     if (std::shared_ptr<Outcome> held = std::move(m_heldOutcome)) {
@@ -731,14 +786,14 @@ void HttpControl::endTransfer()
     m_heldOutcome.reset();
 }
 
-void HttpControl::ParseLinks(const QByteArray& page, const QString& base, QStringList& anchors, QStringList& images,
+bool HttpControl::ParseLinks(const QByteArray& page, const QString& base, QStringList& anchors, QStringList& images,
                              const std::atomic<bool>* stop, const QByteArray& contentType)
 {
     anchors.clear();
     images.clear();
     const QByteArray html = DecodePage(page, contentType);
     const Resolver absolute(base);
-    ScanPageLinks(
+    return ScanPageLinks(
         html.constData(), std::size_t(html.size()),
         [&](bool image, std::string&& value) { (image ? images : anchors).append(absolute(value)); }, stop);
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 
@@ -82,8 +83,8 @@ public:
 
     // Link targets and image sources of a page (see PageLinks.h), in document order, made absolute
     // against base when base is valid; the page's bytes are read in the encoding a browser would
-    // pick, given the reply's Content-Type. A set stop ends the reading early.
-    static void ParseLinks(const QByteArray& page, const QString& base, QStringList& anchors, QStringList& images,
+    // pick, given the reply's Content-Type. A set stop ends the reading early: false then.
+    static bool ParseLinks(const QByteArray& page, const QString& base, QStringList& anchors, QStringList& images,
                            const std::atomic<bool>* stop = nullptr, const QByteArray& contentType = QByteArray());
 
 signals:
@@ -97,6 +98,7 @@ public:
     struct Transfer;
     struct Outcome;
     struct Driver;
+    struct Listing;
 
 private:
     enum class Phase { Idle, Connecting, Connected, Requested };
@@ -105,6 +107,11 @@ private:
     void onFinished(quint64 id, const std::shared_ptr<Outcome>& outcome);
     void deliverFinish();
     void endTransfer();
+    // Makes the page's lists on a worker thread; onFinished follows on this thread.
+    void listInBackground(quint64 id, QByteArray page, QString base, QByteArray contentType,
+                          std::shared_ptr<Outcome> outcome);
+    // Stops and joins the worker of the last listing, if any.
+    void endListing();
 
     QPointer<QListWidget> m_anchorList;
     QPointer<QListWidget> m_imageList;
@@ -131,4 +138,6 @@ private:
     // connection is up, but its reply is told only once the program has asked for it.
     long m_heldStatus = 0;
     std::shared_ptr<Outcome> m_heldOutcome;
+    std::shared_ptr<Listing> m_listing;
+    QTimer m_stopWatch;
 };
