@@ -11,10 +11,11 @@
 // and all that follows it, and svg and math content read by their own rules.
 //
 // It reads the page once from start to end. Its state is a handful of flags and counters and
-// two stacks: the open tables (one entry per nested table) and the open svg and math elements
-// (their names kept for the innermost few hundred, deeper ones only counted), so time and memory
-// grow with the size of the page, whatever its nesting depth, its number of attributes or its
-// errors.
+// two stacks: the open tables (a byte per nested table) and the open svg and math elements (named
+// for the first 512 levels, deeper ones only counted). Every step costs the same whatever the
+// depth, so time and memory grow with the size of the page, whatever its nesting, its number of
+// attributes or its errors. A page with no text before its first link may be read twice (while a
+// <frameset> could still replace the body, nothing is listed; see ScanPageLinks).
 #include <atomic>
 #include <cstddef>
 #include <functional>
