@@ -45,6 +45,9 @@ constexpr std::uint8_t kBreakout = 1;
 constexpr std::uint8_t kEndsFrameset = 2;
 // HTML elements that pages open around an svg or math and close from inside it.
 constexpr std::uint8_t kContainer = 4;
+// Start tags that leave no HTML element open (void elements, svg and math, table parts outside a
+// table, the document's own).
+constexpr std::uint8_t kNoContent = 8;
 
 struct TagInfo
 {
@@ -87,6 +90,11 @@ const std::unordered_map<std::string_view, TagInfo>& tagsByName()
                               "area", "br", "embed", "img", "image", "keygen", "wbr", "hr", "textarea", "xmp",
                               "iframe", "select", "body"})
             add(f, Tag::Other, kEndsFrameset);
+        for (const char* v : {"area", "img", "image", "input", "source", "keygen", "svg", "math", "caption", "tbody",
+                              "thead", "tfoot", "tr", "td", "th", "frameset", "br", "plaintext", "base", "basefont",
+                              "bgsound", "col", "embed", "hr", "link", "meta", "param", "track", "wbr", "frame", "html",
+                              "head", "body"})
+            add(v, Tag::Other, kNoContent);
         std::uint8_t number = 0;
         for (const char* c : {"a", "b", "big", "blockquote", "center", "code", "dd", "div", "dl", "dt", "em", "h1", "h2",
                               "h3", "h4", "h5", "h6", "i", "li", "listing", "menu", "nobr", "ol", "pre", "ruby", "s",
@@ -141,7 +149,11 @@ TagInfo tagOf(std::string_view name, std::uint64_t hash)
     for (std::size_t k = hash & (kSlots - 1);; k = (k + 1) & (kSlots - 1)) {
         const Slot& slot = kTable[k];
         if (slot.name.empty()) return TagInfo{};
-        if (slot.hash == hash && slot.name == name) return slot.info;
+        if (slot.hash == hash && slot.name.size() == name.size()) {
+            std::size_t k = 0;   // names are short: a loop beats a call of memcmp
+            while (k < name.size() && slot.name[k] == name[k]) ++k;
+            if (k == name.size()) return slot.info;
+        }
     }
 }
 
@@ -806,7 +818,7 @@ private:
                 return;
             inSelect = false;
         }
-        if (!frames.empty() && deeper == 0 && holdsContent(t, name)) ++frames.back().htmlInside;
+        if (!frames.empty() && deeper == 0 && holdsContent(info)) ++frames.back().htmlInside;
         // A new <a> closes the one still open, so at most one is open.
         if (info.container) open[info.container] = t == Tag::A ? 1 : open[info.container] + 1;
         if (framesetOk) {
@@ -887,21 +899,7 @@ private:
 
     // Whether an HTML start tag leaves an element open (not void, not svg or math, not a table
     // part that only means something inside a table).
-    static bool holdsContent(Tag t, std::string_view name)
-    {
-        switch (t) {
-        case Tag::Area: case Tag::Img: case Tag::Image: case Tag::Input: case Tag::Source: case Tag::Keygen:
-        case Tag::Svg: case Tag::Math: case Tag::Caption: case Tag::Section: case Tag::Row: case Tag::Cell:
-        case Tag::Frameset: case Tag::Br: case Tag::Plaintext:
-            return false;
-        default:
-            break;
-        }
-        for (const char* v : {"base", "basefont", "bgsound", "col", "embed", "hr", "link", "meta", "param", "track",
-                              "wbr", "frame", "html", "head", "body"})
-            if (name == v) return false;
-        return true;
-    }
+    static bool holdsContent(const TagInfo& info) { return !(info.flags & kNoContent); }
 
     void endTag(const TagInfo& info, std::string_view name, std::uint64_t hash)
     {
