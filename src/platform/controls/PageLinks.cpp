@@ -150,9 +150,9 @@ TagInfo tagOf(std::string_view name, std::uint64_t hash)
         const Slot& slot = kTable[k];
         if (slot.name.empty()) return TagInfo{};
         if (slot.hash == hash && slot.name.size() == name.size()) {
-            std::size_t k = 0;   // names are short: a loop beats a call of memcmp
-            while (k < name.size() && slot.name[k] == name[k]) ++k;
-            if (k == name.size()) return slot.info;
+            std::size_t m = 0;   // names are short: a loop beats a call of memcmp
+            while (m < name.size() && slot.name[m] == name[m]) ++m;
+            if (m == name.size()) return slot.info;
         }
     }
 }
