@@ -248,39 +248,16 @@ bool validUtf8(const QByteArray& page)
     return true;
 }
 
-void appendUtf8(QByteArray& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 // windows-1252 and x-user-defined: one character per byte, ASCII as it is.
 QByteArray singleByte(const QByteArray& page, bool userDefined)
 {
-    static const std::uint16_t k80[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                          0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-    QByteArray out;
-    out.reserve(page.size() + page.size() / 8);
+    QString text(page.size(), Qt::Uninitialized);
+    QChar* d = text.data();
     for (const char ch : page) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80)
-            out += ch;
-        else if (userDefined)
-            appendUtf8(out, 0xF780u + c - 0x80u);
-        else
-            appendUtf8(out, c < 0xA0 ? k80[c - 0x80] : c);
+        *d++ = QChar(char16_t(c < 0x80 ? c : userDefined ? 0xF780u + c - 0x80u : Windows1252Char(c)));
     }
-    return out;
+    return text.toUtf8();
 }
 
 struct Choice
@@ -301,6 +278,15 @@ Choice choose(const QByteArray& page, const QByteArray& contentType)
     if (QByteArray e = Prescan(page).run(); !e.isEmpty()) return {e, 0};
     return {validUtf8(page) ? "UTF-8" : "windows-1252", 0};
 }
+}
+
+std::uint32_t Windows1252Char(unsigned char byte)
+{
+    static const std::uint16_t k80[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                          0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+    return byte >= 0x80 && byte < 0xA0 ? k80[byte - 0x80] : byte;
 }
 
 QByteArray PageEncodingName(const QByteArray& page, const QByteArray& contentType)

@@ -1,5 +1,6 @@
 #include "platform/controls/PageLinks.h"
 
+#include "platform/controls/PageEncoding.h"
 #include "platform/controls/PageEntities.h"
 
 #include <cstdint>
@@ -210,13 +211,8 @@ void appendUtf8(std::string& out, std::uint32_t cp)
 // The code point a numeric reference stands for.
 std::uint32_t numericReference(std::uint32_t v)
 {
-    // What old pages meant by the C1 range: windows-1252.
-    static const std::uint16_t kC1[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                          0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
     if (v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0xFFFD;
-    if (v >= 0x80 && v <= 0x9F) return kC1[v - 0x80];
+    if (v >= 0x80 && v <= 0x9F) return Windows1252Char(static_cast<unsigned char>(v));   // what old pages meant
     return v;
 }
 
