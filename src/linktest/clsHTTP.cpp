@@ -36,14 +36,6 @@ QString text(const std::shared_ptr<Recordset>& rs, const char* field)
     return rs->Value(QLatin1String(field)).toString();   // Null reads as empty
 }
 
-QStringList entries(const QListWidget* list)
-{
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out.append(list->item(i)->text());
-    return out;
-}
-
 // One step of the session; false when the handler said to leave.
 bool ran(Trap& t, int line, const std::function<void()>& statement)
 {
@@ -436,7 +428,7 @@ clsHTTP::Flow clsHTTP::searchPage(Trap& t, Session& s, const Page& p, const QStr
     };
 
     bool found = false;
-    if (!ran(t, p.base + 11, [&] { found = FindLink(entries(http.AnchorListBox()), forms); })) return Flow::Leave;
+    if (!ran(t, p.base + 11, [&] { found = FindLink(http.LinkTargets(), forms); })) return Flow::Leave;
     if (!finding(p.base + 12, found, QStringLiteral("link ") + p.home, QStringLiteral("a link to ") + p.wanted))
         return Flow::Leave;
     if (found)
@@ -447,7 +439,7 @@ clsHTTP::Flow clsHTTP::searchPage(Trap& t, Session& s, const Page& p, const QStr
     if (!p.imageRule || p.image.isEmpty()) {
         s.pass[p.imageTest] = true;
     } else {
-        if (!ran(t, p.base + 13, [&] { found = FindImage(entries(http.ImageFileListBox()), p.image); }))
+        if (!ran(t, p.base + 13, [&] { found = FindImage(http.ImageSources(), p.image); }))
             return Flow::Leave;
         if (gStopRequested) return Flow::EndRun;
         const QString reference = QStringLiteral("reference to image file ") + p.image;

@@ -64,6 +64,16 @@ QListWidget* clsHTTPEngine::ImageFileListBox() const
     return mHost ? mHost->ImageFileList : nullptr;
 }
 
+QStringList clsHTTPEngine::LinkTargets() const
+{
+    return mHost && mHost->HTTPControl ? mHost->HTTPControl->Anchors() : QStringList();
+}
+
+QStringList clsHTTPEngine::ImageSources() const
+{
+    return mHost && mHost->HTTPControl ? mHost->HTTPControl->Images() : QStringList();
+}
+
 void clsHTTPEngine::setStatusLog(QPlainTextEdit* box)
 {
     ignoreErrors([&] {

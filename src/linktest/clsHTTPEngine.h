@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <memory>
 
@@ -45,6 +46,10 @@ public:
     // The link targets and image sources of the last page (lists of the host).
     QListWidget* AnchorListBox() const;
     QListWidget* ImageFileListBox() const;
+    // Every link target and image source of the last page: the list boxes show at most
+    // HttpControl::MaxListEntries of each, the searches read these.
+    QStringList LinkTargets() const;
+    QStringList ImageSources() const;
 
     void setStatusLog(QPlainTextEdit* box);
     QPlainTextEdit* StatusLog() const { return mLogBox; }

@@ -381,9 +381,9 @@ private slots:
         QTest::newRow("2 million nested divs") << QByteArray("<div>").repeated(2000000) << QStringList{}
                                                << QStringList{};
         QTest::newRow("10 MB of NUL") << QByteArray(10 * 1024 * 1024, '\0') << QStringList{} << QStringList{};
-        QTest::newRow("more links than a list keeps")
+        QTest::newRow("more links than a list box shows: the list keeps them all")
             << QByteArray("<a href=x>").repeated(int(HttpControl::MaxListEntries) + 5) + "<img src=last>"
-            << QStringList(HttpControl::MaxListEntries, "x") << QStringList{"last"};
+            << QStringList(HttpControl::MaxListEntries + 5, "x") << QStringList{"last"};
     }
 
     void parsing()

@@ -373,6 +373,14 @@ void tst_LinkTest::partnerPages_data()
     QTest::newRow("other address") << "partner/other.html" << "partner/other.html" << "/partner/other.html"
         << QStringLiteral("http://www.mysite.test/cafe/")
         << QByteArray("<a href='http://mysite.test/caf%C3%A9/'>me</a><img src='mybanner.gif'>") << 4;
+    // The list boxes show at most 100,000 entries; the searches see them all.
+    QTest::newRow("link and banner after 100,000 others") << "partner/long.html" << "partner/long.html"
+        << "/partner/long.html" << home
+        << QByteArray("<a href='o.html'>x</a>").repeated(100000) + QByteArray("<img src='o.gif'>").repeated(100000) + both
+        << 1;
+    QTest::newRow("windows-1252 page") << "partner/latin.html" << "partner/latin.html" << "/partner/latin.html"
+        << QStringLiteral("http://www.mysite.test/Café/")
+        << QByteArray("<a href='http://www.mysite.test/caf\xE9/'>me</a><img src='mybanner.gif'>") << 1;
 }
 
 void tst_LinkTest::partnerPages()

@@ -1,5 +1,6 @@
 #include "platform/controls/HttpControl.h"
 
+#include "platform/controls/PageEncoding.h"
 #include "platform/controls/PageLinks.h"
 #include "platform/controls/SocketErrorMapping.h"
 #include "platform/controls/StopRequest.h"
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <string_view>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -399,15 +401,24 @@ struct HttpControl::Driver
         char* effective = nullptr;
         curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
         t.result.effectiveUrl = QString::fromUtf8(effective);
+        char* contentType = nullptr;
+        curl_easy_getinfo(t.easy, CURLINFO_CONTENT_TYPE, &contentType);
+        const QByteArray type(contentType);
         const bool closed = t.out < 0 || t.closeOut();
         t.release();
         if (!closed) t.result.writeFailed = true;
-        if (t.result.fetched() && t.parse)
-            ParseLinks(t.page, t.expand ? t.result.effectiveUrl : QString(), t.result.anchors, t.result.images);
-        t.page = QByteArray();
         auto outcome = std::make_shared<Outcome>(std::move(t.result));
         HttpControl* o = owner;
         const quint64 id = t.id;
+        if (outcome->fetched() && t.parse) {
+            if (!StopRequested()) {
+                o->listInBackground(id, std::exchange(t.page, QByteArray()), t.expand ? outcome->effectiveUrl : QString(),
+                                    type, outcome);
+                return;
+            }
+            outcome->aborted = true;   // stopped: the page is given up unread
+        }
+        t.page = QByteArray();
         t.post([o, id, outcome] { o->onFinished(id, outcome); });
     }
 };
@@ -421,14 +432,28 @@ void HttpControl::Transfer::post(std::function<void()> f)
         QMetaObject::invokeMethod(owner, std::move(f), Qt::QueuedConnection);
 }
 
+// A page's lists are made on a thread of their own, so that the program keeps answering (Stop
+// among all) while a large page is read; the page is told as received once they are made.
+struct HttpControl::Listing
+{
+    std::atomic<bool> stop{false};
+    std::thread worker;
+};
+
 HttpControl::HttpControl(QObject* parent) : QObject(parent)
 {
     initCurlOnce();
     m_driver = std::make_unique<Driver>(this);
+    // The program's stop request is a flag of the UI thread: it reaches the listing from here.
+    m_stopWatch.setInterval(50);
+    connect(&m_stopWatch, &QTimer::timeout, this, [this] {
+        if (m_listing && StopRequested()) m_listing->stop = true;
+    });
 }
 
 HttpControl::~HttpControl()
 {
+    endListing();
     if (m_transfer) m_driver->finish(*m_transfer, CURLE_OK, true);
     m_transfer.reset();
     m_driver.reset();
@@ -448,6 +473,7 @@ qint16 HttpControl::Connect()
         if (!YieldUntil([this] { return !m_transfer || StopRequested(); }, kCallSafetyLimit) || m_transfer)
             endTransfer();
     }
+    endListing();
     auto t = std::make_shared<Transfer>();
     t->owner = this;
     t->id = ++m_lastId;
@@ -473,6 +499,8 @@ qint16 HttpControl::Connect()
     }
 
     m_transfer = t;
+    m_anchors.clear();
+    m_images.clear();
     m_phase = Phase::Connecting;
     m_headersIn = false;
     m_deferred.reset();
@@ -518,8 +546,42 @@ void HttpControl::Request()
     if (m_deferred) QMetaObject::invokeMethod(this, &HttpControl::deliverFinish, Qt::QueuedConnection);
 }
 
+void HttpControl::listInBackground(quint64 id, QByteArray page, QString base, QByteArray contentType,
+                                   std::shared_ptr<Outcome> outcome)
+{
+    endListing();
+    auto job = std::make_shared<Listing>();
+    m_listing = job;
+    job->worker = std::thread([this, job, id, page = std::move(page), base = std::move(base),
+                               contentType = std::move(contentType), outcome] {
+        if (!ParseLinks(page, base, outcome->anchors, outcome->images, &job->stop, contentType)) {
+            outcome->anchors.clear();
+            outcome->images.clear();
+            outcome->aborted = true;   // stopped or closed: the page is given up
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, job, id, outcome] {
+                if (m_listing == job) endListing();
+                onFinished(id, outcome);
+            },
+            Qt::QueuedConnection);
+    });
+    m_stopWatch.start();
+}
+
+void HttpControl::endListing()
+{
+    if (!m_listing) return;
+    m_listing->stop = true;   // nothing when it has ended
+    if (m_listing->worker.joinable()) m_listing->worker.join();
+    m_listing.reset();
+    m_stopWatch.stop();
+}
+
 void HttpControl::Close()
 {
+    if (m_listing) m_listing->stop = true;
     if (!m_transfer) return;
     m_heldStatus = 0;
     if (std::shared_ptr<Outcome> held = std::move(m_heldOutcome)) {
@@ -585,8 +647,9 @@ void HttpControl::deliverFinish()
     if (o->fetched()) {
         m_anchors = o->anchors;
         m_images = o->images;
-        if (m_anchorList) m_anchorList->addItems(m_anchors);
-        if (m_imageList) m_imageList->addItems(m_images);
+        // The boxes show the first entries; the lists keep them all.
+        if (m_anchorList) m_anchorList->addItems(m_anchors.first(std::min(m_anchors.size(), MaxListEntries)));
+        if (m_imageList) m_imageList->addItems(m_images.first(std::min(m_images.size(), MaxListEntries)));
         emit GetComplete();
     }
     emit SocketClosed();
@@ -602,18 +665,14 @@ void HttpControl::endTransfer()
     m_heldOutcome.reset();
 }
 
-void HttpControl::ParseLinks(const QByteArray& html, const QString& base, QStringList& anchors, QStringList& images,
-                             const std::atomic<bool>* stop)
+bool HttpControl::ParseLinks(const QByteArray& page, const QString& base, QStringList& anchors, QStringList& images,
+                             const std::atomic<bool>* stop, const QByteArray& contentType)
 {
     anchors.clear();
     images.clear();
+    const QByteArray html = DecodePage(page, contentType);
     const Resolver absolute(base);
-    ScanPageLinks(
+    return ScanPageLinks(
         html.constData(), std::size_t(html.size()),
-        [&](bool image, std::string&& value) {
-            QStringList& list = image ? images : anchors;
-            if (list.size() >= MaxListEntries) return;
-            list.append(absolute(value));
-        },
-        stop);
+        [&](bool image, std::string&& value) { (image ? images : anchors).append(absolute(value)); }, stop);
 }

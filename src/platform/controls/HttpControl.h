@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 
@@ -29,8 +30,9 @@ class HttpControl : public QObject
 public:
     static constexpr qint64 MaxPageBytes = 10 * 1024 * 1024;
     static constexpr int MaxRedirects = 10;
-    // Entries kept per list: far above any real links page, low enough that a page made of
-    // nothing but links cannot take the program's memory.
+    // Entries shown per list box: far above any real links page, low enough that a page made of
+    // nothing but links cannot fill the program's memory with list items. The lists themselves
+    // (Anchors, Images) hold every entry of the page, and the link test searches those.
     static constexpr qsizetype MaxListEntries = 100000;
 
     explicit HttpControl(QObject* parent = nullptr);
@@ -69,7 +71,8 @@ public:
     // The host of the current URL.
     QString HostName() const { return m_hostName; }
 
-    // The lists of the page last received (also when no list boxes are set).
+    // The lists of the page last received, every entry (also when no list boxes are set); empty
+    // from the next Connect until its page has arrived.
     QStringList Anchors() const { return m_anchors; }
     QStringList Images() const { return m_images; }
 
@@ -84,11 +87,11 @@ public:
     // Drops the connection; SocketClosed and ServerInactive follow while the program yields.
     void Close();
 
-    // Link targets (<a href>) and image sources (<img src>) of an HTML text, in document order,
-    // made absolute against base when base is valid, at most MaxListEntries of each. A set stop
-    // ends the reading early.
-    static void ParseLinks(const QByteArray& html, const QString& base, QStringList& anchors, QStringList& images,
-                           const std::atomic<bool>* stop = nullptr);
+    // Link targets and image sources of a page (see PageLinks.h), in document order, made absolute
+    // against base when base is valid; the page's bytes are read in the encoding a browser would
+    // pick, given the reply's Content-Type. A set stop ends the reading early: false then.
+    static bool ParseLinks(const QByteArray& page, const QString& base, QStringList& anchors, QStringList& images,
+                           const std::atomic<bool>* stop = nullptr, const QByteArray& contentType = QByteArray());
 
 signals:
     void ServerActive();
@@ -101,6 +104,7 @@ public:
     struct Transfer;
     struct Outcome;
     struct Driver;
+    struct Listing;
 
 private:
     enum class Phase { Idle, Connecting, Connected, Requested };
@@ -109,6 +113,11 @@ private:
     void onFinished(quint64 id, const std::shared_ptr<Outcome>& outcome);
     void deliverFinish();
     void endTransfer();
+    // Makes the page's lists on a worker thread; onFinished follows on this thread.
+    void listInBackground(quint64 id, QByteArray page, QString base, QByteArray contentType,
+                          std::shared_ptr<Outcome> outcome);
+    // Stops and joins the worker of the last listing, if any.
+    void endListing();
 
     QPointer<QListWidget> m_anchorList;
     QPointer<QListWidget> m_imageList;
@@ -136,4 +145,6 @@ private:
     // connection is up, but its reply is told only once the program has asked for it.
     long m_heldStatus = 0;
     std::shared_ptr<Outcome> m_heldOutcome;
+    std::shared_ptr<Listing> m_listing;
+    QTimer m_stopWatch;
 };

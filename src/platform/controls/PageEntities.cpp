@@ -569,16 +569,22 @@ const PageEntity kEntities[] = {
 };
 }
 
-const PageEntity* FindPageEntity(const char* name, std::size_t length)
+PageEntityWalk::PageEntityWalk() : m_lo(std::begin(kEntities)), m_hi(std::end(kEntities)) {}
+
+bool PageEntityWalk::next(char c)
 {
-    const auto less = [](const PageEntity& e, std::pair<const char*, std::size_t> key) {
-        const std::size_t n = std::strlen(e.name);
-        const int c = std::memcmp(e.name, key.first, std::min(n, key.second));
-        return c < 0 || (c == 0 && n < key.second);
-    };
-    const std::pair<const char*, std::size_t> key{name, length};
-    const PageEntity* end = std::end(kEntities);
-    const PageEntity* it = std::lower_bound(std::begin(kEntities), end, key, less);
-    if (it != end && std::strlen(it->name) == length && std::memcmp(it->name, name, length) == 0) return it;
-    return nullptr;
+    // The names in [m_lo, m_hi) share their first m_depth letters and are in byte order, so those
+    // with c next are one run among them; a name that ends here has its NUL there and comes first.
+    const std::size_t d = m_depth;
+    const auto below = [d](const PageEntity& e, char ch) { return static_cast<unsigned char>(e.name[d]) < static_cast<unsigned char>(ch); };
+    const auto above = [d](char ch, const PageEntity& e) { return static_cast<unsigned char>(ch) < static_cast<unsigned char>(e.name[d]); };
+    m_lo = std::lower_bound(m_lo, m_hi, c, below);
+    m_hi = std::upper_bound(m_lo, m_hi, c, above);
+    ++m_depth;
+    return m_lo != m_hi;
+}
+
+const PageEntity* PageEntityWalk::match() const
+{
+    return m_lo != m_hi && m_lo->name[m_depth] == '\0' ? m_lo : nullptr;
 }

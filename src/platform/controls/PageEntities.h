@@ -8,8 +8,19 @@ struct PageEntity
     const char* text;   // UTF-8
 };
 
-// The longest name a reference can have.
-constexpr std::size_t kMaxPageEntityName = 32;
+// Narrows the table letter by letter as a reference's name is read, so that finding the longest
+// name costs a few comparisons per letter however the text goes on.
+class PageEntityWalk
+{
+public:
+    PageEntityWalk();
+    // Takes the next letter; false when no name begins with the letters taken so far.
+    bool next(char c);
+    // The reference whose name is exactly the letters taken so far, or nullptr.
+    const PageEntity* match() const;
 
-// The reference whose name is exactly these bytes, or nullptr.
-const PageEntity* FindPageEntity(const char* name, std::size_t length);
+private:
+    const PageEntity* m_lo;
+    const PageEntity* m_hi;
+    std::size_t m_depth = 0;
+};

@@ -1,17 +1,28 @@
 #pragma once
-// Finds a page's link targets (<a href>) and image sources (<img src>) the way a browser's
-// HTML parser reads the markup: tags in comments, scripts, styles, titles and text areas do
-// not count, attribute values are decoded (character references, quotes, case of names), the
-// first of two same-named attributes wins, and elements a browser drops (inside <select>) are
-// left out. It reads the page once from start to end and keeps nothing but the current tag, so
-// time and memory grow with the size of the page, whatever its nesting depth, its number of
-// attributes or its errors.
+// Finds a page's link targets and image sources the way a browser's HTML parser reads the
+// markup. Links: <a href> (also inside svg), <area href>. Images: <img src>, every candidate of
+// <img srcset> and of <source srcset> inside <picture>, <input type=image src>.
+//
+// Tags in comments, scripts, styles, titles and text areas do not count; attribute values are
+// decoded (character references, quotes, case of names) and the first of two same-named
+// attributes wins. What the tree builder leaves out is left out too: elements inside a list box
+// (<select>, closed again by the next cell, row or table tag when it stands in a table), a tag
+// cut off by the end of the page and everything after it, the body that a <frameset> replaces
+// and all that follows it, and svg and math content read by their own rules.
+//
+// It reads the page once from start to end. Its state is a handful of flags and counters and
+// two stacks: the open tables (a byte per nested table) and the open svg and math elements (named
+// for the first 512 levels, deeper ones only counted). Every step costs the same whatever the
+// depth, so time and memory grow with the size of the page, whatever its nesting, its number of
+// attributes or its errors. A page with no text before its first link may be read twice (while a
+// <frameset> could still replace the body, nothing is listed; see ScanPageLinks).
 #include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
 
 // Calls found(isImage, value) for each target and source, in document order; the value is
-// UTF-8 as written, not trimmed. Returns false when stop was set before the end.
+// UTF-8 as written, not trimmed. data is the page as UTF-8 (see DecodePage). Returns false when
+// stop was set before the end.
 bool ScanPageLinks(const char* data, std::size_t size, const std::function<void(bool, std::string&&)>& found,
                    const std::atomic<bool>* stop = nullptr);

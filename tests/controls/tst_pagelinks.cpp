@@ -1,0 +1,540 @@
+// The page reader (PageLinks, PageEncoding) against the HTML standard: tree-construction cases
+// whose lists come from html5lib, what a browser fetches besides <a href> and <img src>, how the
+// page's bytes are read as text, and pages fetched from a real server on 127.0.0.1.
+#include "LocalServers.h"
+#include "common/TestEnv.h"
+#include "platform/controls/HttpControl.h"
+#include "platform/controls/PageEncoding.h"
+#include "platform/controls/PageLinks.h"
+#include "platform/controls/StopRequest.h"
+#include "platform/controls/YieldUntil.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+struct Lists
+{
+    QStringList anchors, images;
+};
+
+Lists parse(const QByteArray& page, const QByteArray& contentType = QByteArray())
+{
+    Lists l;
+    HttpControl::ParseLinks(page, QString(), l.anchors, l.images, nullptr, contentType);
+    return l;
+}
+
+struct TreeCase
+{
+    const char* name;
+    const char* html;
+    QStringList anchors, images;
+};
+
+// Pages where the tree builder decides which elements exist, with the lists html5lib 1.1 gives
+// (tests/controls/fixtures/html5lib_lists.py). One row differs, where the standard has changed
+// since: "</br>" now leaves svg and math as "</p>" does (kChangedSince).
+const QList<TreeCase>& treeCases()
+{
+    static const QList<TreeCase> cases{
+        {"select closed by the end of its cell",
+         "<table><tr><td><select><option>1</td></tr></table><a href=\"http://www.mysite.example/\">",
+         {"http://www.mysite.example/"}, {}},
+        {"select closed by the next cell",
+         "<table><tr><td><select><option><a href=in><td><a href=next></table>",
+         {"next"}, {}},
+        {"select closed by the next row",
+         "<table><tr><td><select><tr><td><img src=row.gif></table>",
+         {}, {"row.gif"}},
+        {"select closed by a table",
+         "<table><td><select><table><a href=t></table>",
+         {"t"}, {}},
+        {"select closed by a caption",
+         "<table><td><select><caption><a href=c></caption></table>",
+         {"c"}, {}},
+        {"end of a cell that is not open",
+         "<table><tr><select></td><a href=no></select><a href=yes></table>",
+         {"yes"}, {}},
+        {"select outside a table keeps going",
+         "<select></td></tr></table><a href=no></select><a href=yes>",
+         {"yes"}, {}},
+        {"select in a nested table",
+         "<table><td><table><td><select></table><a href=inner></table><a href=outer>",
+         {"inner", "outer"}, {}},
+        {"select closed by input",
+         "<select><input><a href=after>",
+         {"after"}, {}},
+        {"value open at the end",
+         "<a href=ok><img src='><a href=\"after.html\">",
+         {"ok"}, {}},
+        {"double-quoted value open at the end",
+         "<a href=ok><a href=\"x><img src=y>",
+         {"ok"}, {}},
+        {"attribute name at the end",
+         "<a href=ok><a href",
+         {"ok"}, {}},
+        {"frameset replaces an empty body",
+         "<a href=x></a><frameset><frame src=f></frameset><a href=y>",
+         {}, {}},
+        {"frameset after head",
+         "<html><head><title>t</title></head><frameset><noframes><a href=n></noframes></frameset><a href=after>",
+         {}, {}},
+        {"frameset after text is ignored",
+         "<a href=x>text</a><frameset><a href=y>",
+         {"x", "y"}, {}},
+        {"frameset after an image is ignored",
+         "<img src=i><frameset><a href=y>",
+         {"y"}, {"i"}},
+        {"frameset after body tag is ignored",
+         "<body><a href=x></a><frameset><a href=y>",
+         {"x", "y"}, {}},
+        {"frameset after blanks and comments",
+         " \n<!-- c --><div><a href=x></a></div><frameset><a href=y>",
+         {}, {}},
+        {"frameset after a hidden input",
+         "<input type=hidden><frameset><a href=y>",
+         {}, {}},
+        {"frameset after a text input is ignored",
+         "<input><frameset><a href=y>",
+         {"y"}, {}},
+        {"p end tag leaves math",
+         "<p><math></p><style><a href=x></style><a href=y>",
+         {"y"}, {}},
+        {"br end tag leaves svg",
+         "<svg><g></br><script><a href=s></script><a href=t>",
+         {"s", "t"}, {}},
+        {"end tag of the div around the svg",
+         "<div><svg><g></div><style><a href=q></style><a href=r>",
+         {"r"}, {}},
+        {"svg element end tag",
+         "<svg><g><a href=s1></a></g><style><a href=s2></style></svg><style><a href=h></style><a href=after>",
+         {"s1", "s2", "after"}, {}},
+        {"math title is not html",
+         "<math><title><style><a href=m></style></title></math><a href=after>",
+         {"m", "after"}, {}},
+        {"svg title is html",
+         "<svg><title><style><a href=s></style></title></svg><a href=after>",
+         {"after"}, {}},
+        {"math mi holds html",
+         "<math><mi><style><a href=m></style></mi></math><a href=after>",
+         {"after"}, {}},
+        {"annotation-xml with html",
+         "<math><annotation-xml encoding=\"text/html\"><style><a href=h></style></annotation-xml></math><a href=z>",
+         {"z"}, {}},
+        {"annotation-xml with xhtml",
+         "<math><annotation-xml encoding=\"Application/XHTML+XML\"><style><a href=h></style></annotation-xml></math><a href=z>",
+         {"z"}, {}},
+        {"annotation-xml without html",
+         "<math><annotation-xml><style><a href=h></style></annotation-xml></math><a href=z>",
+         {"h", "z"}, {}},
+        {"svg inside annotation-xml",
+         "<math><annotation-xml><svg><foreignObject><style><a href=f></style></foreignObject></svg></annotation-xml></math>",
+         {}, {}},
+        {"svg inside math is math",
+         "<math><svg><foreignObject><style><a href=f></style></foreignObject></svg></math>",
+         {"f"}, {}},
+        {"foreignObject end ignored while its html is open",
+         "<svg><foreignObject><a href=h></foreignObject><style><a href=s></style></svg>",
+         {"h"}, {}},
+        {"nested svg in foreignObject",
+         "<svg><foreignObject><svg></svg><style><a href=h></style></foreignObject></svg>",
+         {}, {}},
+        {"table cell closes the svg in it",
+         "<table><tr><td><svg><g></td><td><style><a href=x></style><a href=y></table>",
+         {"y"}, {}},
+        {"area and image map",
+         "<map name=m><area href=a1.html><area nohref><area href=a2.html></map>",
+         {"a1.html", "a2.html"}, {}},
+        {"area inside svg is not html",
+         "<svg><area href=s></svg>",
+         {}, {}},
+        {"CDATA in svg",
+         "<svg><![CDATA[<a href=no>]]><a href=yes></svg>",
+         {"yes"}, {}},
+        {"stray div end tag inside svg",
+         "<svg></div><image src=J7><a href=in></svg><a href=out>",
+         {"in", "out"}, {}},
+        {"div end tag around the svg",
+         "<div><svg></div><image src=J7>",
+         {}, {"J7"}},
+        {"stray table end tag inside math",
+         "<math></tbody><html><image src=J3>",
+         {}, {}},
+        {"end of the link around the svg",
+         "<a href=A0><svg></a><a xlink:href=X1>",
+         {"A0"}, {}},
+        {"foreignObject closed after its html",
+         "<svg><foreignObject><a href=h></a></foreignObject><style><a href=s></style></svg>",
+         {"h", "s"}, {}},
+        {"CDATA outside svg",
+         "<![CDATA[<a href=x>]]><a href=y>",
+         {"y"}, {}},
+    };
+    return cases;
+}
+
+const QStringList kChangedSince{"br end tag leaves svg"};
+}
+
+class TestPageLinks : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+    QTemporaryDir pages;
+    LocalServer web;
+
+    struct Fetched
+    {
+        bool complete = false;
+        QStringList anchors, images, shownAnchors, shownImages;
+    };
+
+    void writePage(const QString& name, const QByteArray& bytes) const
+    {
+        QFile f(pages.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    Fetched fetch(const QString& path, bool expand = true)
+    {
+        Fetched f;
+        HttpControl http;
+        QListWidget anchorList, imageList;
+        http.setAnchorList(&anchorList);
+        http.setImageFileList(&imageList);
+        bool done = false;
+        connect(&http, &HttpControl::GetComplete, this, [&] { f.complete = true; });
+        connect(&http, &HttpControl::ServerInactive, this, [&] { done = true; });
+        http.setURL(QStringLiteral("http://127.0.0.1:%1/").arg(web.port()) + path);
+        http.setLocalFile(env->home() + QStringLiteral("/$$$http.tmp"));
+        http.setExpandLinks(expand);
+        if (http.Connect() == 1) {
+            http.Request();
+            YieldUntil([&] { return done; }, 30s);
+        }
+        f.anchors = http.Anchors();
+        f.images = http.Images();
+        for (int k = 0; k < anchorList.count(); ++k) f.shownAnchors << anchorList.item(k)->text();
+        for (int k = 0; k < imageList.count(); ++k) f.shownImages << imageList.item(k)->text();
+        return f;
+    }
+
+private slots:
+    void treeConstruction_data()
+    {
+        QTest::addColumn<QByteArray>("html");
+        QTest::addColumn<QStringList>("anchors");
+        QTest::addColumn<QStringList>("images");
+        for (const TreeCase& c : treeCases()) {
+            QStringList anchors = c.anchors;
+            if (kChangedSince.contains(QLatin1String(c.name))) anchors.removeAll(QStringLiteral("s"));
+            QTest::newRow(c.name) << QByteArray(c.html) << anchors << c.images;
+        }
+    }
+
+    void treeConstruction()
+    {
+        QFETCH(QByteArray, html);
+        QFETCH(QStringList, anchors);
+        QFETCH(QStringList, images);
+        const Lists l = parse(html);
+        QCOMPARE(l.anchors, anchors);
+        QCOMPARE(l.images, images);
+    }
+
+    // The table above is what html5lib says; skipped where python3-html5lib is not installed.
+    void treeCasesAreHtml5lib()
+    {
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"), {TestEnv::fixture(QStringLiteral("controls/fixtures/html5lib_lists.py"))});
+        if (!py.waitForStarted()) QSKIP("no /usr/bin/python3");
+        for (const TreeCase& c : treeCases())
+            py.write(QJsonDocument(QJsonArray{QString::fromUtf8(c.html)}).toJson(QJsonDocument::Compact).mid(1).chopped(1) + "\n");
+        py.closeWriteChannel();
+        QVERIFY(py.waitForFinished(30000));
+        if (py.exitCode() == 77) QSKIP("python3-html5lib is not installed");
+        QCOMPARE(py.exitCode(), 0);
+        const QList<QByteArray> lines = py.readAllStandardOutput().trimmed().split('\n');
+        QCOMPARE(lines.size(), treeCases().size());
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            const QJsonArray r = QJsonDocument::fromJson(lines[k]).array();
+            const TreeCase& c = treeCases()[k];
+            QCOMPARE(r.at(0).toVariant().toStringList(), c.anchors);
+            QCOMPARE(r.at(1).toVariant().toStringList(), c.images);
+        }
+    }
+
+    // What a browser follows or shows besides <a href> and <img src>; srcset candidates as the
+    // standard's srcset parser reads them (a candidate with descriptors it rejects is dropped).
+    void fetchedBesidesAnchorsAndImages_data()
+    {
+        QTest::addColumn<QByteArray>("html");
+        QTest::addColumn<QStringList>("anchors");
+        QTest::addColumn<QStringList>("images");
+        QTest::newRow("image map") << QByteArray("<img src=map.gif usemap=#m><map name=m><area shape=rect href=\"a.html\">"
+                                                 "<AREA HREF='b.html' href=c.html><area></map>")
+                                   << QStringList{"a.html", "b.html"} << QStringList{"map.gif"};
+        QTest::newRow("image buttons") << QByteArray("<input type=image src=go.gif><input type=IMAGE src=b.gif>"
+                                                     "<input src=text.gif><input type=submit src=s.gif>")
+                                       << QStringList{} << QStringList{"go.gif", "b.gif"};
+        QTest::newRow("srcset candidates")
+            << QByteArray("<img src=a.jpg srcset=\"b.jpg 2x, c.jpg 3x,d.jpg, e,f.jpg 100w\">")
+            << QStringList{} << QStringList{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e,f.jpg"};
+        QTest::newRow("srcset commas and blanks")
+            << QByteArray("<img srcset=\" ,, x.png,,, y.png  1.5x ,z.png\">")
+            << QStringList{} << QStringList{"x.png", "y.png", "z.png"};
+        QTest::newRow("srcset rejected descriptors")
+            << QByteArray("<img srcset=\"ok.png 1x, two.png 2x 3x, neg.png -1x, h.png 10h, wh.png 10w 20h, "
+                          "bad.png 0w, junk.png foo, f.png 1e1x\">")
+            << QStringList{} << QStringList{"ok.png", "wh.png", "f.png"};
+        QTest::newRow("srcset parentheses")
+            << QByteArray("<img srcset=\"p.png (a, b) 1x, q.png\">") << QStringList{} << QStringList{"q.png"};
+        QTest::newRow("srcset references") << QByteArray("<img srcset=\"a.png?x=1&amp;y=2 1x\">") << QStringList{}
+                                           << QStringList{"a.png?x=1&y=2"};
+        QTest::newRow("picture sources")
+            << QByteArray("<picture><source srcset=\"wide.webp 800w, narrow.webp 400w\" media=\"(min-width: 600px)\">"
+                          "<source srcset=big.png><img src=fallback.png></picture>")
+            << QStringList{} << QStringList{"wide.webp", "narrow.webp", "big.png", "fallback.png"};
+        QTest::newRow("source outside picture") << QByteArray("<video><source src=v.mp4 srcset=v.png></video>")
+                                                << QStringList{} << QStringList{};
+        QTest::newRow("after picture ends") << QByteArray("<picture></picture><source srcset=late.png>")
+                                            << QStringList{} << QStringList{};
+        QTest::newRow("in a list box") << QByteArray("<select><area href=a><picture><source srcset=s></select>")
+                                       << QStringList{} << QStringList{};
+    }
+
+    void fetchedBesidesAnchorsAndImages()
+    {
+        QFETCH(QByteArray, html);
+        QFETCH(QStringList, anchors);
+        QFETCH(QStringList, images);
+        const Lists l = parse(html);
+        QCOMPARE(l.anchors, anchors);
+        QCOMPARE(l.images, images);
+    }
+
+    // Named references decode by the longest name, however long the text that follows.
+    void namedReferences_data()
+    {
+        QTest::addColumn<QByteArray>("href");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("longest name") << QByteArray("&CounterClockwiseContourIntegral;") << QString(QChar(0x2233));
+        QTest::newRow("legacy prefix") << QByteArray("&notin;&notit;") << QString(QChar(0x2209)) + "&notit;";
+        QTest::newRow("legacy before a letter") << QByteArray("?a&copyx") << QString("?a&copyx");
+        QTest::newRow("no such name") << QByteArray("&zzzz;&") << QString("&zzzz;&");
+        QTest::newRow("two code points") << QByteArray("&NotEqualTilde;") << QString("\u2242\u0338");
+        QTest::newRow("name-like run") << QByteArray("&ampamp&amp;ampx&a") << QString("&ampamp&ampx&a");
+    }
+
+    void namedReferences()
+    {
+        QFETCH(QByteArray, href);
+        QFETCH(QString, value);
+        QCOMPARE(parse("<a href=\"" + href + "\">").anchors, QStringList{value});
+    }
+
+    // The encoding a page is read in: byte-order mark, then the reply's charset, then a meta in
+    // the first 1,024 bytes, then UTF-8 when the bytes are valid UTF-8, else windows-1252.
+    void encoding_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QString>("anchor");
+        const QString cafe = QStringLiteral("caf\u00e9.html");
+        const QByteArray link1252 = "<a href=\"caf\xe9.html\">";
+        const QByteArray linkUtf8 = "<a href=\"caf\xc3\xa9.html\">";
+        QByteArray utf16le("\xff\xfe", 2), utf16be("\xfe\xff", 2);
+        for (const QChar c : QString("<a href='" + cafe + "'>")) {
+            utf16le += char(c.unicode() & 0xff);
+            utf16le += char(c.unicode() >> 8);
+            utf16be += char(c.unicode() >> 8);
+            utf16be += char(c.unicode() & 0xff);
+        }
+        QTest::newRow("UTF-8, nothing declared") << linkUtf8 << QByteArray() << QByteArray("UTF-8") << cafe;
+        QTest::newRow("windows-1252, nothing declared") << link1252 << QByteArray() << QByteArray("windows-1252") << cafe;
+        QTest::newRow("windows-1252 C1 range") << QByteArray("<a href=\"\x80\x99.html\">") << QByteArray()
+                                               << QByteArray("windows-1252") << QStringLiteral("\u20ac\u2122.html");
+        QTest::newRow("UTF-16LE with its mark") << utf16le << QByteArray() << QByteArray("UTF-16LE") << cafe;
+        QTest::newRow("UTF-16BE with its mark") << utf16be << QByteArray("text/html; charset=windows-1252")
+                                                << QByteArray("UTF-16BE") << cafe;
+        QTest::newRow("UTF-8 mark over the reply's charset")
+            << QByteArray("\xef\xbb\xbf") + linkUtf8 << QByteArray("text/html; charset=iso-8859-1") << QByteArray("UTF-8")
+            << cafe;
+        QTest::newRow("reply's charset: latin1 is windows-1252")
+            << link1252 << QByteArray("text/html; charset=ISO-8859-1") << QByteArray("windows-1252") << cafe;
+        QTest::newRow("reply's charset, quoted") << link1252 << QByteArray("text/html;charset=\"windows-1252\"")
+                                                 << QByteArray("windows-1252") << cafe;
+        QTest::newRow("reply's charset over meta")
+            << QByteArray("<meta charset=windows-1252>") + linkUtf8 << QByteArray("text/html; charset=utf-8")
+            << QByteArray("UTF-8") << cafe;
+        QTest::newRow("unknown charset: meta decides")
+            << QByteArray("<meta charset=windows-1252>") + link1252 << QByteArray("text/html; charset=nonsense")
+            << QByteArray("windows-1252") << cafe;
+        QTest::newRow("meta charset") << QByteArray("<!DOCTYPE html><head><META CHARSET=\"latin1\">") + link1252
+                                      << QByteArray() << QByteArray("windows-1252") << cafe;
+        QTest::newRow("meta http-equiv")
+            << QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">") + link1252
+            << QByteArray("text/html") << QByteArray("windows-1252") << cafe;
+        QTest::newRow("meta content without http-equiv")
+            << QByteArray("<meta content=\"text/html; charset=iso-8859-1\">") + linkUtf8 << QByteArray()
+            << QByteArray("UTF-8") << cafe;
+        QTest::newRow("meta inside a comment") << QByteArray("<!-- <meta charset=windows-1252> -->") + linkUtf8
+                                               << QByteArray() << QByteArray("UTF-8") << cafe;
+        QTest::newRow("meta in an attribute value")
+            << QByteArray("<div title='<meta charset=windows-1252>'>") + linkUtf8 << QByteArray() << QByteArray("UTF-8")
+            << cafe;
+        QTest::newRow("meta past 1,024 bytes") << QByteArray(1024, ' ') + "<meta charset=utf-8>" + link1252
+                                               << QByteArray() << QByteArray("windows-1252") << cafe;
+        QTest::newRow("meta saying UTF-16 means UTF-8") << QByteArray("<meta charset=utf-16>") + linkUtf8
+                                                        << QByteArray() << QByteArray("UTF-8") << cafe;
+        QTest::newRow("UTF-8 cut inside a character") << QByteArray("<a href=\"x\xc3\">") << QByteArray()
+                                                      << QByteArray("windows-1252") << QStringLiteral("x\u00c3");
+        QTest::newRow("surrogate bytes are not UTF-8") << QByteArray("<a href=\"\xed\xa0\x80\">") << QByteArray()
+                                                       << QByteArray("windows-1252")
+                                                       << QStringLiteral("\u00ed\u00a0\u20ac");
+    }
+
+    void encoding()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, encoding);
+        QFETCH(QString, anchor);
+        QCOMPARE(PageEncodingName(page, contentType), encoding);
+        QCOMPARE(parse(page, contentType).anchors, QStringList{anchor});
+    }
+
+    void initTestCase()
+    {
+        env = std::make_unique<TestEnv>();
+        QVERIFY2(web.startWeb(pages.path()), qPrintable(web.lastError()));
+    }
+
+    // Over HTTP: the reply's charset reaches the reader, and a page without one is sniffed.
+    void encodingOfAFetchedPage_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QStringList>("anchors");
+        const QByteArray link1252 = "<a href=\"caf\xe9.html\"><a href=\"http://www.mysite.example/\">";
+        QByteArray utf16("\xff\xfe", 2);
+        for (const QChar c : QStringLiteral("<a href=\"caf\u00e9.html\"><a href=\"http://www.mysite.example/\">")) {
+            utf16 += char(c.unicode() & 0xff);
+            utf16 += char(c.unicode() >> 8);
+        }
+        // As written: how the targets are made absolute is not the reader's business.
+        const QStringList expected{QStringLiteral("caf\u00e9.html"), "http://www.mysite.example/"};
+        QTest::newRow("windows-1252, undeclared") << "cp1252.html" << link1252 << expected;
+        QTest::newRow("latin1 in the reply") << "charset/iso-8859-1/latin1.html" << link1252 << expected;
+        QTest::newRow("UTF-16 with its mark") << "utf16.html" << utf16 << expected;
+        QTest::newRow("meta http-equiv") << "meta.html"
+                                         << "<meta http-equiv=content-type content='text/html;charset=windows-1252'>"
+                + link1252 << expected;
+    }
+
+    void encodingOfAFetchedPage()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, page);
+        QFETCH(QStringList, anchors);
+        writePage(path.section('/', -1), page);
+        const Fetched f = fetch(path, false);
+        QVERIFY(f.complete);
+        QCOMPARE(f.anchors, anchors);
+        QCOMPARE(f.shownAnchors, anchors);
+    }
+
+    // A page far below the size limit with more links and images than a list box shows: the
+    // boxes show the first 100,000, the lists keep every entry, the user's link and banner last.
+    void entriesPastWhatABoxShows()
+    {
+        const int n = int(HttpControl::MaxListEntries);
+        writePage("many.html", "<html><body>" + QByteArray("<a href=o.html>x</a>").repeated(n)
+                                   + "<a href=\"http://www.mysite.example/\">me</a>"
+                                   + QByteArray("<img src=o.gif>").repeated(n) + "<img src=\"mybanner.gif\">");
+        const Fetched f = fetch("many.html");
+        QVERIFY(f.complete);
+        QCOMPARE(f.shownAnchors.size(), HttpControl::MaxListEntries);
+        QCOMPARE(f.shownImages.size(), HttpControl::MaxListEntries);
+        QCOMPARE(f.anchors.size(), n + 1);
+        QCOMPARE(f.images.size(), n + 1);
+        QCOMPARE(f.anchors.last(), QStringLiteral("http://www.mysite.example/"));
+        QCOMPARE(f.images.last(), QStringLiteral("http://127.0.0.1:%1/mybanner.gif").arg(web.port()));
+        QCOMPARE(f.anchors.first(n), f.shownAnchors);
+    }
+
+    // A new page empties the lists: a failed fetch never leaves the previous page to be searched.
+    void listsEmptyAfterAFailedFetch()
+    {
+        writePage("one.html", "<a href=one.html>");
+        HttpControl http;
+        http.setLocalFile(env->home() + QStringLiteral("/$$$http.tmp"));
+        bool done = false;
+        connect(&http, &HttpControl::ServerInactive, this, [&] { done = true; });
+        http.setURL(QStringLiteral("http://127.0.0.1:%1/one.html").arg(web.port()));
+        QCOMPARE(http.Connect(), qint16(1));
+        http.Request();
+        QVERIFY(YieldUntil([&] { return done; }, 20s));
+        QCOMPARE(http.Anchors().size(), 1);
+        const ClosedPort closed;
+        http.setURL(QStringLiteral("http://127.0.0.1:%1/one.html").arg(closed.port()));
+        QCOMPARE(http.Connect(), qint16(0));
+        QVERIFY(http.Anchors().isEmpty());
+    }
+
+    // The lists are made while the program goes on answering; a Stop meanwhile gives the page up:
+    // no GetComplete, no lists, and the close is told as usual.
+    void stopGivesUpThePageBeingRead()
+    {
+        writePage("stopped.html", QByteArray("<a href=o.html>").repeated(300000) + "<a href=last.html>");
+        bool stop = false;
+        SetStopRequestFlag(&stop);
+        HttpControl http;
+        QListWidget anchorList;
+        http.setAnchorList(&anchorList);
+        QStringList events;
+        connect(&http, &HttpControl::GetComplete, this, [&] { events << "complete"; });
+        connect(&http, &HttpControl::SocketClosed, this, [&] { events << "closed"; });
+        connect(&http, &HttpControl::ServerInactive, this, [&] { events << "inactive"; });
+        connect(&http, &HttpControl::Error, this, [&](qint16 e) { events << QString::number(e); });
+        http.setURL(QStringLiteral("http://127.0.0.1:%1/stopped.html").arg(web.port()));
+        http.setLocalFile(env->home() + QStringLiteral("/$$$http.tmp"));
+        QCOMPARE(http.Connect(), qint16(1));
+        http.Request();
+        stop = true;
+        const bool told = YieldUntil([&] { return events.contains("inactive"); }, 20s);
+        SetStopRequestFlag(nullptr);
+        QVERIFY(told);
+        QCOMPARE(events, QStringList({"closed", "inactive"}));
+        QVERIFY(http.Anchors().isEmpty());
+        QCOMPARE(anchorList.count(), 0);
+
+        // The next page on the same control is read in full.
+        events.clear();
+        QCOMPARE(http.Connect(), qint16(1));
+        http.Request();
+        QVERIFY(YieldUntil([&] { return events.contains("inactive"); }, 20s));
+        QCOMPARE(events, QStringList({"complete", "closed", "inactive"}));
+        QCOMPARE(http.Anchors().size(), 300001);
+    }
+
+    void otherDeclaredEncodings()
+    {
+        if (!QStringDecoder("shift_jis").isValid()) QSKIP("Qt has no converter for Shift_JIS here");
+        const QByteArray page = "<meta charset=shift_jis><a href=\"\x83\x65\x83\x58\x83\x67.html\">";
+        QCOMPARE(parse(page).anchors, QStringList{QStringLiteral("\u30c6\u30b9\u30c8.html")});
+    }
+};
+
+QTEST_MAIN(TestPageLinks)
+#include "tst_pagelinks.moc"
