@@ -1,6 +1,8 @@
 #pragma once
 // The texts of the stored queries that the program writes itself, line by line; a stored text
 // joins the lines with CR LF and has no line break after the last.
+#include "platform/jet/Database.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -92,5 +94,26 @@ inline QString InsertTagRow19()
 {
     return QStringLiteral("INSERT INTO tblTagList ( ID, FieldTag, Description, TableMap, FieldMap, Feature )")
          + QStringLiteral("VALUES ( 19, \"<<RecipCategory>>\", \"Reciprocal link category\", \"tblLinkList\", \"Category\", \"Z\" );");
+}
+
+// The keys the program searches by for every link of a run and at every change of site: a site's
+// links, its categories, a site by its name. Without an index each search reads the whole table.
+struct SearchIndex
+{
+    const char* table;
+    const char* name;
+    const char* field;
+};
+inline constexpr SearchIndex kSearchIndexes[] = {
+    {"tblLinkList", "idxLinkListSiteName", "SiteName"},
+    {"tblCategory", "idxCategorySiteID", "SiteID"},
+    {"tblSites", "idxSitesSiteID", "SiteID"},
+};
+
+// Adds the indexes a file lacks; the shipped file is built with them, older files get them here.
+inline void EnsureSearchIndexes(Database& db)
+{
+    for (const SearchIndex& i : kSearchIndexes)
+        db.TableDefs(QString::fromLatin1(i.table))->EnsureIndex(QString::fromLatin1(i.name), {QString::fromLatin1(i.field)});
 }
 }
