@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include "platform/jet/JetText.h"
 #include <sqlite3.h>
 
 // A benchmark's program folder: temporary home and settings folders, named before the
@@ -37,6 +38,7 @@ inline void SeedBigSite(const QString& path, int links, int small = 0)
 {
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
+    registerJetFunctions(db);   // the file's indexes order text the program's way
     sqlite3_exec(db, "BEGIN; INSERT INTO tblSites (SiteID) VALUES ('Big'); INSERT INTO tblSites (SiteID) VALUES ('Small');",
                  nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
