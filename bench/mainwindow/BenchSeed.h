@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTableView>
 #include <QTemporaryDir>
 #include "platform/jet/JetText.h"
 #include <sqlite3.h>
@@ -58,4 +59,15 @@ inline void SeedBigSite(const QString& path, int links, int small = 0)
     sqlite3_finalize(st);
     sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+}
+
+// What the grid asks for when it paints its first screen (the paint itself not included).
+inline void readFirstScreen(QTableView* grid)
+{
+    const QAbstractItemModel* m = grid->model();
+    for (int r = 0; r < 30 && r < m->rowCount(); ++r)
+        for (int c = 0; c < m->columnCount(); ++c) {
+            m->index(r, c).data();
+            m->index(r, c).data(Qt::DecorationRole);
+        }
 }

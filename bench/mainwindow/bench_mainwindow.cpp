@@ -2,6 +2,7 @@
 // first rows, against the bare keyset open of the same view in the same run; and the runs'
 // HighLightLink over 10,000 links of that view.
 #include "BenchSeed.h"
+#include "BenchWindow.h"
 #include "mainwindow/frmMain.h"
 
 #include "core/globals.h"
@@ -19,15 +20,10 @@
 #include <cstdio>
 
 namespace {
-// What the grid asks for when it paints its first screen.
-void readFirstScreen(QTableView* grid)
+// The grid's first screen read and painted.
+void showFirstScreen(QTableView* grid)
 {
-    const QAbstractItemModel* m = grid->model();
-    for (int r = 0; r < 30 && r < m->rowCount(); ++r)
-        for (int c = 0; c < m->columnCount(); ++c) {
-            m->index(r, c).data();
-            m->index(r, c).data(Qt::DecorationRole);
-        }
+    readFirstScreen(grid);
     QCoreApplication::processEvents();
 }
 }
@@ -39,12 +35,7 @@ int main(int argc, char* argv[])
     const int links = 100000;
     SeedBigSite(home.installDatabase(), links, 10);
 
-    SetAppTitle(QStringLiteral("Harbinvale Zel"));
-    SaveSetting(kProductName, QStringLiteral("General"), QStringLiteral("Site"), QStringLiteral("Small"));
-    SaveSetting(kProductName, QStringLiteral("General"), QStringLiteral("ShowTips"), QStringLiteral("No"));
-    SaveSetting(kProductName, QStringLiteral("General"), QStringLiteral("AutoBackup"), QStringLiteral("No"));
-    SaveSetting(kProductName, QStringLiteral("General"), QStringLiteral("LastEntry"), QStringLiteral("1/1/2024"));
-    LoadProgramSettings();
+    PrepareBenchSettings(QStringLiteral("Small"));
     frmMain* w = frmMain::load();
     auto* grid = w->findChild<QTableView*>(QStringLiteral("gridLinkList"));
 
@@ -64,7 +55,7 @@ int main(int argc, char* argv[])
         w->SelectSite(QStringLiteral("Small"));
         t.start();
         w->SelectSite(QStringLiteral("Big"));
-        readFirstScreen(grid);
+        showFirstScreen(grid);
         select += t.nsecsElapsed() / 1e6;
     }
     bare /= rounds;

@@ -97,7 +97,9 @@ inline QString InsertTagRow19()
 }
 
 // The keys the program searches by for every link of a run and at every change of site: a site's
-// links, its categories, a site by its name. Without an index each search reads the whole table.
+// links and its categories. Without an index each search reads the whole table. (The site table
+// holds a handful of rows and stays without one, so that the SQLite tool can still write it: an
+// index that orders text the engine's way needs the engine to write its table.)
 struct SearchIndex
 {
     const char* table;
@@ -107,7 +109,6 @@ struct SearchIndex
 inline constexpr SearchIndex kSearchIndexes[] = {
     {"tblLinkList", "idxLinkListSiteName", "SiteName"},
     {"tblCategory", "idxCategorySiteID", "SiteID"},
-    {"tblSites", "idxSitesSiteID", "SiteID"},
 };
 
 // Adds the indexes a file lacks; the shipped file is built with them, older files get them here.
