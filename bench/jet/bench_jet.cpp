@@ -1,6 +1,7 @@
 // Times the link view over 100,000 links of one site (plus 1,000 of another): opening it, counting,
 // reading a screenful, jumping by bookmark, finding, sorting, requerying, and the mail queue.
 #include "platform/jet/Jet.h"
+#include "platform/jet/JetText.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@ void seed(const QString& path)
 {
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
+    registerJetFunctions(db);   // the file's indexes order text the program's way
     const char* sql =
         "INSERT INTO tblSites (SiteID, SiteName) VALUES ('Big', 'Big site'), ('Small', 'Small site');"
         "INSERT INTO tblCategory (SiteID, Category) VALUES ('Big', 'News'), ('Big', 'Blogs'), ('Big', 'Shops');"

@@ -19,6 +19,7 @@
 #include "platform/controls/PageLinks.h"
 #include "platform/controls/YieldUntil.h"
 #include "platform/jet/Jet.h"
+#include "platform/jet/JetText.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/MsgBox.h"
 
@@ -194,6 +195,7 @@ void seed(const QString& path, const QString& root, int links)
 {
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
+    registerJetFunctions(db);   // the file's indexes order text the program's way
     sqlite3_exec(db,
                  "BEGIN; INSERT INTO tblSites (SiteID, HomePage, ImageFile) VALUES "
                  "('MySite', 'http://www.mysite.test/', 'mybanner.gif');",

@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTableView>
 #include <QTemporaryDir>
+#include "platform/jet/JetText.h"
 #include <sqlite3.h>
 
 // A benchmark's program folder: temporary home and settings folders, named before the
@@ -37,6 +39,7 @@ inline void SeedBigSite(const QString& path, int links, int small = 0)
 {
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
+    registerJetFunctions(db);   // the file's indexes order text the program's way
     sqlite3_exec(db, "BEGIN; INSERT INTO tblSites (SiteID) VALUES ('Big'); INSERT INTO tblSites (SiteID) VALUES ('Small');",
                  nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
@@ -56,4 +59,15 @@ inline void SeedBigSite(const QString& path, int links, int small = 0)
     sqlite3_finalize(st);
     sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+}
+
+// What the grid asks for when it paints its first screen (the paint itself not included).
+inline void readFirstScreen(QTableView* grid)
+{
+    const QAbstractItemModel* m = grid->model();
+    for (int r = 0; r < 30 && r < m->rowCount(); ++r)
+        for (int c = 0; c < m->columnCount(); ++c) {
+            m->index(r, c).data();
+            m->index(r, c).data(Qt::DecorationRole);
+        }
 }

@@ -2,6 +2,7 @@
 // first rows, against the bare keyset open of the same view in the same run; and the runs'
 // HighLightLink over 10,000 links of that view.
 #include "BenchSeed.h"
+#include "BenchWindow.h"
 #include "mainwindow/frmMain.h"
 
 #include "core/globals.h"
@@ -19,15 +20,10 @@
 #include <cstdio>
 
 namespace {
-// What the grid asks for when it paints its first screen.
-void readFirstScreen(QTableView* grid)
+// The grid's first screen read and painted.
+void showFirstScreen(QTableView* grid)
 {
-    const QAbstractItemModel* m = grid->model();
-    for (int r = 0; r < 30 && r < m->rowCount(); ++r)
-        for (int c = 0; c < m->columnCount(); ++c) {
-            m->index(r, c).data();
-            m->index(r, c).data(Qt::DecorationRole);
-        }
+    readFirstScreen(grid);
     QCoreApplication::processEvents();
 }
 }
@@ -39,12 +35,7 @@ int main(int argc, char* argv[])
     const int links = 100000;
     SeedBigSite(home.installDatabase(), links, 10);
 
-    SetAppTitle(QStringLiteral("Harbinvale Zel"));
-    SaveSetting(kProductName, QStringLiteral("General"), QStringLiteral("Site"), QStringLiteral("Small"));
-    SaveSetting(kProductName, QStringLiteral("General"), QStringLiteral("ShowTips"), QStringLiteral("No"));
-    SaveSetting(kProductName, QStringLiteral("General"), QStringLiteral("AutoBackup"), QStringLiteral("No"));
-    SaveSetting(kProductName, QStringLiteral("General"), QStringLiteral("LastEntry"), QStringLiteral("1/1/2024"));
-    LoadProgramSettings();
+    PrepareBenchSettings(QStringLiteral("Small"));
     frmMain* w = frmMain::load();
     auto* grid = w->findChild<QTableView*>(QStringLiteral("gridLinkList"));
 
@@ -64,7 +55,7 @@ int main(int argc, char* argv[])
         w->SelectSite(QStringLiteral("Small"));
         t.start();
         w->SelectSite(QStringLiteral("Big"));
-        readFirstScreen(grid);
+        showFirstScreen(grid);
         select += t.nsecsElapsed() / 1e6;
     }
     bare /= rounds;
@@ -80,9 +71,9 @@ int main(int argc, char* argv[])
         rs->MoveFirst();
         for (int i = 0; i < 10000 && !rs->Eof(); ++i, rs->MoveNext())
             inOrder << rs->Value(QStringLiteral("ID")).toInt();
-        RecordsetPtr t = gDB->OpenRecordset(QStringLiteral("SELECT ID FROM tblLinkList WHERE SiteName = 'Big' ORDER BY Title"));
-        for (int i = 0; i < 10000 && !t->Eof(); ++i, t->MoveNext())
-            scattered << t->Value(QStringLiteral("ID")).toInt();
+        RecordsetPtr byTitle = gDB->OpenRecordset(QStringLiteral("SELECT ID FROM tblLinkList WHERE SiteName = 'Big' ORDER BY Title"));
+        for (int i = 0; i < 10000 && !byTitle->Eof(); ++i, byTitle->MoveNext())
+            scattered << byTitle->Value(QStringLiteral("ID")).toInt();
     }
     // Inside the busy state of a test or send run, as the runs call it.
     w->EnterBusyState(true);
@@ -105,9 +96,9 @@ int main(int argc, char* argv[])
         QCoreApplication::processEvents();
         QVector<qint32> some;
         {
-            RecordsetPtr t = gDB->OpenRecordset(QStringLiteral("SELECT ID FROM tblLinkList WHERE SiteName = 'Big' ORDER BY HomePage DESC"));
-            for (int i = 0; i < 1000 && !t->Eof(); ++i, t->MoveNext())
-                some << t->Value(QStringLiteral("ID")).toInt();
+            RecordsetPtr byHome = gDB->OpenRecordset(QStringLiteral("SELECT ID FROM tblLinkList WHERE SiteName = 'Big' ORDER BY HomePage DESC"));
+            for (int i = 0; i < 1000 && !byHome->Eof(); ++i, byHome->MoveNext())
+                some << byHome->Value(QStringLiteral("ID")).toInt();
         }
         t.start();
         for (qint32 id : some) {

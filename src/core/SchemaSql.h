@@ -1,6 +1,8 @@
 #pragma once
 // The texts of the stored queries that the program writes itself, line by line; a stored text
 // joins the lines with CR LF and has no line break after the last.
+#include "platform/jet/Database.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -99,5 +101,27 @@ inline QString InsertTagRow19()
 {
     return QStringLiteral("INSERT INTO tblTagList ( ID, FieldTag, Description, TableMap, FieldMap, Feature )")
          + QStringLiteral("VALUES ( 19, \"<<RecipCategory>>\", \"Reciprocal link category\", \"tblLinkList\", \"Category\", \"Z\" );");
+}
+
+// The keys the program searches by for every link of a run and at every change of site: a site's
+// links and its categories. Without an index each search reads the whole table. (The site table
+// holds a handful of rows and stays without one, so that the SQLite tool can still write it: an
+// index that orders text the engine's way needs the engine to write its table.)
+struct SearchIndex
+{
+    const char* table;
+    const char* name;
+    const char* field;
+};
+inline constexpr SearchIndex kSearchIndexes[] = {
+    {"tblLinkList", "idxLinkListSiteName", "SiteName"},
+    {"tblCategory", "idxCategorySiteID", "SiteID"},
+};
+
+// Adds the indexes a file lacks; the shipped file is built with them, older files get them here.
+inline void EnsureSearchIndexes(Database& db)
+{
+    for (const SearchIndex& i : kSearchIndexes)
+        db.TableDefs(QString::fromLatin1(i.table))->EnsureIndex(QString::fromLatin1(i.name), {QString::fromLatin1(i.field)});
 }
 }

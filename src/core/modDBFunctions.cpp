@@ -149,6 +149,7 @@ void UpdateDatabaseSchema(clsDAO& dao)
     dao.AppendQuery(gDB, QStringLiteral("qryUpdateCat"), SchemaSql::qryUpdateCat());
     dao.UpdateQuery(gDB, QStringLiteral("qryLinkListView"), QStringLiteral("tblLinkList.HomePage"), SchemaSql::qryLinkListView());
     dao.UpdateQuery(gDB, QStringLiteral("qryTestLinks"), QStringLiteral("PARAMETERS"), SchemaSql::qryTestLinks());
+    t.step(15, [&] { SchemaSql::EnsureSearchIndexes(*gDB); });
 }
 
 namespace {

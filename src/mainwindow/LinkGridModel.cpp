@@ -100,16 +100,27 @@ void LinkGridModel::ReBind(const std::shared_ptr<Recordset>& view)
     beginResetModel();
     m_view = view;
     m_fieldIndexes.clear();
-    m_cache.clear();
+    dropRows();
     m_rows = 0;
     if (m_view)
         ignoreErrors([&] { m_rows = int(m_view->RecordCount()); });
     endResetModel();
 }
 
+void LinkGridModel::dropRows()
+{
+    m_blocks.clear();
+}
+
+bool LinkGridModel::isRead(int r) const
+{
+    const Block* b = r >= 0 ? m_blocks.object(r / RowsPerRead) : nullptr;
+    return b && !b->rows.at(r % RowsPerRead).values.isEmpty();
+}
+
 void LinkGridModel::Refresh()
 {
-    m_cache.clear();
+    dropRows();
     if (m_rows > 0)
         emit dataChanged(index(0, 0), index(m_rows - 1, ColumnCount - 1));
 }
@@ -118,7 +129,7 @@ void LinkGridModel::RemoveRows(QList<int> rows)
 {
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    m_cache.clear();
+    dropRows();
     for (int r : rows) {
         if (r < 0 || r >= m_rows)
             continue;
@@ -169,30 +180,49 @@ void LinkGridModel::readRows(int first, int count) const
         }
         if (t.left())
             return;
-        m_cache.insert(first + i, rw);
+        const int at = first + i;
+        Block* b = m_blocks.object(at / RowsPerRead);
+        if (!b) {
+            b = new Block(m_rowsKept);
+            if (!m_blocks.insert(at / RowsPerRead, b))
+                return;
+        }
+        Row& slot = b->rows[at % RowsPerRead];
+        if (slot.values.isEmpty()) {
+            ++b->filled;
+            ++m_rowsKept;
+        }
+        slot = std::move(rw);
         ++m_rowsRead;
     }
 }
 
-const LinkGridModel::Row* LinkGridModel::row(int r, int rowsToRead) const
+const LinkGridModel::Row* LinkGridModel::row(int r, Reading how) const
 {
     if (r < 0 || r >= m_rows)
         return nullptr;
-    auto it = m_cache.constFind(r);
-    if (it == m_cache.constEnd()) {
-        readRows(r, rowsToRead);
-        it = m_cache.constFind(r);
-        if (it == m_cache.constEnd())
-            return nullptr;
+    auto slot = [&]() -> const Row* {
+        const Block* b = m_blocks.object(r / RowsPerRead);
+        const Row* rw = b ? &b->rows.at(r % RowsPerRead) : nullptr;
+        return rw && !rw->values.isEmpty() ? rw : nullptr;
+    };
+    if (const Row* rw = slot())
+        return rw;
+    // A screen of rows is read as the block that holds it, so that every row is read once
+    // however the grid moves over it.
+    switch (how) {
+    case Reading::Block: readRows(r - r % RowsPerRead, RowsPerRead); break;
+    case Reading::Alone: readRows(r, 1); break;
+    case Reading::Onward: readRows(r, RowsPerRead); break;
     }
-    return &*it;
+    return slot();
 }
 
 QVariant LinkGridModel::cell(int r, int column, bool readOn) const
 {
     if (column < 0 || column >= ColumnCount)
         return QVariant();
-    const Row* rw = row(r, readOn ? RowsPerRead : 1);
+    const Row* rw = row(r, readOn ? Reading::Onward : Reading::Alone);
     return rw ? rw->values.at(column) : QVariant();
 }
 

@@ -1,12 +1,13 @@
 #pragma once
-// The rows of the link grid: the records of the link view, read in batches from the recordset
-// when the grid shows them, each row carrying its record's bookmark. The five picture columns
+// The rows of the link grid: the records of the link view, read in blocks from the recordset
+// when the grid shows them, each row carrying its record's bookmark. Only the blocks used last
+// are kept, so that walking a view of any size costs the same memory. The five picture columns
 // hold no text; their picture is the style set chosen per row from the hidden value columns.
 #include "records/frmCustomizeGrid.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>
-#include <QHash>
+#include <QCache>
 #include <QVector>
 #include <memory>
 
@@ -20,7 +21,8 @@ public:
     static constexpr int KeyRole = frmCustomizeGrid::ColumnKeyRole;
     static constexpr int StyleSetRole = Qt::UserRole + 101;   // the cell's style set name ("" for none)
     static constexpr int BookmarkRole = Qt::UserRole + 102;   // the row's bookmark
-    static constexpr int RowsPerRead = 64;
+    static constexpr int RowsPerRead = 64;     // rows of a block
+    static constexpr int BlocksKept = 64;      // about 9 MB of rows at most
 
     struct Column
     {
@@ -44,8 +46,8 @@ public:
     // One cell, for code that needs a value of one row rather than a screen of rows: a row not
     // read yet is read alone, or with the rows after it when `readOn` (the grid walks down the view).
     QVariant cell(int row, int column, bool readOn = false) const;
-    // Whether the row has been read from the view (its values are at hand without a read).
-    bool isRead(int row) const { return m_cache.contains(row); }
+    // Whether the row's values are at hand without a read of the view.
+    bool isRead(int row) const;
     // The style set of a cell by the rules of the row's hidden value cells.
     static QString StyleSet(int column, const QVector<QVariant>& values);
     static QString ColumnKey(int column) { return QString::fromLatin1(kColumns[column].key); }
@@ -58,6 +60,8 @@ public:
 
     // Rows read from the view so far (for the benchmark and tests of batch reading).
     int rowsRead() const { return m_rowsRead; }
+    // Rows whose values are kept now (for the benchmark and tests of the bound).
+    int rowsKept() const { return m_rowsKept; }
 
 private:
     struct Row
@@ -65,13 +69,29 @@ private:
         QByteArray bookmark;
         QVector<QVariant> values;
     };
-    const Row* row(int r, int rowsToRead = RowsPerRead) const;
-    // Reads `count` rows from the given one on (fewer at the end of the view) into the cache.
+    // RowsPerRead consecutive rows from a multiple of RowsPerRead; a row not read yet has no values.
+    struct Block
+    {
+        explicit Block(int& keptRows) : kept(keptRows) {}
+        ~Block() { kept -= filled; }
+        Block(const Block&) = delete;
+        Block& operator=(const Block&) = delete;
+        QVector<Row> rows{RowsPerRead};
+        int& kept;        // the model's count of kept rows
+        int filled = 0;
+    };
+    // How a row not at hand is read: with the rest of its block (a screen of rows), alone, or
+    // with the rows after it (code walking down the view).
+    enum class Reading { Block, Alone, Onward };
+    const Row* row(int r, Reading how = Reading::Block) const;
+    // Reads `count` rows from the given one on (fewer at the end of the view) into their blocks.
     void readRows(int first, int count) const;
+    void dropRows();
 
     std::shared_ptr<Recordset> m_view;
     int m_rows = 0;
     mutable QVector<int> m_fieldIndexes;   // the view's field of each value column, in column order
-    mutable QHash<int, Row> m_cache;
+    mutable int m_rowsKept = 0;                        // before the blocks, which count it down
+    mutable QCache<int, Block> m_blocks{BlocksKept};   // by block number, least recently used dropped
     mutable int m_rowsRead = 0;
 };

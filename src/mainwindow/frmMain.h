@@ -5,6 +5,7 @@
 #include "core/MainWindowInterface.h"
 #include "core/clsDAO.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QVector>
@@ -238,7 +239,12 @@ private:
     QList<QByteArray> targetBookmarks() const;
     void writeTargets(Trap& t, int line, const QList<QByteArray>& targets, const std::function<void()>& setFields);
     void openLinkView(const QString& site);
+    // The view of a site as a re-read and the sort after it leave it: in the order of the
+    // remembered sort column, ascending, read once. SortLinkGrid then finds it in that order.
+    void openSortedLinkView(const QString& site);
     void completeLinkCount();
+    // Shows the grid and its row selectors again after HighLightLink held their paint.
+    void showHeldGrid();
     void clearCurrentSite();
     void undoSiteChange(const QString& site);
     // Site report printing on the shared printer.
@@ -316,6 +322,14 @@ private:
     double mMouseY = 0;
     qint16 mLastSortColumn = -1;
     QString mSortOrder = QStringLiteral("Asc");
+    // The Sort text the view was just opened in; the next SortLinkGrid asking for that order
+    // takes the view as it is instead of reading it again. Empty once used.
+    QString mOpenedSort;
+    // Paint of the grid while runs highlight links: when a change was last shown, the timer that
+    // shows the held changes, and whether HighLightLink holds the grid's updates.
+    QElapsedTimer mGridShown;
+    QTimer* mGridShowTimer = nullptr;
+    bool mGridHeld = false;
     qint32 mSiteCount = 0;
     QString mActiveRowStyle = QStringLiteral("ActiveRowWithoutFocus");
     int mTabStripHeight = 0;       // twips: the tab strip with the grid over it

@@ -24,7 +24,9 @@
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
+#include <utility>
 
 namespace {
 const QString kLinkGrid = QStringLiteral("LinkGrid");
@@ -83,9 +85,27 @@ void frmMain::completeLinkCount()
 // The view of a site under the shown tab, opened anew in the query's order.
 void frmMain::openLinkView(const QString& site)
 {
+    mOpenedSort.clear();
     mLinkListQuery->setParameter(QStringLiteral("Site"), site);
     bindStatusBounds(mLinkListQuery);
     mLinkList = mLinkListQuery->OpenRecordset(dbOpenDynaset);
+    completeLinkCount();
+}
+
+void frmMain::openSortedLinkView(const QString& site)
+{
+    // A code without a sort field opens the query's order; the sort then reports the code.
+    const QString field = GetSortField();
+    if (field.isEmpty()) {
+        openLinkView(site);
+        return;
+    }
+    const QString sort = field + QStringLiteral(" Asc");
+    mLinkListQuery->setParameter(QStringLiteral("Site"), site);
+    bindStatusBounds(mLinkListQuery);
+    mOpenedSort.clear();
+    mLinkList = mLinkListQuery->OpenRecordset(dbOpenDynaset, sort);
+    mOpenedSort = sort;
     completeLinkCount();
 }
 
@@ -223,6 +243,7 @@ void frmMain::SortLinkGrid(qint16& iColumn)
         MsgBox(QStringLiteral("There are no links available."), vbInformation | vbOKOnly, ProgramTitle());
         return;
     }
+    const QString openedSort = std::exchange(mOpenedSort, QString());
     if (iColumn == mLastSortColumn)
         mSortOrder = mSortOrder == QLatin1String("Asc") ? QStringLiteral("Desc") : QStringLiteral("Asc");
     ClearSortMenuChecks();
@@ -234,6 +255,8 @@ void frmMain::SortLinkGrid(qint16& iColumn)
         iColumn = 14;
     gSortColumn = iColumn;
     const qint16 column = iColumn;
+    // A view just opened in this order is already what a sorted copy would be.
+    const bool sortedAlready = !openedSort.isEmpty() && openedSort == GetSortField() + QLatin1Char(' ') + mSortOrder;
     // A code without a sort field (a damaged setting) is reported once; the natural order takes
     // its place so that the next site selection does not report it again.
     auto leftOnBadCode = [&] {
@@ -249,12 +272,14 @@ void frmMain::SortLinkGrid(qint16& iColumn)
     if (leftOnBadCode())
         return;
     mLastSortColumn = column;
-    t.step(8, [&] {
-        RecordsetPtr sorted = clone->OpenRecordset(dbOpenDynaset);
-        mLinkList = sorted;
-    });
-    if (leftOnBadCode())
-        return;
+    if (!sortedAlready) {
+        t.step(8, [&] {
+            RecordsetPtr sorted = clone->OpenRecordset(dbOpenDynaset);
+            mLinkList = sorted;
+        });
+        if (leftOnBadCode())
+            return;
+    }
     t.step(9, [&] { completeLinkCount(); });
     if (t.left())
         return;
@@ -577,8 +602,35 @@ void frmMain::deleteSelectedRows()
     ignoreErrors([&] { writeCountLabel(); });
 }
 
+void frmMain::showHeldGrid()
+{
+    mGridShowTimer->stop();
+    if (mGridHeld) {
+        mGridHeld = false;
+        gridLinkList->viewport()->setUpdatesEnabled(true);
+        gridLinkList->verticalHeader()->viewport()->setUpdatesEnabled(true);
+    }
+    mGridShown.start();
+}
+
 void frmMain::HighLightLink(const QString& sSiteID, qint32 lLinkID)
 {
+    // Runs highlight links faster than anyone can follow: the grid and its row selectors show the
+    // highlighted link at most once per interval. A change that comes sooner after the last one
+    // shown is made with their updates held, and shown whole when the interval is over.
+    constexpr qint64 kShowIntervalMs = 40;
+    QWidget* const areas[] = {gridLinkList->viewport(), gridLinkList->verticalHeader()->viewport()};
+    const bool soon = mGridHeld || (mGridShown.isValid() && mGridShown.elapsed() < kShowIntervalMs);
+    if (soon && !mGridHeld && areas[0]->updatesEnabled() && areas[1]->updatesEnabled()) {
+        for (QWidget* a : areas)
+            a->setUpdatesEnabled(false);
+        mGridHeld = true;
+        mGridShowTimer->start(int(std::max<qint64>(0, kShowIntervalMs - mGridShown.elapsed())));
+    }
+    const auto shown = qScopeGuard([&] {
+        if (!mGridHeld)
+            mGridShown.start();
+    });
     ignoreErrors([&] {
         QTreeWidgetItem* node = selectedNode();
         if ((!node || node->text(0) != sSiteID) && SiteList->topLevelItemCount() > 0) {
@@ -606,7 +658,6 @@ void frmMain::HighLightLink(const QString& sSiteID, qint32 lLinkID)
         // and shown once, so that what waits to be repainted stays one area however many jumps
         // come before the next paint, instead of a region of scrolled pieces that every later
         // update must merge.
-        QWidget* const areas[] = {gridLinkList->viewport(), gridLinkList->verticalHeader()->viewport()};
         const bool hold = !next && areas[0]->updatesEnabled() && areas[1]->updatesEnabled();
         if (hold)
             for (QWidget* a : areas)

@@ -371,6 +371,9 @@ void frmMain::buildLinkGrid()
     gridLinkList->setObjectName(QStringLiteral("gridLinkList"));
     mGridModel = new LinkGridModel(gridLinkList);
     gridLinkList->setModel(mGridModel);
+    mGridShowTimer = new QTimer(this);
+    mGridShowTimer->setSingleShot(true);
+    connect(mGridShowTimer, &QTimer::timeout, this, [this] { showHeldGrid(); });
     gridLinkList->setItemDelegate(new ActiveRowDelegate(gridLinkList));
     gridLinkList->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridLinkList->setSelectionMode(QAbstractItemView::ExtendedSelection);

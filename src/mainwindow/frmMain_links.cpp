@@ -52,7 +52,7 @@ void frmMain::newLink(Trap& t)
     if (gCurrentLinkID == -1) {
         gCurrentLinkID = kept;
     } else {
-        t.step(4, [&] { openLinkView(gCurrentSite); });
+        t.step(4, [&] { openSortedLinkView(gCurrentSite); });
         if (t.left())
             return;
         t.step(5, [&] {
@@ -63,6 +63,7 @@ void frmMain::newLink(Trap& t)
                 SortLinkGrid(column);
             }
         });
+        mOpenedSort.clear();
         if (t.left())
             return;
         t.step(6, [&] {

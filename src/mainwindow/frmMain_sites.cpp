@@ -208,7 +208,7 @@ void frmMain::SelectSite(const QString& siteName)
     t.step(5, [&] { setCaption(name); });
     if (t.left())
         return;
-    t.step(6, [&] { openLinkView(gCurrentSite); });
+    t.step(6, [&] { openSortedLinkView(gCurrentSite); });
     if (t.left())
         return;
     t.step(8, [&] { LoadCategories(); });
@@ -225,6 +225,7 @@ void frmMain::SelectSite(const QString& siteName)
             writeCountLabel();
         }
     });
+    mOpenedSort.clear();
     if (t.left())
         return;
     t.step(11, [&] {

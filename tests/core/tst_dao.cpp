@@ -46,6 +46,19 @@ class TestDao : public QObject
         return out;
     }
 
+    // The file's indexes on the keys runs search by, each ordering text as the engine compares it.
+    static void verifySearchIndexes(const QString& path)
+    {
+        for (const SchemaSql::SearchIndex& i : SchemaSql::kSearchIndexes)
+            QCOMPARE(rawValue(path, QString("SELECT sql FROM sqlite_schema WHERE type = 'index' AND name = '%1'").arg(i.name)).toString(),
+                     QString("CREATE INDEX \"%1\" ON \"%2\" (\"%3\" COLLATE JETTEXT)").arg(i.name, i.table, i.field));
+    }
+    static void dropSearchIndexes(const QString& path)
+    {
+        for (const SchemaSql::SearchIndex& i : SchemaSql::kSearchIndexes)
+            rawExec(path, QString("DROP INDEX IF EXISTS %1").arg(i.name));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -135,7 +148,9 @@ private slots:
 
     void upgradeOldLayout()
     {
-        // An old file: no IPAddress fields, old query texts, no qryCopyLinks or qryUpdateCat, no row 19.
+        // An old file: no IPAddress fields, old query texts, no qryCopyLinks or qryUpdateCat, no row 19,
+        // no indexes on the keys runs search by.
+        dropSearchIndexes(live);
         rawExec(live, "ALTER TABLE tblSites DROP COLUMN IPAddress");
         rawExec(live, "ALTER TABLE tblLinkList DROP COLUMN IPAddress");
         rawExec(live, "DELETE FROM tblTagList WHERE ID = 19");
@@ -169,6 +184,7 @@ private slots:
         QCOMPARE(gDB->QueryDefs("qryUpdateCat")->SQL(), SchemaSql::qryUpdateCat());
         QCOMPARE(rawValue(live, "SELECT COUNT(*) FROM tblTagList WHERE ID = 19").toInt(), 1);
         QCOMPARE(rawValue(live, "SELECT FieldTag FROM tblTagList WHERE ID = 19").toString(), QString("<<RecipCategory>>"));
+        verifySearchIndexes(live);
 
         // a second run changes nothing
         const QStringList texts = queryTexts(gDB);
@@ -310,6 +326,7 @@ private slots:
         QVERIFY(gDB && gDB->IsOpen());
         QVERIFY(!QFile::exists(env->dataDir() + "/_Harbdat.mdb"));
         QCOMPARE(rawValue(live, "SELECT Title FROM tblLinkList WHERE SiteName = 'Alpha'").toString(), QString("kept"));
+        verifySearchIndexes(live);
     }
 
     void repairTellsWhatWasLost()
@@ -346,6 +363,7 @@ private slots:
         QVERIFY(gDB && gDB->IsOpen());
         QCOMPARE(rawValue(live, "SELECT count(*) FROM tblLinkList").toInt(), 3000 - leaf.section(':', 1).toInt());
         QCOMPARE(rawValue(live, "PRAGMA integrity_check").toString(), QString("ok"));
+        verifySearchIndexes(live);   // rebuilt over the rows saved
         QFile::remove(env->dataDir() + "/" + kept);
     }
 

@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "core/SchemaSql.h"
 #include "core/Services.h"
 #include "core/clsDAO.h"
 #include "core/globals.h"
@@ -147,6 +148,27 @@ private slots:
         QCOMPARE(firstTitle(), original);
         QCOMPARE(gLastBackup, QString("kept"));
         QVERIFY(!QFile::exists(gDataPath + "Harbdat.mdb.part"));
+    }
+
+    // A backup made before the indexes on the keys runs search by comes back with them.
+    void restoreOfAnOlderBackupGetsTheIndexes()
+    {
+        const QString bk = folder("OldBackup");
+        QFile::remove(bk + "/Harbdat.mdb");
+        QVERIFY(QFile::copy(TestEnv::builtProgramDir() + "/Data/Harbdat.mdb", bk + "/Harbdat.mdb"));
+        QFile(bk + "/Harbdat.mdb").setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        for (const SchemaSql::SearchIndex& i : SchemaSql::kSearchIndexes)
+            rawExec(bk + "/Harbdat.mdb", QString("DROP INDEX %1").arg(i.name));
+        open(bk);
+        restoreMode();
+        MsgBoxScript::answer(vbYes);
+        MsgBoxScript::answer(vbOK);
+        run();
+        QCOMPARE(MsgBoxScript::last().prompt, QString("Restore complete."));
+        QVERIFY(connectionOpen());
+        for (const SchemaSql::SearchIndex& i : SchemaSql::kSearchIndexes)
+            QCOMPARE(rawValue(live(), QString("SELECT sql FROM sqlite_schema WHERE name = '%1'").arg(i.name)).toString(),
+                     QString("CREATE INDEX \"%1\" ON \"%2\" (\"%3\" COLLATE JETTEXT)").arg(i.name, i.table, i.field));
     }
 
     void restoreTakesAFileWithItsLog_data()

@@ -1,6 +1,7 @@
 #include "JetFixture.h"
 
 #include "TestEnv.h"
+#include "platform/jet/JetText.h"
 
 #include <QFile>
 #include <QTest>
@@ -67,6 +68,7 @@ void rawExec(const QString& path, const QString& sql)
 {
     sqlite3* db = nullptr;
     QVERIFY2(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK, qPrintable(path));
+    registerJetFunctions(db);
     char* err = nullptr;
     const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
     const QString message = err ? QString::fromUtf8(err) : QString();
@@ -80,6 +82,7 @@ QVariant rawValue(const QString& path, const QString& sql)
     sqlite3* db = nullptr;
     QVariant out;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        registerJetFunctions(db);
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
             switch (sqlite3_column_type(st, 0)) {

@@ -19,7 +19,8 @@ int addLink(const DatabasePtr& db, const QString& site, const QString& title, in
             const QString& extraColumns = QString(), const QString& extraValues = QString());
 int addCategory(const DatabasePtr& db, const QString& site, const QString& name);
 
-// Runs plain SQLite SQL on a file, outside the engine layer (as another tool would).
+// Runs plain SQLite SQL on a file, outside the engine layer (as another tool would, one that
+// knows the program's text order: the file's indexes use it).
 void rawExec(const QString& path, const QString& sql);
 QVariant rawValue(const QString& path, const QString& sql);
 

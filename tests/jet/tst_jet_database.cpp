@@ -579,11 +579,14 @@ void tst_JetDatabase::siteNamesDifferingInCaseAreOneKey()
     const int expected = error ? 2 : write == QLatin1String("rename itself") || write == QLatin1String("rename another") ? 2 : 3;
     QCOMPARE(db->OpenRecordset(QStringLiteral("tblSites"))->RecordCount(), long(expected));
     db->Close();
-    // The file needs nothing of the engine's to be read and written by the SQLite tool.
+    // The site table needs nothing of the engine's to be written by the SQLite tool: the guards
+    // live on the engine's connections. (The file's indexes on links order text the engine's way,
+    // so the engine checks the file.)
     QProcess tool;
-    tool.start(QStringLiteral("sqlite3"), {path, QStringLiteral("INSERT INTO tblSites (SiteID) VALUES ('Tool'); PRAGMA integrity_check;")});
+    tool.start(QStringLiteral("sqlite3"), {path, QStringLiteral("INSERT INTO tblSites (SiteID) VALUES ('Tool'); SELECT count(*) FROM tblSites;")});
     QVERIFY(tool.waitForFinished(10000));
-    QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()).trimmed(), QStringLiteral("ok"));
+    QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()).trimmed(), QString::number(expected + 1));
+    QVERIFY(CheckDatabase(path));
 }
 
 void tst_JetDatabase::shippedFilesServeTheSqliteTool()
@@ -598,7 +601,8 @@ void tst_JetDatabase::shippedFilesServeTheSqliteTool()
             return QStringLiteral("failed: ") + QString::fromUtf8(p.readAllStandardError());
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     };
-    QCOMPARE(tool(harbdat, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    QVERIFY(CheckDatabase(harbdat));   // its indexes on links order text the engine's way
+    QCOMPARE(tool(tips, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
     QCOMPARE(tool(harbdat, QStringLiteral("SELECT count(*) FROM tblMailType")), QStringLiteral("8"));
     QCOMPARE(tool(harbdat, QStringLiteral("SELECT count(*) FROM tblSites")), QStringLiteral("0"));
     QCOMPARE(tool(harbdat, QStringLiteral("SELECT count(*) FROM tblMailMessages WHERE Template = 'DEFAULT'")),

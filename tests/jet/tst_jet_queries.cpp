@@ -3,11 +3,13 @@
 #include "JetFixture.h"
 #include "TestEnv.h"
 #include "platform/jet/Connection.h"
+#include "platform/jet/JetText.h"
 
 #include <QFile>
 #include <QTest>
 
 #include <memory>
+#include <sqlite3.h>
 
 namespace {
 
@@ -47,6 +49,8 @@ private slots:
     void onlyTheDialectRuns();
     void nestingLimit_data();
     void nestingLimit();
+    void siteIndex_data();
+    void siteIndex();
 
 private:
     std::unique_ptr<TestEnv> env;
@@ -420,3 +424,101 @@ void tst_JetQueries::nestingLimit()
 
 QTEST_GUILESS_MAIN(tst_JetQueries)
 #include "tst_jet_queries.moc"
+
+// The index on the links' site name: the site's queries give the same rows in the same order
+// with it as without it, whatever the case and accents of the names, and the engine's own
+// comparison uses it.
+void tst_JetQueries::siteIndex_data()
+{
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("case ignored") << "alpha" << 3;
+    QTest::newRow("upper case") << "ALPHA" << 3;
+    QTest::newRow("accent counts, case does not") << QString::fromUtf8("ÄRGER") << 2;
+    QTest::newRow("plain letter") << "Arger" << 1;
+    QTest::newRow("letters outside latin-1") << QString::fromUtf8("Øresund") << 1;
+    QTest::newRow("quote and blank") << "O'Neil \"Q\" " << 1;
+    QTest::newRow("no such site") << "Nobody" << 0;
+}
+
+void tst_JetQueries::siteIndex()
+{
+    QFETCH(QString, site);
+    QFETCH(int, rows);
+    const QString file = env->dataDir() + QStringLiteral("/siteindex.mdb");
+    QFile::remove(file);
+    QVERIFY(QFile::copy(TestEnv::builtProgramDir() + QStringLiteral("/Data/Harbdat.mdb"), file));
+    QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    // A file from before the indexes.
+    for (const QString& index : rawValue(file, QStringLiteral("SELECT group_concat(name, ' ') FROM sqlite_schema WHERE "
+                                                              "type = 'index' AND sql IS NOT NULL")).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        rawExec(file, QStringLiteral("DROP INDEX ") + index);
+    DatabasePtr d = OpenDatabase(file);
+    const QStringList names{QStringLiteral("Alpha"), QStringLiteral("alpha"), QStringLiteral("ALPHA"),
+                            QString::fromUtf8("Ärger"), QString::fromUtf8("ärger"), QStringLiteral("Arger"),
+                            QString::fromUtf8("Øresund"), QStringLiteral("Oresund"), QStringLiteral("O'Neil \"Q\" "),
+                            QStringLiteral("O'Neil \"Q\""), QStringLiteral("Zulu")};
+    for (int i = 0; i < names.size(); ++i) {
+        addLink(d, names[i], QStringLiteral("t%1").arg((i * 7) % 11), i % 4);
+        addLink(d, names[(i + 3) % names.size()], QStringLiteral("u%1").arg(i), 1);
+        addCategory(d, names[i], QStringLiteral("c%1").arg(i));
+    }
+    auto open = [&](const QString& query, const QString& sort) {
+        QueryDefPtr q = d->QueryDefs(query);
+        for (const QString& p : q->Parameters())
+            q->setParameter(p, p.compare(QStringLiteral("StatusHigh"), Qt::CaseInsensitive) == 0 ? QVariant(99)
+                               : p.startsWith(QStringLiteral("Status"), Qt::CaseInsensitive) ? QVariant(-1) : QVariant(site));
+        return q->OpenRecordset(dbOpenDynaset, sort);
+    };
+    auto rowsOf = [&](const QString& query, const QString& sort) {
+        RecordsetPtr rs = open(query, sort);
+        QStringList out = column(rs, QStringLiteral("ID"));
+        if (rs->FieldIndex(QStringLiteral("ID")) >= 0 && query != QLatin1String("qryCategories"))
+            out << column(rs, QStringLiteral("SiteName"));
+        return out;
+    };
+    const QStringList queries{QStringLiteral("qryLinkList"), QStringLiteral("qryTestLinks"), QStringLiteral("qryCategories")};
+    auto sortOf = [](const QString& query) {
+        return query == QLatin1String("qryCategories") ? QStringLiteral("Category Desc") : QStringLiteral("Title Desc");
+    };
+    QHash<QString, QStringList> before;
+    for (const QString& query : queries)
+        for (const QString& sort : {QString(), sortOf(query)})
+            before[query + sort] = rowsOf(query, sort);
+    QCOMPARE(rowsOf(QStringLiteral("qryLinkList"), QString()).size(), rows * 4);   // links and their sites
+
+    for (const auto& [table, index, field] : {std::tuple{"tblLinkList", "idxLinkListSiteName", "SiteName"},
+                                              std::tuple{"tblCategory", "idxCategorySiteID", "SiteID"}}) {
+        d->TableDefs(QString::fromLatin1(table))->EnsureIndex(QString::fromLatin1(index), {QString::fromLatin1(field)});
+        d->TableDefs(QString::fromLatin1(table))->EnsureIndex(QString::fromLatin1(index), {QString::fromLatin1(field)});   // again: nothing
+    }
+    QCOMPARE(errorOf([&] { d->TableDefs(QStringLiteral("tblLinkList"))->EnsureIndex(QStringLiteral("idxNone"), {QStringLiteral("NoField")}); }),
+             3265);
+    QCOMPARE(rawValue(file, QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = 'idxLinkListSiteName'")).toString(),
+             QStringLiteral("CREATE INDEX \"idxLinkListSiteName\" ON \"tblLinkList\" (\"SiteName\" COLLATE JETTEXT)"));
+    QCOMPARE(rawValue(file, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name = 'idxNone'")).toInt(), 0);
+    for (const QString& query : queries)
+        for (const QString& sort : {QString(), sortOf(query)})
+            QCOMPARE(rowsOf(query, sort), before[query + sort]);
+
+    // Opened in a sort order at once: the rows of a sorted copy of the query's own recordset.
+    RecordsetPtr plain = open(QStringLiteral("qryLinkList"), QString());
+    RecordsetPtr copy = plain->Clone();
+    copy->setSort(QStringLiteral("Title Desc"));
+    QCOMPARE(column(copy->OpenRecordset(), QStringLiteral("ID")), column(open(QStringLiteral("qryLinkList"), QStringLiteral("Title Desc")), QStringLiteral("ID")));
+    d->Close();
+
+    // The comparison the translated queries make is the one the index is ordered by.
+    sqlite3* raw = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(file).constData(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    registerJetFunctions(raw);
+    sqlite3_stmt* st = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(raw, "EXPLAIN QUERY PLAN SELECT tblLinkList.rowid FROM tblLinkList "
+                                     "WHERE (tblLinkList.SiteName = ?1 COLLATE JETTEXT)", -1, &st, nullptr), SQLITE_OK);
+    QString plan;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + QLatin1Char(';');
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    QVERIFY2(plan.contains(QStringLiteral("INDEX idxLinkListSiteName (SiteName=?)")), qPrintable(plan));
+}

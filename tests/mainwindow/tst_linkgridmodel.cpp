@@ -93,7 +93,8 @@ private slots:
         QCOMPARE(model.cell(500, 9).toInt(), 0);
         QCOMPARE(model.rowsRead() - before, 1);
         QVERIFY(model.isRead(500) && !model.isRead(501) && !model.isRead(499));
-        QCOMPARE(model.cell(501, 13, true), model.index(501, 13).data());
+        const QVariant id = model.cell(501, 13, true);
+        QCOMPARE(id, model.index(501, 13).data());
         QCOMPARE(model.rowsRead() - before, 1 + LinkGridModel::RowsPerRead);
         QVERIFY(model.isRead(501 + LinkGridModel::RowsPerRead - 1) && !model.isRead(501 + LinkGridModel::RowsPerRead));
         QCOMPARE(model.cell(998, 2, true).toString(), QString("Link 0998"));   // the last rows: fewer
@@ -126,6 +127,43 @@ private slots:
         QCOMPARE(details.count("The following run-time error occurred:"), 1);
         QVERIFY2(details.contains("3167") && details.contains("gridLinkList_UnboundReadData"), qPrintable(details));
         QVERIFY(model.isRead(4) && !model.isRead(5) && !model.isRead(6));
+    }
+
+    // However many rows are walked, only the blocks used last are kept; a row whose block was
+    // dropped reads again as the same record, and neither moves the view nor ends its edit.
+    void droppedBlocksReadAgain()
+    {
+        Seed::site(db, "Many");
+        const int n = LinkGridModel::BlocksKept * LinkGridModel::RowsPerRead + 300;
+        db->BeginTrans();
+        for (int i = 0; i < n; ++i)
+            Seed::link(db, "Many", {QString("Many %1").arg(i, 5, 10, QChar('0')), i % 6});
+        db->CommitTrans();
+        LinkGridModel model;
+        RecordsetPtr shown = view("Many");
+        model.ReBind(shown);
+        shown->setAbsolutePosition(10);
+        shown->Edit();
+        shown->setValue("Description", "typed");
+        QVector<QByteArray> bookmarks(n);
+        for (int r = 0; r < n; ++r) {
+            QCOMPARE(model.index(r, 2).data().toString(), QString("Many %1").arg(r, 5, 10, QChar('0')));
+            bookmarks[r] = model.bookmark(r);
+            QVERIFY(model.rowsKept() <= LinkGridModel::BlocksKept * LinkGridModel::RowsPerRead);
+        }
+        QVERIFY(!model.isRead(0) && model.isRead(n - 1));
+        const int read = model.rowsRead();
+        QCOMPARE(read, n);   // each row once on the way down
+        for (int r : {0, 1, LinkGridModel::RowsPerRead, n / 2, n - 1, 3}) {
+            QCOMPARE(model.index(r, 2).data().toString(), QString("Many %1").arg(r, 5, 10, QChar('0')));
+            QCOMPARE(model.bookmark(r), bookmarks[r]);
+            QCOMPARE(model.cell(r, 17).toInt(), r % 6);
+        }
+        QCOMPARE(model.rowsRead() - read, 2 * LinkGridModel::RowsPerRead);   // blocks 0 and 1; the others were kept
+        QCOMPARE(shown->AbsolutePosition(), 10L);
+        QCOMPARE(shown->EditMode(), int(dbEditInProgress));
+        QCOMPARE(shown->Value("Description").toString(), QString("typed"));
+        shown->CancelUpdate();
     }
 
     void suppressedReadsFillNothing()

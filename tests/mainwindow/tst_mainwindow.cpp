@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -628,10 +629,49 @@ private slots:
             QCOMPARE(w->SelectedRows(), QList<int>{r});
             QCOMPARE(w->LinkList()->Value("Title").toString(), title);
             QCOMPARE(gCurrentLinkID, ids[title]);
-            // A jump is painted: the grid's rows are not left with their updates held.
-            QVERIFY(gridLinkList(w)->viewport()->updatesEnabled());
-            QVERIFY(gridLinkList(w)->verticalHeader()->viewport()->updatesEnabled());
         }
+        // What came faster than the interval is shown when it is over: the grid's rows are not
+        // left with their updates held.
+        QTRY_VERIFY_WITH_TIMEOUT(gridLinkList(w)->viewport()->updatesEnabled()
+                                     && gridLinkList(w)->verticalHeader()->viewport()->updatesEnabled(),
+                                 1000);
+    }
+
+    // A run highlighting links faster than anyone can follow has the grid painted at most once
+    // per 40 ms, and the last link shown within that time.
+    void highLightLinkPaintsAtMostEvery40Ms()
+    {
+        open();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->SelectSite("Alpha");
+        QWidget* rows = gridLinkList(w)->viewport();
+        struct PaintCounter : QObject
+        {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                paints += e->type() == QEvent::Paint ? 1 : 0;
+                return false;
+            }
+        } counter;
+        rows->installEventFilter(&counter);
+        QElapsedTimer t;
+        t.start();
+        const QStringList titles = column(2);
+        int calls = 0;
+        while (t.elapsed() < 400) {
+            const QString title = titles.value(calls++ % titles.size());
+            w->HighLightLink("Alpha", ids[title]);
+            QCoreApplication::processEvents();
+        }
+        const qint64 elapsed = t.elapsed();
+        QVERIFY2(calls > 40, qPrintable(QString::number(calls)));
+        QVERIFY2(counter.paints <= elapsed / 40 + 2, qPrintable(QString("%1 paints in %2 ms").arg(counter.paints).arg(elapsed)));
+        QTRY_VERIFY_WITH_TIMEOUT(rows->updatesEnabled(), 1000);
+        const QString last = titles.value((calls - 1) % titles.size());
+        QCOMPARE(column(2).value(gridLinkList(w)->currentIndex().row()), last);
+        rows->removeEventFilter(&counter);
     }
 
     void storedLayoutIsAppliedInItsOrder()

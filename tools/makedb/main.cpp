@@ -3,6 +3,7 @@
 // writes <program folder>/Data/Harbdat.mdb from Harbdat.sql and queries/*.jet, and
 // <program folder>/Tips.mdb from Tips.sql. Each stored query is one .jet file named after the
 // query, one line of SQL per line; the lines are stored joined by CR LF.
+#include "core/SchemaSql.h"
 #include "platform/jet/Jet.h"
 
 #include <QCoreApplication>
@@ -95,6 +96,7 @@ void build(const QString& target, const QString& seedSql, const QString& queryFo
             for (const QString& name : dir.entryList({QStringLiteral("*.jet")}, QDir::Files, QDir::Name))
                 db->CreateQueryDef(QFileInfo(name).completeBaseName(), queryText(dir.filePath(name)));
             checkQueries(db);
+            SchemaSql::EnsureSearchIndexes(*db);
             db->Close();
         }
         QFile::remove(target);

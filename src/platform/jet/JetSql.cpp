@@ -6,6 +6,7 @@
 #include "platform/jet/JetSqlSyntax.h"
 #include "platform/jet/JetText.h"
 
+#include <QCache>
 #include <QDateTime>
 #include <QVariant>
 
@@ -629,9 +630,16 @@ Translation translateJetSql(const QString& jetSql, const TableLookup& lookup)
 
 QVector<ParamDecl> jetSqlParameters(const QString& jetSql)
 {
-    return guarded(jetSql, JetErr::SyntaxInExpression, [&] {
+    // Every parameter set and every opening of a stored query asks for its declarations again:
+    // the texts last asked for keep their answer (a text that fails to parse is not kept).
+    thread_local QCache<QString, QVector<ParamDecl>> known(64);
+    if (const QVector<ParamDecl>* params = known.object(jetSql))
+        return *params;
+    QVector<ParamDecl> params = guarded(jetSql, JetErr::SyntaxInExpression, [&] {
         return parseStatement(jetSql).params;
     });
+    known.insert(jetSql, new QVector<ParamDecl>(params));
+    return params;
 }
 
 Translation tableTranslation(const TableInfo& table)

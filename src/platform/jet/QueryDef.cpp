@@ -101,13 +101,21 @@ void QueryDef::CheckSQL() const
 
 RecordsetPtr QueryDef::OpenRecordset(int type)
 {
+    return OpenRecordset(type, QString());
+}
+
+RecordsetPtr QueryDef::OpenRecordset(int type, const QString& sort)
+{
     check();
     const QString sql = SQL();
     auto conn = m_conn;
     auto t = std::make_shared<Translation>(translateJetSql(sql, [conn](const QString& n) { return conn->table(n); }));
     if (t->kind != Translation::Select)
         throw jetError(JetErr::InvalidOperation, QString(), kSource);
-    return makeRecordset(m_conn, t, parameterValues(sql), type == dbOpenSnapshot);
+    if (!sort.trimmed().isEmpty() && !t->keyed)
+        throw jetError(JetErr::OperationNotSupported, QString(), kSource);
+    const QString order = sort.trimmed().isEmpty() ? QString() : translateSort(sort, *t);
+    return makeRecordset(m_conn, t, parameterValues(sql), type == dbOpenSnapshot, order);
 }
 
 void QueryDef::Execute()

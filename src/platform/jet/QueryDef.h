@@ -30,6 +30,9 @@ public:
     // running the query would meet in its text (syntax, nesting too deep, unknown function).
     void CheckSQL() const;
     RecordsetPtr OpenRecordset(int type = dbOpenDynaset);
+    // The recordset in the order of a Sort text ("Title Asc"), as opening it and then opening a
+    // sorted copy would give, from one read of the query's rows.
+    RecordsetPtr OpenRecordset(int type, const QString& sort);
     void Execute();                            // an action query
     long RecordsAffected() const;
     void Close();

@@ -8,7 +8,9 @@
 #include <QHash>
 #include <sqlite3.h>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -25,27 +27,44 @@ struct Keyset
     std::vector<qint64> keys;
     std::vector<char> deleted;
     int deletedCount = 0;
-    QHash<qint64, int> positions;
-    bool indexed = false;
 
     int size() const { return int(keys.size()); }
     int live() const { return size() - deletedCount; }
+    // The index of a key, -1 when the keyset lacks it, by a binary search: of the keys themselves
+    // when they ascend (a view in its table's order), else of their indexes in key order, made
+    // when first needed. Four bytes a row at most, where a hash of the keys took ten times that.
     int find(qint64 key)
     {
-        if (!indexed) {
-            positions.reserve(size());
-            for (int i = 0; i < size(); ++i)
-                positions.insert(keys[size_t(i)], i);
-            indexed = true;
+        if (order == Order::Unknown) {
+            if (std::is_sorted(keys.begin(), keys.end())) {
+                order = Order::Ascending;
+            } else {
+                byKey.resize(keys.size());
+                std::iota(byKey.begin(), byKey.end(), 0);
+                std::sort(byKey.begin(), byKey.end(), [this](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+                order = Order::ByKey;
+            }
         }
-        return positions.value(key, -1);
+        if (order == Order::Ascending) {
+            const auto it = std::lower_bound(keys.begin(), keys.end(), key);
+            return it != keys.end() && *it == key ? int(it - keys.begin()) : -1;
+        }
+        const auto it = std::lower_bound(byKey.begin(), byKey.end(), key,
+                                         [this](int i, qint64 k) { return keys[size_t(i)] < k; });
+        return it != byKey.end() && keys[size_t(*it)] == key ? *it : -1;
     }
     void append(qint64 key)
     {
         keys.push_back(key);
         deleted.push_back(0);
-        if (indexed)
-            positions.insert(key, size() - 1);
+        const int added = size() - 1;
+        if (order == Order::Ascending && added > 0 && keys[size_t(added) - 1] >= key) {
+            order = Order::Unknown;
+        } else if (order == Order::ByKey) {
+            const auto at = std::lower_bound(byKey.begin(), byKey.end(), key,
+                                             [this](int i, qint64 k) { return keys[size_t(i)] < k; });
+            byKey.insert(at, added);
+        }
         deletedTree.clear();
     }
     void markDeleted(int i)
@@ -103,6 +122,9 @@ struct Keyset
     }
 
 private:
+    enum class Order { Unknown, Ascending, ByKey };
+    Order order = Order::Unknown;
+    std::vector<int> byKey;
     // A Fenwick tree over the deleted flags (1-based), built when first needed.
     std::vector<int> deletedTree;
     void tree()

@@ -3,6 +3,7 @@
 #include "platform/jet/Connection.h"
 #include "platform/jet/Internal.h"
 #include "platform/jet/JetErrors.h"
+#include "platform/jet/JetText.h"
 
 #include <sqlite3.h>
 
@@ -377,4 +378,30 @@ void TableDef::AppendField(const FieldDefPtr& field)
     field->m_table = info->name;
     if (field->m_default.isValid())
         applyDefault(*m_conn, info->name, field->m_name, field->m_default);
+}
+
+void TableDef::EnsureIndex(const QString& name, const QStringList& fields)
+{
+    m_conn->check();
+    if (m_conn->readOnly())
+        throw jetError(JetErr::ReadOnly, QString(), QStringLiteral("DAO.TableDef"));
+    const auto info = m_conn->table(m_name);
+    if (!info || fields.isEmpty())
+        throw jetError(JetErr::ItemNotFound, QString(), QStringLiteral("DAO.TableDef"));
+    QStringList columns;
+    for (const QString& field : fields) {
+        const int i = info->indexOf(field);
+        if (i < 0)
+            throw jetError(JetErr::ItemNotFound, QString(), QStringLiteral("DAO.TableDef"));
+        const ColumnInfo& c = info->columns[i];
+        const bool text = c.type == dbText || c.type == dbMemo;
+        columns << quoteIdent(c.name) + (text ? QStringLiteral(" COLLATE ") + QLatin1String(kJetCollation) : QString());
+    }
+    {
+        Connection::Trusted trusted(*m_conn);
+        m_conn->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                            .arg(quoteIdent(name), quoteIdent(info->name), columns.join(QStringLiteral(", "))),
+                        {}, SqlContext::Internal);
+    }
+    m_conn->schemaChanged();
 }

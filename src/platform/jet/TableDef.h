@@ -4,6 +4,7 @@
 #include "platform/jet/JetTypes.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <vector>
@@ -51,6 +52,10 @@ public:
     // A new field of that type; size counts for text fields only (1 to 255, 255 when 0).
     FieldDefPtr CreateField(const QString& name, int type, int size = 0);
     void AppendField(const FieldDefPtr& field);
+    // Makes an index of that name on the fields unless the table has one of that name already
+    // (3265 when a field is missing). Text is ordered in it as the engine compares text, the
+    // only order its own searches and sorts ask for, so that they use the index.
+    void EnsureIndex(const QString& name, const QStringList& fields);
 
 private:
     friend class Database;
