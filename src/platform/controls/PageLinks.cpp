@@ -174,9 +174,9 @@ std::string attributeValue(const char* s, std::size_t len)
 class Scanner
 {
 public:
-    Scanner(const char* data, std::size_t size, const std::function<void(bool, std::string&&)>& found,
-            const std::atomic<bool>* stop)
-        : p(data), n(size), found(found), stop(stop)
+    Scanner(const char* data, std::size_t size, const std::function<void(bool, std::string&&)>& onFound,
+            const std::atomic<bool>* stopFlag)
+        : p(data), n(size), found(onFound), stop(stopFlag)
     {
     }
 
