@@ -17,6 +17,7 @@
 #include "platform/ui/MsgBox.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -163,11 +164,11 @@ QList<GuardRow> guardTable()
         allowed("Site Report", "ServicesMenuElement_7"),
         allowed("Print Setup", "ServicesMenuElement_8"),
         allowed("Exit", "ServicesMenuElement_10"),
-        allowed("Sites Cancel", "SitesMenuElement_7"),
+        allowed("Sites Cancel (hidden, off)", "SitesMenuElement_7", false, false, false),
         allowed("Links Select All", "LinkMenuElement_4"),
         allowed("Sort Links", "LinkMenuElement_11"),
         allowed("Customize Link List", "LinkMenuElement_13"),
-        allowed("Links Cancel", "LinkMenuElement_15"),
+        allowed("Links Cancel (hidden, off)", "LinkMenuElement_15", false, false, false),
         allowed("Legend button", "LinkButtons_7", false, false, true),
         allowed("E-mail Templates", "ToolsMenuElement_0"),
         allowed("Link Categories", "ToolsMenuElement_6"),
@@ -285,14 +286,21 @@ class TestMainRuns : public QObject
 
     // Every command of the window by name (menu items, toolbar buttons and push buttons; no
     // separators), and whether it can be used now.
+    // Dialogs the window owns (the column chooser, ...) have commands of their own.
     QHash<QString, bool> commands() const
     {
+        const auto inDialog = [](const QObject* o) {
+            for (o = o->parent(); o; o = o->parent())
+                if (qobject_cast<const QDialog*>(o))
+                    return true;
+            return false;
+        };
         QHash<QString, bool> out;
         for (QAction* a : w->findChildren<QAction*>())
-            if (!a->objectName().isEmpty() && !a->isSeparator())
+            if (!a->objectName().isEmpty() && !a->isSeparator() && !inDialog(a))
                 out[a->objectName()] = a->isEnabled();
         for (QPushButton* b : w->findChildren<QPushButton*>())
-            if (!b->objectName().isEmpty())
+            if (!b->objectName().isEmpty() && !inDialog(b))
                 out[b->objectName()] = b->isEnabled();
         return out;
     }
@@ -420,15 +428,15 @@ private slots:
                 heldInTable << r.command;
         }
         const QSet<QString> inWindow = commandNames();
-        QCOMPARE(sorted(inWindow - inTable), QStringList());   // commands of the window the table leaves out
-        QCOMPARE(sorted(inTable - inWindow), QStringList());   // rows naming no command of the window
+        QCOMPARE(sorted(inWindow - inTable).join(", "), QString());   // commands of the window the table leaves out
+        QCOMPARE(sorted(inTable - inWindow).join(", "), QString());   // rows naming no command of the window
         QSet<QString> guarded;
         for (QObject* command : w->RunGuardedCommands()) {
             QVERIFY(command);
             guarded << command->objectName();
         }
-        QCOMPARE(sorted(guarded - heldInTable), QStringList());   // held by the guard, listed as allowed
-        QCOMPARE(sorted(heldInTable - guarded), QStringList());   // listed as held, not in the guard
+        QCOMPARE(sorted(guarded - heldInTable).join(", "), QString());   // held by the guard, listed as allowed
+        QCOMPARE(sorted(heldInTable - guarded).join(", "), QString());   // listed as held, not in the guard
     }
 
     // What each kind of run leaves usable while it works; afterwards every command is as it was.

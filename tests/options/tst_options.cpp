@@ -267,6 +267,7 @@ private slots:
 
     void emptyReminderDaysKeepsInterval()
     {
+        ExpectErrorLogRecord(13);
         gDaysToReminder = 9;
         open();
         child<QLineEdit>("txtNumDays")->setText("");

@@ -427,6 +427,7 @@ private slots:
 
     void failedSaveKeepsTheNewLinkNew()
     {
+        ExpectErrorLogRecord(3163);
         const int before = linkCount();
         gCurrentSite = QString(51, 'S');   // longer than a link's site field takes
         auto f = open(-1);

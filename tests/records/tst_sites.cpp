@@ -523,6 +523,7 @@ private slots:
 
     void failedWriteStoresNothing()
     {
+        ExpectErrorLogRecord(3000);   // the injected failure
         MsgBoxScript::answerInput("Port");
         open("*New");
         box("txtSiteName")->setText("Port site");
