@@ -112,6 +112,8 @@ private slots:
         QCOMPARE(frmCustomizeGrid::load(), dlg);   // loaded once
     }
 
+    void cleanupTestCase() { delete env; }
+
     void loadList_data()
     {
         QTest::addColumn<QList<int>>("shown");
