@@ -80,9 +80,9 @@ int main(int argc, char* argv[])
         rs->MoveFirst();
         for (int i = 0; i < 10000 && !rs->Eof(); ++i, rs->MoveNext())
             inOrder << rs->Value(QStringLiteral("ID")).toInt();
-        RecordsetPtr t = gDB->OpenRecordset(QStringLiteral("SELECT ID FROM tblLinkList WHERE SiteName = 'Big' ORDER BY Title"));
-        for (int i = 0; i < 10000 && !t->Eof(); ++i, t->MoveNext())
-            scattered << t->Value(QStringLiteral("ID")).toInt();
+        RecordsetPtr byTitle = gDB->OpenRecordset(QStringLiteral("SELECT ID FROM tblLinkList WHERE SiteName = 'Big' ORDER BY Title"));
+        for (int i = 0; i < 10000 && !byTitle->Eof(); ++i, byTitle->MoveNext())
+            scattered << byTitle->Value(QStringLiteral("ID")).toInt();
     }
     // Inside the busy state of a test or send run, as the runs call it.
     w->EnterBusyState(true);
@@ -105,9 +105,9 @@ int main(int argc, char* argv[])
         QCoreApplication::processEvents();
         QVector<qint32> some;
         {
-            RecordsetPtr t = gDB->OpenRecordset(QStringLiteral("SELECT ID FROM tblLinkList WHERE SiteName = 'Big' ORDER BY HomePage DESC"));
-            for (int i = 0; i < 1000 && !t->Eof(); ++i, t->MoveNext())
-                some << t->Value(QStringLiteral("ID")).toInt();
+            RecordsetPtr byHomePage = gDB->OpenRecordset(QStringLiteral("SELECT ID FROM tblLinkList WHERE SiteName = 'Big' ORDER BY HomePage DESC"));
+            for (int i = 0; i < 1000 && !byHomePage->Eof(); ++i, byHomePage->MoveNext())
+                some << byHomePage->Value(QStringLiteral("ID")).toInt();
         }
         t.start();
         for (qint32 id : some) {
