@@ -96,9 +96,9 @@ int main(int argc, char* argv[])
         QCoreApplication::processEvents();
         QVector<qint32> some;
         {
-            RecordsetPtr byHome = gDB->OpenRecordset(QStringLiteral("SELECT ID FROM tblLinkList WHERE SiteName = 'Big' ORDER BY HomePage DESC"));
-            for (int i = 0; i < 1000 && !byHome->Eof(); ++i, byHome->MoveNext())
-                some << byHome->Value(QStringLiteral("ID")).toInt();
+            RecordsetPtr byHomePage = gDB->OpenRecordset(QStringLiteral("SELECT ID FROM tblLinkList WHERE SiteName = 'Big' ORDER BY HomePage DESC"));
+            for (int i = 0; i < 1000 && !byHomePage->Eof(); ++i, byHomePage->MoveNext())
+                some << byHomePage->Value(QStringLiteral("ID")).toInt();
         }
         t.start();
         for (qint32 id : some) {

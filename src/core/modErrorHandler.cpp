@@ -12,6 +12,8 @@
 #include <QLocale>
 #include <QPointer>
 
+Q_LOGGING_CATEGORY(lcErrors, "harbinvale.errors", QtCriticalMsg)
+
 clsErrorHandler& gErrorInfo()
 {
     static clsErrorHandler info;
@@ -67,6 +69,9 @@ QString ErrorLogRecord()
 
 bool WriteErrorLog(const QString& prompt)
 {
+    const clsErrorHandler& e = gErrorInfo();
+    qCWarning(lcErrors, "Error.log record: error %lld in %s.%s line %d: %s", qint64(e.Number), qPrintable(e.ModuleName),
+              qPrintable(e.SubName), int(e.LineNumber), qPrintable(e.Description));
     QFile f(AppPath() + QStringLiteral("/Error.log"));
     bool ok = f.open(QIODevice::WriteOnly | QIODevice::Append);
     if (ok) {
@@ -130,6 +135,7 @@ ErrorAction HandleError(const QString& moduleName, const QString& procName, cons
         }
     } catch (...) {
         // The handler never fails its caller.
+        qCWarning(lcErrors, "Exception ignored: in the error handler");
     }
     return action;
 }
@@ -190,6 +196,10 @@ bool ignoreErrors(const std::function<void()>& statement)
         statement();
         return true;
     } catch (...) {
+        if (lcErrors().isWarningEnabled()) {
+            const ErrObject err = CurrentError(std::current_exception());
+            qCWarning(lcErrors, "Exception ignored: error %lld: %s", qint64(err.Number), qPrintable(err.Description));
+        }
         return false;
     }
 }

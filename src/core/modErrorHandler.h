@@ -2,8 +2,14 @@
 // The central error handler, and the step helper through which procedures obey its answer.
 #include "platform/ErrObject.h"
 
+#include <QLoggingCategory>
 #include <QString>
 #include <functional>
+
+// Tells each record written to Error.log and each failure that ignoreErrors passes over, as a
+// warning. Off unless enabled ("harbinvale.errors.warning=true"): the tests enable it, so that
+// an error nobody expected fails the test that caused it.
+Q_DECLARE_LOGGING_CATEGORY(lcErrors)
 
 enum ErrorAction : int {
     ErrorActionResumeNext = 0,

@@ -186,9 +186,9 @@ void frmMain::Form_Load()
         // The second pane takes what the first and the split bar leave: sizes that add up to
         // more than there is would be scaled down, and the stored split would come back smaller.
         const int top = twipsToPixelsY(int(gPaneTop.toDouble()));
-        const int left = twipsToPixelsX(int(gPaneLeft.toDouble()));
+        const int leftWidth = twipsToPixelsX(int(gPaneLeft.toDouble()));
         SSSplitter->setSizes({top, qMax(1, SSSplitter->height() - SSSplitter->handleWidth() - top)});
-        TopSplitter->setSizes({left, qMax(1, TopSplitter->width() - TopSplitter->handleWidth() - left)});
+        TopSplitter->setSizes({leftWidth, qMax(1, TopSplitter->width() - TopSplitter->handleWidth() - leftWidth)});
         ArrangePanes();
         gSuppressEvents = false;
         DoEvents();

@@ -1,8 +1,18 @@
 #pragma once
-// A private program folder and settings folder for one test executable.
+// A private program folder, settings folder and home folder (HOME) for one test executable.
 // Create it first thing in initTestCase(), before anything reads settings.
+// From then on a question without a scripted answer, a record written to Error.log and a failure
+// that ignoreErrors passes over each fail the test function, unless it expects them: with
+// ExpectErrorLogRecord, ExpectIgnoredException or QTest::ignoreMessage.
 #include <QString>
 #include <QTemporaryDir>
+
+// Whether a message is one of those that fail the test function that did not expect it.
+bool IsUnexpectedMessage(const QString& message);
+// The running test function expects one Error.log record of the error number.
+void ExpectErrorLogRecord(int number);
+// The running test function expects one failure of the error number passed over by ignoreErrors.
+void ExpectIgnoredException(int number);
 
 class TestEnv
 {
@@ -10,6 +20,7 @@ public:
     TestEnv();
     QString home() const;            // the program folder (HARBINVALE_HOME), no trailing slash
     QString configDir() const;       // XDG_CONFIG_HOME
+    QString userHome() const;        // HOME
     QString dataDir() const;         // home() + "/Data"
     QString settingsFile() const;    // the INI file the settings store writes
     // Copies the shipped database files from the built program folder into home().
@@ -24,4 +35,5 @@ public:
 private:
     QTemporaryDir m_home;
     QTemporaryDir m_config;
+    QTemporaryDir m_userHome;
 };

@@ -333,6 +333,9 @@ private slots:
             HttpControl http;
             QStringList events;
             connect(&http, &HttpControl::ServerActive, this, [&] { events << "active"; });
+            connect(&http, &HttpControl::ServerInactive, this, [&] { events << "inactive"; });
+            connect(&http, &HttpControl::SocketClosed, this, [&] { events << "closed"; });
+            connect(&http, &HttpControl::GetComplete, this, [&] { events << "complete"; });
             connect(&http, &HttpControl::Error, this, [&](qint16 n) { events << QString::number(n); });
             http.setURL(QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(a.sin_port)));
             http.setLocalFile(localFile);
@@ -341,8 +344,17 @@ private slots:
             clock.start();
             QCOMPARE(http.Connect(), qint16(0));
             QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-            QTest::qWait(100);
-            QVERIFY2(events.isEmpty(), qPrintable(events.join(", ")));   // a stop is no error, and no late server
+            events << "connect returned";
+            // The same component then fetches a page: whatever the stopped connect might still
+            // notify would come before this fetch's own notifications.
+            stop = false;
+            http.setURL(root() + "/sub/dir/links.html");
+            QCOMPARE(http.Connect(), qint16(1));
+            http.Request();
+            QVERIFY(YieldUntil([&] { return events.count("inactive") == 2; }, 10s));
+            // A stop is no error, and no late server: the stopped connect ends with the close
+            // notifications alone, and they come before anything of the next fetch.
+            QCOMPARE(events, QStringList({"connect returned", "closed", "inactive", "active", "complete", "closed", "inactive"}));
         }
         SetStopRequestFlag(nullptr);
         for (int f : fillers) ::close(f);

@@ -101,6 +101,7 @@ private slots:
 
     void addFieldAndQueries()
     {
+        ExpectErrorLogRecord(3265);   // the query that is not there
         DatabasePtr db = OpenDatabase(live);
         clsDAO dao;
         QVERIFY(dao.AddField(db, "tblSites", "Extra", dbText, 30));
@@ -218,6 +219,7 @@ private slots:
 
     void messageTypesAndClearResults()
     {
+        ExpectErrorLogRecord(9);   // the row outside 1..8
         clsDAO dao;
         UpdateDatabaseSchema(dao);
         gMessageTypeNames.clear();
@@ -390,6 +392,8 @@ private slots:
 
     void compactFailureKeepsDatabase()
     {
+        ExpectErrorLogRecord(70);
+        ExpectErrorLogRecord(3204);
         clsDAO dao;
         UpdateDatabaseSchema(dao);
         addSite(gDB, "Alpha");

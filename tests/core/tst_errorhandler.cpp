@@ -95,6 +95,7 @@ private slots:
             QTest::mouseClick(f->findChild<QPushButton*>("errorButton_0"), Qt::LeftButton);
         });
 
+        ExpectErrorLogRecord(number);
         const ErrorAction got = HandleError("modTest", "DoThing", ErrObject{number, "Something failed", "TestSource", 0}, 7, quiet);
         QCOMPARE(int(got), action);
         QCOMPARE(shownIcon, windowIcon);
@@ -127,6 +128,7 @@ private slots:
         QFETCH(QString, description);
         QFETCH(QByteArray, tail);
         ModalWatcher watcher([](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>("errorButton_0"), Qt::LeftButton); });
+        ExpectErrorLogRecord(number);
         HandleError("modX", "SubY", ErrObject{number, description, "Src", 0}, 12, true);
         const QByteArray log = readLog();
         QVERIFY2(log.endsWith(tail), log.constData());
@@ -138,6 +140,8 @@ private slots:
 
     void detailsAccumulate()
     {
+        for (int n : {1001, 1002, 1003})
+            ExpectErrorLogRecord(n);
         HandleError("modA", "One", ErrObject{1001, "first", "S1", 0}, 1, true);
         HandleError("modB", "Two", ErrObject{1002, "second", "S2", 0}, 2, true);
         QString details;
@@ -192,6 +196,7 @@ private slots:
             Q_UNUSED(lbl);
             QTest::mouseClick(f->findChild<QPushButton*>("errorButton_0"), Qt::LeftButton);
         });
+        ExpectErrorLogRecord(1);
         HandleError("modG", "Geo", ErrObject{1, "x", "", 0}, 1);
         QVERIFY(label >= 195);
         QCOMPARE(folded, label + 1435);
@@ -219,6 +224,7 @@ private slots:
     {
         // resume-next skips the failed statement and runs the next one
         {
+            ExpectErrorLogRecord(13);
             Trap t("modT", "Resume");
             QStringList ran;
             t.step(1, [&] { throw RuntimeError(13, "Type mismatch"); });
@@ -230,6 +236,7 @@ private slots:
         // leave skips every later statement
         {
             ModalWatcher watcher([](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>("errorButton_0"), Qt::LeftButton); });
+            ExpectErrorLogRecord(3021);
             Trap t("modT", "Leave", true);
             QStringList ran;
             t.step(4, [&] { throw RuntimeError(3021, "No current record."); });
@@ -239,6 +246,7 @@ private slots:
             QCOMPARE(int(t.lastAction()), int(ErrorActionLeave));
         }
         // ignoreErrors goes on either way
+        ExpectIgnoredException(5);
         QVERIFY(!ignoreErrors([] { throw RuntimeError(5, "x"); }));
         QVERIFY(ignoreErrors([] {}));
     }

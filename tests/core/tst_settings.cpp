@@ -78,6 +78,7 @@ private slots:
     }
     void notANumberIsLoggedQuietly()
     {
+        ExpectErrorLogRecord(13);
         QFETCH(QString, stored);
         gSortColumn = 0;
         SaveSetting("Harbinvale", "General", "Sort", stored);
@@ -94,6 +95,7 @@ private slots:
 
     void overflowLosesNothing()
     {
+        ExpectErrorLogRecord(6);
         LoadProgramSettings();
         gDaysToReminder = 5;   // the value from before a restart
         SaveSetting("Harbinvale", "General", "DaysToReminder", "40000");

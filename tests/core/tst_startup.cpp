@@ -66,6 +66,8 @@ private slots:
     }
     void reminder()
     {
+        if (QTest::currentDataTag() == QByteArray("not a date"))
+            ExpectIgnoredException(13);   // the stored date is unreadable
         QFETCH(QString, autoBackup);
         QFETCH(QString, lastBackup);
         QFETCH(int, daysToReminder);

@@ -55,6 +55,12 @@ class TestBackupRestore : public QObject
     }
     void run() { QTest::mouseClick(w->findChild<QPushButton*>("buttonBR_0"), Qt::LeftButton); }
     void restoreMode() { w->findChild<QToolButton*>("SSRibbon1_1")->click(); }
+    // Waits for the window to unload.
+    bool waitGone()
+    {
+        return QTest::qWaitFor([this] { return w.isNull() || !Forms::isLoaded(w); }, 5000);
+    }
+    // Whether the window unloaded, once what it deferred has run (for a window that must stay).
     bool gone()
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -292,7 +298,7 @@ private slots:
         QCOMPARE(MsgBoxScript::count(), 1);
         QCOMPARE(MsgBoxScript::last().buttons, int(vbRetryCancel | vbCritical));
         QVERIFY(MsgBoxScript::last().prompt.contains("Number: "));
-        QVERIFY(gone());
+        QVERIFY(waitGone());
         QVERIFY(connectionOpen());
         QCOMPARE(gLastBackup, QString("before"));
     }
@@ -317,7 +323,7 @@ private slots:
         Services().showBackupRestore();
         QVERIFY(seen);
         QCOMPARE(MsgBoxScript::count(), 0);
-        QVERIFY(gone());
+        QVERIFY(waitGone());
         QVERIFY(!gBackupFromPrompt);
         QVERIFY(!gLastBackup.isEmpty());
         QVERIFY(QFile::exists(bk + "/Harbdat.mdb"));
@@ -338,7 +344,7 @@ private slots:
             w->close();
         else
             QTest::mouseClick(w->findChild<QPushButton*>("buttonBR_1"), Qt::LeftButton);
-        QVERIFY(gone());
+        QVERIFY(waitGone());
         QVERIFY(!gBackupFromPrompt);
         QVERIFY(!QFile::exists(env->home() + "/Unused/Harbdat.mdb"));
     }

@@ -342,6 +342,7 @@ void tst_Export::failurePartWayKeepsTheOldPage_data()
 
 void tst_Export::failurePartWayKeepsTheOldPage()
 {
+    ExpectErrorLogRecord(QTest::currentDataTag() == QByteArray("stamp refused") ? 3000 : 75);
     QFETCH(bool, diskRefuses);
     const QByteArray oldPage = "<HTML>the page published last week</HTML>\r\n";
     {

@@ -382,6 +382,7 @@ void tst_Harvest::duplicatesInTheSite()
 
 void tst_Harvest::tooLongValueStopsTheAdding()
 {
+    ExpectErrorLogRecord(3163);
     // A host part longer than the title field is refused by the table: the adding reports it and
     // stops; the links added before stay.
     open(1);
@@ -667,6 +668,7 @@ void tst_Harvest::fileWizardWalk()
 // ends the adding, and the page says that not all of them went in.
 void tst_Harvest::failedAddingSaysSo()
 {
+    ExpectErrorLogRecord(3163);
     open(2);
     c<QComboBox>("comboSiteList")->setCurrentIndex(c<QComboBox>("comboSiteList")->findText(kSite));
     const QByteArray tooLong = "http://" + QByteArray(300, 'h') + ".test/";

@@ -750,6 +750,7 @@ void tst_LinkTest::clearLogOnlyOnExactYes()
 
 void tst_LinkTest::failureEndsSessionWithItsLine()
 {
+    ExpectErrorLogRecord(3265);
     addSite(kSite, QString());
     addLink(Link());
     // A query whose parameter has another name: setting [Site] fails.

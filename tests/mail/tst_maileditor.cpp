@@ -905,15 +905,13 @@ private slots:
     {
         QWidget* client = ed->centralWidget();
         ed->resize(50, 50);
-        QCoreApplication::processEvents();
-        QVERIFY(client->width() >= twipsToPixelsX(7710) - 1);
-        QVERIFY(client->height() >= twipsToPixelsY(5175) - 1);
+        QTRY_VERIFY(client->width() >= twipsToPixelsX(7710) - 1);
+        QTRY_VERIFY(client->height() >= twipsToPixelsY(5175) - 1);
         const int bodyHeight = ed->tBody->height();
         const int attachTop = ed->AttachButton->y();
         ed->resize(ed->width() + 200, ed->height() + 150);
-        QCoreApplication::processEvents();
-        QVERIFY(qAbs(ed->tBody->height() - bodyHeight - 150) <= 1);
-        QVERIFY(qAbs(ed->AttachButton->y() - attachTop - 150) <= 1);
+        QTRY_VERIFY(qAbs(ed->tBody->height() - bodyHeight - 150) <= 1);
+        QTRY_VERIFY(qAbs(ed->AttachButton->y() - attachTop - 150) <= 1);
         QCOMPARE(ed->FileAttachmentInfo->y() + ed->FileAttachmentInfo->height() <= client->height() + 1, true);
         QCOMPARE(ed->TopToolbar->width(), client->width());
     }

@@ -336,6 +336,8 @@ private slots:
     }
     void serverFaults()
     {
+        if (QTest::currentDataTag() == QByteArray("hang-up before the greeting") || QTest::currentDataTag() == QByteArray("reset at the end of the message"))
+            ExpectErrorLogRecord(-2147221450);   // connection reset
         QFETCH(int, fault);
         QFETCH(QByteArray, at);
         QFETCH(QString, dots);

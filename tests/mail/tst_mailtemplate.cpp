@@ -175,6 +175,7 @@ private slots:
 
     void saveWithoutCurrentRowWritesNothing()
     {
+        ExpectErrorLogRecord(3021);
         clsMailTemplate store;
         QListWidget list;
         QVERIFY(store.LoadMessageNamesLB(&list, 1));   // leaves the set past its end
@@ -192,6 +193,7 @@ private slots:
 
     void deleteMovesToNeighbour()
     {
+        ExpectErrorLogRecord(3167);
         const int a = addTemplate(6, "A first", "s", "b");
         addTemplate(6, "B second", "s", "b");
         clsMailTemplate store;

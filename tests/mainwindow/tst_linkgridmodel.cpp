@@ -110,6 +110,7 @@ private slots:
     // the rows before it are shown.
     void recordGoneFromTheFile()
     {
+        ExpectErrorLogRecord(3167);
         Seed::site(db, "Gone");
         for (int i = 0; i < 10; ++i)
             Seed::link(db, "Gone", {QString("Gone %1").arg(i)});

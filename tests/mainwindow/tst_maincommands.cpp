@@ -443,6 +443,9 @@ private slots:
     }
     void siteChangeFailingPartWayChangesNothing()
     {
+        ExpectErrorLogRecord(3000);   // the injected failure
+        if (QTest::currentDataTag() == QByteArray("delete"))
+            ExpectIgnoredException(3020);   // the edit the failure broke off is not cancelled twice
         QFETCH(QString, refused);
         open();
         failSiteWrites(refused);
@@ -515,9 +518,11 @@ private slots:
     {
         open();
         const QString caption = w->windowTitle();
+        MsgBoxScript::answerInput(QString());   // the new site's name prompt, cancelled
         auto seen = answerNextModal([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
         w->SitesMenuElement_Click(frmMain::SiteNew);
         QCOMPARE(seen->name, QString("frmSites"));
+        QCOMPARE(MsgBoxScript::pendingAnswers(), 0);
         QCOMPARE(gCurrentSite, QString("Alpha"));
         QCOMPARE(w->windowTitle(), caption);
         QCOMPARE(nodes().size(), 3);

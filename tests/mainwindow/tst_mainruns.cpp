@@ -17,11 +17,13 @@
 #include "platform/ui/MsgBox.h"
 
 #include <QAction>
-#include <QPointer>
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QTcpServer>
@@ -98,6 +100,111 @@ QWidget* previewWithMessage()
         return nullptr;
     frmPreview* p = frmPreview::instance();
     return p->isVisible() && p->txtReply->text() == "0" ? p : nullptr;
+}
+
+// Every command of the window: whether the run guard holds it back, and whether it can be used
+// while each kind of run works. A command the guard holds back is usable in no run.
+struct GuardRow
+{
+    const char* what;
+    const char* command;
+    bool held;
+    bool test, send, preview;
+};
+QList<GuardRow> guardTable()
+{
+    const auto held = [](const char* what, const char* command) { return GuardRow{what, command, true, false, false, false}; };
+    const auto allowed = [](const char* what, const char* command, bool test = true, bool send = true, bool preview = true) {
+        return GuardRow{what, command, false, test, send, preview};
+    };
+    return {
+        // Another run, and import and export.
+        held("Preview E-mail", "ServicesMenuElement_0"),
+        held("Send E-mail", "ServicesMenuElement_1"),
+        held("Test Links", "ServicesMenuElement_2"),
+        held("Import Links", "ServicesMenuElement_4"),
+        held("Export Links", "ServicesMenuElement_5"),
+        held("toolbar Preview", "BigToolBar_1"),
+        held("toolbar Send", "BigToolBar_2"),
+        held("toolbar Test", "BigToolBar_4"),
+        // The database closed or replaced.
+        held("Backup/Restore", "ToolsMenuElement_2"),
+        held("Repair Database", "ToolsMenuElement_3"),
+        held("Compact Database", "ToolsMenuElement_4"),
+        // Sites and links changed.
+        held("Sites New", "SitesMenuElement_0"),
+        held("Sites Edit", "SitesMenuElement_1"),
+        held("Sites Copy", "SitesMenuElement_2"),
+        held("Sites Rename", "SitesMenuElement_3"),
+        held("Sites Delete", "SitesMenuElement_5"),
+        held("New Site button", "SiteButtons_0"),
+        held("Edit Site button", "SiteButtons_1"),
+        held("Copy Site button", "SiteButtons_2"),
+        held("Delete Site button", "SiteButtons_3"),
+        held("Links New", "LinkMenuElement_0"),
+        held("Links Edit", "LinkMenuElement_1"),
+        held("Links Delete", "LinkMenuElement_2"),
+        held("Set E-mail", "LinkMenuElement_6"),
+        held("Set for Test", "LinkMenuElement_7"),
+        held("Set Multiple Tests", "LinkMenuElement_8"),
+        held("Change Status", "LinkMenuElement_9"),
+        held("New Link button", "LinkButtons_0"),
+        held("Edit Link button", "LinkButtons_1"),
+        held("Delete Link button", "LinkButtons_2"),
+        held("Set E-mail button", "LinkButtons_3"),
+        held("Set for Test button", "LinkButtons_4"),
+        held("Change Status button", "LinkButtons_5"),
+        held("Set Multiple Tests button", "LinkButtons_6"),
+        // What stays: Stop (a preview is ended in its own window), the results log, leaving,
+        // reading and the windows that change neither. The link pane as a whole is off while
+        // a test or send run works, its legend with it.
+        allowed("Stop", "BigToolBar_6", true, true, false),
+        allowed("toolbar Templates", "BigToolBar_8"),
+        allowed("toolbar Options", "BigToolBar_9"),
+        allowed("toolbar Help", "BigToolBar_11"),
+        allowed("Save log", "ResultButtons_0"),
+        allowed("Print log", "ResultButtons_1"),
+        allowed("Clear log", "ResultButtons_2"),
+        allowed("Site Report", "ServicesMenuElement_7"),
+        allowed("Print Setup", "ServicesMenuElement_8"),
+        allowed("Exit", "ServicesMenuElement_10"),
+        allowed("Sites Cancel (hidden, off)", "SitesMenuElement_7", false, false, false),
+        allowed("Links Select All", "LinkMenuElement_4"),
+        allowed("Sort Links", "LinkMenuElement_11"),
+        allowed("Customize Link List", "LinkMenuElement_13"),
+        allowed("Links Cancel (hidden, off)", "LinkMenuElement_15", false, false, false),
+        allowed("Legend button", "LinkButtons_7", false, false, true),
+        allowed("E-mail Templates", "ToolsMenuElement_0"),
+        allowed("Link Categories", "ToolsMenuElement_6"),
+        allowed("Web Updates", "ToolsMenuElement_8"),
+        allowed("Program Options", "ToolsMenuElement_10"),
+        allowed("Help Contents", "HelpMenuElement_0"),
+        allowed("Help Search", "HelpMenuElement_1"),
+        allowed("How To Use Help", "HelpMenuElement_2"),
+        allowed("Show Tips", "HelpMenuElement_4"),
+        allowed("Harbinvale Online", "HelpMenuElement_6"),
+        allowed("About", "HelpMenuElement_8"),
+        allowed("Online Home Page", "HVXOnline_0"),
+        allowed("Online Support", "HVXOnline_1"),
+        allowed("Online Updates", "HVXOnline_2"),
+        allowed("Small Icons", "ToolbarPopupMenuSub_0"),
+        allowed("Medium Icons", "ToolbarPopupMenuSub_1"),
+        allowed("Large Icons", "ToolbarPopupMenuSub_2"),
+        allowed("Sort by Email Queue", "LinkMenuElementSub_0"),
+        allowed("Sort by Test Queue", "LinkMenuElementSub_1"),
+        allowed("Sort by Title", "LinkMenuElementSub_2"),
+        allowed("Sort by Description", "LinkMenuElementSub_3"),
+        allowed("Sort by Home Page", "LinkMenuElementSub_4"),
+        allowed("Sort by Link Page", "LinkMenuElementSub_5"),
+        allowed("Sort by Image File", "LinkMenuElementSub_6"),
+        allowed("Sort by Webmaster", "LinkMenuElementSub_7"),
+        allowed("Sort by E-mail Address", "LinkMenuElementSub_8"),
+        allowed("Sort by Offers", "LinkMenuElementSub_9"),
+        allowed("Sort by Status", "LinkMenuElementSub_10"),
+        allowed("Sort by Results", "LinkMenuElementSub_11"),
+        allowed("Sort by Category", "LinkMenuElementSub_12"),
+        allowed("Natural Order", "LinkMenuElementSub_14"),
+    };
 }
 }
 
@@ -181,16 +288,35 @@ class TestMainRuns : public QObject
         });
     }
 
-    // Every command of the window by name, and whether it can be used now.
+    // Every command of the window by name (menu items, toolbar buttons and push buttons; no
+    // separators), and whether it can be used now.
+    // Dialogs the window owns (the column chooser, ...) have commands of their own.
     QHash<QString, bool> commands() const
     {
+        const auto inDialog = [](const QObject* o) {
+            for (o = o->parent(); o; o = o->parent())
+                if (qobject_cast<const QDialog*>(o))
+                    return true;
+            return false;
+        };
         QHash<QString, bool> out;
         for (QAction* a : w->findChildren<QAction*>())
-            if (!a->objectName().isEmpty())
+            if (!a->objectName().isEmpty() && !a->isSeparator() && !inDialog(a))
                 out[a->objectName()] = a->isEnabled();
         for (QPushButton* b : w->findChildren<QPushButton*>())
-            if (!b->objectName().isEmpty())
+            if (!b->objectName().isEmpty() && !inDialog(b))
                 out[b->objectName()] = b->isEnabled();
+        return out;
+    }
+    QSet<QString> commandNames() const
+    {
+        const QList<QString> names = commands().keys();
+        return QSet<QString>(names.begin(), names.end());
+    }
+    static QStringList sorted(const QSet<QString>& names)
+    {
+        QStringList out(names.begin(), names.end());
+        out.sort();
         return out;
     }
 
@@ -301,6 +427,29 @@ private slots:
         QCOMPARE(MsgBoxScript::count(), 0);
     }
 
+    // The table above names every command of the window, and its held rows are exactly what the
+    // guard holds back: a command added to the window, or taken out of the guard, fails here.
+    void runGuardTableListsEveryCommand()
+    {
+        QSet<QString> inTable, heldInTable;
+        for (const GuardRow& r : guardTable()) {
+            QVERIFY2(!inTable.contains(r.command), r.command);
+            inTable << r.command;
+            if (r.held)
+                heldInTable << r.command;
+        }
+        const QSet<QString> inWindow = commandNames();
+        QCOMPARE(sorted(inWindow - inTable).join(", "), QString());   // commands of the window the table leaves out
+        QCOMPARE(sorted(inTable - inWindow).join(", "), QString());   // rows naming no command of the window
+        QSet<QString> guarded;
+        for (QObject* command : w->RunGuardedCommands()) {
+            QVERIFY(command);
+            guarded << command->objectName();
+        }
+        QCOMPARE(sorted(guarded - heldInTable).join(", "), QString());   // held by the guard, listed as allowed
+        QCOMPARE(sorted(heldInTable - guarded).join(", "), QString());   // listed as held, not in the guard
+    }
+
     // What each kind of run leaves usable while it works; afterwards every command is as it was.
     void runGuardHoldsBackCommands_data()
     {
@@ -308,49 +457,8 @@ private slots:
         QTest::addColumn<bool>("usableInTest");
         QTest::addColumn<bool>("usableInSend");
         QTest::addColumn<bool>("usableInPreview");
-        const auto row = [](const char* what, const char* command, bool test, bool send, bool preview) {
-            QTest::newRow(what) << QString::fromLatin1(command) << test << send << preview;
-        };
-        // Another run, and import and export.
-        row("Preview E-mail", "ServicesMenuElement_0", false, false, false);
-        row("Send E-mail", "ServicesMenuElement_1", false, false, false);
-        row("Test Links", "ServicesMenuElement_2", false, false, false);
-        row("Import Links", "ServicesMenuElement_4", false, false, false);
-        row("Export Links", "ServicesMenuElement_5", false, false, false);
-        row("toolbar Preview", "BigToolBar_1", false, false, false);
-        row("toolbar Send", "BigToolBar_2", false, false, false);
-        row("toolbar Test", "BigToolBar_4", false, false, false);
-        // The database closed or replaced.
-        row("Repair Database", "ToolsMenuElement_3", false, false, false);
-        row("Compact Database", "ToolsMenuElement_4", false, false, false);
-        // Sites and links changed.
-        row("Sites New", "SitesMenuElement_0", false, false, false);
-        row("Sites Edit", "SitesMenuElement_1", false, false, false);
-        row("Sites Copy", "SitesMenuElement_2", false, false, false);
-        row("Sites Rename", "SitesMenuElement_3", false, false, false);
-        row("Sites Delete", "SitesMenuElement_5", false, false, false);
-        row("New Site button", "SiteButtons_0", false, false, false);
-        row("Delete Site button", "SiteButtons_3", false, false, false);
-        row("Links New", "LinkMenuElement_0", false, false, false);
-        row("Links Edit", "LinkMenuElement_1", false, false, false);
-        row("Links Delete", "LinkMenuElement_2", false, false, false);
-        row("Set E-mail", "LinkMenuElement_6", false, false, false);
-        row("Set for Test", "LinkMenuElement_7", false, false, false);
-        row("Set Multiple Tests", "LinkMenuElement_8", false, false, false);
-        row("Change Status", "LinkMenuElement_9", false, false, false);
-        row("Delete Link button", "LinkButtons_2", false, false, false);
-        row("Change Status button", "LinkButtons_5", false, false, false);
-        // What stays: Stop (a preview is ended in its own window), the results log, leaving,
-        // reading and the windows that change neither.
-        row("Stop", "BigToolBar_6", true, true, false);
-        row("Save log", "ResultButtons_0", true, true, true);
-        row("Print log", "ResultButtons_1", true, true, true);
-        row("Clear log", "ResultButtons_2", true, true, true);
-        row("Exit", "ServicesMenuElement_10", true, true, true);
-        row("Site Report", "ServicesMenuElement_7", true, true, true);
-        row("Links Select All", "LinkMenuElement_4", true, true, true);
-        row("E-mail Templates", "ToolsMenuElement_0", true, true, true);
-        row("Help Contents", "HelpMenuElement_0", true, true, true);
+        for (const GuardRow& r : guardTable())
+            QTest::newRow(r.what) << QString::fromLatin1(r.command) << r.test << r.send << r.preview;
     }
 
     void runGuardHoldsBackCommands()

@@ -515,6 +515,7 @@ private slots:
     }
     void badStoredSortCodeIsReportedOnce()
     {
+        ExpectErrorLogRecord(3075);
         QFETCH(QString, code);
         setting("General", "Sort", code);
         watchErrorWindows();
@@ -530,6 +531,7 @@ private slots:
 
     void failingCategoriesLeaveOnlyThatProcedure()
     {
+        ExpectErrorLogRecord(3265);
         open();
         watchErrorWindows();
         gDB->QueryDefs("qryCategories")->setSQL("SELECT Category, ID FROM tblNoSuchTable WHERE SiteID = [Site]");

@@ -99,9 +99,9 @@ QStringList cutCaptions(QWidget* window)
             if (!b->text().isEmpty() && fm.horizontalAdvance(shown(b->text())) + 6 > has.width())
                 cut << where(b);
         } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
-            auto* b = static_cast<QAbstractButton*>(w);
-            if (!b->text().isEmpty() && b->sizeHint().width() > has.width())
-                cut << where(b);
+            auto* box = static_cast<QAbstractButton*>(w);
+            if (!box->text().isEmpty() && box->sizeHint().width() > has.width())
+                cut << where(box);
         } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
             if (!g->title().isEmpty() && fm.horizontalAdvance(shown(g->title())) + 12 > has.width())
                 cut << where(g);

@@ -62,6 +62,12 @@ class TestOptions : public QObject
         return c;
     }
     void click(const char* name) { QTest::mouseClick(child<QPushButton>(name), Qt::LeftButton); }
+    // Waits for the window to unload.
+    bool waitGone()
+    {
+        return QTest::qWaitFor([this] { return w.isNull() || !Forms::isLoaded(w); }, 5000);
+    }
+    // Whether the window unloaded, once what it deferred has run (for a window that must stay).
     bool gone()
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -107,7 +113,7 @@ private slots:
         QVERIFY(!child<QPushButton>("buttonOptions_2")->isEnabled());
         QVERIFY(!w->changed());
         click("buttonOptions_0");
-        QVERIFY(gone());
+        QVERIFY(waitGone());
         QCOMPARE(MsgBoxScript::count(), 0);
         QVERIFY(settingsKeys().isEmpty());
         QCOMPARE(mailTypes(), before);
@@ -166,7 +172,7 @@ private slots:
         QVERIFY(settingsKeys().contains("General/ShowTips"));
         // Cancel afterwards keeps what Apply stored.
         click("buttonOptions_1");
-        QVERIFY(gone());
+        QVERIFY(waitGone());
         QCOMPARE(mailTypes()[3].first, QString("Reply  "));
     }
 
@@ -192,7 +198,7 @@ private slots:
         QCOMPARE(MsgBoxScript::count(), 1);
         QCOMPARE(MsgBoxScript::last().prompt, QString("You have made changes without saving.  Do you wish to save them now?"));
         QCOMPARE(MsgBoxScript::last().buttons, int(vbYesNoCancel | vbQuestion));
-        QCOMPARE(gone(), closed);
+        QCOMPARE(closed ? waitGone() : gone(), closed);
         QCOMPARE(gDefaultWebMaster, saved ? QString("New Name") : QString("Old Name"));
         QCOMPARE(settingsKeys().contains("General/DefaultWebMaster"), saved);
         if (!closed)
@@ -206,7 +212,7 @@ private slots:
         MsgBoxScript::answer(vbNo);
         QTest::keyClick(w, Qt::Key_Escape);
         QCOMPARE(MsgBoxScript::count(), 1);
-        QVERIFY(gone());
+        QVERIFY(waitGone());
     }
 
     void cancelledBrowseChangesNothing()
@@ -228,7 +234,7 @@ private slots:
         QCOMPARE(child<QLineEdit>("AudioFile_0")->text(), QString("/sounds/stored.wav"));
         QVERIFY(!w->changed());
         click("buttonOptions_0");
-        QVERIFY(gone());
+        QVERIFY(waitGone());
         QCOMPARE(MsgBoxScript::count(), 0);
     }
 
@@ -260,19 +266,20 @@ private slots:
         QCOMPARE(path->text(), QString("/no/such/sound.wav"));
         box->setChecked(false);
         click("buttonOptions_0");
-        QVERIFY(gone());
+        QVERIFY(waitGone());
         QCOMPARE(gPlaySoundComplete, QString("No"));
         QCOMPARE(gSoundComplete, QString());
     }
 
     void emptyReminderDaysKeepsInterval()
     {
+        ExpectErrorLogRecord(13);
         gDaysToReminder = 9;
         open();
         child<QLineEdit>("txtNumDays")->setText("");
         click("buttonOptions_0");
         // The conversion failure is only logged; the save goes on and the window closes.
-        QVERIFY(gone());
+        QVERIFY(waitGone());
         QCOMPARE(gDaysToReminder, qint16(9));
         QVERIFY(settingsKeys().contains("General/DaysToReminder"));
     }

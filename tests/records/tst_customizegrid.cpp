@@ -112,6 +112,8 @@ private slots:
         QCOMPARE(frmCustomizeGrid::load(), dlg);   // loaded once
     }
 
+    void cleanupTestCase() { delete env; }
+
     void loadList_data()
     {
         QTest::addColumn<QList<int>>("shown");
@@ -138,11 +140,12 @@ private slots:
 
     void currentListsIndexOrderNotDisplayOrder()
     {
+        resetChooser();
         showColumns({0, 2});
         grid.horizontalHeader()->moveSection(grid.horizontalHeader()->visualIndex(2), 0);
         dlg->LoadList();   // keeps the grid given before
         QCOMPARE(texts(dlg->Current), (QStringList{"E-mail Queue", "Website"}));
-        grid.horizontalHeader()->moveSection(0, 2);
+        grid.horizontalHeader()->moveSection(grid.horizontalHeader()->visualIndex(2), 2);
     }
 
     void addInsertsAfterCurrentInReverseOrder()

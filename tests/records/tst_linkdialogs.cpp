@@ -114,9 +114,8 @@ private slots:
         bool shown = false;
         QTimer::singleShot(0, [&] { shown = f && f->isVisible(); });
         f->exec();
-        settle();
+        QTRY_VERIFY(!f);
         QVERIFY(shown);
-        QVERIFY(!f);
         QCOMPARE(MsgBoxScript::count(), 1);
         QCOMPARE(MsgBoxScript::last().prompt,
                  QString("There are no sites available.  You must add a new site before setting link categories."));
@@ -309,8 +308,7 @@ private slots:
         auto seen = answerNextModal([&](QWidget* m) { m->close(); }, 5);   // the title bar's close box
         d->exec();
         QVERIFY(seen->seen);
-        settle();
-        QVERIFY(!d);
+        QTRY_VERIFY(!d);
         frmSetTest* fresh = frmSetTest::instance();
         QVERIFY(!fresh->StatusToTest(5));
         QVERIFY(fresh->StatusToTest(2));
@@ -345,8 +343,7 @@ private slots:
         QVERIFY(!d->isVisible());
         QCOMPARE(d->chkCancelValue(), cancel);
         QVERIFY(Forms::unload(d));
-        settle();
-        QVERIFY(!d);
+        QTRY_VERIFY(!d);
     }
 };
 

@@ -277,8 +277,7 @@ private slots:
         cat->setCurrentIndex(2);
         const int chosen = cat->itemData(2).toInt();
         button(f, 0)->click();
-        settle();
-        QVERIFY(!f);
+        QTRY_VERIFY(!f);
         QCOMPARE(linkCount(), before + 1);
         QCOMPARE(field(id, "CategoryID").toInt(), chosen);
     }
@@ -291,9 +290,8 @@ private slots:
         bool shown = false;
         QTimer::singleShot(0, [&] { shown = f && f->isVisible(); });
         f->exec();
-        settle();
+        QTRY_VERIFY(!f);
         QVERIFY(shown);
-        QVERIFY(!f);
         QCOMPARE(gCurrentLinkID, 0);
         QCOMPARE(MsgBoxScript::count(), 1);
         const auto r = MsgBoxScript::last();
@@ -429,6 +427,7 @@ private slots:
 
     void failedSaveKeepsTheNewLinkNew()
     {
+        ExpectErrorLogRecord(3163);
         const int before = linkCount();
         gCurrentSite = QString(51, 'S');   // longer than a link's site field takes
         auto f = open(-1);
@@ -488,7 +487,10 @@ private slots:
             f->close();
         else
             button(f, how == 1 ? 3 : 0)->click();
-        settle();
+        if (closed)
+            QTRY_VERIFY(f.isNull());
+        else
+            settle();   // nothing to wait for: the window must stay
         QCOMPARE(prompts(), asked ? QStringList{kSaveQuestion} : QStringList{});
         QCOMPARE(f.isNull(), closed);
         QCOMPARE(field(mSecond, "Title").toString(), stored);

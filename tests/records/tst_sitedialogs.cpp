@@ -217,9 +217,7 @@ private slots:
         dlg = new frmSiteReport;
         dlg->show();
         dlg->close();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(dlg.isNull());
+        QTRY_VERIFY(dlg.isNull());
         QCOMPARE(main.reports.size(), 1);
     }
 };

@@ -113,6 +113,12 @@ class TestSites : public QObject
     QComboBox* list(int n) { return child<QComboBox>(QStringLiteral("cbMailTemplate_%1").arg(n)); }
     void click(int index) { QTest::mouseClick(child<QPushButton>(QStringLiteral("buttonSites_%1").arg(index)), Qt::LeftButton); }
     bool applyEnabled() { return child<QPushButton>(QStringLiteral("buttonSites_4"))->isEnabled(); }
+    // Waits for the window to unload.
+    bool waitGone()
+    {
+        return QTest::qWaitFor([this] { return w.isNull() || !Forms::isLoaded(w); }, 5000);
+    }
+    // Whether the window unloaded, once what it deferred has run (for a window that must stay).
     bool gone()
     {
         QApplication::processEvents();
@@ -208,7 +214,7 @@ private slots:
             }
         QCOMPARE(shownDefaults, defaults);
         if (prepared.isEmpty()) {
-            QVERIFY(gone());
+            QVERIFY(waitGone());
             QCOMPARE(gCurrentSite, QStringLiteral("*New"));
             QCOMPARE(siteCount(), 1L);
             return;
@@ -252,7 +258,7 @@ private slots:
         box("txtHomePage")->setText("http://fresh.example.com/");
         box("txtLinkPage")->setText("http://fresh.example.com/links.html");
         click(0);
-        QVERIFY(gone());
+        QVERIFY(waitGone());
         QCOMPARE(MsgBoxScript::count(), 1);   // the name prompt only
         QCOMPARE(gCurrentSite, QStringLiteral("Fresh"));
         QCOMPARE(siteValue("Fresh", "EMessage1").toInt(), apple);
@@ -272,7 +278,7 @@ private slots:
         QCOMPARE(MsgBoxScript::count(), 1);
         QVERIFY(MsgBoxScript::last().prompt.startsWith("Could not locate this record's properties.\r\n\r\nIf this problem persists"));
         QCOMPARE(MsgBoxScript::last().buttons, int(vbExclamation));
-        QVERIFY(gone());
+        QVERIFY(waitGone());
         QCOMPARE(gCurrentSite, QStringLiteral("Nowhere"));
     }
 
@@ -364,7 +370,7 @@ private slots:
         if (message.isEmpty()) {
             QCOMPARE(MsgBoxScript::count(), 0);
             MsgBoxScript::end();
-            QVERIFY(gone());
+            QVERIFY(waitGone());
             QCOMPARE(siteValue("V", box.mid(3)).toString(), text);
             return;
         }
@@ -509,7 +515,7 @@ private slots:
         QCOMPARE(siteCount(), 2L);
         box("txtSiteName")->setText("Second");
         click(0);
-        QVERIFY(gone());
+        QVERIFY(waitGone());
         QCOMPARE(siteCount(), 2L);
         QCOMPARE(siteValue("Added", "SiteName").toString(), QStringLiteral("Second"));
         QCOMPARE(siteValue("Other", "SiteName").toString(), QStringLiteral("Title of Other"));
@@ -517,6 +523,7 @@ private slots:
 
     void failedWriteStoresNothing()
     {
+        ExpectErrorLogRecord(3000);   // the injected failure
         MsgBoxScript::answerInput("Port");
         open("*New");
         box("txtSiteName")->setText("Port site");
@@ -695,7 +702,7 @@ private slots:
         QCOMPARE(MsgBoxScript::count(), answers.size());
         if (!answers.isEmpty())
             QCOMPARE(MsgBoxScript::last().prompt, kSave);
-        QCOMPARE(gone(), closed);
+        QCOMPARE(closed ? waitGone() : gone(), closed);
         QCOMPARE(siteValue("C", "SiteName").toString(), stored);
     }
 

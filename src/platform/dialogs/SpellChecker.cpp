@@ -99,9 +99,9 @@ TextBox textBox(QWidget* ctl)
     if (auto* e = qobject_cast<QTextEdit*>(ctl)) {
         doc = e->document();
         setCursor = [e](const QTextCursor& c) { e->setTextCursor(c); };
-    } else if (auto* e = qobject_cast<QPlainTextEdit*>(ctl)) {
-        doc = e->document();
-        setCursor = [e](const QTextCursor& c) { e->setTextCursor(c); };
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(ctl)) {
+        doc = plain->document();
+        setCursor = [plain](const QTextCursor& c) { plain->setTextCursor(c); };
     } else {
         throw RuntimeError(ErrNo::TypeMismatch, QStringLiteral("Type mismatch"), QStringLiteral("SpellChecker"));
     }

@@ -60,7 +60,12 @@ int MsgBox(const QString& prompt, int buttons, const QString& title)
         if (s.answers.isEmpty()) {
             r.unanswered = true;
             r.answer = firstButtonResult(buttons);
-            qWarning("MsgBox without a scripted answer: %s", qPrintable(prompt));
+            // A box with a choice that nobody scripted is a question the test did not expect; a
+            // lone OK decides nothing.
+            if ((buttons & 7) == vbOKOnly)
+                qWarning("MsgBox without a scripted answer: %s", qPrintable(prompt));
+            else
+                qWarning("Unanswered question: %s", qPrintable(prompt));
         } else {
             r.answer = s.answers.dequeue();
         }
@@ -124,7 +129,7 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
         r.defaultText = defaultText;
         if (s.inputs.isEmpty()) {
             r.unanswered = true;
-            qWarning("InputBox without a scripted answer: %s", qPrintable(prompt));
+            qWarning("Unanswered question: %s", qPrintable(prompt));
         } else {
             r.inputAnswer = s.inputs.dequeue();
         }

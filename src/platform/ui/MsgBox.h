@@ -24,7 +24,9 @@ int MsgBox(const QString& prompt, int buttons = vbOKOnly, const QString& title =
 QString InputBox(const QString& prompt, const QString& title = QString(), const QString& defaultText = QString());
 
 // Test script: while active, boxes are not shown; each call takes the next answer in order
-// and is recorded.
+// and is recorded. A call with no answer queued takes the first button and warns: "Unanswered
+// question: <prompt>" for a box with a choice or an input box, which fails the test that asked,
+// "MsgBox without a scripted answer: <prompt>" for a lone OK.
 namespace MsgBoxScript {
 struct Record
 {
