@@ -244,6 +244,7 @@ private slots:
                 QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
         };
         MsgBoxScript::answer(vbOK);
+        ExpectErrorLogRecord(3218);   // the other program holds the file
         const QStringList log = run(false);
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
 
@@ -307,6 +308,7 @@ private slots:
             }
         };
         MsgBoxScript::answer(vbOK);
+        ExpectErrorLogRecord(3026);   // the disk is full: the record cannot be written
         const QStringList log = run(false);
         QFile::remove(mountPoint.filePath("filler"));
 
