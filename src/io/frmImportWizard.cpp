@@ -1,5 +1,6 @@
 #include "io/frmImportWizard.h"
 
+#include "core/LongWork.h"
 #include "core/clsDAO.h"
 #include "core/frmResources.h"
 #include "core/globals.h"
@@ -568,6 +569,7 @@ bool frmImportWizard::ImportAscii()
             break;
         if (k != columns)
             continue;
+        LongWork::Tick();
         ignoreErrors([&] {
             if (!url.isEmpty() && (!filter || !listed.contains(url))) {
                 // The entry and its row are added together, so that row i always belongs to entry i.
@@ -595,6 +597,8 @@ bool frmImportWizard::ImportAscii()
 bool frmImportWizard::ImportLinks()
 {
     Trap t(kModule, QStringLiteral("ImportLinks"));
+    // Adding many thousands of links takes seconds.
+    LongWork busy;
     const QString site = chosenSite();
     const int entries = LinkList->count();
     const QString comment = QStringLiteral("Link was added via the Link Harvest Wizard on ")
@@ -605,9 +609,15 @@ bool frmImportWizard::ImportLinks()
     QSet<QString> present;
     if (filter) {
         t.step(3, [&] {
-            RecordsetPtr rs = gDB->OpenRecordset(QStringLiteral("SELECT HomePage FROM tblLinkList WHERE SiteName = ") + QuoteCriteria(site));
-            for (; !rs->Eof(); rs->MoveNext())
-                present.insert(rs->Value(QStringLiteral("HomePage")).toString().toCaseFolded());
+            // Distinct addresses make a set of rows read in one statement, not a view whose rows
+            // are each read on their own.
+            RecordsetPtr rs = gDB->OpenRecordset(QStringLiteral("SELECT DISTINCT HomePage FROM tblLinkList WHERE SiteName = ")
+                                                 + QuoteCriteria(site),
+                                                 dbOpenSnapshot);
+            const QVector<Recordset::RecordValues> rows = rs->ReadRows(0, int(rs->RecordCount()), {0});
+            present.reserve(rows.size());
+            for (const Recordset::RecordValues& row : rows)
+                present.insert(row.values[0].toString().toCaseFolded());
             rs->Close();
         });
         if (t.left()) return false;
@@ -616,7 +626,12 @@ bool frmImportWizard::ImportLinks()
     // committed however the adding ends, so the rows added before a failure stay.
     t.step(3, [&] { gDB->BeginTrans(); });
     if (t.left()) return false;
+    // The hidden grid's current row follows the adding; it is moved once, to where the adding
+    // ended, instead of at every entry.
+    int lastRow = -1;
     const auto endAdding = [&](bool ranToItsEnd) {
+        if (lastRow >= 0)
+            ignoreErrors([&] { gridImport->setCurrentCell(lastRow, 0); });
         if (!ranToItsEnd) {
             ignoreErrors([&] { gDB->CommitTrans(); });
             return false;
@@ -629,10 +644,11 @@ bool frmImportWizard::ImportLinks()
         return true;
     };
     for (int i = 0; i < entries; ++i) {
+        LongWork::Tick();
         QString title, url, email;
         if (gImportMode == 2) {
             t.step(1, [&] {
-                gridImport->setCurrentCell(i, 0);
+                lastRow = i;
                 const auto cell = [&](int c) { return gridImport->item(i, c) ? gridImport->item(i, c)->text() : QString(); };
                 title = cell(0);
                 url = cell(1);

@@ -156,6 +156,7 @@ struct Recordset::Impl
     mutable QVector<QVariant> cached;
 
     int editMode = dbEditNone;
+    QVector<QVariant> defaults;         // a new row's values, once AddNew has needed them
     QVector<QVariant> buffer;
     QVector<bool> changed;
     bool noMatch = false;
@@ -459,11 +460,14 @@ void Recordset::AddNew()
     check();
     if (d->readOnly)
         throw rsError(JetErr::ReadOnly);
-    d->buffer.clear();
-    for (int i = 0; i < d->query->fields.size(); ++i) {
-        const int c = d->baseIndex[i];
-        d->buffer << (c >= 0 ? defaultValueOf(d->base->columns[c].defaultSql, d->base->columns[c].type) : QVariant());
+    // The values a new row starts with come from the table as it was opened: worked out once.
+    if (d->defaults.isEmpty()) {
+        for (int i = 0; i < d->query->fields.size(); ++i) {
+            const int c = d->baseIndex[i];
+            d->defaults << (c >= 0 ? defaultValueOf(d->base->columns[c].defaultSql, d->base->columns[c].type) : QVariant());
+        }
     }
+    d->buffer = d->defaults;
     d->changed.fill(false, d->buffer.size());
     d->editMode = dbEditAdd;
 }
@@ -726,6 +730,59 @@ QVector<Recordset::RecordValues> Recordset::ReadRows(long position, int count, c
         done += n;
     }
     return out;
+}
+
+long Recordset::WriteRows(const QVector<QByteArray>& bookmarks, int field, const QVariant& value)
+{
+    check();
+    if (field < 0 || field >= d->query->fields.size())
+        throw rsError(JetErr::ItemNotFound);
+    const OutputField& f = d->query->fields[field];
+    const int c = d->baseIndex[field];
+    if (d->readOnly)
+        throw rsError(JetErr::ReadOnly);
+    if (c < 0)
+        throw rsError(JetErr::FieldNotUpdatable, f.name);
+    const ColumnInfo& col = d->base->columns[c];
+    const QVariant v = convertForColumn(value, col.type, col.type == dbText ? col.size : 0, f.name);
+    // The table's rules as they are now, as Update reads them.
+    if (const auto rules = d->conn->table(d->base->name)) {
+        const int now = rules->indexOf(col.name);
+        if (now >= 0) {
+            const ColumnInfo& rule = rules->columns[now];
+            if ((rule.type == dbText || rule.type == dbMemo) && !rule.allowZeroLength && v.isValid() && v.toString().isEmpty())
+                throw rsError(JetErr::ZeroLengthField, rule.name);
+        }
+    }
+    QVector<qint64> keys;
+    keys.reserve(bookmarks.size());
+    for (const QByteArray& b : bookmarks) {
+        if (b.size() != 8)
+            throw rsError(JetErr::NotValidBookmark);
+        keys << qFromLittleEndian<qint64>(b.constData());
+    }
+    // As in ReadRows, lists of a few widths only, so that a handful of prepared texts serve.
+    constexpr int kMostSlots = 64;
+    long written = 0;
+    for (int done = 0; done < keys.size();) {
+        const int n = std::min(int(keys.size()) - done, kMostSlots);
+        int width = 1;
+        while (width < n)
+            width *= 2;
+        QStringList marks;
+        QVector<QVariant> values{v};
+        for (int k = 0; k < width; ++k) {
+            marks << QStringLiteral("?%1").arg(k + 2);
+            values << (k < n ? QVariant(keys[done + k]) : QVariant());
+        }
+        d->conn->execute(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE rowid IN (%3)")
+                             .arg(quoteIdent(d->base->name), quoteIdent(col.name), marks.join(QStringLiteral(", "))),
+                         values);
+        written += d->conn->changes();
+        done += n;
+    }
+    d->cachedPos = -1;
+    return written;
 }
 
 int Recordset::fieldIndex(const QString& name) const
