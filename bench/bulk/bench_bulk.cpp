@@ -297,6 +297,8 @@ int measure(const QString& scaleFile)
         QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
     sqlite3* probe = openBare(spare);
+    // The program's data file commits to a write-ahead log; the bare work's copy does the same.
+    sqlite3_exec(probe, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
     const qint64 links = scalar(probe, "SELECT count(*) FROM tblLinkList WHERE SiteName = 'Big'");
     QStringList siteAddresses;
     {

@@ -157,6 +157,8 @@ struct Recordset::Impl
 
     int editMode = dbEditNone;
     QVector<QVariant> defaults;         // a new row's values, once AddNew has needed them
+    QVector<int> insertColumns;         // the base columns of the last row added, and its statement
+    QString insertSql;
     QVector<QVariant> buffer;
     QVector<bool> changed;
     bool noMatch = false;
@@ -514,16 +516,20 @@ void Recordset::Update()
     }
     const QString table = quoteIdent(d->base->name);
     if (d->editMode == dbEditAdd) {
-        QStringList names, marks;
-        for (int k = 0; k < columns.size(); ++k) {
-            names << quoteIdent(d->base->columns[columns[k]].name);
-            marks << QStringLiteral("?%1").arg(k + 1);
+        // Rows added one after another set the same fields: the statement's text is made once.
+        if (d->insertSql.isEmpty() || d->insertColumns != columns) {
+            QStringList names, marks;
+            for (int k = 0; k < columns.size(); ++k) {
+                names << quoteIdent(d->base->columns[columns[k]].name);
+                marks << QStringLiteral("?%1").arg(k + 1);
+            }
+            d->insertColumns = columns;
+            d->insertSql = columns.isEmpty()
+                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
-        const QString sql = columns.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        d->conn->execute(sql, values);
+        d->conn->execute(d->insertSql, values);
         const qint64 key = d->conn->lastInsertRowid();
         d->keyset->append(key);
         d->lastModified = bookmarkOf(key);
