@@ -666,15 +666,14 @@ bool frmImportWizard::ImportLinks()
     QSet<QString> present;
     if (filter) {
         t.step(3, [&] {
-            // Distinct addresses make a set of rows read in one statement, not a view whose rows
-            // are each read on their own.
-            RecordsetPtr rs = gDB->OpenRecordset(QStringLiteral("SELECT DISTINCT HomePage FROM tblLinkList WHERE SiteName = ")
-                                                 + QuoteCriteria(site),
-                                                 dbOpenSnapshot);
-            const QVector<Recordset::RecordValues> rows = rs->ReadRows(0, int(rs->RecordCount()), {0});
-            present.reserve(rows.size());
-            for (const Recordset::RecordValues& row : rows)
-                present.insert(row.values[0].toString().toCaseFolded());
+            // All of the site's addresses read by one statement, not a view whose rows are each
+            // read on their own.
+            RecordsetPtr rs = gDB->OpenRecordset(QStringLiteral("SELECT HomePage FROM tblLinkList WHERE SiteName = ") + QuoteCriteria(site),
+                                                 dbOpenForwardOnly);
+            present.reserve(int(rs->RecordCount()));
+            const Field homePage = rs->Fields(0);
+            for (; !rs->Eof(); rs->MoveNext())
+                present.insert(homePage.Value().toString().toCaseFolded());
             rs->Close();
         });
         if (t.left()) return false;

@@ -232,10 +232,16 @@ RecordsetPtr Database::OpenRecordset(const QString& source, int type)
     check();
     auto conn = m_conn;
     const TableLookup lookup = [conn](const QString& n) { return conn->table(n); };
-    const bool snapshot = type == dbOpenSnapshot;
+    const bool snapshot = type == dbOpenSnapshot || type == dbOpenForwardOnly;
+    // Forward-only rows are read as a query's that has no keys: all of them, by one statement.
+    const auto keyedUnless = [type](Translation t) {
+        if (type == dbOpenForwardOnly)
+            t.keyed = false;
+        return std::make_shared<Translation>(std::move(t));
+    };
     if (!looksLikeStatement(source)) {
         if (const auto info = m_conn->table(source))
-            return makeRecordset(m_conn, std::make_shared<Translation>(tableTranslation(*info)), {}, snapshot);
+            return makeRecordset(m_conn, keyedUnless(tableTranslation(*info)), {}, snapshot);
         QueryDefPtr q;
         try {
             q = QueryDefs(source);
@@ -247,7 +253,7 @@ RecordsetPtr Database::OpenRecordset(const QString& source, int type)
             throw jetError(JetErr::TooFewParameters, QString::number(params.size()), kSource);
         return q->OpenRecordset(type);
     }
-    auto t = std::make_shared<Translation>(translateJetSql(source, lookup));
+    auto t = keyedUnless(translateJetSql(source, lookup));
     if (t->kind != Translation::Select)
         throw jetError(JetErr::InvalidOperation, QString(), kSource);
     if (!t->params.isEmpty())

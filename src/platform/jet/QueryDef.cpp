@@ -107,7 +107,10 @@ RecordsetPtr QueryDef::OpenRecordset(int type)
     auto t = std::make_shared<Translation>(translateJetSql(sql, [conn](const QString& n) { return conn->table(n); }));
     if (t->kind != Translation::Select)
         throw jetError(JetErr::InvalidOperation, QString(), kSource);
-    return makeRecordset(m_conn, t, parameterValues(sql), type == dbOpenSnapshot);
+    // Forward-only rows are read as a query's that has no keys: all of them, by one statement.
+    if (type == dbOpenForwardOnly)
+        t->keyed = false;
+    return makeRecordset(m_conn, t, parameterValues(sql), type == dbOpenSnapshot || type == dbOpenForwardOnly);
 }
 
 void QueryDef::Execute()

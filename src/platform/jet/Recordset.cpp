@@ -974,7 +974,8 @@ QVariant convertForColumn(const QVariant& value, int type, int size, const QStri
     case dbText:
     case dbMemo: {
         const QString s = columnText(value);
-        if (size > 0 && s.toUcs4().size() > size)
+        // A text never has more characters than UTF-16 units: only a long one is counted.
+        if (size > 0 && s.size() > size && s.toUcs4().size() > size)
             throw rsError(JetErr::FieldTooSmall, fieldName);
         return QVariant(s);
     }
