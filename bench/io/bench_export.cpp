@@ -2,6 +2,7 @@
 // export with its dialogs answered; beside it in the same run, the bare cost: the same rows read
 // through the same view and the same page written, without stamps; and, for reference, the
 // stamps written as they were before, one commit per link.
+#include "../common/IoDrive.h"
 #include "../mainwindow/BenchSeed.h"
 
 #include "core/clsDAO.h"
@@ -11,43 +12,17 @@
 #include "platform/jet/Database.h"
 #include "platform/ui/MsgBox.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cstdio>
 
 namespace {
 const int kLinks = 10000;
 const int kRounds = 3;
-
-// Answers the options dialog (all links, every status) and the save dialog (the page's path).
-void answerDialogs(const QString& page)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(2);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, page] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible())
-            return;
-        if (w->objectName() == QLatin1String("frmExportOption")) {
-            w->findChild<QAbstractButton*>(QStringLiteral("optExport_1"))->setChecked(true);
-            for (int k = 0; k < 6; ++k)
-                w->findChild<QAbstractButton*>(QStringLiteral("chkboxStatus_%1").arg(k))->setChecked(true);
-            w->findChild<QAbstractButton*>(QStringLiteral("Command1_1"))->click();
-        } else if (auto* dlg = qobject_cast<QFileDialog*>(w)) {
-            dlg->selectFile(page);
-            static_cast<QDialog*>(dlg)->accept();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-}
 
 RecordsetPtr openView()
 {
@@ -117,7 +92,7 @@ int main(int argc, char* argv[])
         QFile::remove(page);
         MsgBoxScript::begin();
         MsgBoxScript::answer(vbNo);   // no preview
-        answerDialogs(page);
+        AnswerExportDialogs(page);
         t.start();
         ExportLinks(QStringLiteral("Big"));
         exportMs += t.nsecsElapsed() / 1e6;

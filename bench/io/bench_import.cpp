@@ -3,6 +3,7 @@
 // run, a bare loop that reads the same lines, splits them, drops repeats through a set and
 // inserts the rows with SQLite directly in one transaction. Then the peak memory that a file
 // with one 30 MB line costs the reading.
+#include "../common/IoDrive.h"
 #include "../mainwindow/BenchSeed.h"
 
 #include "core/clsDAO.h"
@@ -14,12 +15,9 @@
 #include "platform/ui/MsgBox.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QSet>
 #include <QTemporaryDir>
@@ -82,17 +80,6 @@ int bareImport(const QString& path, const QString& dbPath)
     return added;
 }
 
-frmImportWizard* wizardFor(const QString& file)
-{
-    gImportMode = 2;
-    auto* w = new frmImportWizard;
-    auto* sites = w->findChild<QComboBox*>(QStringLiteral("comboSiteList"));
-    sites->setCurrentIndex(sites->findText(QStringLiteral("Big")));
-    w->findChild<QLineEdit*>(QStringLiteral("txtURL"))->setText(file);
-    w->findChild<QCheckBox*>(QStringLiteral("FilterDuplicates"))->setChecked(true);
-    return w;
-}
-
 // The peak memory the reading of a file with one record whose given field is 30 MB adds.
 long longLinePeakKb(const QString& home, int field)
 {
@@ -117,7 +104,7 @@ long longLinePeakKb(const QString& home, int field)
         }
         f.write("\r\n");
     }
-    frmImportWizard* w = wizardFor(path);
+    frmImportWizard* w = ImportWizardFor(path);
     const long before = peakKb();
     w->ImportAscii();
     const long after = peakKb();
@@ -145,7 +132,7 @@ int main(int argc, char* argv[])
 
     const QString file = bench.home.path() + QStringLiteral("/links.csv");
     writeLinkFile(file);
-    frmImportWizard* w = wizardFor(file);
+    frmImportWizard* w = ImportWizardFor(file);
     QElapsedTimer t;
     t.start();
     w->ImportAscii();

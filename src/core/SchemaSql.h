@@ -3,6 +3,7 @@
 // joins the lines with CR LF and has no line break after the last.
 #include "platform/jet/Database.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -123,5 +124,45 @@ inline void EnsureSearchIndexes(Database& db)
 {
     for (const SearchIndex& i : kSearchIndexes)
         db.TableDefs(QString::fromLatin1(i.table))->EnsureIndex(QString::fromLatin1(i.name), {QString::fromLatin1(i.field)});
+}
+
+// The fields of one of Tables() that every file of the program has held; the schema upgrade adds
+// the others (IPAddress).
+inline QStringList TableFields(const QString& table)
+{
+    static const QHash<QString, QStringList> fields{
+        {QStringLiteral("tblsites"),
+         {QStringLiteral("SiteID"), QStringLiteral("SiteName"), QStringLiteral("SiteDescription"), QStringLiteral("HomePage"),
+          QStringLiteral("LinkPage"), QStringLiteral("ImageFile"), QStringLiteral("FullName"), QStringLiteral("Email"),
+          QStringLiteral("Sender"), QStringLiteral("SignatureBlock"), QStringLiteral("HostName"), QStringLiteral("MailPort"),
+          QStringLiteral("HTTPPort"), QStringLiteral("ProxyServer"), QStringLiteral("EMessage1"), QStringLiteral("EMessage2"),
+          QStringLiteral("EMessage3"), QStringLiteral("EMessage4"), QStringLiteral("EMessage5"), QStringLiteral("EMessage6"),
+          QStringLiteral("EMessage7"), QStringLiteral("EMessage8"), QStringLiteral("LinkHTML"), QStringLiteral("GraphicHTML"),
+          QStringLiteral("SpecialText"), QStringLiteral("TestForMyLinkAtRecipSite"), QStringLiteral("TestForMyImageAtRecipSite"),
+          QStringLiteral("TestForRecipLinkAtMySite"), QStringLiteral("TestForRecipImageAtMySite")}},
+        {QStringLiteral("tbllinklist"),
+         {QStringLiteral("ID"), QStringLiteral("SiteName"), QStringLiteral("Title"), QStringLiteral("Description"),
+          QStringLiteral("HomePage"), QStringLiteral("LinkPage"), QStringLiteral("ImageFile"), QStringLiteral("FullName"),
+          QStringLiteral("Email"), QStringLiteral("Comments"), QStringLiteral("CategoryID"), QStringLiteral("Message"),
+          QStringLiteral("Status"), QStringLiteral("EmailQueue"), QStringLiteral("TestQueue"), QStringLiteral("Results"),
+          QStringLiteral("Offers"), QStringLiteral("LastSuccessfulTest"), QStringLiteral("Exported"), QStringLiteral("TemplateID")}},
+        {QStringLiteral("tblcategory"), {QStringLiteral("ID"), QStringLiteral("SiteID"), QStringLiteral("Category")}},
+        {QStringLiteral("tblmailtype"), {QStringLiteral("ID"), QStringLiteral("MessageType"), QStringLiteral("Offer")}},
+        {QStringLiteral("tblmailmessages"),
+         {QStringLiteral("MessageID"), QStringLiteral("Type"), QStringLiteral("Template"), QStringLiteral("Subject"),
+          QStringLiteral("Body"), QStringLiteral("AttachedFile"), QStringLiteral("LastModified")}},
+        {QStringLiteral("tbltaglist"),
+         {QStringLiteral("ID"), QStringLiteral("FieldTag"), QStringLiteral("Description"), QStringLiteral("TableMap"),
+          QStringLiteral("FieldMap"), QStringLiteral("Feature")}},
+    };
+    return fields.value(table.toLower());
+}
+
+// The stored queries the program runs that its schema upgrade does not add when they are missing.
+inline QStringList Queries()
+{
+    return {QStringLiteral("qryLinkList"), QStringLiteral("qryTestLinks"), QStringLiteral("qrySendEmail"),
+            QStringLiteral("qryLinkListView"), QStringLiteral("qryCategories"), QStringLiteral("qrycopySite"),
+            QStringLiteral("qryClearResults"), QStringLiteral("qryMailMessages"), QStringLiteral("qryTagListZel")};
 }
 }

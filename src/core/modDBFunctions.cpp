@@ -3,6 +3,7 @@
 #include "core/Configuration.h"
 #include "core/SchemaSql.h"
 #include "core/Services.h"
+#include "core/LongWork.h"
 #include "core/clsDAO.h"
 #include "core/globals.h"
 #include "core/modCommonFunctions.h"
@@ -164,6 +165,8 @@ void rewriteThroughWorkCopy(const QString& procName, const QString& doneText, bo
     t.step(2, [] { DoEvents(); });
     if (!t.left()) t.step(3, [] { UnloadOtherForms(); });
     if (!t.left()) t.step(4, [] { SetMousePointer(vbHourglass); });
+    // Rewriting a large file takes seconds: the windows stay painted meanwhile.
+    LongWork busy;
     if (!t.left()) t.step(5, [] { CloseSharedDatabase(); });
     if (!t.left()) t.step(6, [&] {
         // Work copies left behind by earlier runs that were interrupted are stale.

@@ -1,6 +1,8 @@
 #include "io/frmBackupRestore.h"
 
 #include "core/Conversions.h"
+#include "core/LongWork.h"
+#include "core/SchemaSql.h"
 #include "core/clsDAO.h"
 #include "core/frmResources.h"
 #include "core/globals.h"
@@ -329,7 +331,12 @@ bool frmBackupRestore::folderAccepted(const QString& sameFolderMessage)
 bool frmBackupRestore::runCopy(const QString& source, const QString& target, const QString& message)
 {
     beginWork();
-    const bool copied = guarded([&] { CopyFileOver(source, target); });
+    bool copied = false;
+    {
+        // Folding a log in and checking the copy read the whole file.
+        LongWork busy;
+        copied = guarded([&] { CopyFileOver(source, target); });
+    }
     endWork();
     if (!copied) {
         if (m_closeAfterRun)
@@ -386,29 +393,21 @@ bool frmBackupRestore::BackupDatabase()
 
 bool frmBackupRestore::IsHarbinvaleDatabase(const QString& path)
 {
-    if (!CheckDatabase(path))
-        return false;
-    try {
-        DatabasePtr db = OpenDatabase(path, false, true);
-        // Our tables must be there and every row must read.
-        for (const char* table : {"tblSites", "tblLinkList", "tblCategory", "tblMailType", "tblMailMessages", "tblTagList"}) {
-            RecordsetPtr rs = db->OpenRecordset(QString::fromLatin1(table));
-            const int fields = rs->FieldCount();
-            while (!rs->Eof()) {
-                for (int i = 0; i < fields; ++i)
-                    rs->Fields(i).Value();
-                rs->MoveNext();
-            }
-            rs->Close();
+    // The file is looked at as it lies, whatever it turns out to be, and left byte for byte as it
+    // was. Beside the engine's own check of the whole file, only what the program relies on is
+    // checked, not a row: the tables with their fields, and the stored queries, each of which must
+    // translate (one that cannot would fail at every start).
+    return InspectDatabase(path, [](Database& db) {
+        for (const QString& table : SchemaSql::Tables()) {
+            const TableDefPtr def = db.TableDefs(table);
+            for (const QString& field : SchemaSql::TableFields(table))
+                def->Fields(field);
         }
-        // A stored query the program cannot translate would fail it at every start.
-        for (const QueryDefPtr& q : db->QueryDefs())
+        for (const QString& name : SchemaSql::Queries())
+            db.QueryDefs(name);
+        for (const QueryDefPtr& q : db.QueryDefs())
             q->CheckSQL();
-        db->Close();
-        return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool frmBackupRestore::RestoreDatabase()
@@ -420,7 +419,13 @@ bool frmBackupRestore::RestoreDatabase()
         MsgBox(QStringLiteral("Could not locate the Active database."), vbExclamation, QStringLiteral("Restore Database"));
         return false;
     }
-    if (!IsHarbinvaleDatabase(backup)) {
+    bool ours = false;
+    {
+        // The check reads the whole file: seconds for a large one.
+        LongWork busy;
+        ours = IsHarbinvaleDatabase(backup);
+    }
+    if (!ours) {
         MsgBox(QStringLiteral("The file ") + backup + QStringLiteral(" is not a ") + kProductName
                    + QStringLiteral(" database, or it is damaged.  Your current database has not been changed."),
                vbExclamation, QStringLiteral("Restore Database"));

@@ -24,7 +24,9 @@ public:
     void setFolder(const QString& path);
     QString mode() const { return mMode; }
 
-    // Whether a file can be restored: a database of this program that reads whole.
+    // Whether a file can be restored: a database of this program that the engine finds whole,
+    // with the program's tables, fields and stored queries. Reads no row of the tables, and leaves
+    // the file and its folder byte for byte as they were: nothing is written or made beside it.
     static bool IsHarbinvaleDatabase(const QString& path);
 
 protected:

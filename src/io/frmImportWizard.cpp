@@ -1,5 +1,6 @@
 #include "io/frmImportWizard.h"
 
+#include "core/LongWork.h"
 #include "core/clsDAO.h"
 #include "core/frmResources.h"
 #include "core/globals.h"
@@ -32,8 +33,52 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSet>
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QScopeGuard>
+#include <QTableView>
 #include <QToolButton>
+#include <array>
+
+// The rows of the hidden grid: the title, URL and e-mail address of each entry read from a file
+// (four columns, the last always empty). Kept as plain texts and added a batch at a time: a grid
+// of cell items cost more than reading the file.
+class ImportGridModel : public QAbstractTableModel
+{
+public:
+    using Row = std::array<QString, 3>;
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 4; }
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override
+    {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole) || index.column() >= 3)
+            return QVariant();
+        return m_rows.at(index.row())[size_t(index.column())];
+    }
+    QString cell(int row, int column) const
+    {
+        return row >= 0 && row < m_rows.size() && column >= 0 && column < 3 ? m_rows.at(row)[size_t(column)] : QString();
+    }
+    void append(QVector<Row>& rows)
+    {
+        if (rows.isEmpty())
+            return;
+        beginInsertRows(QModelIndex(), int(m_rows.size()), int(m_rows.size() + rows.size() - 1));
+        m_rows += rows;
+        endInsertRows();
+        rows.clear();
+    }
+    void clear()
+    {
+        beginResetModel();
+        m_rows.clear();
+        endResetModel();
+    }
+
+private:
+    QVector<Row> m_rows;
+};
 
 namespace {
 const QString kModule = QStringLiteral("frmImportWizard");
@@ -139,7 +184,9 @@ frmImportWizard::frmImportWizard(QWidget* owner)
     Label1[10]->setPalette(red);
 
     // Title, URL and e-mail address of each entry of LinkList read from a file, row by row.
-    gridImport = placeTwips(new QTableWidget(0, 4, this), QStringLiteral("gridImport"), 90, 3330, 4965, 1230);
+    gridImport = placeTwips(new QTableView(this), QStringLiteral("gridImport"), 90, 3330, 4965, 1230);
+    mImportRows = new ImportGridModel(gridImport);
+    gridImport->setModel(mImportRows);
     gridImport->setVisible(false);
 
     const auto button = [this](QPushButton* b, const QString& name, int left) {
@@ -545,7 +592,7 @@ bool frmImportWizard::ImportAscii()
     if (t.left()) return false;
     t.step(3, [&] {
         LinkList->clear();
-        gridImport->setRowCount(0);
+        mImportRows->clear();
     });
     if (t.left()) return false;
     std::unique_ptr<LinkFileReader> reader;
@@ -554,6 +601,25 @@ bool frmImportWizard::ImportAscii()
 
     // The addresses listed so far, to drop a repeated one without searching the list.
     QSet<QString> listed;
+    // The entries and their rows go to the list and the grid in batches, together, so that row i
+    // always belongs to entry i; what was gathered goes in however the reading ends.
+    QStringList entries;
+    QVector<ImportGridModel::Row> rows;
+    const auto addGathered = [&] {
+        ignoreErrors([&] {
+            const int first = LinkList->count();
+            LinkList->addItems(entries);
+            for (int i = first; i < LinkList->count(); ++i) {
+                QListWidgetItem* item = LinkList->item(i);
+                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+                item->setCheckState(Qt::Checked);
+            }
+            mImportRows->append(rows);
+        });
+        entries.clear();
+        rows.clear();
+    };
+    const auto addRest = qScopeGuard(addGathered);
     QString title, url, email;
     int k = 0;
     const bool filter = FilterDuplicates->isChecked();
@@ -568,22 +634,15 @@ bool frmImportWizard::ImportAscii()
             break;
         if (k != columns)
             continue;
-        ignoreErrors([&] {
-            if (!url.isEmpty() && (!filter || !listed.contains(url))) {
-                // The entry and its row are added together, so that row i always belongs to entry i.
-                auto* item = new QListWidgetItem(url);
-                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-                item->setCheckState(Qt::Checked);
-                const int row = gridImport->rowCount();
-                gridImport->insertRow(row);
-                gridImport->setItem(row, 0, new QTableWidgetItem(title));
-                gridImport->setItem(row, 1, new QTableWidgetItem(url));
-                gridImport->setItem(row, 2, new QTableWidgetItem(email));
-                LinkList->addItem(item);
-                if (filter)
-                    listed.insert(url);
-            }
-        });
+        if (!url.isEmpty() && (!filter || !listed.contains(url))) {
+            entries << url;
+            rows.append({title, url, email});
+            if (filter)
+                listed.insert(url);
+            if (entries.size() >= 4096)
+                addGathered();
+        }
+        LongWork::Tick();
         k = 0;
         title.clear();
         url.clear();
@@ -595,6 +654,8 @@ bool frmImportWizard::ImportAscii()
 bool frmImportWizard::ImportLinks()
 {
     Trap t(kModule, QStringLiteral("ImportLinks"));
+    // Adding many thousands of links takes seconds.
+    LongWork busy;
     const QString site = chosenSite();
     const int entries = LinkList->count();
     const QString comment = QStringLiteral("Link was added via the Link Harvest Wizard on ")
@@ -605,18 +666,37 @@ bool frmImportWizard::ImportLinks()
     QSet<QString> present;
     if (filter) {
         t.step(3, [&] {
-            RecordsetPtr rs = gDB->OpenRecordset(QStringLiteral("SELECT HomePage FROM tblLinkList WHERE SiteName = ") + QuoteCriteria(site));
+            // All of the site's addresses read by one statement, not a view whose rows are each
+            // read on their own.
+            RecordsetPtr rs = gDB->OpenRecordset(QStringLiteral("SELECT HomePage FROM tblLinkList WHERE SiteName = ") + QuoteCriteria(site),
+                                                 dbOpenForwardOnly);
+            present.reserve(int(rs->RecordCount()));
+            const Field homePage = rs->Fields(0);
             for (; !rs->Eof(); rs->MoveNext())
-                present.insert(rs->Value(QStringLiteral("HomePage")).toString().toCaseFolded());
+                present.insert(homePage.Value().toString().toCaseFolded());
             rs->Close();
         });
         if (t.left()) return false;
     }
     // One transaction for the new rows, a disk sync for all of them instead of one each. It is
     // committed however the adding ends, so the rows added before a failure stay.
+    // The fields a new link is given, found by name once.
+    enum NewLinkField { SiteName, Title, HomePage, Email, Message, Status, CategoryID, Comments, NewLinkFields };
+    int fieldIndex[NewLinkFields] = {};
+    t.step(3, [&] {
+        const char* names[NewLinkFields] = {"SiteName", "Title", "HomePage", "Email", "Message", "Status", "CategoryID", "Comments"};
+        for (int f = 0; f < NewLinkFields; ++f)
+            fieldIndex[f] = mLinkTable->FieldIndex(QString::fromLatin1(names[f]));
+    });
+    if (t.left()) return false;
     t.step(3, [&] { gDB->BeginTrans(); });
     if (t.left()) return false;
+    // The hidden grid's current row follows the adding; it is moved once, to where the adding
+    // ended, instead of at every entry.
+    int lastRow = -1;
     const auto endAdding = [&](bool ranToItsEnd) {
+        if (lastRow >= 0)
+            ignoreErrors([&] { gridImport->setCurrentIndex(mImportRows->index(lastRow, 0)); });
         if (!ranToItsEnd) {
             ignoreErrors([&] { gDB->CommitTrans(); });
             return false;
@@ -629,14 +709,14 @@ bool frmImportWizard::ImportLinks()
         return true;
     };
     for (int i = 0; i < entries; ++i) {
+        LongWork::Tick();
         QString title, url, email;
         if (gImportMode == 2) {
             t.step(1, [&] {
-                gridImport->setCurrentCell(i, 0);
-                const auto cell = [&](int c) { return gridImport->item(i, c) ? gridImport->item(i, c)->text() : QString(); };
-                title = cell(0);
-                url = cell(1);
-                email = cell(2);
+                lastRow = i;
+                title = mImportRows->cell(i, 0);
+                url = mImportRows->cell(i, 1);
+                email = mImportRows->cell(i, 2);
             });
             if (t.left()) return endAdding(false);
         }
@@ -652,17 +732,18 @@ bool frmImportWizard::ImportLinks()
             continue;
         }
         t.step(5, [&] {
+            const auto set = [&](NewLinkField f, const QVariant& value) { mLinkTable->Fields(fieldIndex[f]).setValue(value); };
             mLinkTable->AddNew();
-            mLinkTable->setValue(QStringLiteral("SiteName"), site);
-            mLinkTable->setValue(QStringLiteral("Title"), gImportMode == 2 ? title.left(75) : title);
-            mLinkTable->setValue(QStringLiteral("HomePage"), url);
+            set(SiteName, site);
+            set(Title, gImportMode == 2 ? title.left(75) : title);
+            set(HomePage, url);
             if (gImportMode == 2)
-                mLinkTable->setValue(QStringLiteral("Email"), email.left(50));
-            mLinkTable->setValue(QStringLiteral("Message"), 1);
-            mLinkTable->setValue(QStringLiteral("Status"), 0);
+                set(Email, email.left(50));
+            set(Message, 1);
+            set(Status, 0);
             if (comboCategory->currentIndex() >= 0)
-                mLinkTable->setValue(QStringLiteral("CategoryID"), comboCategory->currentData().toInt());
-            mLinkTable->setValue(QStringLiteral("Comments"), comment);
+                set(CategoryID, comboCategory->currentData().toInt());
+            set(Comments, comment);
             mLinkTable->Update();
         });
         if (t.left()) return endAdding(false);

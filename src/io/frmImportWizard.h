@@ -12,7 +12,8 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QTableWidget;
+class QTableView;
+class ImportGridModel;
 class QToolButton;
 
 class frmImportWizard : public QDialog
@@ -70,7 +71,8 @@ private:
     QCheckBox* FilterDuplicates = nullptr;
     QComboBox* comboCategory = nullptr;
     QListWidget* LinkList = nullptr;
-    QTableWidget* gridImport = nullptr;
+    QTableView* gridImport = nullptr;
+    ImportGridModel* mImportRows = nullptr;   // the rows of gridImport
     QPushButton* Command1[3] = {};
     QPushButton* HelpButton = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "io/modIO.h"
 
+#include "core/LongWork.h"
 #include "core/MainWindowInterface.h"
 #include "core/frmResources.h"
 #include "core/globals.h"
@@ -54,10 +55,20 @@ bool IsScriptAddress(const QString& address)
     return false;
 }
 
-QString CategoryOf(const RecordsetPtr& rs)
+QString CategoryOf(const QVariant& linkCategory)
 {
-    const QVariant v = rs->Value(QStringLiteral("LinkCategory"));
-    return v.isNull() ? kMiscellaneous : v.toString();
+    return linkCategory.isNull() ? kMiscellaneous : linkCategory.toString();
+}
+
+// Rows of the links view are read this many at a time, each batch in a few statements.
+constexpr int kRowsPerRead = 512;
+
+// A record of the view that another connection deleted since the view was opened fails as it
+// would when visited: the export and the table of contents end with that error.
+void FailOnDeletedRow(const RecordsetPtr& rs, const Recordset::RecordValues& row)
+{
+    rs->setBookmark(row.bookmark);
+    rs->Value(QStringLiteral("LinkCategory"));
 }
 
 QString HeaderBlock(const QString& site)
@@ -89,10 +100,9 @@ QString CategoryBlock(const QString& category)
          + QStringLiteral("\">") + Html(category) + QStringLiteral("</a></b></font></td>      </tr>") + kCrLf;
 }
 
-QString LinkBlock(const RecordsetPtr& rs, bool newWindow)
+QString LinkBlock(const QString& home, const QVariant& titleValue, const QVariant& description, bool newWindow)
 {
-    const QString home = rs->Value(QStringLiteral("HomePage")).toString();
-    const QString title = Html(rs->Value(QStringLiteral("Title")));
+    const QString title = Html(titleValue);
     QString titleLine;
     if (!home.isEmpty() && !IsScriptAddress(home))
         titleLine = kLinkCell + QStringLiteral("<a href=\"") + Html(home)
@@ -102,7 +112,7 @@ QString LinkBlock(const RecordsetPtr& rs, bool newWindow)
     return QStringLiteral("    <tr>") + kCrLf
          + QStringLiteral("      <td><font face=\"Arial\" size=\"2\">&nbsp;</font></td>") + kCrLf
          + titleLine + kCrLf
-         + QStringLiteral("        ") + Html(rs->Value(QStringLiteral("Description"))) + QStringLiteral("</font></td>") + kCrLf
+         + QStringLiteral("        ") + Html(description) + QStringLiteral("</font></td>") + kCrLf
          + QStringLiteral("    </tr>") + kCrLf;
 }
 
@@ -140,24 +150,40 @@ QByteArray PageBytes(const QString& text)
 {
     QByteArray bytes;
     bytes.reserve(text.size());
-    for (const char32_t c : text.toUcs4()) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
         if (c < 0x80) {
             bytes.append(char(c));
-        } else {
-            bytes.append("&#");
-            bytes.append(QByteArray::number(quint32(c)));
-            bytes.append(';');
+            continue;
         }
+        char32_t code = c;
+        if (QChar::isSurrogate(c)) {
+            // A pair is one character; a half without its other half is no character at all.
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode()))
+                code = QChar::surrogateToUcs4(c, text.at(++i).unicode());
+            else
+                code = QChar::ReplacementCharacter;
+        }
+        bytes.append("&#");
+        bytes.append(QByteArray::number(quint32(code)));
+        bytes.append(';');
     }
     return bytes;
+}
+
+// Writes text of whole blocks, each already followed by its line end.
+void WriteText(QSaveFile& file, const QString& text)
+{
+    const QByteArray bytes = PageBytes(text);
+    if (file.write(bytes) != bytes.size())
+        FileAccessError(file);
 }
 
 // Writes one block and the line end that follows every block.
 void WriteBlock(QSaveFile& file, const QString& block)
 {
-    const QByteArray bytes = PageBytes(block + kCrLf);
-    if (file.write(bytes) != bytes.size())
-        FileAccessError(file);
+    WriteText(file, block + kCrLf);
 }
 
 bool IsCancel(const RuntimeError& e)
@@ -181,18 +207,26 @@ QString BuildTOC(const RecordsetPtr& rsLinks)
     });
     if (t.left()) return QString();
     t.step(2, [&] {
-        if (rsLinks->RecordCount() == 0)
+        const long count = rsLinks->RecordCount();
+        if (count == 0)
             return;
         text += QStringLiteral("<p>");
-        for (rsLinks->MoveFirst(); !rsLinks->Eof(); rsLinks->MoveNext()) {
-            const QString category = CategoryOf(rsLinks);
-            if (category != last) {
-                last = category;
-                text += QStringLiteral("<font face=\"Arial\" size=\"3\"><a href=\"#") + Html(category) + QStringLiteral("\">")
-                      + Html(category) + QStringLiteral("</a><br>") + kCrLf;
+        const QVector<int> fields{rsLinks->FieldIndex(QStringLiteral("LinkCategory"))};
+        for (long at = 0; at < count; at += kRowsPerRead) {
+            for (const Recordset::RecordValues& row : rsLinks->ReadRows(at, kRowsPerRead, fields)) {
+                if (row.deleted)
+                    FailOnDeletedRow(rsLinks, row);
+                const QString category = CategoryOf(row.values[0]);
+                if (category != last) {
+                    last = category;
+                    text += QStringLiteral("<font face=\"Arial\" size=\"3\"><a href=\"#") + Html(category) + QStringLiteral("\">")
+                          + Html(category) + QStringLiteral("</a><br>") + kCrLf;
+                }
             }
         }
         text += QStringLiteral("</p>") + kCrLf;
+        rsLinks->MoveLast();
+        rsLinks->MoveNext();
     });
     if (t.left()) return QString();
     t.step(3, [&] { text += kRule + kCrLf; });
@@ -255,6 +289,8 @@ bool ExportLinks(const QString& sSite)
     if (t.left() || path.isEmpty()) return leave();
 
     t.step(4, [&] {
+        // Opening the view of a large site takes a while.
+        LongWork busy;
         query = gDB->QueryDefs(QStringLiteral("qryLinkListView"));
         query->setParameter(QStringLiteral("Site"), sSite);
         query->setParameter(QStringLiteral("IncludeAll"), includeAll);
@@ -292,25 +328,42 @@ bool ExportLinks(const QString& sSite)
         QString current;
         bool groupOpen = false;   // a category heading was written and its return-to-top is due
         t.step(9, [&] {
-            for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
-                const QVariant status = rs->Value(QStringLiteral("Status"));
-                bool known = false;
-                const int s = status.isNull() ? -1 : status.toInt(&known);
-                if (!known || s < 0 || s > 5 || !statusFlags[s])
-                    continue;
-                const QString category = CategoryOf(rs);
-                if (category != current) {
-                    // The group before ends at its last included link.
-                    if (groupOpen)
-                        WriteBlock(file, ReturnToTopBlock());
-                    current = category;
-                    WriteBlock(file, CategoryBlock(current));
-                    groupOpen = true;
+            QVector<int> fields;
+            for (const char* name : {"Status", "HomePage", "LinkCategory", "Title", "Description"})
+                fields << rs->FieldIndex(QString::fromLatin1(name));
+            const int exported = rs->FieldIndex(QStringLiteral("Exported"));
+            const QString stamp = ExportStamp();
+            const long count = rs->RecordCount();
+            // The rows are read, written and stamped a batch at a time: the page text of a batch
+            // goes to the file in one write, and its links are stamped in a few statements.
+            QString text;
+            QVector<QByteArray> written;
+            for (long at = 0; at < count; at += kRowsPerRead) {
+                for (const Recordset::RecordValues& row : rs->ReadRows(at, kRowsPerRead, fields)) {
+                    if (row.deleted)
+                        FailOnDeletedRow(rs, row);
+                    const QVariant& status = row.values[0];
+                    bool known = false;
+                    const int s = status.isNull() ? -1 : status.toInt(&known);
+                    if (!known || s < 0 || s > 5 || !statusFlags[s])
+                        continue;
+                    const QString category = CategoryOf(row.values[2]);
+                    if (category != current) {
+                        // The group before ends at its last included link.
+                        if (groupOpen)
+                            text += ReturnToTopBlock() + kCrLf;
+                        current = category;
+                        text += CategoryBlock(current) + kCrLf;
+                        groupOpen = true;
+                    }
+                    text += LinkBlock(row.values[1].toString(), row.values[3], row.values[4], newWindow) + kCrLf;
+                    written << row.bookmark;
                 }
-                WriteBlock(file, LinkBlock(rs, newWindow));
-                rs->Edit();
-                rs->setValue(QStringLiteral("Exported"), ExportStamp());
-                rs->Update();
+                WriteText(file, text);
+                text.clear();
+                rs->WriteRows(written, exported, stamp);
+                written.clear();
+                LongWork::Tick();
             }
             if (groupOpen)
                 WriteBlock(file, ReturnToTopBlock());

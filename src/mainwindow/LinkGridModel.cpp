@@ -129,13 +129,18 @@ void LinkGridModel::RemoveRows(QList<int> rows)
 {
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.removeIf([this](int r) { return r < 0 || r >= m_rows; });
     dropRows();
-    for (int r : rows) {
-        if (r < 0 || r >= m_rows)
-            continue;
-        beginRemoveRows(QModelIndex(), r, r);
-        --m_rows;
+    // Each run of neighbouring rows goes in one removal, from the last run up: the grid then
+    // shifts its rows once a run instead of once a row.
+    for (qsizetype i = 0; i < rows.size();) {
+        qsizetype j = i + 1;
+        while (j < rows.size() && rows[j] == rows[j - 1] - 1)
+            ++j;
+        beginRemoveRows(QModelIndex(), rows[j - 1], rows[i]);
+        m_rows -= int(j - i);
         endRemoveRows();
+        i = j;
     }
 }
 

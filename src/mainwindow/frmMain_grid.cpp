@@ -3,12 +3,14 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/LinkGridModel.h"
 
+#include "core/LongWork.h"
 #include "core/frmResources.h"
 #include "core/globals.h"
 #include "core/modErrorHandler.h"
 #include "core/modHarbinvale.h"
 #include "core/modReferenceData.h"
 #include "platform/jet/Database.h"
+#include "platform/jet/JetErrors.h"
 #include "platform/shell/SettingsStore.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MsgBox.h"
@@ -587,16 +589,54 @@ void frmMain::deleteSelectedRows()
     QList<QByteArray> bookmarks;
     for (int r : rows)
         bookmarks.append(mGridModel->bookmark(r));
+    // The hourglass only: a repaint before the grid has let go of the deleted rows would read
+    // rows from a view that has already lost them.
+    LongWork busy;
+    // The deletions are stored together, committed when the deleting ends, instead of one commit
+    // (a disk sync) each. A failure first commits the links deleted before it, so that they stay
+    // deleted whatever the error handler then decides; the deleting goes on in a new transaction.
+    // Inside a transaction of someone else's the deletions simply join it.
+    bool own = ignoreErrors([] { gDB->BeginTrans(); });
+    const auto commit = [&] {
+        if (!own)
+            return true;
+        own = false;
+        if (ignoreErrors([] { gDB->CommitTrans(); }))
+            return true;
+        ignoreErrors([] { gDB->Rollback(); });
+        return false;
+    };
     QList<int> deleted;
+    bool stored = true;
     for (int i = 0; i < rows.size() && !t.left(); ++i) {
+        bool gone = false;
         if (t.step(1, [&] {
-                mLinkList->setBookmark(bookmarks[i]);
-                mLinkList->Delete();
-            }))
+                try {
+                    mLinkList->setBookmark(bookmarks[i]);
+                    mLinkList->Delete();
+                } catch (...) {
+                    // A link that was deleted elsewhere meanwhile has left the view as well.
+                    gone = CurrentError(std::current_exception()).Number == JetErr::RecordDeleted;
+                    stored = commit() && stored;
+                    own = ignoreErrors([] { gDB->BeginTrans(); });
+                    throw;
+                }
+            })
+            || gone)
             deleted.append(rows[i]);
     }
+    stored = commit() && stored;
     ignoreErrors([&] { gridLinkList->selectionModel()->clearSelection(); });
-    ignoreErrors([&] { mGridModel->RemoveRows(deleted); });
+    if (stored) {
+        ignoreErrors([&] { mGridModel->RemoveRows(deleted); });
+    } else {
+        // The file took the deletions back: the view is read again so that the grid shows what
+        // the file holds.
+        ignoreErrors([&] {
+            mLinkList->Requery();
+            mGridModel->ReBind(mLinkList);
+        });
+    }
     if (t.left() && t.lastAction() == ErrorActionEndProgram)
         return;
     ignoreErrors([&] { writeCountLabel(); });

@@ -14,12 +14,15 @@
 #include "platform/ui/MsgBox.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <sqlite3.h>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 
@@ -227,6 +230,14 @@ private slots:
         rawExec(deep, "UPDATE MSysQueries SET SQL = 'SELECT * FROM tblSites WHERE " + QString(20000, '(') + "1=1"
                           + QString(20000, ')') + "' WHERE Name = 'qryCategories'");
         QTest::newRow("stored query nested too deep") << bytes(deep);
+        const QString foreign = env->home() + "/foreign.db";
+        QFile::remove(foreign);
+        {
+            QFile f(foreign);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        rawExec(foreign, "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('another program')");
+        QTest::newRow("another program's database") << bytes(foreign);
     }
     void restoreRefusesWhatIsNotOurDatabase()
     {
@@ -249,6 +260,70 @@ private slots:
         QCOMPARE(gDB, connection);
         QVERIFY(connectionOpen());
         QCOMPARE(bytes(live()), before);
+        QCOMPARE(bytes(bad + "/Harbdat.mdb"), content);
+        QCOMPARE(QDir(bad).entryList(QDir::Files | QDir::Hidden), QStringList{"Harbdat.mdb"});
+    }
+
+    // The check reads no row, only what the program relies on, and leaves whatever file it is
+    // given byte for byte as it was, with nothing made beside it.
+    void checkLeavesTheFileAsItLies_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("ours");
+        QTest::newRow("ours") << "ours" << true;
+        QTest::newRow("ours, its last commits in a log beside it") << "ours with log" << true;
+        QTest::newRow("ours, a field missing") << "no field" << false;
+        QTest::newRow("ours, a stored query missing") << "no query" << false;
+        QTest::newRow("another program's file") << "foreign" << false;
+        QTest::newRow("another program's file, asking for a log") << "foreign wal" << false;
+        QTest::newRow("another program's file with a log beside it") << "foreign with log" << false;
+    }
+    void checkLeavesTheFileAsItLies()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, ours);
+        const QString dir = folder("Checked/" + QString(QTest::currentDataTag()).replace(QRegularExpression("\\W"), "_"));
+        const QString file = dir + "/Harbdat.mdb";
+        for (const QString& part : {QString(), QString("-wal"), QString("-shm"), QString("-journal")})
+            QFile::remove(file + part);
+        sqlite3* holder = nullptr;   // keeps a log from being folded in when it must stay beside the file
+        if (kind.startsWith("foreign")) {
+            QVERIFY(sqlite3_open(file.toUtf8().constData(), &holder) == SQLITE_OK);
+            const char* mode = kind == "foreign" ? "PRAGMA journal_mode = DELETE" : "PRAGMA journal_mode = WAL";
+            QVERIFY(sqlite3_exec(holder, mode, nullptr, nullptr, nullptr) == SQLITE_OK);
+            QVERIFY(sqlite3_exec(holder, "PRAGMA wal_autocheckpoint = 0; CREATE TABLE notes (body TEXT); "
+                                         "INSERT INTO notes VALUES ('kept')", nullptr, nullptr, nullptr) == SQLITE_OK);
+            if (kind != "foreign with log") {
+                sqlite3_close(holder);
+                holder = nullptr;
+            }
+        } else if (kind == "ours with log") {
+            gDB->Execute("UPDATE tblMailType SET MessageType = 'In The Log' WHERE ID = 1");
+            for (const QString& part : {QString(), QString("-wal")})
+                QVERIFY(QFile::copy(live() + part, file + part));
+            QVERIFY(QFileInfo(file + "-wal").size() > 0);
+        } else {
+            QVERIFY(QFile::copy(TestEnv::builtProgramDir() + "/Data/Harbdat.mdb", file));
+            QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+            if (kind == "no field")
+                rawExec(file, "ALTER TABLE tblLinkList DROP COLUMN Exported");
+            else if (kind == "no query")
+                rawExec(file, "DELETE FROM MSysQueries WHERE Name = 'qryLinkListView'");
+        }
+        const auto snapshot = [&] {
+            QStringList out;
+            for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name))
+                out << f.fileName() + " " + QCryptographicHash::hash(bytes(f.filePath()), QCryptographicHash::Sha1).toHex();
+            return out;
+        };
+        const QStringList before = snapshot();
+        QCOMPARE(frmBackupRestore::IsHarbinvaleDatabase(file), ours);
+        QCOMPARE(snapshot(), before);
+        if (holder) {
+            // The other program's log still holds its commit, and its file still opens for it.
+            QCOMPARE(rawValue(file, "SELECT body FROM notes").toString(), QString("kept"));
+            sqlite3_close(holder);
+        }
     }
 
     void refusalsBeforeAnythingCloses_data()

@@ -27,7 +27,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QStringEncoder>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -86,11 +86,11 @@ class tst_Harvest : public QObject
     QStringList rows() const
     {
         QStringList out;
-        auto* grid = c<QTableWidget>("gridImport");
+        const QAbstractItemModel* grid = c<QTableView>("gridImport")->model();
         for (int r = 0; r < grid->rowCount(); ++r) {
             QStringList cells;
             for (int col = 0; col < 3; ++col)
-                cells << (grid->item(r, col) ? grid->item(r, col)->text() : QString());
+                cells << grid->index(r, col).data().toString();
             out << cells.join(QLatin1Char('|'));
         }
         return out;

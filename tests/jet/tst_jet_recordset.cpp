@@ -34,6 +34,8 @@ private slots:
     void holdingReadsCommitsOnRelease();
     void readingManyRows_data();
     void readingManyRows();
+    void writingManyRows();
+    void forwardOnlyReadsEveryRowAtTheOpen();
     void bookmarksAndClones();
     void rowsShowTheirCurrentValues();
     void manyStatementsLeaveReadsAndEditsRight();
@@ -255,6 +257,57 @@ void tst_JetRecordset::readingManyRows()
     }
     QCOMPARE(got, expected);
     QCOMPARE(errorOf([&] { rs->ReadRows(0, 1, {rs->FieldCount()}); }), 3265);
+}
+
+// One value into a field of many records by their bookmarks: records gone are passed over, the
+// field's rules hold for all of them or none is written, the current record and its edit stay.
+void tst_JetRecordset::writingManyRows()
+{
+    addSite(db, QStringLiteral("Many"));
+    for (int i = 0; i < 100; ++i)
+        addLink(db, QStringLiteral("Many"), QStringLiteral("t%1").arg(i, 3, 10, QLatin1Char('0')));
+    RecordsetPtr rs = linkList(QStringLiteral("Many"));
+    const int title = rs->FieldIndex(QStringLiteral("Title"));
+    const int exported = rs->FieldIndex(QStringLiteral("Exported"));
+    QVector<QByteArray> marks;
+    for (const Recordset::RecordValues& r : rs->ReadRows(0, 70, {title}))
+        marks << r.bookmark;
+    rawExec(path, QStringLiteral("DELETE FROM tblLinkList WHERE Title = 't005'"));
+    rs->setAbsolutePosition(80);
+    rs->Edit();
+    rs->setValue(QStringLiteral("Comments"), QStringLiteral("typed"));
+
+    QCOMPARE(errorOf([&] { rs->WriteRows(marks, exported, QStringLiteral("more than ten characters")); }), 3163);
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblLinkList WHERE Exported IS NOT NULL")).toInt(), 0);
+    QCOMPARE(rs->WriteRows(marks, exported, QStringLiteral("12/17/2026")), 69L);
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblLinkList WHERE Exported = '12/17/2026'")).toInt(), 69);
+    QCOMPARE(rs->AbsolutePosition(), 80L);
+    QCOMPARE(rs->Value(QStringLiteral("Comments")).toString(), QStringLiteral("typed"));
+    rs->CancelUpdate();
+    rs->setAbsolutePosition(0);
+    QCOMPARE(rs->Value(QStringLiteral("Exported")).toString(), QStringLiteral("12/17/2026"));
+    QCOMPARE(errorOf([&] { rs->WriteRows({QByteArray("short")}, exported, QStringLiteral("x")); }), 3159);
+    RecordsetPtr readOnly = db->OpenRecordset(QStringLiteral("tblLinkList"), dbOpenSnapshot);
+    QCOMPARE(errorOf([&] { readOnly->WriteRows(marks, readOnly->FieldIndex(QStringLiteral("Exported")), QString()); }), 3027);
+}
+
+// A forward-only recordset holds the rows as they were when it was opened, all read by one
+// statement, in the query's order; it cannot be written through.
+void tst_JetRecordset::forwardOnlyReadsEveryRowAtTheOpen()
+{
+    addSite(db, QStringLiteral("Fw"));
+    for (const char* t : {"c", "a", "b"})
+        addLink(db, QStringLiteral("Fw"), QString::fromLatin1(t));
+    RecordsetPtr rs = db->OpenRecordset(QStringLiteral("SELECT Title FROM tblLinkList WHERE SiteName = \"fw\" ORDER BY Title"),
+                                        dbOpenForwardOnly);
+    rawExec(path, QStringLiteral("DELETE FROM tblLinkList WHERE Title = 'b'"));
+    QCOMPARE(rs->RecordCount(), 3L);
+    QCOMPARE(titles(rs), (QStringList{"a", "b", "c"}));
+    QVERIFY(!rs->Updatable());
+    rs->MoveFirst();
+    QCOMPARE(errorOf([&] { rs->Edit(); }), 3027);
+    QCOMPARE(db->OpenRecordset(QStringLiteral("tblLinkList"), dbOpenForwardOnly)->RecordCount(),
+             db->OpenRecordset(QStringLiteral("tblLinkList"))->RecordCount());
 }
 
 void tst_JetRecordset::emptyRecordset()

@@ -616,6 +616,46 @@ private slots:
         QCOMPARE(titles(), (QStringList{"Delta", "Alpha", "Charlie", "Echo", "Foxtrot", "Golf"}));
     }
 
+    void deletingKeepsWhatWasDeletedBeforeAFailure_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("the file refuses a link") << true;
+        QTest::newRow("a link was deleted elsewhere meanwhile") << false;
+    }
+    void deletingKeepsWhatWasDeletedBeforeAFailure()
+    {
+        QFETCH(bool, refused);
+        SaveSetting(kProductName, "General", "ConfirmDelete", "No");
+        open();
+        const QString file = gDB->Name();
+        // Rows: Delta, Alpha, Charlie, Bravo, Echo, Foxtrot, Golf; the third of the five selected fails.
+        selectRows({0, 1, 2, 3, 4}, 0);
+        // The grid has shown the rows before anything changes under it.
+        QCOMPARE(titles().size(), 7);
+        if (refused)
+            rawExec(file, "CREATE TRIGGER injected_failure BEFORE DELETE ON tblLinkList WHEN old.Title = 'Charlie' "
+                          "BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
+        else
+            rawExec(file, "DELETE FROM tblLinkList WHERE Title = 'Charlie'");
+        ModalWatcher errorWindow([](QWidget* m) { click(m, "errorButton_0"); });
+        w->LinkMenuElement_Click(frmMain::LinkDelete);
+        QCOMPARE(errorWindow.seen, QStringList{"frmErrorMessage"});
+        // What another connection reads is what was committed: the two links before the failure
+        // are gone, the failing one is as the failure left it, the rest were not touched.
+        QStringList left;
+        for (const char* title : {"Delta", "Alpha", "Charlie", "Bravo", "Echo", "Foxtrot", "Golf"})
+            if (rawValue(file, "SELECT count(*) FROM tblLinkList WHERE Title = '" + QString(title) + "'").toInt() == 1)
+                left << title;
+        const QStringList kept = refused ? QStringList{"Charlie", "Bravo", "Echo", "Foxtrot", "Golf"}
+                                         : QStringList{"Bravo", "Echo", "Foxtrot", "Golf"};
+        QCOMPARE(left, kept);
+        QCOMPARE(titles(), kept);
+        QCOMPARE(label(), QString("[ %1 link(s) in current view ]").arg(kept.size()));
+        // No transaction is left open: another connection can write at once.
+        rawExec(file, "UPDATE tblLinkList SET Comments = 'written' WHERE Title = 'Golf'");
+        QCOMPARE(linkValue("Golf", "Comments").toString(), QString("written"));
+    }
+
     void newLinkNeedsASite()
     {
         open();

@@ -6,12 +6,14 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
 
 #include <sqlite3.h>
 #include <utility>
@@ -289,14 +291,27 @@ QVariant Statement::columnAs(int i, int type) const
 
 std::shared_ptr<Connection> Connection::openRaw(const QString& path, bool readOnly, bool create)
 {
-    std::shared_ptr<Connection> c(new Connection());
-    c->m_path = path;
-    c->m_readOnly = readOnly;
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (create)
         flags |= SQLITE_OPEN_CREATE;
+    return openWith(path, path.toUtf8(), flags, readOnly);
+}
+
+std::shared_ptr<Connection> Connection::openAsItLies(const QString& path)
+{
+    // Immutable: SQLite takes the file for one that nothing changes, so it neither locks it nor
+    // looks for or makes a journal, log or shared-memory file beside it.
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?mode=ro&immutable=1";
+    return openWith(path, uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, true);
+}
+
+std::shared_ptr<Connection> Connection::openWith(const QString& path, const QByteArray& name, int flags, bool readOnly)
+{
+    std::shared_ptr<Connection> c(new Connection());
+    c->m_path = path;
+    c->m_readOnly = readOnly;
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(db);
         if (rc == SQLITE_CANTOPEN)
@@ -391,6 +406,44 @@ bool Connection::inUse(const QString& path)
     const QString key = QFileInfo(path).canonicalFilePath();
     QMutexLocker lock(&registryLock);
     return !key.isEmpty() && registry().value(key).count > 0;
+}
+
+namespace {
+std::function<void()>& longWorkHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+}
+
+std::function<void()> SetLongWorkHook(std::function<void()> hook)
+{
+    std::swap(hook, longWorkHook());
+    return hook;
+}
+
+void Connection::reportLongWork()
+{
+    // The clock is read every thousand steps of the engine's machine, a few microseconds of work;
+    // the hook runs at most ten times a second, and never inside itself.
+    sqlite3_progress_handler(
+        m_db, 1000,
+        [](void*) -> int {
+            static QElapsedTimer since;
+            static bool running = false;
+            if (running || !longWorkHook() || (since.isValid() && since.elapsed() < 100))
+                return 0;
+            running = true;
+            try {
+                longWorkHook()();
+            } catch (...) {
+                // the hook's own trouble never ends the engine's work
+            }
+            running = false;
+            since.start();
+            return 0;
+        },
+        nullptr);
 }
 
 bool Connection::integrityOk()

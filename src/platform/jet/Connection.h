@@ -53,11 +53,18 @@ public:
     static std::shared_ptr<Connection> open(const QString& path, bool exclusive, bool readOnly, const QString& password);
     // Opens a file for the layer's own maintenance: no registry, no password check.
     static std::shared_ptr<Connection> openRaw(const QString& path, bool readOnly, bool create);
+    // Opens a file read-only as it lies: no lock taken, no journal, log or shared-memory file read
+    // or made beside it. No registry, no password check.
+    static std::shared_ptr<Connection> openAsItLies(const QString& path);
     ~Connection();
     // Whether a connection of this process has the file open.
     static bool inUse(const QString& path);
     // Whether the file's own check finds it whole.
     bool integrityOk();
+    // The statements of this connection call the program's long-work hook now and then (see
+    // SetLongWorkHook). Only for connections of the layer's own that nothing else runs on: the
+    // hook may run the program's pending events.
+    void reportLongWork();
     // Sets the file's journal mode ("wal", "delete") and returns the mode the file is in afterwards.
     QString setJournalMode(const QString& mode);
     // Whether the file commits to a write-ahead log. Known once asked: only a connection with the
@@ -126,6 +133,7 @@ public:
 
 private:
     Connection() = default;
+    static std::shared_ptr<Connection> openWith(const QString& path, const QByteArray& name, int flags, bool readOnly);
     static int authorize(void* self, int action, const char*, const char*, const char*, const char*);
     void unregister();
 

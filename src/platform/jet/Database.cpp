@@ -6,7 +6,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 #include <sqlite3.h>
@@ -36,6 +38,13 @@ bool looksLikeStatement(const QString& source)
             return true;
     }
     return false;
+}
+
+// The first bytes of every SQLite file: anything else is refused before SQLite reads it.
+bool hasDatabaseHeader(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
 }
 
 } // namespace
@@ -249,10 +258,16 @@ RecordsetPtr Database::OpenRecordset(const QString& source, int type)
     check();
     auto conn = m_conn;
     const TableLookup lookup = [conn](const QString& n) { return conn->table(n); };
-    const bool snapshot = type == dbOpenSnapshot;
+    const bool snapshot = type == dbOpenSnapshot || type == dbOpenForwardOnly;
+    // Forward-only rows are read as a query's that has no keys: all of them, by one statement.
+    const auto keyedUnless = [type](Translation t) {
+        if (type == dbOpenForwardOnly)
+            t.keyed = false;
+        return std::make_shared<Translation>(std::move(t));
+    };
     if (!looksLikeStatement(source)) {
         if (const auto info = m_conn->table(source))
-            return makeRecordset(m_conn, std::make_shared<Translation>(tableTranslation(*info)), {}, snapshot);
+            return makeRecordset(m_conn, keyedUnless(tableTranslation(*info)), {}, snapshot);
         QueryDefPtr q;
         try {
             q = QueryDefs(source);
@@ -264,7 +279,7 @@ RecordsetPtr Database::OpenRecordset(const QString& source, int type)
             throw jetError(JetErr::TooFewParameters, QString::number(params.size()), kSource);
         return q->OpenRecordset(type);
     }
-    auto t = std::make_shared<Translation>(translateJetSql(source, lookup));
+    auto t = keyedUnless(translateJetSql(source, lookup));
     if (t->kind != Translation::Select)
         throw jetError(JetErr::InvalidOperation, QString(), kSource);
     if (!t->params.isEmpty())
@@ -299,4 +314,38 @@ DatabasePtr CreateDatabase(const QString& path)
         raw->close();
     }
     return OpenDatabase(path);
+}
+
+bool InspectDatabase(const QString& path, const std::function<void(Database&)>& look, const QString& connect)
+{
+    try {
+        if (!QFileInfo(path).isFile() || !hasDatabaseHeader(path))
+            return false;
+        // A log with anything in it holds commits the file alone lacks, and it is read only through
+        // a shared-memory index that reading would make beside the file: the two are read from a
+        // copy instead.
+        std::optional<QTemporaryDir> copyDir;
+        std::shared_ptr<Connection> conn;
+        const QString log = path + QStringLiteral("-wal");
+        if (QFileInfo(log).size() > 0) {
+            copyDir.emplace();
+            const QString copy = copyDir->filePath(QStringLiteral("inspected.db"));
+            if (!copyDir->isValid() || !QFile::copy(path, copy) || !QFile::copy(log, copy + QStringLiteral("-wal")))
+                return false;
+            conn = Connection::openRaw(copy, true, false);
+        } else {
+            conn = Connection::openAsItLies(path);
+        }
+        conn->reportLongWork();
+        if (!conn->integrityOk() || (conn->hasPassword() && !conn->passwordMatches(passwordOf(connect)))) {
+            conn->close();
+            return false;
+        }
+        Database db(conn);
+        look(db);
+        db.Close();
+        return true;
+    } catch (...) {
+        return false;
+    }
 }

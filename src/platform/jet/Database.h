@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -74,6 +75,7 @@ public:
 private:
     friend DatabasePtr OpenDatabase(const QString&, bool, bool, const QString&);
     friend DatabasePtr CreateDatabase(const QString&);
+    friend bool InspectDatabase(const QString&, const std::function<void(Database&)>&, const QString&);
     explicit Database(std::shared_ptr<Connection> conn);
     void check() const;
 
@@ -122,6 +124,19 @@ QStringList DatabaseTableNames(const QString& path);
 bool DatabaseWritable(const QString& path);
 // Whether a database file passes the engine's integrity check (opened read-only, never changed).
 bool CheckDatabase(const QString& path);
+// Looks at a database file without changing anything: the file is read as it lies, read-only,
+// with no lock taken and nothing made beside it (no journal, log or shared-memory file), so that
+// the file and its folder stay byte for byte as they were. A write-ahead log beside the file is
+// read with it from a copy of the two in a temporary folder. Runs the engine's integrity check,
+// then `look` on the open database; true when the check passes and `look` returns. False for a
+// file that is no database, is damaged, carries a legacy password that connect (";pwd=...") does
+// not, or that `look` throws on.
+bool InspectDatabase(const QString& path, const std::function<void(Database&)>& look, const QString& connect = QString());
+// Long work of the engine on a file of its own (integrity checks, compacting, repairing, folding a
+// log in, inspecting) calls the hook about ten times a second, so that a program can keep its
+// windows painted meanwhile; the hook must not use the engine. An empty hook stops the calls.
+// Returns the hook it replaces.
+std::function<void()> SetLongWorkHook(std::function<void()> hook);
 // Folds a file's write-ahead log back into it and returns it to a rollback journal, so that the
 // file alone holds every committed change and opens read-only anywhere. Does nothing to a file
 // without a log. 3045 when another connection holds the file.

@@ -21,7 +21,8 @@ enum DataTypeEnum {
 enum RecordsetTypeEnum {
     dbOpenTable = 1,
     dbOpenDynaset = 2,
-    dbOpenSnapshot = 4  // read-only
+    dbOpenSnapshot = 4,     // read-only
+    dbOpenForwardOnly = 8   // read-only: every row read at the open, through one statement
 };
 
 // Recordset.EditMode.

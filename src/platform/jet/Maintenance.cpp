@@ -28,6 +28,7 @@ const QString kSource = QStringLiteral("DAO.DBEngine");
 void finishCopy(const QString& path, bool dropPassword)
 {
     auto copy = Connection::openRaw(path, false, false);
+    copy->reportLongWork();
     if (!copy->integrityOk())
         throw jetError(JetErr::CannotOpen, path, kSource);
     if (dropPassword && copy->hasSystemTable(QStringLiteral("MSysDatabase"))) {
@@ -198,6 +199,7 @@ QVector<RepairLoss> salvage(Connection& src, const QString& destination)
 {
     QVector<RepairLoss> losses;
     auto dst = Connection::openRaw(destination, false, true);
+    dst->reportLongWork();
     Connection::Trusted ts(src);
     Connection::Trusted td(*dst);
     struct Item
@@ -291,6 +293,7 @@ void CompactDatabase(const QString& source, const QString& destination, const QS
         throw jetError(JetErr::DatabaseExists, QString(), kSource);
     try {
         auto src = Connection::open(source, false, true, password);
+        src->reportLongWork();
         {
             Connection::Trusted t(*src);
             src->execute(QStringLiteral("VACUUM INTO ?1"), {destination}, SqlContext::Internal);
@@ -320,6 +323,7 @@ RepairReport RepairDatabase(const QString& path)
     RepairReport report;
     {
         auto src = Connection::openRaw(path, true, false);
+        src->reportLongWork();
         {
             Connection::Trusted t(*src);
             Statement probe(*src, QStringLiteral("SELECT count(*) FROM sqlite_schema"), SqlContext::Internal, false);
@@ -379,6 +383,7 @@ void SettleDatabaseFile(const QString& path)
     if (Connection::inUse(path))
         throw jetError(JetErr::FileInUse, path, kSource);
     auto conn = Connection::openRaw(path, false, false);
+    conn->reportLongWork();
     const QString mode = conn->setJournalMode(QStringLiteral("DELETE"));
     conn->close();
     // Another program holding the file keeps its log in use.
@@ -451,6 +456,7 @@ bool CheckDatabase(const QString& path)
         if (!QFileInfo(path).isFile())
             return false;
         auto conn = Connection::openRaw(path, true, false);
+        conn->reportLongWork();
         const bool ok = conn->integrityOk();
         conn->close();
         return ok;

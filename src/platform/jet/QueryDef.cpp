@@ -112,10 +112,13 @@ RecordsetPtr QueryDef::OpenRecordset(int type, const QString& sort)
     auto t = std::make_shared<Translation>(translateJetSql(sql, [conn](const QString& n) { return conn->table(n); }));
     if (t->kind != Translation::Select)
         throw jetError(JetErr::InvalidOperation, QString(), kSource);
+    // Forward-only rows are read as a query's that has no keys: all of them, by one statement.
+    if (type == dbOpenForwardOnly)
+        t->keyed = false;
     if (!sort.trimmed().isEmpty() && !t->keyed)
         throw jetError(JetErr::OperationNotSupported, QString(), kSource);
     const QString order = sort.trimmed().isEmpty() ? QString() : translateSort(sort, *t);
-    return makeRecordset(m_conn, t, parameterValues(sql), type == dbOpenSnapshot, order);
+    return makeRecordset(m_conn, t, parameterValues(sql), type == dbOpenSnapshot || type == dbOpenForwardOnly, order);
 }
 
 void QueryDef::Execute()

@@ -178,6 +178,9 @@ struct Recordset::Impl
     mutable QVector<QVariant> cached;
 
     int editMode = dbEditNone;
+    QVector<QVariant> defaults;         // a new row's values, once AddNew has needed them
+    QVector<int> insertColumns;         // the base columns of the last row added, and its statement
+    QString insertSql;
     QVector<QVariant> buffer;
     QVector<bool> changed;
     bool noMatch = false;
@@ -481,11 +484,14 @@ void Recordset::AddNew()
     check();
     if (d->readOnly)
         throw rsError(JetErr::ReadOnly);
-    d->buffer.clear();
-    for (int i = 0; i < d->query->fields.size(); ++i) {
-        const int c = d->baseIndex[i];
-        d->buffer << (c >= 0 ? defaultValueOf(d->base->columns[c].defaultSql, d->base->columns[c].type) : QVariant());
+    // The values a new row starts with come from the table as it was opened: worked out once.
+    if (d->defaults.isEmpty()) {
+        for (int i = 0; i < d->query->fields.size(); ++i) {
+            const int c = d->baseIndex[i];
+            d->defaults << (c >= 0 ? defaultValueOf(d->base->columns[c].defaultSql, d->base->columns[c].type) : QVariant());
+        }
     }
+    d->buffer = d->defaults;
     d->changed.fill(false, d->buffer.size());
     d->editMode = dbEditAdd;
 }
@@ -532,16 +538,20 @@ void Recordset::Update()
     }
     const QString table = quoteIdent(d->base->name);
     if (d->editMode == dbEditAdd) {
-        QStringList names, marks;
-        for (int k = 0; k < columns.size(); ++k) {
-            names << quoteIdent(d->base->columns[columns[k]].name);
-            marks << QStringLiteral("?%1").arg(k + 1);
+        // Rows added one after another set the same fields: the statement's text is made once.
+        if (d->insertSql.isEmpty() || d->insertColumns != columns) {
+            QStringList names, marks;
+            for (int k = 0; k < columns.size(); ++k) {
+                names << quoteIdent(d->base->columns[columns[k]].name);
+                marks << QStringLiteral("?%1").arg(k + 1);
+            }
+            d->insertColumns = columns;
+            d->insertSql = columns.isEmpty()
+                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
-        const QString sql = columns.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        d->conn->execute(sql, values);
+        d->conn->execute(d->insertSql, values);
         const qint64 key = d->conn->lastInsertRowid();
         d->keyset->append(key);
         d->lastModified = bookmarkOf(key);
@@ -750,6 +760,59 @@ QVector<Recordset::RecordValues> Recordset::ReadRows(long position, int count, c
     return out;
 }
 
+long Recordset::WriteRows(const QVector<QByteArray>& bookmarks, int field, const QVariant& value)
+{
+    check();
+    if (field < 0 || field >= d->query->fields.size())
+        throw rsError(JetErr::ItemNotFound);
+    const OutputField& f = d->query->fields[field];
+    const int c = d->baseIndex[field];
+    if (d->readOnly)
+        throw rsError(JetErr::ReadOnly);
+    if (c < 0)
+        throw rsError(JetErr::FieldNotUpdatable, f.name);
+    const ColumnInfo& col = d->base->columns[c];
+    const QVariant v = convertForColumn(value, col.type, col.type == dbText ? col.size : 0, f.name);
+    // The table's rules as they are now, as Update reads them.
+    if (const auto rules = d->conn->table(d->base->name)) {
+        const int now = rules->indexOf(col.name);
+        if (now >= 0) {
+            const ColumnInfo& rule = rules->columns[now];
+            if ((rule.type == dbText || rule.type == dbMemo) && !rule.allowZeroLength && v.isValid() && v.toString().isEmpty())
+                throw rsError(JetErr::ZeroLengthField, rule.name);
+        }
+    }
+    QVector<qint64> keys;
+    keys.reserve(bookmarks.size());
+    for (const QByteArray& b : bookmarks) {
+        if (b.size() != 8)
+            throw rsError(JetErr::NotValidBookmark);
+        keys << qFromLittleEndian<qint64>(b.constData());
+    }
+    // As in ReadRows, lists of a few widths only, so that a handful of prepared texts serve.
+    constexpr int kMostSlots = 64;
+    long written = 0;
+    for (int done = 0; done < keys.size();) {
+        const int n = std::min(int(keys.size()) - done, kMostSlots);
+        int width = 1;
+        while (width < n)
+            width *= 2;
+        QStringList marks;
+        QVector<QVariant> values{v};
+        for (int k = 0; k < width; ++k) {
+            marks << QStringLiteral("?%1").arg(k + 2);
+            values << (k < n ? QVariant(keys[done + k]) : QVariant());
+        }
+        d->conn->execute(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE rowid IN (%3)")
+                             .arg(quoteIdent(d->base->name), quoteIdent(col.name), marks.join(QStringLiteral(", "))),
+                         values);
+        written += d->conn->changes();
+        done += n;
+    }
+    d->cachedPos = -1;
+    return written;
+}
+
 int Recordset::fieldIndex(const QString& name) const
 {
     for (int i = 0; i < d->query->fields.size(); ++i)
@@ -933,7 +996,8 @@ QVariant convertForColumn(const QVariant& value, int type, int size, const QStri
     case dbText:
     case dbMemo: {
         const QString s = columnText(value);
-        if (size > 0 && s.toUcs4().size() > size)
+        // A text never has more characters than UTF-16 units: only a long one is counted.
+        if (size > 0 && s.size() > size && s.toUcs4().size() > size)
             throw rsError(JetErr::FieldTooSmall, fieldName);
         return QVariant(s);
     }

@@ -96,6 +96,11 @@ public:
         bool deleted = false;
     };
     QVector<RecordValues> ReadRows(long position, int count, const QVector<int>& fields);
+    // One value written into a field (by index) of many records at once, by their bookmarks (as
+    // ReadRows gives them), through a few statements instead of an edit and an update each. The
+    // value is converted and checked as setValue and Update check it. Records that are gone are
+    // passed over; returns how many were written. The current record and an edit in progress stay.
+    long WriteRows(const QVector<QByteArray>& bookmarks, int field, const QVariant& value);
 
     void Close();
 

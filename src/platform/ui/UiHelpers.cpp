@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -13,6 +14,18 @@
 void DoEvents()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void KeepPainted()
+{
+    static QElapsedTimer since;
+    static bool running = false;
+    if (running || (since.isValid() && since.elapsed() < 100))
+        return;
+    running = true;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    running = false;
+    since.start();
 }
 
 namespace {

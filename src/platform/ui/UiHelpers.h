@@ -10,6 +10,10 @@ class QPlainTextEdit;
 
 // Lets pending window, timer and network events run once.
 void DoEvents();
+// For long work on the user-interface thread: lets the windows repaint and follow the window
+// manager (moved, covered, uncovered) without taking the user's input or network events, at most
+// ten times a second however often it is called.
+void KeepPainted();
 
 // Layout values are given in twips (1440 per inch).
 int twipsToPixelsX(int twips);
