@@ -637,6 +637,7 @@ private slots:
                           "BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
         else
             rawExec(file, "DELETE FROM tblLinkList WHERE Title = 'Charlie'");
+        ExpectErrorLogRecord(refused ? 3000 : 3167);
         ModalWatcher errorWindow([](QWidget* m) { click(m, "errorButton_0"); });
         w->LinkMenuElement_Click(frmMain::LinkDelete);
         QCOMPARE(errorWindow.seen, QStringList{"frmErrorMessage"});
