@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryFile>
-#include <QUrl>
 
 #include <cstdio>
 #include <limits>
@@ -422,25 +421,8 @@ QStringList DatabaseTableNames(const QString& path)
     // An empty file would read as an empty database; the engine calls it no database at all.
     if (fi.size() == 0)
         throw jetError(JetErr::UnrecognizedFormat, path, kSource);
-    // Opened as a file that nothing changes: SQLite then takes no lock and neither reads nor
-    // makes a journal, log or shared-memory file beside it.
-    const QByteArray uri = QUrl::fromLocalFile(fi.absoluteFilePath()).toEncoded() + "?immutable=1";
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    QStringList names;
-    sqlite3_stmt* st = nullptr;
-    if (rc == SQLITE_OK)
-        rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table'", -1, &st, nullptr);
-    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
-        rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW)
-            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    }
-    sqlite3_finalize(st);
-    sqlite3_close_v2(db);
-    if (rc != SQLITE_DONE)
-        throw jetError((rc & 0xff) == SQLITE_CANTOPEN ? JetErr::CannotOpenFile : JetErr::UnrecognizedFormat, path, kSource);
-    return names;
+    // Looked at as it lies: no lock taken, no journal, log or shared-memory file read or made.
+    return Connection::openAsItLies(fi.absoluteFilePath())->tableNames();
 }
 
 bool DatabaseWritable(const QString& path)
