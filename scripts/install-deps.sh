@@ -12,7 +12,8 @@ packages=(
   libcurl4-openssl-dev libgumbo-dev zlib1g-dev
   libhunspell-dev hunspell-en-us
   fonts-liberation
-  python3 python3-aiosmtpd tinyproxy
+  python3 python3-aiosmtpd python3-html5lib tinyproxy
+  nodejs
   iproute2
   poppler-utils
   xvfb xauth
