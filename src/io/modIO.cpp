@@ -439,7 +439,7 @@ QString ExportLink(qint16 iMode)
     }
     if (iMode == 2) {
         do {
-            t.step(2, unlessCancelled([&] {
+            t.step(3, unlessCancelled([&] {
                 cd->setCancelError(true);
                 cd->setDialogTitle(QStringLiteral("Open Ascii File"));
                 cd->setFilter(QStringLiteral("Text Documents (*.txt,*.csv)|*.txt;*.csv|All Files (*.*)|*.*"));

@@ -136,7 +136,7 @@ bool clsMailEngine::SendMessage()
 
     bool result = false;
     bool attachmentFailed = false;
-    if (!t.step(1, [&] {
+    if (!t.ok(1, [&] {
             ErrNumber = 0;
             MessageSkipped = false;
         }))
@@ -144,10 +144,10 @@ bool clsMailEngine::SendMessage()
 
     if (!AttachedFile.isEmpty()) {
         QString text = MessageBody;
-        if (!t.step(2, [&] { mTempFile = AppPath() + QStringLiteral("/$$$mime.tmp"); }))
+        if (!t.ok(2, [&] { mTempFile = AppPath() + QStringLiteral("/$$$mime.tmp"); }))
             return abandon();
         bool exists = false;
-        if (!t.step(3, [&] { exists = QFileInfo(AttachedFile).isFile(); }))
+        if (!t.ok(3, [&] { exists = QFileInfo(AttachedFile).isFile(); }))
             return abandon();
         if (!exists) {
             // A message that speaks of a file it does not carry is not sent.
@@ -158,7 +158,7 @@ bool clsMailEngine::SendMessage()
             return false;
         }
         bool encoded = false;
-        if (!t.step(4, [&] { encoded = EncodeAttachment(AttachedFile); }))
+        if (!t.ok(4, [&] { encoded = EncodeAttachment(AttachedFile); }))
             return abandon();
         if (!encoded && gStopRequested)
             return false;
@@ -169,11 +169,11 @@ bool clsMailEngine::SendMessage()
             attachmentFailed = true;
         } else {
             bool read = false;
-            if (!t.step(5, [&] { read = ReadTempFile(mTempFile); }))
+            if (!t.ok(5, [&] { read = ReadTempFile(mTempFile); }))
                 return abandon();
             if (read) {
                 QString boundary;
-                if (!t.step(6, [&] {
+                if (!t.ok(6, [&] {
                         const QString mimeHeader = AddMimeHeader(boundary);
                         smtp().setMailer(smtp().Mailer() + QStringLiteral("\r\n") + mimeHeader);
                     }))
@@ -193,18 +193,18 @@ bool clsMailEngine::SendMessage()
             }
         }
         if (!attachmentFailed) {
-            if (!t.step(7, [&] {
+            if (!t.ok(7, [&] {
                     smtp().setMessageText(text);
                     AttachedFile.clear();
                 }))
                 return abandon();
         }
-    } else if (!t.step(8, [&] { smtp().setMessageText(MessageBody); })) {
+    } else if (!t.ok(8, [&] { smtp().setMessageText(MessageBody); })) {
         return abandon();
     }
 
     if (!attachmentFailed) {
-        if (!t.step(9, [&] {
+        if (!t.ok(9, [&] {
                 log(QStringLiteral("Sending mail to ") + Title + QStringLiteral("  [") + Recipient + QLatin1Char(']'), 2);
                 smtp().setRecipient(Recipient);
                 smtp().setSubject(MessageSubject);
@@ -212,7 +212,7 @@ bool clsMailEngine::SendMessage()
             return abandon();
 
         bool ended = false;   // refused, stopped or faulty: the connection is dropped quietly
-        if (!t.step(10, [&] {
+        if (!t.ok(10, [&] {
                 const qint16 r = smtp().Connect();
                 if (r != 0 || ErrNumber == 0)
                     return;
@@ -234,7 +234,7 @@ bool clsMailEngine::SendMessage()
             ignoreErrors([&] { smtp().Abort(); });
             return false;
         }
-        if (!t.step(11, [&] {
+        if (!t.ok(11, [&] {
                 log(QStringLiteral("."), -1);
                 SocketOpen = true;
             }))
@@ -244,7 +244,7 @@ bool clsMailEngine::SendMessage()
         int line = 12;
         for (Step call : {&SmtpControl::Helo, &SmtpControl::Mail, &SmtpControl::Rcpt, &SmtpControl::Data}) {
             bool declined = false;
-            if (!t.step(line++, [&] {
+            if (!t.ok(line++, [&] {
                     const qint16 r = (smtp().*call)();
                     if (r > 0) {
                         log(PacketReceived, 2);
@@ -270,7 +270,7 @@ bool clsMailEngine::SendMessage()
     result = !attachmentFailed;
     if (result)
         log(QStringLiteral("Done"), -1);
-    if (!t.step(16, [&] {
+    if (!t.ok(16, [&] {
             const qint16 q = smtp().Quit();
             DoEvents();
             if (result && q != 0 && !gStopRequested)
