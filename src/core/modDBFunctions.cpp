@@ -162,13 +162,13 @@ void rewriteThroughWorkCopy(const QString& procName, const QString& doneText, bo
     Trap t(kModule, procName);
     const QString live = gDataPath + QStringLiteral("Harbdat.mdb");
     const QString work = gDataPath + QStringLiteral("_Harbdat.mdb");
-    t.step(2, [] { DoEvents(); });
-    if (!t.left()) t.step(3, [] { UnloadOtherForms(); });
-    if (!t.left()) t.step(4, [] { SetMousePointer(vbHourglass); });
+    t.step(3, [] { DoEvents(); });
+    t.step(4, [] { UnloadOtherForms(); });
+    t.step(5, [] { SetMousePointer(vbHourglass); });
     // Rewriting a large file takes seconds: the windows stay painted meanwhile.
     LongWork busy;
-    if (!t.left()) t.step(5, [] { CloseSharedDatabase(); });
-    if (!t.left()) t.step(6, [&] {
+    t.step(6, [] { CloseSharedDatabase(); });
+    t.step(7, [&] {
         // Work copies left behind by earlier runs that were interrupted are stale.
         RemoveStaleWorkCopies(live);
         if (QFile::exists(work) && !QFile::remove(work))
@@ -177,15 +177,15 @@ void rewriteThroughWorkCopy(const QString& procName, const QString& doneText, bo
         SettleDatabaseFile(live);
     });
     RepairReport repair;
-    if (repairFirst && !t.left())
-        t.step(7, [&] { repair = RepairDatabase(live); });
+    if (repairFirst)
+        t.step(8, [&] { repair = RepairDatabase(live); });
     bool copied = false;
-    if (!t.left()) t.step(8, [&] {
+    t.step(9, [&] {
         CompactDatabase(live, work, ConfigValue(QStringLiteral("LegacyDatabasePassword")));
         copied = true;
     });
-    if (copied && !t.left())
-        t.step(9, [&] { ReplaceDatabaseFile(work, live); });
+    if (copied)
+        t.step(10, [&] { ReplaceDatabaseFile(work, live); });
     ignoreErrors([&] {
         if (QFile::exists(work)) QFile::remove(work);
     });
@@ -224,7 +224,7 @@ bool askAndOfferBackup(const QString& procName, const QString& prompt, const QSt
         if (yieldBeforeBackup)
             DoEvents();
         gBackupFromPrompt = true;
-        t.step(1, [] {
+        t.step(2, [] {
             if (Services().showBackupRestore)
                 Services().showBackupRestore();
         });

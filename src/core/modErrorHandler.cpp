@@ -161,7 +161,7 @@ Trap::Trap(QString moduleName, QString procName, bool quiet)
 {
 }
 
-bool Trap::step(int line, const std::function<void()>& statement)
+bool Trap::ok(int line, const std::function<void()>& statement)
 {
     while (!m_left) {
         try {

@@ -37,17 +37,24 @@ ErrObject CurrentError(std::exception_ptr e);
 
 // Runs a procedure's statements as numbered steps and obeys the handler's answer:
 // resume-next skips the failed step, retry runs it again, leave skips every later step,
-// end-program calls EndProgram and then leaves.
+// end-program calls EndProgram and then leaves. Within one procedure each statement has its
+// own number, because the number is the line Error.log names.
 //
+// A procedure that goes on where the handler says so:
 //   Trap t("clsDAO", "AddField");
 //   t.step(1, [&] { ... });
 //   if (t.left()) return false;
+//
+// A procedure that stops after any failure, whatever the handler answered:
+//   if (!t.ok(2, [&] { ... })) return false;
 class Trap
 {
 public:
     Trap(QString moduleName, QString procName, bool quiet = false);
-    // Runs the statement unless the procedure was left. Returns true when it ran without failure.
-    bool step(int line, const std::function<void()>& statement);
+    // Runs the statement unless the procedure was left.
+    void step(int line, const std::function<void()>& statement) { ok(line, statement); }
+    // Runs the statement unless the procedure was left. True only when it ran without failure.
+    bool ok(int line, const std::function<void()>& statement);
     bool left() const { return m_left; }
     ErrorAction lastAction() const { return m_lastAction; }
     bool failed() const { return m_failed; }            // any step failed

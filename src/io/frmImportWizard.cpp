@@ -628,7 +628,7 @@ bool frmImportWizard::ImportAscii()
         // Only the title, address and e-mail fields are kept; the others are read past.
         QString* keep = k == 3 ? &title : k == 4 ? &url : k == 6 ? &email : nullptr;
         bool more = false;
-        t.step(4, [&] { more = reader->next(keep); });
+        t.step(5, [&] { more = reader->next(keep); });
         if (t.left()) return false;
         if (!more)
             break;
@@ -665,7 +665,7 @@ bool frmImportWizard::ImportLinks()
     const bool filter = FilterDuplicates->isChecked();
     QSet<QString> present;
     if (filter) {
-        t.step(3, [&] {
+        t.step(2, [&] {
             // All of the site's addresses read by one statement, not a view whose rows are each
             // read on their own.
             RecordsetPtr rs = gDB->OpenRecordset(QStringLiteral("SELECT HomePage FROM tblLinkList WHERE SiteName = ") + QuoteCriteria(site),
@@ -689,7 +689,7 @@ bool frmImportWizard::ImportLinks()
             fieldIndex[f] = mLinkTable->FieldIndex(QString::fromLatin1(names[f]));
     });
     if (t.left()) return false;
-    t.step(3, [&] { gDB->BeginTrans(); });
+    t.step(4, [&] { gDB->BeginTrans(); });
     if (t.left()) return false;
     // The hidden grid's current row follows the adding; it is moved once, to where the adding
     // ended, instead of at every entry.

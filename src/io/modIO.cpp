@@ -234,9 +234,27 @@ QString BuildTOC(const RecordsetPtr& rsLinks)
     return text;
 }
 
-bool ExportLinks(const QString& sSite)
+namespace {
+// One export: the options asked for, the page written beside the old one and put in its place,
+// and what it holds let go however it ends. Its groups of steps run under ExportLinks' trap.
+class LinkExport
 {
-    Trap t(kModule, QStringLiteral("ExportLinks"));
+public:
+    explicit LinkExport(QString site) : sSite(std::move(site)) {}
+    ~LinkExport() { release(); }
+    LinkExport(const LinkExport&) = delete;
+    LinkExport& operator=(const LinkExport&) = delete;
+
+    bool chooseOptions(Trap& t);
+    bool openLinks(Trap& t);
+    bool writePage(Trap& t);
+    bool closeAndPreview(Trap& t);
+    bool empty = false;   // the site has no link to export: no page is written
+
+private:
+    void release();
+
+    const QString sSite;
     QPointer<frmExportOption> dlg;
     bool includeAll = false;
     bool statusFlags[6] = {};
@@ -249,32 +267,33 @@ bool ExportLinks(const QString& sSite)
     // an export that writes nothing or fails part-way leaves the old page as it was.
     QSaveFile file;
     bool pageWritten = false;
+};
+
+// Whatever ends the export, the file, the pointer and the cursors are let go.
+void LinkExport::release()
+{
+    ignoreErrors([&] { if (file.isOpen()) file.cancelWriting(); });
+    // Stamps are kept only for links that went into a page now in place.
+    ignoreErrors([&] { gDB->Rollback(); });
+    ignoreErrors([&] { if (pageWritten) SetMousePointer(vbDefault); });
+    ignoreErrors([&] { if (rsFirst) rsFirst->Close(); });
+    ignoreErrors([&] { if (rs) rs->Close(); });
+    ignoreErrors([&] { if (query) query->Close(); });
+    ignoreErrors([&] { if (dlg) Forms::unload(dlg); });
+}
+
+// Steps 1 to 3: the options, and the file to write. False when the user cancelled or the
+// handler said to leave.
+bool LinkExport::chooseOptions(Trap& t)
+{
     bool cancelled = false;
-    bool empty = false;
-
-    // Whatever ends the export, the file, the pointer and the cursors are let go.
-    const auto release = [&] {
-        ignoreErrors([&] { if (file.isOpen()) file.cancelWriting(); });
-        // Stamps are kept only for links that went into a page now in place.
-        ignoreErrors([&] { gDB->Rollback(); });
-        ignoreErrors([&] { if (pageWritten) SetMousePointer(vbDefault); });
-        ignoreErrors([&] { if (rsFirst) rsFirst->Close(); });
-        ignoreErrors([&] { if (rs) rs->Close(); });
-        ignoreErrors([&] { if (query) query->Close(); });
-        ignoreErrors([&] { if (dlg) Forms::unload(dlg); });
-    };
-    const auto leave = [&] {
-        release();
-        return false;
-    };
-
     t.step(1, [&] {
         dlg = new frmExportOption(mainWidget());
         dlg->exec();
         cancelled = dlg && dlg->Cancelled();
     });
-    if (t.left()) return leave();
-    if (cancelled) return leave();
+    if (t.left()) return false;
+    if (cancelled) return false;
 
     t.step(2, [&] {
         includeAll = dlg->IncludeAll();
@@ -283,11 +302,15 @@ bool ExportLinks(const QString& sSite)
         newWindow = dlg->NewWindow();
         Forms::unload(dlg);
     });
-    if (t.left()) return leave();
+    if (t.left()) return false;
 
     t.step(3, [&] { path = ExportLink(1); });
-    if (t.left() || path.isEmpty()) return leave();
+    return !t.left() && !path.isEmpty();
+}
 
+// Steps 4 and 5: the site's links as the options ask for them.
+bool LinkExport::openLinks(Trap& t)
+{
     t.step(4, [&] {
         // Opening the view of a large site takes a while.
         LongWork busy;
@@ -297,95 +320,101 @@ bool ExportLinks(const QString& sSite)
         rsFirst = query->OpenRecordset(dbOpenDynaset);
         rs = rsFirst->Clone();
     });
-    if (t.left()) return leave();
+    if (t.left()) return false;
 
     t.step(5, [&] {
         empty = rs->RecordCount() == 0;
         if (empty)
             MsgBox(QStringLiteral("There no links to export."), vbOKOnly | vbInformation);
     });
-    if (t.left()) return leave();
+    return !t.left();
+}
 
-    if (!empty) {
-        t.step(6, [&] {
-            SetMousePointer(vbHourglass);
-            pageWritten = true;
-            file.setFileName(path);
-            if (!file.open(QIODevice::WriteOnly))
-                FileAccessError(file);
-            WriteBlock(file, HeaderBlock(sSite));
-        });
-        if (t.left()) return leave();
-        t.step(7, [&] { WriteBlock(file, BuildTOC(rs)); });
-        if (t.left()) return leave();
-        // One transaction for every stamp: a commit per link would cost a disk sync each.
-        t.step(8, [&] {
-            WriteBlock(file, TableStartBlock());
-            gDB->BeginTrans();
-        });
-        if (t.left()) return leave();
+// Steps 6 to 10: the page written and put in place, and the links it holds stamped.
+bool LinkExport::writePage(Trap& t)
+{
+    t.step(6, [&] {
+        SetMousePointer(vbHourglass);
+        pageWritten = true;
+        file.setFileName(path);
+        if (!file.open(QIODevice::WriteOnly))
+            FileAccessError(file);
+        WriteBlock(file, HeaderBlock(sSite));
+    });
+    if (t.left()) return false;
+    t.step(7, [&] { WriteBlock(file, BuildTOC(rs)); });
+    if (t.left()) return false;
+    // One transaction for every stamp: a commit per link would cost a disk sync each.
+    t.step(8, [&] {
+        WriteBlock(file, TableStartBlock());
+        gDB->BeginTrans();
+    });
+    if (t.left()) return false;
 
-        QString current;
-        bool groupOpen = false;   // a category heading was written and its return-to-top is due
-        t.step(9, [&] {
-            QVector<int> fields;
-            for (const char* name : {"Status", "HomePage", "LinkCategory", "Title", "Description"})
-                fields << rs->FieldIndex(QString::fromLatin1(name));
-            const int exported = rs->FieldIndex(QStringLiteral("Exported"));
-            const QString stamp = ExportStamp();
-            const long count = rs->RecordCount();
-            // The rows are read, written and stamped a batch at a time: the page text of a batch
-            // goes to the file in one write, and its links are stamped in a few statements.
-            QString text;
-            QVector<QByteArray> written;
-            for (long at = 0; at < count; at += kRowsPerRead) {
-                for (const Recordset::RecordValues& row : rs->ReadRows(at, kRowsPerRead, fields)) {
-                    if (row.deleted)
-                        FailOnDeletedRow(rs, row);
-                    const QVariant& status = row.values[0];
-                    bool known = false;
-                    const int s = status.isNull() ? -1 : status.toInt(&known);
-                    if (!known || s < 0 || s > 5 || !statusFlags[s])
-                        continue;
-                    const QString category = CategoryOf(row.values[2]);
-                    if (category != current) {
-                        // The group before ends at its last included link.
-                        if (groupOpen)
-                            text += ReturnToTopBlock() + kCrLf;
-                        current = category;
-                        text += CategoryBlock(current) + kCrLf;
-                        groupOpen = true;
-                    }
-                    text += LinkBlock(row.values[1].toString(), row.values[3], row.values[4], newWindow) + kCrLf;
-                    written << row.bookmark;
+    QString current;
+    bool groupOpen = false;   // a category heading was written and its return-to-top is due
+    t.step(9, [&] {
+        QVector<int> fields;
+        for (const char* name : {"Status", "HomePage", "LinkCategory", "Title", "Description"})
+            fields << rs->FieldIndex(QString::fromLatin1(name));
+        const int exported = rs->FieldIndex(QStringLiteral("Exported"));
+        const QString stamp = ExportStamp();
+        const long count = rs->RecordCount();
+        // The rows are read, written and stamped a batch at a time: the page text of a batch
+        // goes to the file in one write, and its links are stamped in a few statements.
+        QString text;
+        QVector<QByteArray> written;
+        for (long at = 0; at < count; at += kRowsPerRead) {
+            for (const Recordset::RecordValues& row : rs->ReadRows(at, kRowsPerRead, fields)) {
+                if (row.deleted)
+                    FailOnDeletedRow(rs, row);
+                const QVariant& status = row.values[0];
+                bool known = false;
+                const int s = status.isNull() ? -1 : status.toInt(&known);
+                if (!known || s < 0 || s > 5 || !statusFlags[s])
+                    continue;
+                const QString category = CategoryOf(row.values[2]);
+                if (category != current) {
+                    // The group before ends at its last included link.
+                    if (groupOpen)
+                        text += ReturnToTopBlock() + kCrLf;
+                    current = category;
+                    text += CategoryBlock(current) + kCrLf;
+                    groupOpen = true;
                 }
-                WriteText(file, text);
-                text.clear();
-                rs->WriteRows(written, exported, stamp);
-                written.clear();
-                LongWork::Tick();
+                text += LinkBlock(row.values[1].toString(), row.values[3], row.values[4], newWindow) + kCrLf;
+                written << row.bookmark;
             }
-            if (groupOpen)
-                WriteBlock(file, ReturnToTopBlock());
-        });
-        if (t.left()) return leave();
+            WriteText(file, text);
+            text.clear();
+            rs->WriteRows(written, exported, stamp);
+            written.clear();
+            LongWork::Tick();
+        }
+        if (groupOpen)
+            WriteBlock(file, ReturnToTopBlock());
+    });
+    if (t.left()) return false;
 
-        t.step(10, [&] {
-            WriteBlock(file, FooterBlock());
-            if (!file.commit())
-                FileAccessError(file);
-            gDB->CommitTrans();
-            SetMousePointer(vbDefault);
-        });
-        if (t.left()) return leave();
-    }
+    t.step(10, [&] {
+        WriteBlock(file, FooterBlock());
+        if (!file.commit())
+            FileAccessError(file);
+        gDB->CommitTrans();
+        SetMousePointer(vbDefault);
+    });
+    return !t.left();
+}
 
+// Steps 11 and 12: the cursors closed, and the page offered for preview.
+bool LinkExport::closeAndPreview(Trap& t)
+{
     t.step(11, [&] {
         rsFirst->Close();
         rs->Close();
         query->Close();
     });
-    if (t.left()) return leave();
+    if (t.left()) return false;
 
     if (pageWritten) {
         t.step(12, [&] {
@@ -395,10 +424,20 @@ bool ExportLinks(const QString& sSite)
             if (MsgBox(prompt, vbYesNo | vbQuestion) == vbYes)
                 OpenWebBrowser(mainWidget(), path);
         });
-        if (t.left()) return leave();
     }
-    release();
-    return true;
+    return !t.left();
+}
+}
+
+bool ExportLinks(const QString& sSite)
+{
+    Trap t(kModule, QStringLiteral("ExportLinks"));
+    LinkExport job(sSite);
+    if (!job.chooseOptions(t) || !job.openLinks(t))
+        return false;
+    if (!job.empty && !job.writePage(t))
+        return false;
+    return job.closeAndPreview(t);
 }
 
 QString ExportLink(qint16 iMode)
@@ -439,7 +478,7 @@ QString ExportLink(qint16 iMode)
     }
     if (iMode == 2) {
         do {
-            t.step(2, unlessCancelled([&] {
+            t.step(3, unlessCancelled([&] {
                 cd->setCancelError(true);
                 cd->setDialogTitle(QStringLiteral("Open Ascii File"));
                 cd->setFilter(QStringLiteral("Text Documents (*.txt,*.csv)|*.txt;*.csv|All Files (*.*)|*.*"));

@@ -36,13 +36,6 @@ QString text(const std::shared_ptr<Recordset>& rs, const char* field)
     return rs->Value(QLatin1String(field)).toString();   // Null reads as empty
 }
 
-// One step of the session; false when the handler said to leave.
-bool ran(Trap& t, int line, const std::function<void()>& statement)
-{
-    t.step(line, statement);
-    return !t.left();
-}
-
 // Commits made while one of these lives are not synced one by one.
 struct UnsyncedCommits {
     UnsyncedCommits() { ignoreErrors([] { if (gDB) gDB->SetSyncEachCommit(false); }); }
@@ -179,30 +172,36 @@ void clsHTTP::runSession(Trap& t, Session& s)
     s.rule[3] = gSiteTestRecipImage;
     if (!openQueue(t)) return;
     bool empty = false;
-    if (!ran(t, 6, [&] { empty = mTestLinks->RecordCount() == 0; })) return;
+    t.step(6, [&] { empty = mTestLinks->RecordCount() == 0; });
+    if (t.left()) return;
     if (empty) {
         const QString msg = QStringLiteral("There are no links selected for testing.");
-        if (!ran(t, 7, [&] { log().LogItem(msg, 1, true); })) return;
-        ran(t, 8, [&] { MsgBox(msg, vbInformation); });
+        t.step(7, [&] { log().LogItem(msg, 1, true); });
+        if (t.left()) return;
+        t.step(8, [&] { MsgBox(msg, vbInformation); });
         return;
     }
     // Checked before the queue's results are cleared too, so that an offline run changes no link.
     if (!online(t, 14)) return;
-    if (!ran(t, 9, [&] { ClearResults(); })) return;
-    if (!ran(t, 10, [&] { mTestLinks->MoveFirst(); })) return;
+    t.step(9, [&] { ClearResults(); });
+    if (t.left()) return;
+    t.step(10, [&] { mTestLinks->MoveFirst(); });
+    if (t.left()) return;
     s.currentSite.clear();
     for (;;) {
         bool done = false;
-        if (!ran(t, 11, [&] { done = mTestLinks->Eof() || gStopRequested; })) return;
+        t.step(11, [&] { done = mTestLinks->Eof() || gStopRequested; });
+        if (t.left()) return;
         if (done) break;
         const Flow f = testLink(t, s);
         if (f == Flow::Leave || f == Flow::EndSession) return;   // no stop line: the session ends at once
         if (f == Flow::EndRun) break;
         if (!writeBack(t, s)) return;
-        if (!ran(t, 12, [&] { mTestLinks->MoveNext(); })) return;
+        t.step(12, [&] { mTestLinks->MoveNext(); });
+        if (t.left()) return;
     }
     if (gStopRequested)
-        ran(t, 13, [&] { log().LogItem(QStringLiteral("Stop button was pressed.  Process aborted."), 1, true); });
+        t.step(13, [&] { log().LogItem(QStringLiteral("Stop button was pressed.  Process aborted."), 1, true); });
 }
 
 // Steps 1 to 5: the log's first line, the site view, and the test queue of the current site in
@@ -210,40 +209,45 @@ void clsHTTP::runSession(Trap& t, Session& s)
 bool clsHTTP::openQueue(Trap& t)
 {
     clsHTTPEngine& http = engine();
-    if (!ran(t, 1, [&] {
-            if (gClearResultsLog == QLatin1String("Yes")) log().Clear();
-        }))
+    t.step(1, [&] {
+        if (gClearResultsLog == QLatin1String("Yes")) log().Clear();
+    });
+    if (t.left())
         return false;
-    if (!ran(t, 2, [&] { log().LogItem(QStringLiteral("BEGIN LINK TEST SESSION - ") + sessionStamp(), 0, false); }))
+    t.step(2, [&] { log().LogItem(QStringLiteral("BEGIN LINK TEST SESSION - ") + sessionStamp(), 0, false); });
+    if (t.left())
         return false;
-    if (!ran(t, 3, [&] {
-            // The kept site view follows a reopened database and sees sites added since the last run.
-            if (!mSiteTable || mSiteTableDB.lock() != gDB)
-                openSiteTable();
-            else
-                mSiteTable->Requery();
-        }))
+    t.step(3, [&] {
+        // The kept site view follows a reopened database and sees sites added since the last run.
+        if (!mSiteTable || mSiteTableDB.lock() != gDB)
+            openSiteTable();
+        else
+            mSiteTable->Requery();
+    });
+    if (t.left())
         return false;
-    if (!ran(t, 4, [&] {
-            if (mTestLinks) ignoreErrors([&] { mTestLinks->Close(); });
-            QueryDefPtr qd = gDB->QueryDefs(QStringLiteral("qryTestLinks"));
-            qd->setParameter(QStringLiteral("Site"), gCurrentSite);
-            RecordsetPtr rows = qd->OpenRecordset();
-            const QString sortField = GetSortField();
-            if (sortField.isEmpty()) {
-                mTestLinks = rows;
-            } else {
-                rows->setSort(sortField);
-                mTestLinks = rows->OpenRecordset();
-                rows->Close();
-            }
-            qd->Close();
-        }))
+    t.step(4, [&] {
+        if (mTestLinks) ignoreErrors([&] { mTestLinks->Close(); });
+        QueryDefPtr qd = gDB->QueryDefs(QStringLiteral("qryTestLinks"));
+        qd->setParameter(QStringLiteral("Site"), gCurrentSite);
+        RecordsetPtr rows = qd->OpenRecordset();
+        const QString sortField = GetSortField();
+        if (sortField.isEmpty()) {
+            mTestLinks = rows;
+        } else {
+            rows->setSort(sortField);
+            mTestLinks = rows->OpenRecordset();
+            rows->Close();
+        }
+        qd->Close();
+    });
+    if (t.left())
         return false;
-    return ran(t, 5, [&] {
+    t.step(5, [&] {
         http.setParentObject(mParent);
         http.setLocalFile(AppPath() + QStringLiteral("/$$$http.tmp"));
     });
+    return !t.left();
 }
 
 // Without a connection the session says so and ends, before anything is written. True when
@@ -251,11 +255,13 @@ bool clsHTTP::openQueue(Trap& t)
 bool clsHTTP::online(Trap& t, int line)
 {
     bool connected = false;
-    if (!ran(t, line, [&] { connected = IsInternetConnected(true); })) return false;
+    t.step(line, [&] { connected = IsInternetConnected(true); });
+    if (t.left()) return false;
     if (connected) return true;
-    if (!ran(t, line + 1, [&] { MsgBox(QStringLiteral("Could not establish a connected to the Internet."), vbExclamation); }))
+    t.step(line + 1, [&] { MsgBox(QStringLiteral("Could not establish a connected to the Internet."), vbExclamation); });
+    if (t.left())
         return false;
-    ran(t, line + 2, [&] {
+    t.step(line + 2, [&] {
         log().LogItem(QStringLiteral("Could not establish a connection to the Internet.  Process aborted."), 1, true);
     });
     return false;
@@ -267,40 +273,48 @@ clsHTTP::Flow clsHTTP::testLink(Trap& t, Session& s)
 {
     clsHTTPEngine& http = engine();
     QString rowSite;
-    if (!ran(t, 20, [&] { rowSite = text(mTestLinks, "SiteName"); })) return Flow::Leave;
+    t.step(20, [&] { rowSite = text(mTestLinks, "SiteName"); });
+    if (t.left()) return Flow::Leave;
     if (rowSite != s.currentSite) {
-        if (!ran(t, 21, [&] { s.currentSite = SiteID(rowSite); })) return Flow::Leave;
-        if (!ran(t, 22, [&] {
-                http.HTTPPort = mHTTPPort;
-                http.ProxyServer = mProxyServer;
-            }))
+        t.step(21, [&] { s.currentSite = SiteID(rowSite); });
+        if (t.left()) return Flow::Leave;
+        t.step(22, [&] {
+            http.HTTPPort = mHTTPPort;
+            http.ProxyServer = mProxyServer;
+        });
+        if (t.left())
             return Flow::Leave;
-        if (!ran(t, 23, [&] { log().LogItem(QStringLiteral("Current site: ") + s.currentSite, 1, true); }))
+        t.step(23, [&] { log().LogItem(QStringLiteral("Current site: ") + s.currentSite, 1, true); });
+        if (t.left())
             return Flow::Leave;
     }
     if (s.currentSite.isEmpty()) {
         const QString msg = QStringLiteral("Could not locate information for site ") + rowSite
             + QStringLiteral(".  Process aborted.");
-        if (!ran(t, 24, [&] { MsgBox(msg, vbExclamation); })) return Flow::Leave;
-        if (!ran(t, 25, [&] { log().LogItem(msg, 2, true); })) return Flow::Leave;
+        t.step(24, [&] { MsgBox(msg, vbExclamation); });
+        if (t.left()) return Flow::Leave;
+        t.step(25, [&] { log().LogItem(msg, 2, true); });
+        if (t.left()) return Flow::Leave;
         return Flow::EndRun;
     }
-    if (!ran(t, 26, [&] {
-            const qint32 id = mTestLinks->Value(QStringLiteral("ID")).toInt();
-            IMainWindow* w = dynamic_cast<IMainWindow*>(mParent.data());
-            if (!w) w = MainWindow();
-            if (w) w->HighLightLink(s.currentSite, id);
-        }))
+    t.step(26, [&] {
+        const qint32 id = mTestLinks->Value(QStringLiteral("ID")).toInt();
+        IMainWindow* w = dynamic_cast<IMainWindow*>(mParent.data());
+        if (!w) w = MainWindow();
+        if (w) w->HighLightLink(s.currentSite, id);
+    });
+    if (t.left())
         return Flow::Leave;
     if (!online(t, 27))
         return t.left() ? Flow::Leave : Flow::EndSession;
-    if (!ran(t, 30, [&] {
-            s.title = text(mTestLinks, "Title");
-            s.linkHome = text(mTestLinks, "HomePage");
-            s.linkPage = text(mTestLinks, "LinkPage");
-            s.linkImage = text(mTestLinks, "ImageFile");
-            s.linkIP = text(mTestLinks, "IPAddress");
-        }))
+    t.step(30, [&] {
+        s.title = text(mTestLinks, "Title");
+        s.linkHome = text(mTestLinks, "HomePage");
+        s.linkPage = text(mTestLinks, "LinkPage");
+        s.linkImage = text(mTestLinks, "ImageFile");
+        s.linkIP = text(mTestLinks, "IPAddress");
+    });
+    if (t.left())
         return Flow::Leave;
     for (int i = 0; i < 4; ++i) {
         s.pass[i] = false;
@@ -308,7 +322,8 @@ clsHTTP::Flow clsHTTP::testLink(Trap& t, Session& s)
     }
     Flow f = checkPage(t, s, true);
     if (f != Flow::Next) return f;
-    if (!ran(t, 31, [&] { http.EndConnectToServer(); })) return Flow::Leave;
+    t.step(31, [&] { http.EndConnectToServer(); });
+    if (t.left()) return Flow::Leave;
     f = checkPage(t, s, false);
     return f == Flow::Next ? Flow::WriteBack : f;
 }
@@ -342,7 +357,8 @@ clsHTTP::Flow clsHTTP::checkPage(Trap& t, Session& s, bool partner)
         if (f != Flow::Next) return f;
     }
     QStringList forms;
-    if (!ran(t, p.base + 5, [&] { forms = AcceptedForms(p.home, p.ip); })) return Flow::Leave;
+    t.step(p.base + 5, [&] { forms = AcceptedForms(p.home, p.ip); });
+    if (t.left()) return Flow::Leave;
     if (!p.linkRule || p.address.isEmpty() || p.home.isEmpty()) {
         s.pass[p.linkTest] = s.pass[p.imageTest] = true;
         return Flow::Next;
@@ -362,10 +378,14 @@ clsHTTP::Flow clsHTTP::preparePage(Trap& t, const Page& p)
 {
     clsHTTPEngine& http = engine();
     bool stop = false;
-    if (!ran(t, p.base + 1, [&] { http.AnchorListBox()->clear(); })) return Flow::Leave;
-    if (!ran(t, p.base + 2, [&] { http.ImageFileListBox()->clear(); })) return Flow::Leave;
-    if (!ran(t, p.base + 3, [&] { http.setURL(FetchAddress(p.address)); })) return Flow::Leave;
-    if (!ran(t, p.base + 4, [&] { stop = gStopRequested; })) return Flow::Leave;
+    t.step(p.base + 1, [&] { http.AnchorListBox()->clear(); });
+    if (t.left()) return Flow::Leave;
+    t.step(p.base + 2, [&] { http.ImageFileListBox()->clear(); });
+    if (t.left()) return Flow::Leave;
+    t.step(p.base + 3, [&] { http.setURL(FetchAddress(p.address)); });
+    if (t.left()) return Flow::Leave;
+    t.step(p.base + 4, [&] { stop = gStopRequested; });
+    if (t.left()) return Flow::Leave;
     return stop ? Flow::EndRun : Flow::Next;
 }
 
@@ -375,35 +395,40 @@ clsHTTP::Flow clsHTTP::preparePage(Trap& t, const Page& p)
 clsHTTP::Flow clsHTTP::fetchPage(Trap& t, Session& s, const Page& p, bool& arrived)
 {
     clsHTTPEngine& http = engine();
-    if (!ran(t, p.base + 6, [&] {
-            log().LogItem(shown(QStringLiteral("Searching ") + http.URL() + QStringLiteral(" for a reference to ") + p.home,
-                                QStringLiteral("Searching ") + p.there + QStringLiteral(" for a reference to ") + p.wanted),
-                          2, true);
-        }))
+    t.step(p.base + 6, [&] {
+        log().LogItem(shown(QStringLiteral("Searching ") + http.URL() + QStringLiteral(" for a reference to ") + p.home,
+                            QStringLiteral("Searching ") + p.there + QStringLiteral(" for a reference to ") + p.wanted),
+                      2, true);
+    });
+    if (t.left())
         return Flow::Leave;
     bool sent = false;
-    if (!ran(t, p.base + 7, [&] { sent = http.ConnectToServer(); })) return Flow::Leave;
+    t.step(p.base + 7, [&] { sent = http.ConnectToServer(); });
+    if (t.left()) return Flow::Leave;
     if (!sent && http.ErrNumber() == 0) return Flow::EndRun;
     if (http.ErrNumber() != 0) {
         s.pass[p.linkTest] = s.pass[p.imageTest] = false;
         s.code[p.linkTest] = http.ErrNumber() == 49 ? p.lookupFailed : p.notFetched;
-        if (!ran(t, p.base + 8, [&] { log().LogItem(GetWinsockErrorText(qint16(http.ErrNumber())), 2, true); }))
+        t.step(p.base + 8, [&] { log().LogItem(GetWinsockErrorText(qint16(http.ErrNumber())), 2, true); });
+        if (t.left())
             return Flow::Leave;
         return Flow::Next;
     }
 
     // A connection that closes without the page (reset, cut short) ends the wait at once. The wait
     // runs from the request: a server that never answers gets the one page wait, not two.
-    if (!ran(t, p.base + 9, [&] {
-            YieldUntil([&] { return http.GetComplete || !http.SocketOpen || gStopRequested; }, http.PageWaitLeft());
-        }))
+    t.step(p.base + 9, [&] {
+        YieldUntil([&] { return http.GetComplete || !http.SocketOpen || gStopRequested; }, http.PageWaitLeft());
+    });
+    if (t.left())
         return Flow::Leave;
     if (!http.GetComplete && !gStopRequested) {
-        if (!ran(t, p.base + 10, [&] {
-                log().LogItem(shown(QStringLiteral("Could not download web page at ") + http.URL(),
-                                    QStringLiteral("Could not download web page from ") + p.there),
-                              4, false);
-            }))
+        t.step(p.base + 10, [&] {
+            log().LogItem(shown(QStringLiteral("Could not download web page at ") + http.URL(),
+                                QStringLiteral("Could not download web page from ") + p.there),
+                          4, false);
+        });
+        if (t.left())
             return Flow::Leave;
         s.pass[p.linkTest] = s.pass[p.imageTest] = false;
         s.code[p.linkTest] = p.notFetched;
@@ -420,15 +445,17 @@ clsHTTP::Flow clsHTTP::searchPage(Trap& t, Session& s, const Page& p, const QStr
     clsHTTPEngine& http = engine();
     // "Located ..." or "Could not locate ...", with the page's address or with the names.
     const auto finding = [&](int line, bool found, const QString& withURL, const QString& plain) {
-        return ran(t, line, [&] {
+        t.step(line, [&] {
             const QString what = gShowURL == 1 ? withURL + QStringLiteral(" at ") + http.URL()
                                                : plain + QStringLiteral(" on ") + p.there;
             log().LogItem((found ? QStringLiteral("Located ") : QStringLiteral("Could not locate ")) + what, 4, false);
         });
+        return !t.left();
     };
 
     bool found = false;
-    if (!ran(t, p.base + 11, [&] { found = FindLink(http.LinkTargets(), forms); })) return Flow::Leave;
+    t.step(p.base + 11, [&] { found = FindLink(http.LinkTargets(), forms); });
+    if (t.left()) return Flow::Leave;
     if (!finding(p.base + 12, found, QStringLiteral("link ") + p.home, QStringLiteral("a link to ") + p.wanted))
         return Flow::Leave;
     if (found)
@@ -439,7 +466,8 @@ clsHTTP::Flow clsHTTP::searchPage(Trap& t, Session& s, const Page& p, const QStr
     if (!p.imageRule || p.image.isEmpty()) {
         s.pass[p.imageTest] = true;
     } else {
-        if (!ran(t, p.base + 13, [&] { found = FindImage(http.ImageSources(), p.image); }))
+        t.step(p.base + 13, [&] { found = FindImage(http.ImageSources(), p.image); });
+        if (t.left())
             return Flow::Leave;
         if (gStopRequested) return Flow::EndRun;
         const QString reference = QStringLiteral("reference to image file ") + p.image;
@@ -449,7 +477,8 @@ clsHTTP::Flow clsHTTP::searchPage(Trap& t, Session& s, const Page& p, const QStr
         else
             s.code[p.imageTest] = p.imageMissing;
     }
-    if (!ran(t, p.base + 15, [&] { http.GetComplete = false; })) return Flow::Leave;
+    t.step(p.base + 15, [&] { http.GetComplete = false; });
+    if (t.left()) return Flow::Leave;
     return Flow::Next;
 }
 
@@ -457,13 +486,14 @@ clsHTTP::Flow clsHTTP::searchPage(Trap& t, Session& s, const Page& p, const QStr
 // handler said to leave.
 bool clsHTTP::writeBack(Trap& t, const Session& s)
 {
-    if (!ran(t, 300, [&] { engine().EndConnectToServer(); })) return false;
+    t.step(300, [&] { engine().EndConnectToServer(); });
+    if (t.left()) return false;
     // A link's result can be found again by testing it again: its commit is not synced on its
     // own (a crash of the program loses none; a power failure may take back the last ones, whole,
     // and those links stay queued). The session's end syncs them all.
     const UnsyncedCommits unsynced;
     if (s.pass[0] && s.pass[1] && s.pass[2] && s.pass[3]) {
-        return ran(t, 301, [&] {
+        t.step(301, [&] {
             mTestLinks->Edit();
             mTestLinks->setValue(QStringLiteral("Status"), 2);
             mTestLinks->setValue(QStringLiteral("Results"), int(ResultPassed));
@@ -471,8 +501,9 @@ bool clsHTTP::writeBack(Trap& t, const Session& s)
             mTestLinks->setValue(QStringLiteral("TestQueue"), false);
             mTestLinks->Update();
         });
+        return !t.left();
     }
-    return ran(t, 302, [&] {
+    t.step(302, [&] {
         const int sum = s.code[0] + s.code[1] + s.code[2] + s.code[3];
         mTestLinks->Edit();
         mTestLinks->setValue(QStringLiteral("Results"), sum);
@@ -481,6 +512,7 @@ bool clsHTTP::writeBack(Trap& t, const Session& s)
         mTestLinks->setValue(QStringLiteral("TestQueue"), false);
         mTestLinks->Update();
     });
+    return !t.left();
 }
 
 // Steps 40 to 42: the end of every session, also after an error, under a trap of its own.

@@ -47,12 +47,6 @@ long Val(const QString& s)
     return m.hasMatch() ? m.captured(1).toLong() : 0;
 }
 
-// One step of the run; false when the handler said to leave.
-bool ran(Trap& t, int line, const std::function<void()>& statement)
-{
-    t.step(line, statement);
-    return !t.left();
-}
 }
 
 QString clsMail::XMailerText()
@@ -238,7 +232,8 @@ bool clsMail::runQueue(Trap& t, bool Preview)
     QString currentSite;
     while (true) {
         bool more = false;
-        if (!ran(t, 6, [&] { more = !mQueue->Eof() && !gStopRequested; }))
+        t.step(6, [&] { more = !mQueue->Eof() && !gStopRequested; });
+        if (t.left())
             return true;
         if (!more)
             break;
@@ -248,7 +243,10 @@ bool clsMail::runQueue(Trap& t, bool Preview)
             flow = Preview ? previewMessage(t, title) : sendMessage(t);
         if (flow == Flow::EndRun)
             break;
-        if (flow == Flow::Leave || !ran(t, 7, [&] { mQueue->MoveNext(); }))
+        if (flow == Flow::Leave)
+            return true;
+        t.step(7, [&] { mQueue->MoveNext(); });
+        if (t.left())
             return true;
     }
     return false;
@@ -258,29 +256,33 @@ bool clsMail::runQueue(Trap& t, bool Preview)
 // do or cannot start: it goes straight to its end line.
 bool clsMail::openQueue(Trap& t, bool Preview)
 {
-    if (!ran(t, 1, [&] {
-            if (!mStatusLog)
-                mStatusLog = std::make_unique<clsStatusLog>();
-            if (gClearResultsLog == QLatin1String("Yes"))
-                mStatusLog->Clear();
-        }))
+    t.step(1, [&] {
+        if (!mStatusLog)
+            mStatusLog = std::make_unique<clsStatusLog>();
+        if (gClearResultsLog == QLatin1String("Yes"))
+            mStatusLog->Clear();
+    });
+    if (t.left())
         return false;
-    if (!ran(t, 2, [&] { log(QStringLiteral("BEGIN MAIL SESSION - ") + SessionStamp(), 0, false); }))
+    t.step(2, [&] { log(QStringLiteral("BEGIN MAIL SESSION - ") + SessionStamp(), 0, false); });
+    if (t.left())
         return false;
-    if (!ran(t, 3, [&] {
-            QueryDefPtr qd = required(gDB).QueryDefs(QStringLiteral("qrySendEmail"));
-            mQueue = qd->OpenRecordset(dbOpenDynaset);
-            qd->Close();
-            RecordsetPtr clone = mQueue->Clone();
-            const QString sortField = GetSortField();
-            if (!sortField.isEmpty())
-                clone->setSort(sortField);
-            mQueue = clone->OpenRecordset(dbOpenDynaset);
-            clone->Close();
-        }))
+    t.step(3, [&] {
+        QueryDefPtr qd = required(gDB).QueryDefs(QStringLiteral("qrySendEmail"));
+        mQueue = qd->OpenRecordset(dbOpenDynaset);
+        qd->Close();
+        RecordsetPtr clone = mQueue->Clone();
+        const QString sortField = GetSortField();
+        if (!sortField.isEmpty())
+            clone->setSort(sortField);
+        mQueue = clone->OpenRecordset(dbOpenDynaset);
+        clone->Close();
+    });
+    if (t.left())
         return false;
     bool empty = false;
-    if (!ran(t, 4, [&] { empty = required(mQueue).RecordCount() == 0; }))
+    t.step(4, [&] { empty = required(mQueue).RecordCount() == 0; });
+    if (t.left())
         return false;
     if (empty) {
         log(QStringLiteral("There are no records in the E-mail queue. No messages not sent."), 1);
@@ -288,10 +290,11 @@ bool clsMail::openQueue(Trap& t, bool Preview)
                ProgramTitle());
         return false;
     }
-    return ran(t, 5, [&] {
+    t.step(5, [&] {
         mQueue->MoveFirst();
         log(Preview ? QStringLiteral("Previewing e-mail...") : QStringLiteral("Connecting to mail server"), 1);
     });
+    return !t.left();
 }
 
 // Steps 8 to 14: the current link's site, template and recipient, and the merged message in the
@@ -300,10 +303,11 @@ clsMail::Flow clsMail::prepareMessage(Trap& t, bool Preview, QString& currentSit
 {
     const QString skipPrefix = Preview ? QStringLiteral("Could not preview mail for ") : QStringLiteral("Could not send mail to ");
     QString siteName;
-    if (!ran(t, 8, [&] {
-            siteName = TextOf(mQueue->Value(QStringLiteral("SiteName")));
-            title = TextOf(mQueue->Value(QStringLiteral("Title")));
-        }))
+    t.step(8, [&] {
+        siteName = TextOf(mQueue->Value(QStringLiteral("SiteName")));
+        title = TextOf(mQueue->Value(QStringLiteral("Title")));
+    });
+    if (t.left())
         return Flow::Leave;
     if (siteName != currentSite) {
         currentSite = SiteID(siteName);
@@ -316,21 +320,23 @@ clsMail::Flow clsMail::prepareMessage(Trap& t, bool Preview, QString& currentSit
         log(msg, 1);
         return Flow::EndRun;
     }
-    if (!ran(t, 9, [&] {
-            if (mParent)
-                mParent->HighLightLink(currentSite, mQueue->Value(QStringLiteral("ID")).toInt());
-        }))
+    t.step(9, [&] {
+        if (mParent)
+            mParent->HighLightLink(currentSite, mQueue->Value(QStringLiteral("ID")).toInt());
+    });
+    if (t.left())
         return Flow::Leave;
-    if (!ran(t, 10, [&] {
-            clsMailEngine& e = engine();
-            e.SetParent(this);
-            e.DomainName = mDomainName;
-            e.EmailAddress = mEmailAddress;
-            e.HostName = mHostName;
-            e.MailPort = mMailPort;
-            e.Sender = mSender;
-            e.XMailer = XMailerText();
-        }))
+    t.step(10, [&] {
+        clsMailEngine& e = engine();
+        e.SetParent(this);
+        e.DomainName = mDomainName;
+        e.EmailAddress = mEmailAddress;
+        e.HostName = mHostName;
+        e.MailPort = mMailPort;
+        e.Sender = mSender;
+        e.XMailer = XMailerText();
+    });
+    if (t.left())
         return Flow::Leave;
 
     const qint32 templateId = GetTemplate();
@@ -343,13 +349,14 @@ clsMail::Flow clsMail::prepareMessage(Trap& t, bool Preview, QString& currentSit
         return Flow::Next;
     }
     bool found = false;
-    if (!ran(t, 11, [&] {
-            Recordset& messages = required(mMessages);
-            if (messages.RecordCount() == 0)
-                return;
-            messages.FindFirst(QStringLiteral("MessageID = ") + QString::number(templateId));
-            found = !messages.NoMatch();
-        }))
+    t.step(11, [&] {
+        Recordset& messages = required(mMessages);
+        if (messages.RecordCount() == 0)
+            return;
+        messages.FindFirst(QStringLiteral("MessageID = ") + QString::number(templateId));
+        found = !messages.NoMatch();
+    });
+    if (t.left())
         return Flow::Leave;
     if (!found) {
         log(skipPrefix + title + QStringLiteral(" because the e-mail assingments for site ") + currentSite
@@ -358,28 +365,31 @@ clsMail::Flow clsMail::prepareMessage(Trap& t, bool Preview, QString& currentSit
         return Flow::Next;
     }
     bool skip = false;
-    if (!ran(t, 12, [&] { skip = TextOf(mMessages->Value(QStringLiteral("Body"))).isEmpty(); }))
+    t.step(12, [&] { skip = TextOf(mMessages->Value(QStringLiteral("Body"))).isEmpty(); });
+    if (t.left())
         return Flow::Leave;
     if (skip) {
         log(skipPrefix + title + QStringLiteral(" because the e-mail body is empty."), 4, false);
         return Flow::Next;
     }
-    if (!ran(t, 13, [&] {
-            engine().Recipient = TextOf(mQueue->Value(QStringLiteral("Email")));
-            engine().Title = title;
-        }))
+    t.step(13, [&] {
+        engine().Recipient = TextOf(mQueue->Value(QStringLiteral("Email")));
+        engine().Title = title;
+    });
+    if (t.left())
         return Flow::Leave;
     if (engine().Recipient.isEmpty()) {
         log(skipPrefix + title + QStringLiteral(" because the e-mail address is missing."), 4, false);
         return Flow::Next;
     }
-    if (!ran(t, 14, [&] {
-            QString subject = TextOf(mMessages->Value(QStringLiteral("Subject")));
-            QString body = TextOf(mMessages->Value(QStringLiteral("Body")));
-            engine().MessageSubject = AddTags(subject);
-            engine().MessageBody = AddTags(body) + mAdFooter;
-            engine().AttachedFile = TextOf(mMessages->Value(QStringLiteral("AttachedFile")));
-        }))
+    t.step(14, [&] {
+        QString subject = TextOf(mMessages->Value(QStringLiteral("Subject")));
+        QString body = TextOf(mMessages->Value(QStringLiteral("Body")));
+        engine().MessageSubject = AddTags(subject);
+        engine().MessageBody = AddTags(body) + mAdFooter;
+        engine().AttachedFile = TextOf(mMessages->Value(QStringLiteral("AttachedFile")));
+    });
+    if (t.left())
         return Flow::Leave;
     return Flow::Ready;
 }
@@ -391,7 +401,8 @@ clsMail::Flow clsMail::sendMessage(Trap& t)
     if (gStopRequested)
         return Flow::EndRun;
     bool online = false;
-    if (!ran(t, 15, [&] { online = IsInternetConnected(true); }))
+    t.step(15, [&] { online = IsInternetConnected(true); });
+    if (t.left())
         return Flow::Leave;
     if (!online) {
         MsgBox(QStringLiteral("Could not establish a connected to the Internet."), vbExclamation, ProgramTitle());
@@ -399,20 +410,22 @@ clsMail::Flow clsMail::sendMessage(Trap& t)
         return Flow::Leave;
     }
     qint16 init = 0;
-    if (!ran(t, 16, [&] { init = engine().InitSMTP(); }))
+    t.step(16, [&] { init = engine().InitSMTP(); });
+    if (t.left())
         return Flow::Leave;
     if (init != 0)
         return Flow::Next;
     if (gStopRequested)
         return Flow::EndRun;
     bool sent = false;
-    if (!ran(t, 17, [&] { sent = engine().SendMessage(); }))
+    t.step(17, [&] { sent = engine().SendMessage(); });
+    if (t.left())
         return Flow::Leave;
     if (!sent && engine().MessageSkipped)
         return Flow::Next;
     if (!sent)
         return Flow::EndRun;
-    const bool recorded = t.step(18, [&] {
+    const bool recorded = t.ok(18, [&] {
         mQueue->Edit();
         if (mQueue->Value(QStringLiteral("Offer")).toBool()) {
             const QVariant offers = mQueue->Value(QStringLiteral("Offers"));
@@ -452,30 +465,32 @@ clsMail::Flow clsMail::previewMessage(Trap& t, const QString& title)
     const QString who = engine().Title + QStringLiteral("  [") + engine().Recipient + QLatin1Char(']');
     log(QStringLiteral("Previewing mail for ") + who, 2);
     long reply = 0;
-    if (!ran(t, 19, [&] {
-            QPointer<frmPreview> w = frmPreview::instance();
-            w->txtReply->setText(QStringLiteral("0"));
-            w->setWindowTitle(QStringLiteral("Preview E-mail [") + title + QLatin1Char(']'));
-            SetBoxText(w->txtPreview, BuildPreview());
-            w->show();
-            // No time limit: only the window's buttons, or Stop, end the wait. A window
-            // taken away from under the run counts as a cancel.
-            const auto answered = [&] { return !w || Val(w->txtReply->text()) != 0 || gStopRequested; };
-            while (!YieldUntil(answered, std::chrono::hours(1))) {
-            }
-            reply = w ? Val(w->txtReply->text()) : 3;
-        }))
+    t.step(19, [&] {
+        QPointer<frmPreview> w = frmPreview::instance();
+        w->txtReply->setText(QStringLiteral("0"));
+        w->setWindowTitle(QStringLiteral("Preview E-mail [") + title + QLatin1Char(']'));
+        SetBoxText(w->txtPreview, BuildPreview());
+        w->show();
+        // No time limit: only the window's buttons, or Stop, end the wait. A window
+        // taken away from under the run counts as a cancel.
+        const auto answered = [&] { return !w || Val(w->txtReply->text()) != 0 || gStopRequested; };
+        while (!YieldUntil(answered, std::chrono::hours(1))) {
+        }
+        reply = w ? Val(w->txtReply->text()) : 3;
+    });
+    if (t.left())
         return Flow::Leave;
     if (reply == 0)   // stopped before the user answered
         return Flow::EndRun;
     if (reply == 1) {
         log(QStringLiteral("You have accepted the message for ") + who, 4, false);
     } else if (reply == 2) {
-        if (!ran(t, 20, [&] {
-                mQueue->Edit();
-                mQueue->setValue(QStringLiteral("EmailQueue"), 2);
-                mQueue->Update();
-            }))
+        t.step(20, [&] {
+            mQueue->Edit();
+            mQueue->setValue(QStringLiteral("EmailQueue"), 2);
+            mQueue->Update();
+        });
+        if (t.left())
             return Flow::Leave;
         log(QStringLiteral("You chose not to send the message for ") + who, 4, false);
     } else if (reply == 3) {

@@ -105,179 +105,211 @@ qint16 clsMailEngine::InitSMTP()
     return 0;
 }
 
+SmtpControl& clsMailEngine::smtpControl() const
+{
+    if (!mHost || !mHost->smtp)
+        ObjectNotSet();
+    return *mHost->smtp;
+}
+
+// A failed statement ends the message: the connection is dropped.
+bool clsMailEngine::abandon(const Trap& t)
+{
+    if (t.lastAction() != ErrorActionEndProgram)
+        ignoreErrors([&] { smtpControl().Abort(); });
+    return false;
+}
+
+void clsMailEngine::raiseSocketError() const
+{
+    throw RuntimeError(ErrObject{ErrNumber, GetWinsockErrorText(ComponentError(ErrNumber)), kProductName, 0});
+}
+
+// Failures that end the message without the error window: the user's Stop, and a server whose
+// replies broke the limits (logged; the run goes on with its next link).
+bool clsMailEngine::endsQuietly()
+{
+    if (gStopRequested)
+        return true;
+    if (ComponentError(ErrNumber) != SocketErr::MessageTooLong)
+        return false;
+    log(QStringLiteral("The mail server sent an overlong reply; the message was not sent."), 2);
+    MessageSkipped = true;
+    return true;
+}
+
 bool clsMailEngine::SendMessage()
 {
     Trap t(kModule, QStringLiteral("SendMessage"));
-    const auto smtp = [this]() -> SmtpControl& {
-        if (!mHost || !mHost->smtp)
-            ObjectNotSet();
-        return *mHost->smtp;
-    };
-    // A failed statement ends the message: the connection is dropped.
-    const auto abandon = [&] {
-        if (t.lastAction() != ErrorActionEndProgram)
-            ignoreErrors([&] { smtp().Abort(); });
-        return false;
-    };
-    const auto raiseSocketError = [this] {
-        throw RuntimeError(ErrObject{ErrNumber, GetWinsockErrorText(ComponentError(ErrNumber)), kProductName, 0});
-    };
-    // Failures that end the message without the error window: the user's Stop, and a server
-    // whose replies broke the limits (logged; the run goes on with its next link).
-    const auto endsQuietly = [this] {
-        if (gStopRequested)
-            return true;
-        if (ComponentError(ErrNumber) != SocketErr::MessageTooLong)
-            return false;
-        log(QStringLiteral("The mail server sent an overlong reply; the message was not sent."), 2);
-        MessageSkipped = true;
-        return true;
-    };
-
-    bool result = false;
-    bool attachmentFailed = false;
-    if (!t.step(1, [&] {
+    if (!t.ok(1, [&] {
             ErrNumber = 0;
             MessageSkipped = false;
         }))
-        return abandon();
+        return abandon(t);
 
-    if (!AttachedFile.isEmpty()) {
-        QString text = MessageBody;
-        if (!t.step(2, [&] { mTempFile = AppPath() + QStringLiteral("/$$$mime.tmp"); }))
-            return abandon();
-        bool exists = false;
-        if (!t.step(3, [&] { exists = QFileInfo(AttachedFile).isFile(); }))
-            return abandon();
-        if (!exists) {
-            // A message that speaks of a file it does not carry is not sent.
-            log(QStringLiteral("Could not send mail to ") + Title + QStringLiteral(" because the attached file ")
-                    + AttachedFile + QStringLiteral(" could not be found."),
-                4, false);
-            MessageSkipped = true;
-            return false;
-        }
-        bool encoded = false;
-        if (!t.step(4, [&] { encoded = EncodeAttachment(AttachedFile); }))
-            return abandon();
-        if (!encoded && gStopRequested)
-            return false;
-        if (!encoded) {
-            const QString failure = QStringLiteral("An error occurred writing the encoded attachment.");
-            log(failure, 1);
-            MsgBox(failure, vbExclamation, QStringLiteral("Send Attachment"));
-            attachmentFailed = true;
-        } else {
-            bool read = false;
-            if (!t.step(5, [&] { read = ReadTempFile(mTempFile); }))
-                return abandon();
-            if (read) {
-                QString boundary;
-                if (!t.step(6, [&] {
-                        const QString mimeHeader = AddMimeHeader(boundary);
-                        smtp().setMailer(smtp().Mailer() + QStringLiteral("\r\n") + mimeHeader);
-                    }))
-                    return abandon();
-                const QString crlf = QStringLiteral("\r\n");
-                // Text that is not plain ASCII says how it is written, or it arrives garbled.
-                const bool plain = SmtpControl::IsPlainText(MessageBody);
-                const QString part =
-                    plain ? QStringLiteral("Content-Type: text/plain; charset=us-ascii") + crlf + crlf + MessageBody + crlf
-                          : QStringLiteral("Content-Type: text/plain; charset=UTF-8") + crlf
-                                + QStringLiteral("Content-Transfer-Encoding: quoted-printable") + crlf + crlf
-                                + QString::fromLatin1(SmtpControl::QuotedPrintable(MessageBody));
-                text = QStringLiteral("--") + boundary + crlf + part + crlf
-                       + QStringLiteral("--") + boundary + crlf
-                       + mAttachmentText + crlf + crlf
-                       + QStringLiteral("--") + boundary + QStringLiteral("--") + crlf;
-            }
-        }
-        if (!attachmentFailed) {
-            if (!t.step(7, [&] {
-                    smtp().setMessageText(text);
-                    AttachedFile.clear();
-                }))
-                return abandon();
-        }
-    } else if (!t.step(8, [&] { smtp().setMessageText(MessageBody); })) {
-        return abandon();
-    }
-
-    if (!attachmentFailed) {
-        if (!t.step(9, [&] {
-                log(QStringLiteral("Sending mail to ") + Title + QStringLiteral("  [") + Recipient + QLatin1Char(']'), 2);
-                smtp().setRecipient(Recipient);
-                smtp().setSubject(MessageSubject);
-            }))
-            return abandon();
-
-        bool ended = false;   // refused, stopped or faulty: the connection is dropped quietly
-        if (!t.step(10, [&] {
-                const qint16 r = smtp().Connect();
-                if (r != 0 || ErrNumber == 0)
-                    return;
-                if (endsQuietly()) {
-                    ended = true;
-                    return;
-                }
-                const qint16 code = ComponentError(ErrNumber);
-                if (code == 38 || code == 60 || code == 61) {
-                    log(GetWinsockErrorText(code), 1);
-                    MsgBox(GetWinsockErrorText(code, nullptr, true), vbCritical, ProgramTitle());
-                    ended = true;
-                    return;
-                }
-                raiseSocketError();
-            }))
-            return abandon();
-        if (ended) {
-            ignoreErrors([&] { smtp().Abort(); });
-            return false;
-        }
-        if (!t.step(11, [&] {
-                log(QStringLiteral("."), -1);
-                SocketOpen = true;
-            }))
-            return abandon();
-
-        using Step = qint16 (SmtpControl::*)();
-        int line = 12;
-        for (Step call : {&SmtpControl::Helo, &SmtpControl::Mail, &SmtpControl::Rcpt, &SmtpControl::Data}) {
-            bool declined = false;
-            if (!t.step(line++, [&] {
-                    const qint16 r = (smtp().*call)();
-                    if (r > 0) {
-                        log(PacketReceived, 2);
-                        declined = true;
-                    } else if (ErrNumber != 0) {
-                        if (!endsQuietly())
-                            raiseSocketError();
-                        declined = true;
-                    } else {
-                        log(QStringLiteral("."), -1);
-                    }
-                }))
-                return abandon();
-            if (declined) {
-                ignoreErrors([&] { smtp().Abort(); });
-                return false;
-            }
-        }
-    }
+    Flow f = AttachedFile.isEmpty() ? plainText(t) : attachmentText(t);
+    if (f == Flow::Go)
+        f = openConnection(t);
+    if (f == Flow::Go)
+        f = converse(t);
+    if (f == Flow::Abandon)
+        return abandon(t);
+    if (f == Flow::End)
+        return false;
 
     // Every step went through: the server has taken the message with its reply to DATA, so it
     // counts as sent however the goodbye goes (else the next run mails the partner again).
-    result = !attachmentFailed;
+    const bool result = f == Flow::Go;
     if (result)
         log(QStringLiteral("Done"), -1);
-    if (!t.step(16, [&] {
-            const qint16 q = smtp().Quit();
+    if (!t.ok(16, [&] {
+            const qint16 q = smtpControl().Quit();
             DoEvents();
             if (result && q != 0 && !gStopRequested)
                 log(ErrNumber != 0 ? GetWinsockErrorText(ComponentError(ErrNumber)) : PacketReceived, 2);
         }))
-        abandon();
+        abandon(t);
     return result;
+}
+
+// Step 8: the body alone is the message's text.
+clsMailEngine::Flow clsMailEngine::plainText(Trap& t)
+{
+    if (!t.ok(8, [&] { smtpControl().setMessageText(MessageBody); }))
+        return Flow::Abandon;
+    return Flow::Go;
+}
+
+// Steps 2 to 7: the attachment encoded and the message's text built as a MIME multipart around
+// it. An attachment that could not be encoded leaves the message unsent, with its goodbye.
+clsMailEngine::Flow clsMailEngine::attachmentText(Trap& t)
+{
+    QString text = MessageBody;
+    if (!t.ok(2, [&] { mTempFile = AppPath() + QStringLiteral("/$$$mime.tmp"); }))
+        return Flow::Abandon;
+    bool exists = false;
+    if (!t.ok(3, [&] { exists = QFileInfo(AttachedFile).isFile(); }))
+        return Flow::Abandon;
+    if (!exists) {
+        // A message that speaks of a file it does not carry is not sent.
+        log(QStringLiteral("Could not send mail to ") + Title + QStringLiteral(" because the attached file ")
+                + AttachedFile + QStringLiteral(" could not be found."),
+            4, false);
+        MessageSkipped = true;
+        return Flow::End;
+    }
+    bool encoded = false;
+    if (!t.ok(4, [&] { encoded = EncodeAttachment(AttachedFile); }))
+        return Flow::Abandon;
+    if (!encoded && gStopRequested)
+        return Flow::End;
+    if (!encoded) {
+        const QString failure = QStringLiteral("An error occurred writing the encoded attachment.");
+        log(failure, 1);
+        MsgBox(failure, vbExclamation, QStringLiteral("Send Attachment"));
+        return Flow::Unsent;
+    }
+    bool read = false;
+    if (!t.ok(5, [&] { read = ReadTempFile(mTempFile); }))
+        return Flow::Abandon;
+    if (read) {
+        QString boundary;
+        if (!t.ok(6, [&] {
+                const QString mimeHeader = AddMimeHeader(boundary);
+                smtpControl().setMailer(smtpControl().Mailer() + QStringLiteral("\r\n") + mimeHeader);
+            }))
+            return Flow::Abandon;
+        const QString crlf = QStringLiteral("\r\n");
+        // Text that is not plain ASCII says how it is written, or it arrives garbled.
+        const bool plain = SmtpControl::IsPlainText(MessageBody);
+        const QString part =
+            plain ? QStringLiteral("Content-Type: text/plain; charset=us-ascii") + crlf + crlf + MessageBody + crlf
+                  : QStringLiteral("Content-Type: text/plain; charset=UTF-8") + crlf
+                        + QStringLiteral("Content-Transfer-Encoding: quoted-printable") + crlf + crlf
+                        + QString::fromLatin1(SmtpControl::QuotedPrintable(MessageBody));
+        text = QStringLiteral("--") + boundary + crlf + part + crlf
+               + QStringLiteral("--") + boundary + crlf
+               + mAttachmentText + crlf + crlf
+               + QStringLiteral("--") + boundary + QStringLiteral("--") + crlf;
+    }
+    if (!t.ok(7, [&] {
+            smtpControl().setMessageText(text);
+            AttachedFile.clear();
+        }))
+        return Flow::Abandon;
+    return Flow::Go;
+}
+
+// Steps 9 to 11: the envelope, and the connection to the server. A refused, stopped or faulty
+// connection is dropped quietly.
+clsMailEngine::Flow clsMailEngine::openConnection(Trap& t)
+{
+    if (!t.ok(9, [&] {
+            log(QStringLiteral("Sending mail to ") + Title + QStringLiteral("  [") + Recipient + QLatin1Char(']'), 2);
+            smtpControl().setRecipient(Recipient);
+            smtpControl().setSubject(MessageSubject);
+        }))
+        return Flow::Abandon;
+
+    bool ended = false;
+    if (!t.ok(10, [&] {
+            const qint16 r = smtpControl().Connect();
+            if (r != 0 || ErrNumber == 0)
+                return;
+            if (endsQuietly()) {
+                ended = true;
+                return;
+            }
+            const qint16 code = ComponentError(ErrNumber);
+            if (code == 38 || code == 60 || code == 61) {
+                log(GetWinsockErrorText(code), 1);
+                MsgBox(GetWinsockErrorText(code, nullptr, true), vbCritical, ProgramTitle());
+                ended = true;
+                return;
+            }
+            raiseSocketError();
+        }))
+        return Flow::Abandon;
+    if (ended) {
+        ignoreErrors([&] { smtpControl().Abort(); });
+        return Flow::End;
+    }
+    if (!t.ok(11, [&] {
+            log(QStringLiteral("."), -1);
+            SocketOpen = true;
+        }))
+        return Flow::Abandon;
+    return Flow::Go;
+}
+
+// Steps 12 to 15: HELO, MAIL, RCPT and DATA, one step each. A command the server declines ends
+// the message and drops the connection.
+clsMailEngine::Flow clsMailEngine::converse(Trap& t)
+{
+    using Command = qint16 (SmtpControl::*)();
+    int line = 12;
+    for (Command call : {&SmtpControl::Helo, &SmtpControl::Mail, &SmtpControl::Rcpt, &SmtpControl::Data}) {
+        bool declined = false;
+        if (!t.ok(line++, [&] {
+                const qint16 r = (smtpControl().*call)();
+                if (r > 0) {
+                    log(PacketReceived, 2);
+                    declined = true;
+                } else if (ErrNumber != 0) {
+                    if (!endsQuietly())
+                        raiseSocketError();
+                    declined = true;
+                } else {
+                    log(QStringLiteral("."), -1);
+                }
+            }))
+            return Flow::Abandon;
+        if (declined) {
+            ignoreErrors([&] { smtpControl().Abort(); });
+            return Flow::End;
+        }
+    }
+    return Flow::Go;
 }
 
 bool clsMailEngine::EncodeAttachment(const QString& sFileName)

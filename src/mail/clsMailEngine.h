@@ -11,6 +11,8 @@
 
 class clsMail;
 class clsStatusLog;
+class SmtpControl;
+class Trap;
 #include "core/frmResources.h"
 
 class clsMailEngine : public QObject
@@ -65,6 +67,18 @@ public:
     void setEncodeTimeout(std::chrono::milliseconds limit) { mEncodeTimeout = limit; }
 
 private:
+    // What a group of SendMessage's steps leaves the message to: the next group, the goodbye
+    // without sending (Unsent), an end with the connection dropped by the handler's answer
+    // (Abandon), or an end already taken care of (End).
+    enum class Flow { Go, Unsent, Abandon, End };
+    Flow plainText(Trap& t);
+    Flow attachmentText(Trap& t);
+    Flow openConnection(Trap& t);
+    Flow converse(Trap& t);
+    SmtpControl& smtpControl() const;
+    bool abandon(const Trap& t);
+    [[noreturn]] void raiseSocketError() const;
+    bool endsQuietly();
     bool ReadTempFile(const QString& sPath);
     QString AddMimeHeader(QString& sBoundary);
     void log(const QString& item, int level, bool bullet = true);

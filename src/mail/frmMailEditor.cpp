@@ -451,7 +451,7 @@ void frmMailEditor::submenuEdit_Click(qint16 Index)
         break;
     }
     case EditRemoveAttachment:
-        t.step(1, [&] {
+        t.step(3, [&] {
             if (lblFileInfo[0]->text().isEmpty())
                 return;
             lblFileInfo[0]->clear();
@@ -468,16 +468,16 @@ void frmMailEditor::submenuEdit_Click(qint16 Index)
     case EditCheckSpelling: {
         bool subjectChanged = false;
         bool bodyChanged = false;
-        t.step(1, [&] { subjectChanged = CheckSpelling(tSubject); });
+        t.step(4, [&] { subjectChanged = CheckSpelling(tSubject); });
         if (t.left()) return;
-        t.step(2, [&] { bodyChanged = CheckSpelling(tBody); });
+        t.step(5, [&] { bodyChanged = CheckSpelling(tBody); });
         if (t.left()) return;
-        t.step(3, [&] {
+        t.step(6, [&] {
             if (!mTemplate->Dirty)
                 mTemplate->Dirty = subjectChanged || bodyChanged;
         });
         if (t.left()) return;
-        t.step(4, [&] { MsgBox(QStringLiteral("Spell checking complete."), vbInformation | vbOKOnly, ProgramTitle()); });
+        t.step(7, [&] { MsgBox(QStringLiteral("Spell checking complete."), vbInformation | vbOKOnly, ProgramTitle()); });
         if (t.left()) return;
         SetMenus();
         break;

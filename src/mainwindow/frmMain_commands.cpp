@@ -392,7 +392,7 @@ void frmMain::CheckTestRules()
                 if ((linkPage.isNull() || linkPage.toString().isEmpty()) && gSiteTestMyLink)
                     check->LinkList->addItem(FormatLinkCaption(sorted->Value(QStringLiteral("Title")), sorted->Value(QStringLiteral("HomePage"))));
             });
-            if (!t.step(8, [&] { sorted->MoveNext(); }))
+            if (!t.ok(8, [&] { sorted->MoveNext(); }))
                 break;
         }
     }
@@ -534,7 +534,7 @@ void frmMain::LinkMenuElement_Click(int index)
         setForTest(t);
         break;
     case LinkSetMultipleTests:
-        t.step(1, [&] { SetMultipleTests(); });
+        t.step(61, [&] { SetMultipleTests(); });
         break;
     case LinkChangeStatus:
         changeStatus(t);
@@ -542,7 +542,7 @@ void frmMain::LinkMenuElement_Click(int index)
     case LinkDelete: {   // the selected links, or the current one
         if (gridRows() == 0)
             return;
-        t.step(1, [&] {
+        t.step(71, [&] {
             if (SelectedRows().isEmpty()) {
                 const QModelIndex cur = gridLinkList->currentIndex();
                 if (cur.isValid())
@@ -551,17 +551,17 @@ void frmMain::LinkMenuElement_Click(int index)
         });
         if (t.left())
             return;
-        t.step(2, [&] { deleteSelectedRows(); });
+        t.step(72, [&] { deleteSelectedRows(); });
         break;
     }
     case LinkSelectAll: {
-        t.step(1, [&] {
+        t.step(81, [&] {
             gridLinkList->setFocus();
             DoEvents();
         });
         if (t.left())
             return;
-        t.step(2, [&] {
+        t.step(82, [&] {
             const int rows = gridRows();
             if (rows == 0)
                 return;
@@ -574,7 +574,7 @@ void frmMain::LinkMenuElement_Click(int index)
         break;
     }
     case LinkCustomizeList:
-        t.step(1, [&] { CustomizeLinkGrid(); });
+        t.step(91, [&] { CustomizeLinkGrid(); });
         break;
     default:
         break;

@@ -217,7 +217,7 @@ void frmMain::LoadCategories()
             item->setData(Qt::UserRole, rs->Value(QStringLiteral("id")));
             lstCategory->addItem(item);
         });
-        if (!t.step(7, [&] { rs->MoveNext(); }))
+        if (!t.ok(7, [&] { rs->MoveNext(); }))
             break;
     }
     if (left()) return;
@@ -610,7 +610,7 @@ void frmMain::deleteSelectedRows()
     bool stored = true;
     for (int i = 0; i < rows.size() && !t.left(); ++i) {
         bool gone = false;
-        if (t.step(1, [&] {
+        if (t.ok(1, [&] {
                 try {
                     mLinkList->setBookmark(bookmarks[i]);
                     mLinkList->Delete();

@@ -46,16 +46,16 @@ void frmMain::newLink(Trap& t)
     }
     const qint32 kept = gCurrentLinkID;
     gCurrentLinkID = -1;
-    t.step(2, [&] { ShowModal(new frmLinks(this)); });
+    t.step(12, [&] { ShowModal(new frmLinks(this)); });
     if (t.left())
         return;
     if (gCurrentLinkID == -1) {
         gCurrentLinkID = kept;
     } else {
-        t.step(4, [&] { openSortedLinkView(gCurrentSite); });
+        t.step(14, [&] { openSortedLinkView(gCurrentSite); });
         if (t.left())
             return;
-        t.step(5, [&] {
+        t.step(15, [&] {
             if (mLinkList->RecordCount() > 0) {
                 mLastSortColumn = -1;
                 mSortOrder = QStringLiteral("Asc");
@@ -66,14 +66,14 @@ void frmMain::newLink(Trap& t)
         mOpenedSort.clear();
         if (t.left())
             return;
-        t.step(6, [&] {
+        t.step(16, [&] {
             gridLinkList->setUpdatesEnabled(false);
             mGridModel->ReBind(mLinkList);
             writeCountLabel();
         });
         if (t.left())
             return;
-        t.step(7, [&] {
+        t.step(17, [&] {
             if (mDAO->Search(mLinkList, QStringLiteral("ID = ") + QString::number(gCurrentLinkID)))
                 gridLinkList->selectionModel()->setCurrentIndex(mGridModel->index(int(mLinkList->AbsolutePosition()), 0),
                                                                 QItemSelectionModel::NoUpdate);
@@ -83,7 +83,7 @@ void frmMain::newLink(Trap& t)
         if (t.left())
             return;
     }
-    t.step(8, [&] {
+    t.step(18, [&] {
         gridLinkList->setFocus();
         DoEvents();
     });
@@ -92,12 +92,12 @@ void frmMain::newLink(Trap& t)
 void frmMain::editLink(Trap& t)
 {
     if (gridRows() > 0)
-        t.step(1, [&] { ShowModal(new frmLinks(this)); });
+        t.step(21, [&] { ShowModal(new frmLinks(this)); });
     else
         noLinks();
     if (t.left())
         return;
-    t.step(2, [&] { gridLinkList->setFocus(); });
+    t.step(22, [&] { gridLinkList->setFocus(); });
 }
 
 // The rows a queue or status command writes: the current row alone while fewer than two rows are
@@ -142,26 +142,26 @@ void frmMain::setEmail(Trap& t)
     const bool queued = mGridModel->index(row, 15).data().toInt() != 0;
     if (!queued) {
         qint32 defaultItem = -1;
-        t.step(1, [&] {
+        t.step(31, [&] {
             mLinkList->setBookmark(mGridModel->bookmark(row));
             defaultItem = mLinkList->Value(QStringLiteral("Message")).toInt() - 1;
         });
         if (t.left())
             return;
         int k = -1;
-        t.step(2, [&] { k = choose(this, QStringLiteral("Select E-mail"), gMessageTypeNames, defaultItem); });
+        t.step(32, [&] { k = choose(this, QStringLiteral("Select E-mail"), gMessageTypeNames, defaultItem); });
         if (t.left() || k < 0)
             return;
-        writeTargets(t, 3, targets, [&] {
+        writeTargets(t, 33, targets, [&] {
             mLinkList->setValue(QStringLiteral("Message"), k + 1);
             mLinkList->setValue(QStringLiteral("EmailQueue"), 1);
         });
     } else {
-        writeTargets(t, 4, targets, [&] { mLinkList->setValue(QStringLiteral("EmailQueue"), 0); });
+        writeTargets(t, 34, targets, [&] { mLinkList->setValue(QStringLiteral("EmailQueue"), 0); });
     }
     if (t.left())
         return;
-    t.step(5, [&] { RefreshLinkGrid(); });
+    t.step(35, [&] { RefreshLinkGrid(); });
 }
 
 void frmMain::setForTest(Trap& t)
@@ -172,10 +172,10 @@ void frmMain::setForTest(Trap& t)
     }
     const int row = gridLinkList->currentIndex().row();
     const bool onQueue = mGridModel->index(row, 16).data().toBool();
-    writeTargets(t, 3, targetBookmarks(), [&] { mLinkList->setValue(QStringLiteral("TestQueue"), !onQueue); });
+    writeTargets(t, 43, targetBookmarks(), [&] { mLinkList->setValue(QStringLiteral("TestQueue"), !onQueue); });
     if (t.left())
         return;
-    t.step(4, [&] { RefreshLinkGrid(); });
+    t.step(44, [&] { RefreshLinkGrid(); });
 }
 
 void frmMain::changeStatus(Trap& t)
@@ -187,7 +187,7 @@ void frmMain::changeStatus(Trap& t)
     const int row = gridLinkList->currentIndex().row();
     const QList<QByteArray> targets = targetBookmarks();
     int k = -1;
-    t.step(2, [&] { k = choose(this, QStringLiteral("Change Status"), gStatusNames, mGridModel->index(row, 17).data().toInt()); });
+    t.step(52, [&] { k = choose(this, QStringLiteral("Change Status"), gStatusNames, mGridModel->index(row, 17).data().toInt()); });
     if (t.left())
         return;
     if (k < 0) {
@@ -195,11 +195,11 @@ void frmMain::changeStatus(Trap& t)
         return;
     }
     const int rowsBefore = gridRows();
-    writeTargets(t, 5, targets, [&] { mLinkList->setValue(QStringLiteral("Status"), k); });
+    writeTargets(t, 55, targets, [&] { mLinkList->setValue(QStringLiteral("Status"), k); });
     if (t.left())
         return;
     // With the dormant tabs hidden the view is opened anew, in the query's order.
-    t.step(6, [&] {
+    t.step(56, [&] {
         if (HideInactiveDeclined->isChecked()) {
             openLinkView(gCurrentSite);
         } else {
@@ -209,7 +209,7 @@ void frmMain::changeStatus(Trap& t)
     });
     if (t.left())
         return;
-    t.step(8, [&] {
+    t.step(58, [&] {
         gridLinkList->setUpdatesEnabled(false);
         mGridModel->ReBind(mLinkList);
         writeCountLabel();
@@ -218,12 +218,12 @@ void frmMain::changeStatus(Trap& t)
         gridLinkList->setUpdatesEnabled(true);
         return;
     }
-    t.step(9, [&] {
+    t.step(59, [&] {
         if (gridRows() == rowsBefore && row >= 0)
             gridLinkList->selectionModel()->setCurrentIndex(mGridModel->index(row, 0), QItemSelectionModel::NoUpdate);
     });
     gridLinkList->setUpdatesEnabled(true);
-    t.step(10, [&] { gridLinkList->setFocus(); });
+    t.step(60, [&] { gridLinkList->setFocus(); });
 }
 
 void frmMain::SetMultipleTests()
@@ -273,7 +273,7 @@ void frmMain::SetMultipleTests()
                 table->setValue(QStringLiteral("TestQueue"), queue);
                 table->Update();
             });
-            if (!t.step(8, [&] { table->MoveNext(); }))
+            if (!t.ok(8, [&] { table->MoveNext(); }))
                 break;
         }
     }

@@ -491,7 +491,7 @@ void frmMain::SiteReport(const QString& sSite, const QString& sLinkOrder)
             break;
         if (!more) {
             if (job)
-                t.step(18, endDocument);
+                t.step(20, endDocument);
             break;
         }
     }

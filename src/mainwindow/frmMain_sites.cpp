@@ -151,7 +151,7 @@ void frmMain::LoadSites(std::shared_ptr<Recordset>& rs)
             if (t.left() || eof)
                 break;
             t.step(4, [&] { SiteList->addTopLevelItem(makeNode(rs->Value(QStringLiteral("SiteID")).toString())); });
-            if (!t.step(5, [&] { rs->MoveNext(); }))
+            if (!t.ok(5, [&] { rs->MoveNext(); }))
                 break;
         }
     }
@@ -200,23 +200,23 @@ void frmMain::SelectSite(const QString& siteName)
     }
     gCurrentSite = name;
     t.step(4, [&] { gSiteTestMyLink = mSites->Value(QStringLiteral("TestForMyLinkAtRecipSite")).toBool(); });
-    t.step(4, [&] { gSiteTestMyImage = mSites->Value(QStringLiteral("TestForMyImageAtRecipSite")).toBool(); });
-    t.step(4, [&] { gSiteTestRecipLink = mSites->Value(QStringLiteral("TestForRecipLinkAtMySite")).toBool(); });
-    t.step(4, [&] { gSiteTestRecipImage = mSites->Value(QStringLiteral("TestForRecipImageAtMySite")).toBool(); });
+    t.step(5, [&] { gSiteTestMyImage = mSites->Value(QStringLiteral("TestForMyImageAtRecipSite")).toBool(); });
+    t.step(6, [&] { gSiteTestRecipLink = mSites->Value(QStringLiteral("TestForRecipLinkAtMySite")).toBool(); });
+    t.step(7, [&] { gSiteTestRecipImage = mSites->Value(QStringLiteral("TestForRecipImageAtMySite")).toBool(); });
     if (t.left())
         return;
-    t.step(5, [&] { setCaption(name); });
+    t.step(8, [&] { setCaption(name); });
     if (t.left())
         return;
-    t.step(6, [&] { openSortedLinkView(gCurrentSite); });
+    t.step(9, [&] { openSortedLinkView(gCurrentSite); });
     if (t.left())
         return;
-    t.step(8, [&] { LoadCategories(); });
+    t.step(10, [&] { LoadCategories(); });
     if (t.left())
         return;
     mLastSortColumn = -1;
     mSortOrder = QStringLiteral("Asc");
-    t.step(10, [&] {
+    t.step(11, [&] {
         if (mLinkList && mLinkList->RecordCount() > 0) {
             qint16 column = gSortColumn;
             SortLinkGrid(column);
@@ -228,7 +228,7 @@ void frmMain::SelectSite(const QString& siteName)
     mOpenedSort.clear();
     if (t.left())
         return;
-    t.step(11, [&] {
+    t.step(12, [&] {
         if (gridRows() > 0)
             gCurrentLinkID = linkIdOfCurrentRow();
     });
@@ -459,13 +459,13 @@ bool frmMain::RenameSite(const QString& sNewName)
     QTreeWidgetItem* node = siteNode(SiteList, oldName);
     // The links of every status, the categories and the site's row move in one transaction.
     std::optional<SiteChange> change;
-    bool ok = t.step(1, [&] {
+    bool ok = t.ok(1, [&] {
         change.emplace();
         runOnSiteLinks(QStringLiteral("PARAMETERS [Site] Text, [NewSite] Text; "
                                       "UPDATE tblLinkList SET SiteName = [NewSite] WHERE SiteName = [Site];"),
                        oldName, sNewName);
     });
-    ok = ok && t.step(5, [&] {
+    ok = ok && t.ok(5, [&] {
         std::shared_ptr<QueryDef> q = gDB->QueryDefs(QStringLiteral("qryUpdateCat"));
         q->setParameter(QStringLiteral("Site"), oldName);
         q->setParameter(QStringLiteral("NewSite"), sNewName);
@@ -473,7 +473,7 @@ bool frmMain::RenameSite(const QString& sNewName)
         q->Close();
     });
     bool rowFound = false;
-    ok = ok && t.step(6, [&] {
+    ok = ok && t.ok(6, [&] {
         if (mSites->Eof() || mSites->Bof() || mSites->Value(QStringLiteral("SiteID")).toString() != oldName)
             mDAO->Search(mSites, QStringLiteral("SiteID = ") + QuoteCriteria(oldName));
         rowFound = !mSites->Eof() && !mSites->Bof() && mSites->Value(QStringLiteral("SiteID")).toString() == oldName;
@@ -484,7 +484,7 @@ bool frmMain::RenameSite(const QString& sNewName)
         }
     });
     // Without its row there is no site to rename: its links stay where they were.
-    ok = ok && rowFound && t.step(6, [&] { change->commit(); });
+    ok = ok && rowFound && t.ok(7, [&] { change->commit(); });
     if (!ok) {
         change.reset();
         undoSiteChange(oldName);
@@ -536,14 +536,14 @@ void frmMain::DeleteSite()
     const QString site = gCurrentSite;
     // The links of every status and the site's row go in one transaction.
     std::optional<SiteChange> change;
-    bool ok = t.step(2, [&] {
+    bool ok = t.ok(2, [&] {
         mGridModel->ReBind(nullptr);
         change.emplace();
     });
-    ok = ok && t.step(3, [&] {
+    ok = ok && t.ok(3, [&] {
         runOnSiteLinks(QStringLiteral("PARAMETERS [Site] Text; DELETE FROM tblLinkList WHERE SiteName = [Site];"), site);
     });
-    ok = ok && t.step(4, [&] {
+    ok = ok && t.ok(4, [&] {
         if (mSites->Eof() || mSites->Bof() || mSites->Value(QStringLiteral("SiteID")).toString() != site)
             mDAO->Search(mSites, QStringLiteral("SiteID = ") + QuoteCriteria(site));
         if (!mSites->Eof() && !mSites->Bof() && mSites->Value(QStringLiteral("SiteID")).toString() == site)

@@ -233,6 +233,14 @@ private slots:
             QVERIFY(!t.left());
             QCOMPARE(gErrorInfo().LineNumber, 1);
         }
+        // ok tells a failure the handler resumed from, for procedures that stop after any failure
+        {
+            ExpectErrorLogRecord(13);
+            Trap t("modT", "Stop");
+            QVERIFY(!t.ok(1, [] { throw RuntimeError(13, "Type mismatch"); }));
+            QVERIFY(!t.left());
+            QVERIFY(t.ok(2, [] {}));
+        }
         // leave skips every later statement
         {
             ModalWatcher watcher([](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>("errorButton_0"), Qt::LeftButton); });
