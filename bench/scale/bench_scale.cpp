@@ -202,6 +202,39 @@ int measure(int argc, char* argv[], const QString& file)
     }
     sqlite3_close(raw);
 
+    say("open_small", median(small));
+    say("bare_small", median(bareSmall));
+    say("layer_small", median(layerSmall));
+    say("open_big", median(big));
+    say("bare_big", median(bareBig));
+
+    // A run's HighLightLink over every link of the large site in the grid's order, events handled
+    // as a run's waits handle them, so that the grid paints and reads the rows it shows.
+    std::vector<qint32> ids;
+    {
+        RecordsetPtr rs = w->LinkList()->Clone();
+        ids.reserve(size_t(rs->RecordCount()));
+        const int idField = rs->FieldIndex(QStringLiteral("ID"));
+        for (long p = 0; p < rs->RecordCount(); p += 1024)
+            for (const Recordset::RecordValues& r : rs->ReadRows(p, 1024, {idField}))
+                ids.push_back(r.values.value(0).toInt());
+    }
+    w->EnterBusyState(true);
+    QCoreApplication::processEvents();
+    const double before = residentMb();
+    t.start();
+    for (size_t i = 0; i < ids.size(); ++i) {
+        w->HighLightLink(QStringLiteral("Big"), ids[i]);
+        if (i % 16 == 0)
+            QCoreApplication::processEvents();
+    }
+    const double walk = t.nsecsElapsed() / 1e6;
+    QCoreApplication::processEvents();
+    say("memory_walk", residentMb() - before);
+    say("highlight_ms", walk / double(std::max<size_t>(1, ids.size())));
+    say("last_row", grid->currentIndex().row());
+    w->LeaveBusyState();
+
     // Send runs of 40 messages with the window shown: all from one site, then alternating between
     // two sites of about 50 links beside the N-link one at every message (39 site changes).
     gClearResultsLog = QStringLiteral("Yes");
@@ -240,39 +273,6 @@ int measure(int argc, char* argv[], const QString& file)
     sink.waitForFinished();
     say("mail_alternating", median(mailAlternating));
     say("mail_one", median(mailOne));
-
-    say("open_small", median(small));
-    say("bare_small", median(bareSmall));
-    say("layer_small", median(layerSmall));
-    say("open_big", median(big));
-    say("bare_big", median(bareBig));
-
-    // A run's HighLightLink over every link of the large site in the grid's order, events handled
-    // as a run's waits handle them, so that the grid paints and reads the rows it shows.
-    std::vector<qint32> ids;
-    {
-        RecordsetPtr rs = w->LinkList()->Clone();
-        ids.reserve(size_t(rs->RecordCount()));
-        const int idField = rs->FieldIndex(QStringLiteral("ID"));
-        for (long p = 0; p < rs->RecordCount(); p += 1024)
-            for (const Recordset::RecordValues& r : rs->ReadRows(p, 1024, {idField}))
-                ids.push_back(r.values.value(0).toInt());
-    }
-    w->EnterBusyState(true);
-    QCoreApplication::processEvents();
-    const double before = residentMb();
-    t.start();
-    for (size_t i = 0; i < ids.size(); ++i) {
-        w->HighLightLink(QStringLiteral("Big"), ids[i]);
-        if (i % 16 == 0)
-            QCoreApplication::processEvents();
-    }
-    const double walk = t.nsecsElapsed() / 1e6;
-    QCoreApplication::processEvents();
-    say("memory_walk", residentMb() - before);
-    say("highlight_ms", walk / double(std::max<size_t>(1, ids.size())));
-    say("last_row", grid->currentIndex().row());
-    w->LeaveBusyState();
     gEnding = true;
     w->close();
     return 0;
