@@ -1,6 +1,7 @@
 // The main window over copies of the shipped database with one site of N links ("Big") beside a
 // site of 100 ("Small"), as make_scale_db writes them, each figure beside its bare counterpart
-// through SQLite's C API on the same file, and how it grows from the smallest file to the largest.
+// through SQLite's C API on the same file, and how it grows from the smallest file to the largest;
+// and a send run of 40 messages alternating between two sites beside a run from one site.
 //   bench_scale [LINKS...]        sizes, 10000 100000 1000000 when none are given
 // The files are kept in $HV_SCALE_DIR (/tmp/hv-scale when not set) and made when missing. Each
 // size is measured in a process of its own, over a copy of its file.
