@@ -6,11 +6,13 @@
 //  - the Python loop beside this file (requests, or urllib where requests is not installed,
 //    and html.parser).
 // The four alternate over several rounds (5 unless told); the medians and their ratios are printed, one a line.
-// Usage: [HV_BENCH_DIR=folder] [HV_BENCH_ONLY=bare,component,run,python] bench_linktest [rounds] [links]
+// Usage: [HV_BENCH_DIR=folder] [HV_BENCH_ONLY=bare,component,run,shown,python] bench_linktest [rounds] [links]
 // HV_BENCH_ONLY runs only the loops it names (to profile one); the others then print as 0.
 #include "../common/BareFetch.h"
 #include "../common/ControlFetch.h"
 #include "MainWindowStandIn.h"
+#include "../mainwindow/BenchWindow.h"
+#include "mainwindow/frmMain.h"
 #include "core/clsDAO.h"
 #include "core/globals.h"
 #include "core/modDBFunctions.h"
@@ -258,6 +260,16 @@ int main(int argc, char* argv[])
         UpdateDatabaseSchema(dao);
     }
     MainWindowStandIn window;
+    // The real main window, shown (offscreen when there is no display), over the run's site: the
+    // "shown" loop runs the test with its grid following and its results log box.
+    PrepareBenchSettings(kSite);
+    frmMain* shownWindow = frmMain::load();
+    shownWindow->show();
+    QCoreApplication::processEvents();
+    auto shownRun = std::make_unique<clsHTTP>();
+    shownRun->setStatusLog(shownWindow->findChild<QPlainTextEdit*>(QStringLiteral("txtResults")));
+    shownRun->setParent(shownWindow);
+    std::vector<double> shown;
     SetMainWindow(&window);
     // The run asks for a live network before each link; a machine without one still measures.
     const bool online = InternetGetConnectedState();
@@ -296,6 +308,20 @@ int main(int argc, char* argv[])
         } else {
             program.push_back(0);
         }
+        if (wanted("shown")) {
+            gDB->Execute(QStringLiteral("UPDATE tblLinkList SET TestQueue = -1, Results = 0"));
+            SetMainWindow(shownWindow);
+            shownWindow->EnterBusyState(true);
+            QElapsedTimer clock;
+            clock.start();
+            shownRun->CheckLinks();
+            shown.push_back(clock.nsecsElapsed() / 1e9);
+            shownWindow->LeaveBusyState();
+            QCoreApplication::processEvents();
+            SetMainWindow(&window);
+        } else {
+            shown.push_back(0);
+        }
         peer.push_back(wanted("python") ? peerLoop(python, root, links, peerListed, client) : 0);
     }
     RecordsetPtr rs = gDB->OpenRecordset(QStringLiteral("SELECT COUNT(*) AS n FROM tblLinkList WHERE Results = 1"));
@@ -313,14 +339,22 @@ int main(int argc, char* argv[])
     std::printf("link test run (clsHTTP):                 %8.3f s  %7.1f pages/s\n", p, links / p);
     std::printf("python %-8s + html.parser:          %8.3f s  %7.1f pages/s  (%lld entries listed; %s)\n",
                 qPrintable(client), y, links / y, peerListed, qPrintable(python));
+    const double w = median(shown);
+    std::printf("link test run, main window shown:        %8.3f s  %7.1f pages/s\n", w, links / w);
     std::printf("ratio run / bare loop:                   %8.2f  (goal <= 1.3)\n", p / b);
+    std::printf("ratio run with window shown / bare loop: %8.2f  (goal <= 2.0)\n", w / b);
     std::printf("ratio component / bare loop:             %8.2f\n", c / b);
     std::printf("ratio run rate / python rate:            %8.2f  (goal >= 1.0)\n", y / p);
     std::printf("MsgBox calls: %d\n", MsgBoxScript::count());
     MsgBoxScript::end();
     run.reset();
+    shownRun.reset();
+    gEnding = true;
+    shownWindow->close();
     SetMainWindow(nullptr);
-    gDB->Close();
-    gDB.reset();
+    if (gDB) {   // the main window closes it when it closes
+        gDB->Close();
+        gDB.reset();
+    }
     return 0;
 }

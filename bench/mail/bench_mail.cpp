@@ -4,6 +4,8 @@
 // run's CPU time per message; and the run's rate with no results log box, which shows what
 // the log's own cost is, and the cost of the durable write-back of one link alone.
 #include "MainWindowStandIn.h"
+#include "../mainwindow/BenchWindow.h"
+#include "mainwindow/frmMain.h"
 #include "core/clsDAO.h"
 #include "core/globals.h"
 #include "core/modDBFunctions.h"
@@ -38,11 +40,12 @@ double cpuSeconds()
 void queueLinks(quint16 port)
 {
     gDB->Execute(QStringLiteral("DELETE FROM tblLinkList"));
-    gDB->Execute(QStringLiteral("DELETE FROM tblSites WHERE SiteID='Bench'"));
-    gDB->Execute(QStringLiteral("INSERT INTO tblSites (SiteID, SiteName, Email, Sender, HostName, MailPort, EMessage3) "
-                                "SELECT 'Bench', 'Bench Pages', 'desk@bench.example', 'Link Desk', '127.0.0.1', %1, "
-                                "Max(MessageID) FROM tblMailMessages")
-                     .arg(port));
+    // The site's row stays from one run to the next: the main window keeps it open.
+    if (gDB->OpenRecordset(QStringLiteral("SELECT Count(*) FROM tblSites WHERE SiteID='Bench'"))->Fields(0).Value().toInt() == 0)
+        gDB->Execute(QStringLiteral("INSERT INTO tblSites (SiteID, SiteName, Email, Sender, HostName, MailPort, EMessage3) "
+                                    "SELECT 'Bench', 'Bench Pages', 'desk@bench.example', 'Link Desk', '127.0.0.1', %1, "
+                                    "Max(MessageID) FROM tblMailMessages")
+                         .arg(port));
     for (int i = 0; i < kMessages; ++i)
         gDB->Execute(QStringLiteral("INSERT INTO tblLinkList (SiteName, Title, Email, Message, EmailQueue) "
                                     "VALUES ('Bench', 'Partner %1', 'partner%2@partner.example', 3, 1)")
@@ -85,9 +88,18 @@ int main(int argc, char* argv[])
                                 "'Links for <<RecipSiteTitle>>', 'Dear Webmaster of <<RecipSiteTitle>>,\r\n\r\n"
                                 "Shall we exchange links?\r\n\r\nRegards')"));
 
+    // The real main window, shown (offscreen when there is no display), with the run's site
+    // selected: its grid follows the run and its results log is the run's.
+    queueLinks(port);
+    PrepareBenchSettings(QStringLiteral("Bench"));
+    frmMain* window = frmMain::load();
+    window->show();
+    QCoreApplication::processEvents();
+    auto* windowLog = window->findChild<QPlainTextEdit*>(QStringLiteral("txtResults"));
+
     QPlainTextEdit log;
     MainWindowStandIn follower;
-    std::vector<double> ours, unlogged, peers, cpu;
+    std::vector<double> ours, unlogged, peers, cpu, shown, shownCpu;
     const auto sendRun = [&](QPlainTextEdit* box) {
         queueLinks(port);
         QElapsedTimer clock;
@@ -109,10 +121,33 @@ int main(int argc, char* argv[])
         return seconds;
     };
     for (int round = 0; round < kRounds; ++round) {
+        // Hidden while the other runs replace the links its view holds; shown again over a view
+        // opened afresh before its own run.
+        window->hide();
+        QCoreApplication::processEvents();
         const double cpuBefore = cpuSeconds();
         ours.push_back(sendRun(&log));
         cpu.push_back(cpuSeconds() - cpuBefore);
         unlogged.push_back(sendRun(nullptr));
+
+        queueLinks(port);
+        window->SelectSite(QStringLiteral("Bench"));
+        window->show();
+        QCoreApplication::processEvents();
+        window->EnterBusyState(false);
+        const double shownCpuBefore = cpuSeconds();
+        QElapsedTimer shownClock;
+        shownClock.start();
+        {
+            clsMail mail;
+            mail.setStatusLog(windowLog);
+            mail.setParent(window);
+            mail.SendMail(false);
+        }
+        shown.push_back(shownClock.nsecsElapsed() / 1e9);
+        shownCpu.push_back(cpuSeconds() - shownCpuBefore);
+        window->LeaveBusyState();
+        QCoreApplication::processEvents();
 
         QProcess peer;
         peer.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(HV_BENCH_DIR "/smtplib_peer.py"),
@@ -127,6 +162,8 @@ int main(int argc, char* argv[])
     sink.waitForFinished();
 
     // The write-back the run does after each message, alone: one committed update per link.
+    window->hide();
+    QCoreApplication::processEvents();
     queueLinks(port);
     QElapsedTimer clock;
     clock.start();
@@ -139,6 +176,8 @@ int main(int argc, char* argv[])
         }
     }
     const double writeBack = clock.nsecsElapsed() / 1e6 / kMessages;
+    gEnding = true;
+    window->close();
     CloseSharedDatabase();
 
     const auto best = [](std::vector<double> v) { return *std::min_element(v.begin(), v.end()); };
@@ -151,5 +190,8 @@ int main(int argc, char* argv[])
     std::printf("durable write-back of one link         %8.2f ms (smtplib's whole message: %.2f ms)\n", writeBack,
                 1000.0 / peerRate);
     std::printf("CPU time of the run per message        %8.2f ms\n", best(cpu) * 1000.0 / kMessages);
+    std::printf("mail run, main window shown            %8.1f messages/s (ratio %.2f, goal >= 1.0)\n",
+                kMessages / best(shown), kMessages / best(shown) / peerRate);
+    std::printf("CPU time per message, window shown     %8.2f ms\n", best(shownCpu) * 1000.0 / kMessages);
     return 0;
 }

@@ -1,12 +1,14 @@
 // The main window over copies of the shipped database with one site of N links ("Big") beside a
 // site of 100 ("Small"), as make_scale_db writes them, each figure beside its bare counterpart
-// through SQLite's C API on the same file, and how it grows from the smallest file to the largest.
+// through SQLite's C API on the same file, and how it grows from the smallest file to the largest;
+// and a send run of 40 messages alternating between two sites beside a run from one site.
 //   bench_scale [LINKS...]        sizes, 10000 100000 1000000 when none are given
 // The files are kept in $HV_SCALE_DIR (/tmp/hv-scale when not set) and made when missing. Each
 // size is measured in a process of its own, over a copy of its file.
 #include "../mainwindow/BenchSeed.h"
 #include "../mainwindow/BenchWindow.h"
 #include "mainwindow/frmMain.h"
+#include "mail/clsMail.h"
 
 #include "core/globals.h"
 #include "core/modHarbinvale.h"
@@ -20,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTableView>
 #include <algorithm>
@@ -93,6 +96,44 @@ double layerOpen(const char* site)
     return t.nsecsElapsed() / 1e6;
 }
 
+// The mail runs' sites: "Small" gives every other of its links to "Side", a site of its own with
+// the same settings, so that a queue in the grid's order (by ID) alternates between the two; both
+// send to the counting sink on `port` with one template. Done on the file before the window opens.
+void prepareMailSites(sqlite3* db, quint16 port)
+{
+    const QByteArray sql = "CREATE TEMP TABLE side AS SELECT * FROM tblSites WHERE SiteID = 'Small';"
+                           "UPDATE side SET SiteID = 'Side', SiteName = 'Side Pages';"
+                           "INSERT INTO tblSites SELECT * FROM side; DROP TABLE side;"
+                           "INSERT INTO tblMailMessages (Type, Template, Subject, Body) VALUES (3, 'Bench', "
+                           "'Links for <<RecipSiteTitle>>', 'Dear Webmaster of <<RecipSiteTitle>>,' || char(13, 10, 13, 10) "
+                           "|| 'Shall we exchange links?' || char(13, 10, 13, 10) || 'Regards');"
+                           "UPDATE tblSites SET Email = 'desk@bench.example', Sender = 'Link Desk', HostName = '127.0.0.1', "
+                           "MailPort = " + QByteArray::number(port) + ", EMessage3 = (SELECT Max(MessageID) FROM tblMailMessages) "
+                           "WHERE SiteID IN ('Small', 'Side');"
+                           "UPDATE tblLinkList SET SiteName = 'Side' WHERE SiteName = 'Small' COLLATE JETTEXT AND ID % 2 = 0;";
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "mail sites: %s\n", error);
+        std::exit(1);
+    }
+}
+
+// Queues the first `perSite` links of each of `sites` (ID order) for the send run, the rest of the
+// table not queued.
+void queueMail(const QStringList& sites, int perSite)
+{
+    gDB->Execute(QStringLiteral("UPDATE tblLinkList SET EmailQueue = 0 WHERE EmailQueue <> 0"));
+    for (const QString& site : sites) {
+        RecordsetPtr rs = gDB->OpenRecordset(QStringLiteral("SELECT ID FROM tblLinkList WHERE SiteName = '%1' ORDER BY ID").arg(site));
+        QStringList ids;
+        for (int i = 0; i < perSite && !rs->Eof(); ++i, rs->MoveNext())
+            ids << rs->Fields(0).Value().toString();
+        gDB->Execute(QStringLiteral("UPDATE tblLinkList SET EmailQueue = 1, Message = 3, "
+                                    "Email = 'partner' & ID & '@partner.example' WHERE ID IN (%1)")
+                         .arg(ids.join(QLatin1Char(','))));
+    }
+}
+
 void say(const char* key, double value)
 {
     std::printf("%s %.4f\n", key, value);
@@ -108,6 +149,20 @@ int measure(int argc, char* argv[], const QString& file)
     if (!QFile::copy(file, data))
         return 1;
     QFile(data).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+
+    QProcess sink;
+    sink.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(HV_MAIL_BENCH_DIR "/sink.py")});
+    if (!sink.waitForReadyRead(10000)) {
+        std::fprintf(stderr, "sink did not start\n");
+        return 1;
+    }
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(data.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        registerJetFunctions(db);
+        prepareMailSites(db, quint16(sink.readLine().trimmed().toUInt()));
+        sqlite3_close(db);
+    }
 
     PrepareBenchSettings(QStringLiteral("Small"));
     QElapsedTimer t;
@@ -147,6 +202,7 @@ int measure(int argc, char* argv[], const QString& file)
         bareBig << bareOpen(raw, "Big");
     }
     sqlite3_close(raw);
+
     say("open_small", median(small));
     say("bare_small", median(bareSmall));
     say("layer_small", median(layerSmall));
@@ -179,6 +235,45 @@ int measure(int argc, char* argv[], const QString& file)
     say("highlight_ms", walk / double(std::max<size_t>(1, ids.size())));
     say("last_row", grid->currentIndex().row());
     w->LeaveBusyState();
+
+    // Send runs of 40 messages with the window shown: all from one site, then alternating between
+    // two sites of about 50 links beside the N-link one at every message (39 site changes).
+    gClearResultsLog = QStringLiteral("Yes");
+    gPlaySoundComplete = QStringLiteral("No");
+    gIncludeAd = QStringLiteral("No");
+    auto* results = w->findChild<QPlainTextEdit*>(QStringLiteral("txtResults"));
+    const auto sendRun = [&](const QStringList& sites) {
+        queueMail(sites, 40 / int(sites.size()));
+        w->SelectSite(QStringLiteral("Small"));
+        QCoreApplication::processEvents();
+        w->EnterBusyState(false);
+        t.start();
+        {
+            clsMail mail;
+            mail.setStatusLog(results);
+            mail.setParent(w);
+            mail.SendMail(false);
+        }
+        const double ms = t.nsecsElapsed() / 1e6;
+        w->LeaveBusyState();
+        QCoreApplication::processEvents();
+        const int left = gDB->OpenRecordset(QStringLiteral("SELECT Count(*) FROM tblLinkList WHERE EmailQueue=1"))
+                             ->Fields(0).Value().toInt();
+        if (left != 0) {
+            std::fprintf(stderr, "%d messages were not sent\n", left);
+            std::exit(1);
+        }
+        return ms;
+    };
+    QVector<double> mailOne, mailAlternating;
+    for (int i = 0; i < 3; ++i) {
+        mailOne << sendRun({QStringLiteral("Small")});
+        mailAlternating << sendRun({QStringLiteral("Small"), QStringLiteral("Side")});
+    }
+    sink.kill();
+    sink.waitForFinished();
+    say("mail_alternating", median(mailAlternating));
+    say("mail_one", median(mailOne));
     gEnding = true;
     w->close();
     return 0;
@@ -230,6 +325,7 @@ int main(int argc, char* argv[])
         {"open_small", "bare_small", "open the 100-link site beside N links (ms), vs indexed query + 64-row read", 2.0},
         {"layer_small", "bare_small", "the same view through the engine layer alone (ms), vs the same bare read", 0},
         {"open_big", "bare_big", "open the N-link site (ms), vs one bare scan in grid order + 64-row read", 1.5},
+        {"mail_alternating", "mail_one", "send run of 40 messages alternating between two ~50-link sites (ms), vs all from one", 2.0},
         {"startup", nullptr, "start-up, window shown with the 100-link site (ms)", 0},
         {"memory_walk", nullptr, "memory added by HighLightLink over every row of the N-link site (MB)", 64},
         {"highlight_ms", nullptr, "HighLightLink per link in that walk, events handled every 16 (ms)", 0},

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QVector>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -245,6 +246,7 @@ private:
     void completeLinkCount();
     // Shows the grid and its row selectors again after HighLightLink held their paint.
     void showHeldGrid();
+    std::array<QWidget*, 4> heldGridAreas() const;
     void clearCurrentSite();
     void undoSiteChange(const QString& site);
     // Site report printing on the shared printer.

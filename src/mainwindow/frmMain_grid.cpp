@@ -23,11 +23,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -642,13 +644,22 @@ void frmMain::deleteSelectedRows()
     ignoreErrors([&] { writeCountLabel(); });
 }
 
+// What a move of the grid's current row repaints: the rows, both headers (the current row's and
+// column's sections are drawn apart) and the vertical scroll bar, whose repaint also repaints the
+// window behind it, as it is not opaque.
+std::array<QWidget*, 4> frmMain::heldGridAreas() const
+{
+    return {gridLinkList->viewport(), gridLinkList->verticalHeader()->viewport(),
+            gridLinkList->horizontalHeader()->viewport(), gridLinkList->verticalScrollBar()};
+}
+
 void frmMain::showHeldGrid()
 {
     mGridShowTimer->stop();
     if (mGridHeld) {
         mGridHeld = false;
-        gridLinkList->viewport()->setUpdatesEnabled(true);
-        gridLinkList->verticalHeader()->viewport()->setUpdatesEnabled(true);
+        for (QWidget* a : heldGridAreas())
+            a->setUpdatesEnabled(true);
     }
     mGridShown.start();
 }
@@ -659,9 +670,9 @@ void frmMain::HighLightLink(const QString& sSiteID, qint32 lLinkID)
     // highlighted link at most once per interval. A change that comes sooner after the last one
     // shown is made with their updates held, and shown whole when the interval is over.
     constexpr qint64 kShowIntervalMs = 40;
-    QWidget* const areas[] = {gridLinkList->viewport(), gridLinkList->verticalHeader()->viewport()};
+    const auto areas = heldGridAreas();
     const bool soon = mGridHeld || (mGridShown.isValid() && mGridShown.elapsed() < kShowIntervalMs);
-    if (soon && !mGridHeld && areas[0]->updatesEnabled() && areas[1]->updatesEnabled()) {
+    if (soon && !mGridHeld && std::all_of(areas.begin(), areas.end(), [](QWidget* a) { return a->updatesEnabled(); })) {
         for (QWidget* a : areas)
             a->setUpdatesEnabled(false);
         mGridHeld = true;

@@ -30,6 +30,8 @@
 #include <QLineEdit>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QHash>
+#include <QScrollBar>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -43,6 +45,7 @@
 #include <QTreeWidget>
 #include <QWindow>
 #include <QtTest>
+#include <algorithm>
 
 class TestMainWindow : public QObject
 {
@@ -648,16 +651,22 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w));
         w->SelectSite("Alpha");
         QWidget* rows = gridLinkList(w)->viewport();
+        // What a move of the current row repaints besides the rows: the headers, and the scroll
+        // bar, whose repaint takes the window behind it along.
+        QWidget* const areas[] = {rows, gridLinkList(w)->verticalHeader()->viewport(),
+                                  gridLinkList(w)->horizontalHeader()->viewport(),
+                                  gridLinkList(w)->verticalScrollBar(), w};
         struct PaintCounter : QObject
         {
-            int paints = 0;
-            bool eventFilter(QObject*, QEvent* e) override
+            QHash<QObject*, int> paints;
+            bool eventFilter(QObject* o, QEvent* e) override
             {
-                paints += e->type() == QEvent::Paint ? 1 : 0;
+                paints[o] += e->type() == QEvent::Paint ? 1 : 0;
                 return false;
             }
         } counter;
-        rows->installEventFilter(&counter);
+        for (QWidget* a : areas)
+            a->installEventFilter(&counter);
         QElapsedTimer t;
         t.start();
         const QStringList titles = column(2);
@@ -669,11 +678,18 @@ private slots:
         }
         const qint64 elapsed = t.elapsed();
         QVERIFY2(calls > 40, qPrintable(QString::number(calls)));
-        QVERIFY2(counter.paints <= elapsed / 40 + 2, qPrintable(QString("%1 paints in %2 ms").arg(counter.paints).arg(elapsed)));
-        QTRY_VERIFY_WITH_TIMEOUT(rows->updatesEnabled(), 1000);
+        for (QWidget* a : areas)
+            QVERIFY2(counter.paints.value(a) <= elapsed / 40 + 2,
+                     qPrintable(QString("%1 (%2): %3 paints in %4 ms")
+                                    .arg(a->metaObject()->className(), a->objectName())
+                                    .arg(counter.paints.value(a))
+                                    .arg(elapsed)));
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(std::begin(areas), std::end(areas), [](QWidget* a) { return a->updatesEnabled(); }),
+                                 1000);
         const QString last = titles.value((calls - 1) % titles.size());
         QCOMPARE(column(2).value(gridLinkList(w)->currentIndex().row()), last);
-        rows->removeEventFilter(&counter);
+        for (QWidget* a : areas)
+            a->removeEventFilter(&counter);
     }
 
     void storedLayoutIsAppliedInItsOrder()
