@@ -89,6 +89,8 @@ void frmMain::completeLinkCount()
 // The view of a site under the shown tab, opened anew in the query's order.
 void frmMain::openLinkView(const QString& site)
 {
+    // Reading the keys of a site of a million links takes a second or more: show the hourglass.
+    LongWork busy;
     mOpenedSort.clear();
     mLinkListQuery->setParameter(QStringLiteral("Site"), site);
     bindStatusBounds(mLinkListQuery);
@@ -105,6 +107,7 @@ void frmMain::openSortedLinkView(const QString& site)
         return;
     }
     const QString sort = field + QStringLiteral(" Asc");
+    LongWork busy;
     mLinkListQuery->setParameter(QStringLiteral("Site"), site);
     bindStatusBounds(mLinkListQuery);
     mOpenedSort.clear();
