@@ -56,24 +56,8 @@ int bareImport(const QString& path, const QString& dbPath)
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO tblLinkList (SiteName, Title, HomePage, Email, Message, Status, Comments) "
                            "VALUES ('Bare', ?1, ?2, ?3, 1, 0, 'bare')", -1, &st, nullptr);
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
     QSet<QString> seen;
-    int added = 0;
-    while (!f.atEnd()) {
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
-        const QStringList fields = line.mid(1, line.size() - 2).split(QStringLiteral("\",\""));
-        if (fields.size() < 6 || seen.contains(fields[3]))
-            continue;
-        seen.insert(fields[3]);
-        const QByteArray title = fields[2].left(75).toUtf8(), url = fields[3].toUtf8(), mail = fields[5].left(50).toUtf8();
-        sqlite3_bind_text(st, 1, title.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, url.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 3, mail.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-        ++added;
-    }
+    const int added = BareInsertLines(path, st, seen, false);
     sqlite3_finalize(st);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
