@@ -97,13 +97,25 @@ int LinkGridModel::ColumnOfKey(const QString& key)
 
 void LinkGridModel::ReBind(const std::shared_ptr<Recordset>& view)
 {
+    long rows = 0;
+    if (view)
+        ignoreErrors([&] { rows = view->RecordCount(); });
+    // The grid's row header keeps an entry per row, and a reset to fewer rows trims the entries
+    // of the rows that went one at a time; reset to no rows, it drops them all at once. So a
+    // view of a million rows replaced by a small one costs the small one's size, not the large
+    // one's.
+    if (m_rows - rows > kRowsTrimmedAtOnce) {
+        beginResetModel();
+        m_view.reset();
+        dropRows();
+        m_rows = 0;
+        endResetModel();
+    }
     beginResetModel();
     m_view = view;
     m_fieldIndexes.clear();
     dropRows();
-    m_rows = 0;
-    if (m_view)
-        ignoreErrors([&] { m_rows = int(m_view->RecordCount()); });
+    m_rows = int(rows);
     endResetModel();
 }
 

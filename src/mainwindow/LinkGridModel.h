@@ -22,6 +22,8 @@ public:
     static constexpr int StyleSetRole = Qt::UserRole + 101;   // the cell's style set name ("" for none)
     static constexpr int BookmarkRole = Qt::UserRole + 102;   // the row's bookmark
     static constexpr int RowsPerRead = 64;     // rows of a block
+    // Beyond this many rows gone, a re-bind empties the grid first (see ReBind).
+    static constexpr long kRowsTrimmedAtOnce = 50000;
     static constexpr int BlocksKept = 64;      // about 9 MB of rows at most
 
     struct Column

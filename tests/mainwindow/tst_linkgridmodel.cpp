@@ -10,7 +10,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QtTest>
 
 class TestLinkGridModel : public QObject
@@ -195,6 +197,65 @@ private slots:
         QCOMPARE(model.rowCount(), 998);
         QCOMPARE(model.index(3, 2).data().toString(), QString("Link 0004"));
         QCOMPARE(model.index(4, 2).data().toString(), QString("Link 0006"));
+    }
+
+    // A re-bind from a view of many rows to one of few (and back) leaves the grid with exactly
+    // the new view's rows: the rows, their order and the row header's count, whatever way the
+    // old rows were let go.
+    void reBindBetweenLargeAndSmallViews_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("resets");
+        QTest::newRow("huge to small") << "Huge" << "Big" << 2;
+        QTest::newRow("small to huge") << "Big" << "Huge" << 1;
+        QTest::newRow("huge to nothing") << "Huge" << QString() << 2;
+        QTest::newRow("huge to huge") << "Huge" << "Huge" << 1;
+    }
+    void reBindBetweenLargeAndSmallViews()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, resets);
+        const int huge = int(LinkGridModel::kRowsTrimmedAtOnce) + 2000;
+        if (db->OpenRecordset("SELECT Count(*) FROM tblLinkList WHERE SiteName = 'Huge'")->Fields(0).Value().toInt() == 0) {
+            Seed::site(db, "Huge");
+            db->BeginTrans();
+            for (int i = 0; i < 1000; ++i)
+                Seed::link(db, "Huge", {QString("Huge %1").arg(i, 3, 10, QChar('0')), i % 6});
+            // Doubled until there are enough rows; the titles repeat in blocks of a thousand.
+            while (db->OpenRecordset("SELECT Count(*) FROM tblLinkList WHERE SiteName = 'Huge'")->Fields(0).Value().toInt() < huge)
+                db->Execute("INSERT INTO tblLinkList (SiteName, Title, HomePage, Status) "
+                            "SELECT SiteName, Title, HomePage, Status FROM tblLinkList WHERE SiteName = 'Huge'");
+            db->CommitTrans();
+        }
+        const auto rowsOf = [&](const QString& site) { return site.isEmpty() ? RecordsetPtr() : view(site); };
+        LinkGridModel model;
+        QTableView grid;
+        grid.setModel(&model);
+        grid.resize(400, 300);
+        grid.show();
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.ReBind(rowsOf(from));
+        QVERIFY(model.rowCount() > 0);
+        QCOMPARE(grid.verticalHeader()->count(), model.rowCount());
+        QCoreApplication::processEvents();
+
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        RecordsetPtr shown = rowsOf(to);
+        const long expected = shown ? shown->RecordCount() : 0;
+        model.ReBind(shown);
+        QCOMPARE(reset.count(), resets);
+        QCOMPARE(long(model.rowCount()), expected);
+        QCOMPARE(long(grid.verticalHeader()->count()), expected);
+        if (shown) {
+            for (int r : {0, 1, int(expected) / 2, int(expected) - 1}) {
+                shown->setAbsolutePosition(r);
+                QCOMPARE(model.index(r, 2).data().toString(), shown->Value("Title").toString());
+                QCOMPARE(model.cell(r, 13).toInt(), shown->Value("ID").toInt());
+            }
+        }
+        QCoreApplication::processEvents();
     }
 
     void styleSets_data()
