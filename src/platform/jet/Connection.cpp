@@ -326,6 +326,10 @@ std::shared_ptr<Connection> Connection::openWith(const QString& path, const QByt
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_busy_timeout(db, 250);
     registerJetFunctions(db);
+    // Pages are read through a mapping of the file: a page another view read a moment ago is
+    // still at hand however many pages a large view has read since, and a read is no system
+    // call. Writes still go through the journal as before.
+    sqlite3_exec(db, "PRAGMA mmap_size = 2147483648", nullptr, nullptr, nullptr);
     sqlite3_set_authorizer(db, &Connection::authorize, c.get());
     // A rollback takes back writes that the count of changes has already counted.
     sqlite3_rollback_hook(db, [](void* self) { ++static_cast<Connection*>(self)->m_rollbacks; }, c.get());
