@@ -23,6 +23,8 @@ private slots:
     void transactionCommitsOrUndoesTogether();
     void addedTextField();
     void defaultValueSetAfterAppend();
+    void storedQueryFollowsTheTables_data();
+    void storedQueryFollowsTheTables();
     void compactKeepsDataAndDropsPassword();
     void compactRefusals();
     void repairRebuildsDamagedFile();
@@ -254,6 +256,55 @@ void tst_JetDatabase::defaultValueSetAfterAppend()
     QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblItems WHERE Priority = 3")).toInt(), 2);
     QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblItems WHERE Priority IS NULL")).toInt(), 2);
     QCOMPARE(rawValue(path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+}
+
+// A stored query opened again after its table changed (by this connection, another one or
+// another program on the same file) gives the table's columns as they are now, not as they were at the first opening.
+void tst_JetDatabase::storedQueryFollowsTheTables_data()
+{
+    QTest::addColumn<bool>("byOther");
+    QTest::addColumn<bool>("dropAndMake");
+    QTest::newRow("field added here") << false << false;
+    QTest::newRow("field added by another connection") << true << false;
+    QTest::newRow("table made anew by another program") << true << true;
+}
+
+void tst_JetDatabase::storedQueryFollowsTheTables()
+{
+    QFETCH(bool, byOther);
+    QFETCH(bool, dropAndMake);
+    const QString path = fixtureWithRows(QStringLiteral("follows%1%2.mdb").arg(int(byOther)).arg(int(dropAndMake)), 3);
+    DatabasePtr db = OpenDatabase(path);
+    db->CreateQueryDef(QStringLiteral("qryAll"), QStringLiteral("SELECT * FROM tblItems ORDER BY ID"));
+    RecordsetPtr before = db->QueryDefs(QStringLiteral("qryAll"))->OpenRecordset(dbOpenDynaset);
+    const int fields = before->FieldCount();
+    QCOMPARE(before->RecordCount(), 3L);
+    before->Close();
+
+    DatabasePtr other = byOther ? OpenDatabase(path) : db;
+    if (dropAndMake) {
+        rawExec(path, QStringLiteral("DROP TABLE tblItems; CREATE TABLE tblItems (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                     "Label TEXT(20)); INSERT INTO tblItems (Label) VALUES ('only');"));
+    } else {
+        TableDefPtr def = other->TableDefs(QStringLiteral("tblItems"));
+        def->AppendField(def->CreateField(QStringLiteral("Added"), dbText, 10));
+        other->Execute(QStringLiteral("UPDATE tblItems SET Added = \"x\" & ID"));
+    }
+
+    RecordsetPtr after = db->QueryDefs(QStringLiteral("qryAll"))->OpenRecordset(dbOpenDynaset);
+    if (dropAndMake) {
+        QCOMPARE(after->FieldCount(), 2);
+        QCOMPARE(after->RecordCount(), 1L);
+        QCOMPARE(after->Value(QStringLiteral("Label")).toString(), QStringLiteral("only"));
+        QCOMPARE(errorOf([&] { (void)after->Value(QStringLiteral("Name")); }), 3265);
+    } else {
+        QCOMPARE(after->FieldCount(), fields + 1);
+        QCOMPARE(after->Value(QStringLiteral("Added")).toString(), QStringLiteral("x") + after->Value(QStringLiteral("ID")).toString());
+        after->Edit();
+        // the new field's size holds
+        QCOMPARE(errorOf([&] { after->setValue(QStringLiteral("Added"), QString(11, QLatin1Char('y'))); }), 3163);
+        after->CancelUpdate();
+    }
 }
 
 void tst_JetDatabase::compactKeepsDataAndDropsPassword()

@@ -481,6 +481,7 @@ void Connection::close()
         return;
     m_cache.clear();   // finalizes them
     m_tables.clear();
+    m_translations.clear();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     unregister();
@@ -691,24 +692,45 @@ int Connection::authorize(void* self, int action, const char*, const char* arg2,
 void Connection::schemaChanged()
 {
     m_tables.clear();
+    m_translations.clear();
     m_schemaVersion = -1;
+}
+
+void Connection::forgetTablesIfChanged()
+{
+    Trusted t(*this);
+    Statement v(*this, QStringLiteral("PRAGMA schema_version"), SqlContext::Internal);
+    v.step();
+    const qint64 version = v.columnInt64(0);
+    const qint64 data = othersVersion();
+    if (version != m_schemaVersion || data != m_tablesDataVersion) {
+        m_tables.clear();
+        m_translations.clear();
+        m_schemaVersion = version;
+        m_tablesDataVersion = data;
+    }
+}
+
+std::shared_ptr<const Translation> Connection::translation(const QString& jetSql)
+{
+    check();
+    forgetTablesIfChanged();
+    const auto cached = m_translations.constFind(jetSql);
+    if (cached != m_translations.constEnd())
+        return cached.value();
+    auto t = std::make_shared<const Translation>(translateJetSql(jetSql, [this](const QString& n) { return table(n); }));
+    // The program's stored queries are a few dozen; texts made up on the fly do not pile up.
+    if (m_translations.size() >= 128)
+        m_translations.clear();
+    m_translations.insert(jetSql, t);
+    return t;
 }
 
 std::shared_ptr<const TableInfo> Connection::table(const QString& name)
 {
     check();
     Trusted t(*this);
-    {
-        Statement v(*this, QStringLiteral("PRAGMA schema_version"), SqlContext::Internal);
-        v.step();
-        const qint64 version = v.columnInt64(0);
-        const qint64 data = othersVersion();
-        if (version != m_schemaVersion || data != m_tablesDataVersion) {
-            m_tables.clear();
-            m_schemaVersion = version;
-            m_tablesDataVersion = data;
-        }
-    }
+    forgetTablesIfChanged();
     const QString key = name.toLower();
     const auto cached = m_tables.constFind(key);
     if (cached != m_tables.constEnd())

@@ -13,6 +13,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 class Connection;
+struct Translation;
 
 // What a failing statement was running, for the numbers of the errors it maps to.
 enum class SqlContext { Query, Criteria, Internal };
@@ -117,6 +118,9 @@ public:
 
     // A table of the file by name, without regard to case; null when there is none.
     std::shared_ptr<const TableInfo> table(const QString& name);
+    // The translation of a statement, kept while the tables it names stay as they were: a stored
+    // query opened again (a site selected, a category list read) is not parsed again.
+    std::shared_ptr<const Translation> translation(const QString& jetSql);
     QStringList tableNames();
     void schemaChanged();
     bool hasSystemTable(const QString& name);
@@ -136,6 +140,7 @@ private:
     static std::shared_ptr<Connection> openWith(const QString& path, const QByteArray& name, int flags, bool readOnly);
     static int authorize(void* self, int action, const char*, const char*, const char*, const char*);
     void unregister();
+    void forgetTablesIfChanged();
 
     sqlite3* m_db = nullptr;
     QString m_path;
@@ -152,6 +157,7 @@ private:
     qint64 m_tablesDataVersion = -1;   // other connections' commits may change MSysFields
     qint64 m_heldDataVersion = -1;     // the file's data version when the held read began; -1: none
     QHash<QString, std::shared_ptr<const TableInfo>> m_tables;
+    QHash<QString, std::shared_ptr<const Translation>> m_translations;   // forgotten with m_tables
     QString m_journalMode;             // empty until asked or set
 };
 

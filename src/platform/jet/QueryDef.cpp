@@ -108,13 +108,15 @@ RecordsetPtr QueryDef::OpenRecordset(int type, const QString& sort)
 {
     check();
     const QString sql = SQL();
-    auto conn = m_conn;
-    auto t = std::make_shared<Translation>(translateJetSql(sql, [conn](const QString& n) { return conn->table(n); }));
+    std::shared_ptr<const Translation> t = m_conn->translation(sql);
     if (t->kind != Translation::Select)
         throw jetError(JetErr::InvalidOperation, QString(), kSource);
     // Forward-only rows are read as a query's that has no keys: all of them, by one statement.
-    if (type == dbOpenForwardOnly)
-        t->keyed = false;
+    if (type == dbOpenForwardOnly && t->keyed) {
+        auto unkeyed = std::make_shared<Translation>(*t);
+        unkeyed->keyed = false;
+        t = unkeyed;
+    }
     if (!sort.trimmed().isEmpty() && !t->keyed)
         throw jetError(JetErr::OperationNotSupported, QString(), kSource);
     const QString order = sort.trimmed().isEmpty() ? QString() : translateSort(sort, *t);
