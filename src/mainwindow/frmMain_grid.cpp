@@ -207,7 +207,8 @@ void frmMain::LoadCategories()
     if (left()) return;
     t.step(2, [&] { q->setParameter(QStringLiteral("Site"), gCurrentSite); });
     if (left()) return;
-    t.step(3, [&] { rs = q->OpenRecordset(dbOpenDynaset); });
+    // The list is read once, front to back: its rows come in one statement.
+    t.step(3, [&] { rs = q->OpenRecordset(dbOpenForwardOnly); });
     if (left()) return;
     t.step(4, [&] { lstCategory->clear(); });
     if (left()) return;

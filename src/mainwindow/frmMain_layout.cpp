@@ -55,6 +55,21 @@ QVector<QAction*> addItems(QMenu* menu, const QString& arrayName, const QStringL
     return items;
 }
 
+// The grid's record selectors: a column of fixed width and rows of fixed height, so its size
+// never comes from its contents. The stock header measures the selectors of up to two hundred
+// rows each time the grid is re-bound, a good part of selecting a small site.
+class RowSelectorHeader : public QHeaderView
+{
+public:
+    explicit RowSelectorHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
+    {
+        // as the grid's own row header
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+    QSize sizeHint() const override { return QSize(minimumWidth(), defaultSectionSize()); }
+};
+
 // Draws the grid's current row in the active-row style, as the selected rows are drawn.
 class ActiveRowDelegate : public QStyledItemDelegate
 {
@@ -369,6 +384,7 @@ void frmMain::buildLinkGrid()
 {
     gridLinkList = new QTableView(TopRightPane);
     gridLinkList->setObjectName(QStringLiteral("gridLinkList"));
+    gridLinkList->setVerticalHeader(new RowSelectorHeader(gridLinkList));
     mGridModel = new LinkGridModel(gridLinkList);
     gridLinkList->setModel(mGridModel);
     mGridShowTimer = new QTimer(this);
