@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -376,6 +377,62 @@ private slots:
         QVERIFY(waitGone());
         QVERIFY(connectionOpen());
         QCOMPARE(gLastBackup, QString("before"));
+    }
+
+    // The disk refuses the rest of the copy: the data file stays as it was and in use, nothing of
+    // the copy is left beside it, and the same backup restores once the disk has room.
+    void restoreWhoseCopyFailsKeepsTheData_data()
+    {
+        QTest::addColumn<int>("retries");
+        QTest::newRow("Cancel") << 0;
+        QTest::newRow("Retry, then Cancel") << 1;
+    }
+    void restoreWhoseCopyFailsKeepsTheData()
+    {
+        QFETCH(int, retries);
+        const QString bk = folder(QString("Grown%1").arg(retries));
+        QFile::remove(bk + "/Harbdat.mdb");
+        QVERIFY(QFile::copy(TestEnv::builtProgramDir() + "/Data/Harbdat.mdb", bk + "/Harbdat.mdb"));
+        QFile(bk + "/Harbdat.mdb").setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        // A backup grown well past the data file, so that only its copy meets the limit.
+        rawExec(bk + "/Harbdat.mdb", "UPDATE tblMailType SET MessageType = 'From The Backup' WHERE ID = 1; "
+                                     "CREATE TABLE Keepsakes (Body BLOB); INSERT INTO Keepsakes VALUES (zeroblob(4000000))");
+        gDB->Execute("UPDATE tblMailType SET MessageType = 'Current Data' WHERE ID = 1");
+        gLastBackup = "before";
+        open(bk);
+        restoreMode();
+        MsgBoxScript::answer(vbYes);
+        for (int i = 0; i < retries; ++i)
+            MsgBoxScript::answer(vbRetry);
+        MsgBoxScript::answer(vbCancel);
+        {
+            FileSizeLimit limit(QFileInfo(live()).size() + (2 << 20));
+            run();
+        }
+        const auto records = MsgBoxScript::records();
+        QCOMPARE(records.size(), 2 + retries);
+        QVERIFY(records[0].prompt.startsWith("Replace current database " + live() + "\n"));
+        for (int i = 1; i < records.size(); ++i) {
+            QCOMPARE(records[i].buttons, int(vbRetryCancel | vbCritical));
+            QVERIFY2(records[i].prompt.startsWith("Path/File access error: "), qPrintable(records[i].prompt));
+            QVERIFY(records[i].prompt.endsWith("Number: 75"));
+        }
+        QVERIFY(waitGone());
+        QVERIFY(connectionOpen());
+        QCOMPARE(firstTitle(), QString("Current Data"));
+        QCOMPARE(gLastBackup, QString("before"));
+        QCOMPARE(QDir(gDataPath).entryList({"Harbdat.mdb.part*"}, QDir::Files), QStringList());
+
+        MsgBoxScript::clearRecords();
+        open(bk);
+        restoreMode();
+        MsgBoxScript::answer(vbYes);
+        MsgBoxScript::answer(vbOK);
+        run();
+        QCOMPARE(MsgBoxScript::last().prompt, QString("Restore complete."));
+        QVERIFY(connectionOpen());
+        QCOMPARE(firstTitle(), QString("From The Backup"));
+        QCOMPARE(QDir(gDataPath).entryList({"Harbdat.mdb.part*"}, QDir::Files), QStringList());
     }
 
     void fromPromptRunEndsSilently()
