@@ -198,19 +198,29 @@ void bareImport(const QString& dbPath, const QString& file)
 
 // --- Restore -------------------------------------------------------------------------------------
 
-void realRestore(const QString& folder)
+// The window open in restore mode on the folder, its folder tree read and painted: the user's
+// doing before the run.
+frmBackupRestore* restoreWindow(const QString& folder)
 {
     auto* w = new frmBackupRestore;
     w->show();
     w->setFolder(folder);
     w->findChild<QToolButton*>(QStringLiteral("SSRibbon1_1"))->click();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return w;
+}
+
+// The run: Restore pressed, the check, the confirmation, the copy, the connection reopened.
+void realRestore(frmBackupRestore* w)
+{
     MsgBoxScript::begin();
     MsgBoxScript::answer(vbYes);
     MsgBoxScript::answer(vbOK);
     w->findChild<QPushButton*>(QStringLiteral("buttonBR_0"))->click();
     MsgBoxScript::end();
-    Forms::unload(w);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The engine's integrity check of the backup, then the copy over a file beside the data file
@@ -321,9 +331,17 @@ int measure(const QString& scaleFile)
     const auto wanted = [&](const char* work) { return only.isEmpty() || only.contains(QLatin1String(work)); };
     if (wanted("restore")) {
         bool bareOk = true;
-        print("restore", bestOf(rounds, [&] { realRestore(backups); }, [&] {
-                  bareOk = bareRestore(backups + QStringLiteral("/Harbdat.mdb"), home.path() + QStringLiteral("/Copy.mdb")) && bareOk;
-              }));
+        Figure restoring{1e300, 1e300};
+        for (int i = 0; i < rounds; ++i) {
+            frmBackupRestore* w = restoreWindow(backups);
+            restoring.real = std::min(restoring.real, msOf([&] { realRestore(w); }));
+            Forms::unload(w);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            restoring.bare = std::min(restoring.bare, msOf([&] {
+                bareOk = bareRestore(backups + QStringLiteral("/Harbdat.mdb"), home.path() + QStringLiteral("/Copy.mdb")) && bareOk;
+            }));
+        }
+        print("restore", restoring);
         if (!bareOk) {
             std::fprintf(stderr, "the bare restore's check or copy failed\n");
             CloseSharedDatabase();

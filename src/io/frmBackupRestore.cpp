@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFrame>
@@ -39,6 +40,19 @@
 namespace {
 const QString kDatabaseFile = QStringLiteral("Harbdat.mdb");
 
+
+// The folder tree lists folders only. What it learns of a file that changes in a listed folder
+// is never shown, so the file's kind is not worked out from its first bytes, as Qt's provider
+// does: that read every file written beside a chosen folder (the data file's work copy and logs
+// among them) while a long command kept the window painted.
+class FolderIconProvider : public QFileIconProvider
+{
+public:
+    QString type(const QFileInfo& info) const override
+    {
+        return info.isDir() ? QFileIconProvider::type(info) : QString();
+    }
+};
 
 // A date and time as the confirmations show them: the long date, two blanks, the time on the
 // 12-hour clock.
@@ -164,6 +178,8 @@ frmBackupRestore::frmBackupRestore(QWidget* owner)
     auto* frame = placeTwips(new QGroupBox(this), QStringLiteral("Frame1"), 45, 1680, 5505, 2310);
     auto* Label1 = placeTwips(new QLabel(QStringLiteral("&Folders:"), frame), QStringLiteral("Label1"), 135, 150, 1590, 240);
     mFolders = new QFileSystemModel(this);
+    static FolderIconProvider folderIcons;
+    mFolders->setIconProvider(&folderIcons);
     mFolders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     mFolders->setRootPath(QStringLiteral("/"));
     Dir1 = placeTwips(new QTreeView(frame), QStringLiteral("Dir1"), 135, 420, 5235, 1800);
