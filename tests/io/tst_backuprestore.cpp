@@ -72,6 +72,28 @@ class TestBackupRestore : public QObject
         return w.isNull() || !Forms::isLoaded(w);
     }
     bool connectionOpen() const { return gDB && gDB->IsOpen(); }
+    // A folder holding a fresh copy of the shipped database.
+    QString shippedBackup(const QString& name) const
+    {
+        const QString path = folder(name);
+        QFile::remove(path + "/Harbdat.mdb");
+        QFile::copy(TestEnv::builtProgramDir() + "/Data/Harbdat.mdb", path + "/Harbdat.mdb");
+        QFile(path + "/Harbdat.mdb").setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        return path;
+    }
+    // Restores from the folder with Yes to the question: the run completes, the connection is
+    // back and no work copy is left beside the data file.
+    void restoreFrom(const QString& path)
+    {
+        open(path);
+        restoreMode();
+        MsgBoxScript::answer(vbYes);
+        MsgBoxScript::answer(vbOK);
+        run();
+        QCOMPARE(MsgBoxScript::last().prompt, QString("Restore complete."));
+        QVERIFY(connectionOpen());
+        QCOMPARE(QDir(gDataPath).entryList({"Harbdat.mdb.part*"}, QDir::Files), QStringList());
+    }
 
 private slots:
     // The shared connection is closed before the engine's own statics go away.
@@ -163,19 +185,12 @@ private slots:
     // A backup made before the indexes on the keys runs search by comes back with them.
     void restoreOfAnOlderBackupGetsTheIndexes()
     {
-        const QString bk = folder("OldBackup");
-        QFile::remove(bk + "/Harbdat.mdb");
-        QVERIFY(QFile::copy(TestEnv::builtProgramDir() + "/Data/Harbdat.mdb", bk + "/Harbdat.mdb"));
-        QFile(bk + "/Harbdat.mdb").setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        const QString bk = shippedBackup("OldBackup");
         for (const SchemaSql::SearchIndex& i : SchemaSql::kSearchIndexes)
             rawExec(bk + "/Harbdat.mdb", QString("DROP INDEX %1").arg(i.name));
-        open(bk);
-        restoreMode();
-        MsgBoxScript::answer(vbYes);
-        MsgBoxScript::answer(vbOK);
-        run();
-        QCOMPARE(MsgBoxScript::last().prompt, QString("Restore complete."));
-        QVERIFY(connectionOpen());
+        restoreFrom(bk);
+        if (QTest::currentTestFailed())
+            return;
         for (const SchemaSql::SearchIndex& i : SchemaSql::kSearchIndexes)
             QCOMPARE(rawValue(live(), QString("SELECT sql FROM sqlite_schema WHERE name = '%1'").arg(i.name)).toString(),
                      QString("CREATE INDEX \"%1\" ON \"%2\" (\"%3\" COLLATE JETTEXT)").arg(i.name, i.table, i.field));
@@ -202,16 +217,11 @@ private slots:
         // Another reader of the backup keeps it from being folded in place.
         DatabasePtr reader = held ? OpenDatabase(crashed + "/Harbdat.mdb", false, true) : nullptr;
 
-        open(crashed);
-        restoreMode();
-        MsgBoxScript::answer(vbYes);
-        MsgBoxScript::answer(vbOK);
-        run();
-        QCOMPARE(MsgBoxScript::last().prompt, QString("Restore complete."));
-        QVERIFY(connectionOpen());
+        restoreFrom(crashed);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(firstTitle(), QString("Only In The Log"));
         QCOMPARE(gDB->OpenRecordset("SELECT count(*) AS n FROM tblMailType")->Value("n").toInt(), 8);
-        QCOMPARE(QDir(gDataPath).entryList({"Harbdat.mdb.part*"}, QDir::Files), QStringList());
         QCOMPARE(QFile::exists(crashed + "/Harbdat.mdb-wal"), held);
         CloseSharedDatabase();
         QVERIFY(!QFile::exists(live() + "-wal"));
@@ -390,10 +400,7 @@ private slots:
     void restoreWhoseCopyFailsKeepsTheData()
     {
         QFETCH(int, retries);
-        const QString bk = folder(QString("Grown%1").arg(retries));
-        QFile::remove(bk + "/Harbdat.mdb");
-        QVERIFY(QFile::copy(TestEnv::builtProgramDir() + "/Data/Harbdat.mdb", bk + "/Harbdat.mdb"));
-        QFile(bk + "/Harbdat.mdb").setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        const QString bk = shippedBackup(QString("Grown%1").arg(retries));
         // A backup grown well past the data file, so that only its copy meets the limit.
         rawExec(bk + "/Harbdat.mdb", "UPDATE tblMailType SET MessageType = 'From The Backup' WHERE ID = 1; "
                                      "CREATE TABLE Keepsakes (Body BLOB); INSERT INTO Keepsakes VALUES (zeroblob(4000000))");
@@ -424,15 +431,10 @@ private slots:
         QCOMPARE(QDir(gDataPath).entryList({"Harbdat.mdb.part*"}, QDir::Files), QStringList());
 
         MsgBoxScript::clearRecords();
-        open(bk);
-        restoreMode();
-        MsgBoxScript::answer(vbYes);
-        MsgBoxScript::answer(vbOK);
-        run();
-        QCOMPARE(MsgBoxScript::last().prompt, QString("Restore complete."));
-        QVERIFY(connectionOpen());
+        restoreFrom(bk);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(firstTitle(), QString("From The Backup"));
-        QCOMPARE(QDir(gDataPath).entryList({"Harbdat.mdb.part*"}, QDir::Files), QStringList());
     }
 
     void fromPromptRunEndsSilently()
