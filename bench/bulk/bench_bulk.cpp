@@ -1,7 +1,9 @@
 // Bulk work on files at scale: the links-page export, the import of 100,000 lines, the restore
 // and the deletion of 4,000 selected links, each through the program against the same work done
 // bare with SQLite's C API on the same file, in the same run.
-//   bench_bulk FILE...      files written by make_scale_db, one site "Big" of N links each
+//   [HV_BENCH_ONLY=export,import,restore,delete] bench_bulk FILE...
+//                           files written by make_scale_db, one site "Big" of N links each;
+//                           HV_BENCH_ONLY measures only the work it names (to profile one)
 // Each file is measured in a process of its own (the program's main window lives once in a
 // process); the figures of every file then come as one line per figure, real, bare and ratio,
 // from the smallest file to the largest.
@@ -196,30 +198,46 @@ void bareImport(const QString& dbPath, const QString& file)
 
 // --- Restore -------------------------------------------------------------------------------------
 
-void realRestore(const QString& folder)
+// The window open in restore mode on the folder, its folder tree read and painted: the user's
+// doing before the run.
+frmBackupRestore* restoreWindow(const QString& folder)
 {
     auto* w = new frmBackupRestore;
     w->show();
     w->setFolder(folder);
     w->findChild<QToolButton*>(QStringLiteral("SSRibbon1_1"))->click();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return w;
+}
+
+// The run: Restore pressed, the check, the confirmation, the copy, the connection reopened.
+void realRestore(frmBackupRestore* w)
+{
     MsgBoxScript::begin();
     MsgBoxScript::answer(vbYes);
     MsgBoxScript::answer(vbOK);
     w->findChild<QPushButton*>(QStringLiteral("buttonBR_0"))->click();
     MsgBoxScript::end();
-    Forms::unload(w);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// The engine's integrity check of the backup, then the copy over a file beside the data file.
-void bareRestore(const QString& backup, const QString& target)
+// The engine's integrity check of the backup, then the copy over a file beside the data file
+// (never synced). The check needs the engine's text order: without it SQLite refuses to prepare
+// the check of a file whose indexes use that order, and nothing is checked at all.
+bool bareRestore(const QString& backup, const QString& target)
 {
     sqlite3* db = nullptr;
     sqlite3_open_v2(backup.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_exec(db, "PRAGMA integrity_check", nullptr, nullptr, nullptr);
+    registerJetFunctions(db);
+    sqlite3_stmt* st = nullptr;
+    bool whole = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW
+                 && textOf(st, 0) == QLatin1String("ok");
+    sqlite3_finalize(st);
     sqlite3_close(db);
     QFile::remove(target);
-    QFile::copy(backup, target);
+    return QFile::copy(backup, target) && whole;
 }
 
 // --- Delete --------------------------------------------------------------------------------------
@@ -309,23 +327,50 @@ int measure(const QString& scaleFile)
     }
 
     // Restore first: it replaces the data file with the backup, the same file.
-    print("restore", bestOf(rounds, [&] { realRestore(backups); },
-                            [&] { bareRestore(backups + QStringLiteral("/Harbdat.mdb"), home.path() + QStringLiteral("/Copy.mdb")); }));
+    const QStringList only = qEnvironmentVariable("HV_BENCH_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const auto wanted = [&](const char* work) { return only.isEmpty() || only.contains(QLatin1String(work)); };
+    if (wanted("restore")) {
+        bool bareOk = true;
+        Figure restoring{1e300, 1e300};
+        for (int i = 0; i < rounds; ++i) {
+            frmBackupRestore* w = restoreWindow(backups);
+            restoring.real = std::min(restoring.real, msOf([&] { realRestore(w); }));
+            Forms::unload(w);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            restoring.bare = std::min(restoring.bare, msOf([&] {
+                bareOk = bareRestore(backups + QStringLiteral("/Harbdat.mdb"), home.path() + QStringLiteral("/Copy.mdb")) && bareOk;
+            }));
+        }
+        print("restore", restoring);
+        if (!bareOk) {
+            std::fprintf(stderr, "the bare restore's check or copy failed\n");
+            CloseSharedDatabase();
+            return 1;
+        }
+    }
 
     const QString page = home.path() + QStringLiteral("/MyLinks.htm");
-    print("export", bestOf(rounds, [&] { realExport(page); }, [&] { bareExport(spare, home.path() + QStringLiteral("/Bare.htm")); }));
+    if (wanted("export"))
+        print("export", bestOf(rounds, [&] { realExport(page); }, [&] { bareExport(spare, home.path() + QStringLiteral("/Bare.htm")); }));
 
-    const QString file = home.path() + QStringLiteral("/links.csv");
-    writeLinkFile(file, siteAddresses);
-    const qint64 lastId = gDB->OpenRecordset(QStringLiteral("SELECT Max(ID) AS m FROM tblLinkList"))->Value(QStringLiteral("m")).toLongLong();
-    print("import", bestOf(rounds, [&] { realImport(file); }, [&] { bareImport(spare, file); }, [&] {
-              // Each round adds to the site as it was.
-              gDB->Execute(QStringLiteral("DELETE FROM tblLinkList WHERE ID > %1").arg(lastId));
-              sqlite3* db = openBare(spare);
-              sqlite3_exec(db, QStringLiteral("DELETE FROM tblLinkList WHERE ID > %1").arg(lastId).toUtf8().constData(), nullptr,
-                           nullptr, nullptr);
-              sqlite3_close(db);
-          }));
+    if (wanted("import")) {
+        const QString file = home.path() + QStringLiteral("/links.csv");
+        writeLinkFile(file, siteAddresses);
+        const qint64 lastId =
+            gDB->OpenRecordset(QStringLiteral("SELECT Max(ID) AS m FROM tblLinkList"))->Value(QStringLiteral("m")).toLongLong();
+        print("import", bestOf(rounds, [&] { realImport(file); }, [&] { bareImport(spare, file); }, [&] {
+                  // Each round adds to the site as it was.
+                  gDB->Execute(QStringLiteral("DELETE FROM tblLinkList WHERE ID > %1").arg(lastId));
+                  sqlite3* db = openBare(spare);
+                  sqlite3_exec(db, QStringLiteral("DELETE FROM tblLinkList WHERE ID > %1").arg(lastId).toUtf8().constData(), nullptr,
+                               nullptr, nullptr);
+                  sqlite3_close(db);
+              }));
+    }
+    if (!wanted("delete")) {
+        CloseSharedDatabase();   // before the engine's own statics go away
+        return 0;
+    }
 
     // The main window over the site, k rows selected in one stretch, Delete pressed.
     CloseSharedDatabase();
@@ -402,7 +447,7 @@ int main(int argc, char* argv[])
             else if (w.size() == 4 && w[0] == "RESULT")
                 run.figures[QString::fromLatin1(w[1])] = {w[2].toDouble(), w[3].toDouble()};
         }
-        if (p.exitCode() != 0 || run.figures.size() != 4) {
+        if (p.exitCode() != 0 || run.figures.isEmpty()) {
             std::fprintf(stderr, "%s: the measurement failed\n", qPrintable(file));
             return 1;
         }
@@ -420,7 +465,13 @@ int main(int argc, char* argv[])
         {"restore", "restore of the file (integrity_check + copy)", 1.5},
         {"delete", "delete of 4,000 selected links (one transaction, one DELETE each)", 3.0},
     };
+    // The machine is shared: the figures are read beside its load.
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    if (loadavg.open(QIODevice::ReadOnly))
+        std::printf("load average %s\n", loadavg.readAll().split(' ').mid(0, 3).join(' ').constData());
     for (const Line& l : lines) {
+        if (!runs.front().figures.contains(QString::fromLatin1(l.key)))
+            continue;
         std::printf("%s, goal <= %.1fx\n", l.what, l.goal);
         for (const Run& r : runs) {
             const Figure f = r.figures.value(QString::fromLatin1(l.key));

@@ -127,6 +127,22 @@ void UpdateDatabaseSchema(clsDAO& dao)
     // Without a connection every later step would fail for that reason alone; the open has
     // already reported the cause.
     if (t.left() || !gDB) return;
+    // An older file takes a few small commits: each is atomic on its own, and the log that holds
+    // them is synced once when the upgrade ends, however it ends.
+    struct OneSync
+    {
+        std::shared_ptr<Database> db = gDB;
+        OneSync() { ignoreErrors([this] { db->SetSyncEachCommit(false); }); }
+        ~OneSync()
+        {
+            ignoreErrors([this] {
+                db->SyncLog();
+                db->SetSyncEachCommit(true);
+            });
+        }
+        OneSync(const OneSync&) = delete;
+        OneSync& operator=(const OneSync&) = delete;
+    } oneSync;
     dao.AddField(gDB, QStringLiteral("tblSites"), QStringLiteral("IPAddress"), dbText, 25);
     dao.AddField(gDB, QStringLiteral("tblLinkList"), QStringLiteral("IPAddress"), dbText, 25);
     dao.UpdateQuery(gDB, QStringLiteral("qrycopySite"), QStringLiteral("tblSites.IPAddress"), SchemaSql::qrycopySite());

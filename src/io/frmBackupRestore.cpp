@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFrame>
@@ -39,6 +40,19 @@
 namespace {
 const QString kDatabaseFile = QStringLiteral("Harbdat.mdb");
 
+
+// The folder tree lists folders only. What it learns of a file that changes in a listed folder
+// is never shown, so the file's kind is not worked out from its first bytes, as Qt's provider
+// does: that read every file written beside a chosen folder (the data file's work copy and logs
+// among them) while a long command kept the window painted.
+class FolderIconProvider : public QFileIconProvider
+{
+public:
+    QString type(const QFileInfo& info) const override
+    {
+        return info.isDir() ? QFileIconProvider::type(info) : QString();
+    }
+};
 
 // A date and time as the confirmations show them: the long date, two blanks, the time on the
 // 12-hour clock.
@@ -66,8 +80,10 @@ QString FindDatabaseFile(const QString& folder)
 }
 
 // Copies a file over another in one step: the copy is made beside the target under another
-// name and then takes the target's place, so the target is never half written.
-void CopyFileOver(const QString& source, const QString& target)
+// name and then takes the target's place, so the target is never half written. For the data
+// file (a restore) the copy is also on the disk before it takes the target's place, so that not
+// even a power failure leaves a half-written data file.
+void CopyFileOver(const QString& source, const QString& target, bool dataFile)
 {
     // A write-ahead log beside the source holds committed changes the file alone may lack. It is
     // folded in where the source can be written (the data file, for a backup), so that the copy
@@ -87,26 +103,31 @@ void CopyFileOver(const QString& source, const QString& target)
     };
     removeWork();
     for (const QString& part : {QString(), logs.front()}) {
-        QFile in(source + part);
-        if (!part.isEmpty() && !in.exists())
+        if (!part.isEmpty() && !QFileInfo::exists(source + part))
             continue;
-        if (!in.copy(work + part)) {
+        try {
+            CopyFileWhole(source + part, work + part, dataFile);
+        } catch (...) {
             removeWork();
-            throw RuntimeError(75, QStringLiteral("Path/File access error: ") + in.errorString());
+            throw;
         }
     }
     try {
-        ReplaceDatabaseFile(work, target);
+        // The data file logs its commits ahead: its copy is made ready for that before it is
+        // synced, so that reopening it writes (and syncs) nothing.
+        if (dataFile)
+            PrepareForWriteAheadLog(work);
+        ReplaceDatabaseFile(work, target, dataFile);
     } catch (...) {
         removeWork();
         throw;
     }
 }
 
+// The schema upgrade opens the shared connection itself.
 void ReopenSharedDatabase()
 {
     clsDAO dao;
-    gDB = OpenSharedDatabase(dao);
     UpdateDatabaseSchema(dao);
 }
 }
@@ -157,6 +178,8 @@ frmBackupRestore::frmBackupRestore(QWidget* owner)
     auto* frame = placeTwips(new QGroupBox(this), QStringLiteral("Frame1"), 45, 1680, 5505, 2310);
     auto* Label1 = placeTwips(new QLabel(QStringLiteral("&Folders:"), frame), QStringLiteral("Label1"), 135, 150, 1590, 240);
     mFolders = new QFileSystemModel(this);
+    static FolderIconProvider folderIcons;
+    mFolders->setIconProvider(&folderIcons);
     mFolders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     mFolders->setRootPath(QStringLiteral("/"));
     Dir1 = placeTwips(new QTreeView(frame), QStringLiteral("Dir1"), 135, 420, 5235, 1800);
@@ -328,14 +351,14 @@ bool frmBackupRestore::folderAccepted(const QString& sameFolderMessage)
     return true;
 }
 
-bool frmBackupRestore::runCopy(const QString& source, const QString& target, const QString& message)
+bool frmBackupRestore::runCopy(const QString& source, const QString& target, const QString& message, bool toDataFile)
 {
     beginWork();
     bool copied = false;
     {
         // Folding a log in and checking the copy read the whole file.
         LongWork busy;
-        copied = guarded([&] { CopyFileOver(source, target); });
+        copied = guarded([&] { CopyFileOver(source, target, toDataFile); });
     }
     endWork();
     if (!copied) {
@@ -388,7 +411,7 @@ bool frmBackupRestore::BackupDatabase()
         target = folder + QLatin1Char('/') + kDatabaseFile;
     }
 
-    return runCopy(live, target, QStringLiteral("Backup complete."));
+    return runCopy(live, target, QStringLiteral("Backup complete."), false);
 }
 
 bool frmBackupRestore::IsHarbinvaleDatabase(const QString& path)
@@ -439,7 +462,7 @@ bool frmBackupRestore::RestoreDatabase()
         return false;
     DoEvents();
 
-    return runCopy(backup, live, QStringLiteral("Restore complete."));
+    return runCopy(backup, live, QStringLiteral("Restore complete."), true);
 }
 
 void frmBackupRestore::unloadMe()

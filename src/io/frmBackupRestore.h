@@ -47,7 +47,8 @@ private:
     void beginWork();
     void endWork();
     // Closes the connection, copies, opens it again, and ends the run as its opener expects.
-    bool runCopy(const QString& source, const QString& target, const QString& message);
+    // `toDataFile`: a restore, whose copy is on the disk before it takes the data file's place.
+    bool runCopy(const QString& source, const QString& target, const QString& message, bool toDataFile);
     void unloadMe();
 
     QString mMode;

@@ -7,6 +7,9 @@
 #include <QSettings>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 QtMessageHandler g_testLogHandler = nullptr;
 
@@ -38,6 +41,25 @@ void ExpectErrorLogRecord(int number)
 void ExpectIgnoredException(int number)
 {
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Exception ignored: error %1: ").arg(number)));
+}
+
+FileSizeLimit::FileSizeLimit(long long bytes)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    m_saved = static_cast<long long>(limit.rlim_cur);
+    m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(m_saved);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, m_savedHandler);
 }
 
 TestEnv::TestEnv()

@@ -14,6 +14,21 @@ void ExpectErrorLogRecord(int number);
 // The running test function expects one failure of the error number passed over by ignoreErrors.
 void ExpectIgnoredException(int number);
 
+// While one lives, no file of this process may grow past `bytes`: a write beyond fails as on a
+// full disk (EFBIG), without the signal that would end the process.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    long long m_saved = -1;
+    void (*m_savedHandler)(int) = nullptr;
+};
+
 class TestEnv
 {
 public:

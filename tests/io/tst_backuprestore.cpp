@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -71,6 +72,28 @@ class TestBackupRestore : public QObject
         return w.isNull() || !Forms::isLoaded(w);
     }
     bool connectionOpen() const { return gDB && gDB->IsOpen(); }
+    // A folder holding a fresh copy of the shipped database.
+    QString shippedBackup(const QString& name) const
+    {
+        const QString path = folder(name);
+        QFile::remove(path + "/Harbdat.mdb");
+        QFile::copy(TestEnv::builtProgramDir() + "/Data/Harbdat.mdb", path + "/Harbdat.mdb");
+        QFile(path + "/Harbdat.mdb").setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        return path;
+    }
+    // Restores from the folder with Yes to the question: the run completes, the connection is
+    // back and no work copy is left beside the data file.
+    void restoreFrom(const QString& path)
+    {
+        open(path);
+        restoreMode();
+        MsgBoxScript::answer(vbYes);
+        MsgBoxScript::answer(vbOK);
+        run();
+        QCOMPARE(MsgBoxScript::last().prompt, QString("Restore complete."));
+        QVERIFY(connectionOpen());
+        QCOMPARE(QDir(gDataPath).entryList({"Harbdat.mdb.part*"}, QDir::Files), QStringList());
+    }
 
 private slots:
     // The shared connection is closed before the engine's own statics go away.
@@ -162,19 +185,12 @@ private slots:
     // A backup made before the indexes on the keys runs search by comes back with them.
     void restoreOfAnOlderBackupGetsTheIndexes()
     {
-        const QString bk = folder("OldBackup");
-        QFile::remove(bk + "/Harbdat.mdb");
-        QVERIFY(QFile::copy(TestEnv::builtProgramDir() + "/Data/Harbdat.mdb", bk + "/Harbdat.mdb"));
-        QFile(bk + "/Harbdat.mdb").setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        const QString bk = shippedBackup("OldBackup");
         for (const SchemaSql::SearchIndex& i : SchemaSql::kSearchIndexes)
             rawExec(bk + "/Harbdat.mdb", QString("DROP INDEX %1").arg(i.name));
-        open(bk);
-        restoreMode();
-        MsgBoxScript::answer(vbYes);
-        MsgBoxScript::answer(vbOK);
-        run();
-        QCOMPARE(MsgBoxScript::last().prompt, QString("Restore complete."));
-        QVERIFY(connectionOpen());
+        restoreFrom(bk);
+        if (QTest::currentTestFailed())
+            return;
         for (const SchemaSql::SearchIndex& i : SchemaSql::kSearchIndexes)
             QCOMPARE(rawValue(live(), QString("SELECT sql FROM sqlite_schema WHERE name = '%1'").arg(i.name)).toString(),
                      QString("CREATE INDEX \"%1\" ON \"%2\" (\"%3\" COLLATE JETTEXT)").arg(i.name, i.table, i.field));
@@ -201,16 +217,11 @@ private slots:
         // Another reader of the backup keeps it from being folded in place.
         DatabasePtr reader = held ? OpenDatabase(crashed + "/Harbdat.mdb", false, true) : nullptr;
 
-        open(crashed);
-        restoreMode();
-        MsgBoxScript::answer(vbYes);
-        MsgBoxScript::answer(vbOK);
-        run();
-        QCOMPARE(MsgBoxScript::last().prompt, QString("Restore complete."));
-        QVERIFY(connectionOpen());
+        restoreFrom(crashed);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(firstTitle(), QString("Only In The Log"));
         QCOMPARE(gDB->OpenRecordset("SELECT count(*) AS n FROM tblMailType")->Value("n").toInt(), 8);
-        QCOMPARE(QDir(gDataPath).entryList({"Harbdat.mdb.part*"}, QDir::Files), QStringList());
         QCOMPARE(QFile::exists(crashed + "/Harbdat.mdb-wal"), held);
         CloseSharedDatabase();
         QVERIFY(!QFile::exists(live() + "-wal"));
@@ -376,6 +387,54 @@ private slots:
         QVERIFY(waitGone());
         QVERIFY(connectionOpen());
         QCOMPARE(gLastBackup, QString("before"));
+    }
+
+    // The disk refuses the rest of the copy: the data file stays as it was and in use, nothing of
+    // the copy is left beside it, and the same backup restores once the disk has room.
+    void restoreWhoseCopyFailsKeepsTheData_data()
+    {
+        QTest::addColumn<int>("retries");
+        QTest::newRow("Cancel") << 0;
+        QTest::newRow("Retry, then Cancel") << 1;
+    }
+    void restoreWhoseCopyFailsKeepsTheData()
+    {
+        QFETCH(int, retries);
+        const QString bk = shippedBackup(QString("Grown%1").arg(retries));
+        // A backup grown well past the data file, so that only its copy meets the limit.
+        rawExec(bk + "/Harbdat.mdb", "UPDATE tblMailType SET MessageType = 'From The Backup' WHERE ID = 1; "
+                                     "CREATE TABLE Keepsakes (Body BLOB); INSERT INTO Keepsakes VALUES (zeroblob(4000000))");
+        gDB->Execute("UPDATE tblMailType SET MessageType = 'Current Data' WHERE ID = 1");
+        gLastBackup = "before";
+        open(bk);
+        restoreMode();
+        MsgBoxScript::answer(vbYes);
+        for (int i = 0; i < retries; ++i)
+            MsgBoxScript::answer(vbRetry);
+        MsgBoxScript::answer(vbCancel);
+        {
+            FileSizeLimit limit(QFileInfo(live()).size() + (2 << 20));
+            run();
+        }
+        const auto records = MsgBoxScript::records();
+        QCOMPARE(records.size(), 2 + retries);
+        QVERIFY(records[0].prompt.startsWith("Replace current database " + live() + "\n"));
+        for (int i = 1; i < records.size(); ++i) {
+            QCOMPARE(records[i].buttons, int(vbRetryCancel | vbCritical));
+            QVERIFY2(records[i].prompt.startsWith("Path/File access error: "), qPrintable(records[i].prompt));
+            QVERIFY(records[i].prompt.endsWith("Number: 75"));
+        }
+        QVERIFY(waitGone());
+        QVERIFY(connectionOpen());
+        QCOMPARE(firstTitle(), QString("Current Data"));
+        QCOMPARE(gLastBackup, QString("before"));
+        QCOMPARE(QDir(gDataPath).entryList({"Harbdat.mdb.part*"}, QDir::Files), QStringList());
+
+        MsgBoxScript::clearRecords();
+        restoreFrom(bk);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(firstTitle(), QString("From The Backup"));
     }
 
     void fromPromptRunEndsSilently()

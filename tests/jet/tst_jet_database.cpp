@@ -4,10 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 class tst_JetDatabase : public QObject
 {
@@ -32,6 +35,10 @@ private slots:
     void repairRecoversEveryReadableRow();
     void repairRefusesOtherFiles();
     void staleWorkCopiesRemoved();
+    void copyFileWholeCopiesEveryByte_data();
+    void copyFileWholeCopiesEveryByte();
+    void copyFileWholeFailures_data();
+    void copyFileWholeFailures();
     void committedChangesOutliveTheLog_data();
     void committedChangesOutliveTheLog();
     void siteNamesDifferingInCaseAreOneKey_data();
@@ -475,6 +482,105 @@ void tst_JetDatabase::repairRefusesOtherFiles()
     QCOMPARE(errorOf([&] { RepairDatabase(open); }), 3045);
 }
 
+void tst_JetDatabase::copyFileWholeCopiesEveryByte_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("synced");
+    QTest::addColumn<bool>("fromMemory");   // from a file system of another kind
+    QTest::newRow("empty") << qint64(0) << true << false;
+    QTest::newRow("one page") << qint64(4096) << true << false;
+    QTest::newRow("several stretches, synced") << qint64((20 << 20) + 17) << true << false;
+    QTest::newRow("several stretches, not synced") << qint64((20 << 20) + 17) << false << false;
+    QTest::newRow("from memory, several buffers") << qint64((3 << 20) + 5) << true << true;
+}
+
+void tst_JetDatabase::copyFileWholeCopiesEveryByte()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, synced);
+    QFETCH(bool, fromMemory);
+    if (fromMemory && !QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        QSKIP("no memory file system here");
+    QTemporaryDir memory(QStringLiteral("/dev/shm/hv-copy-XXXXXX"));
+    const QString folder = fromMemory ? memory.path() : env->home();
+    const QString source = folder + QStringLiteral("/source.bin");
+    const QString target = env->home() + QStringLiteral("/copy.bin");
+    QFile::remove(source);
+    QFile::remove(target);
+    QByteArray content(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        content[i] = char((i * 7919) >> 3);
+    {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(content), size);
+    }
+    QVERIFY(QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    CopyFileWhole(source, target, synced);
+    QFile copy(target);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QVERIFY(copy.readAll() == content);
+    QCOMPARE(QFile::permissions(target), QFile::permissions(source));
+}
+
+void tst_JetDatabase::copyFileWholeFailures_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("no source") << QStringLiteral("no source");
+    QTest::newRow("a folder for a source") << QStringLiteral("folder");
+    QTest::newRow("the target exists") << QStringLiteral("target exists");
+    QTest::newRow("no folder for the target") << QStringLiteral("no target folder");
+    QTest::newRow("the disk refuses the rest") << QStringLiteral("disk full");
+}
+
+void tst_JetDatabase::copyFileWholeFailures()
+{
+    QFETCH(QString, fault);
+    const QString dir = env->home() + QStringLiteral("/copyfaults");
+    QDir(dir).removeRecursively();
+    QVERIFY(QDir().mkpath(dir));
+    QString source = dir + QStringLiteral("/source.bin");
+    QString target = dir + QStringLiteral("/copy.bin");
+    const QByteArray kept("a file that was there before");
+    if (fault != QLatin1String("no source")) {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3 << 20, 'x'));
+    }
+    if (fault == QLatin1String("folder")) {
+        source = dir + QStringLiteral("/folder");
+        QVERIFY(QDir().mkpath(source));
+    } else if (fault == QLatin1String("target exists")) {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(kept);
+    } else if (fault == QLatin1String("no target folder")) {
+        target = dir + QStringLiteral("/missing/copy.bin");
+    }
+    int number = 0;
+    QString description;
+    {
+        std::optional<FileSizeLimit> limit;
+        if (fault == QLatin1String("disk full"))
+            limit.emplace(1 << 20);
+        try {
+            CopyFileWhole(source, target, true);
+        } catch (const RuntimeError& e) {
+            number = e.number();
+            description = e.err().Description;
+        }
+    }
+    QCOMPARE(number, 75);
+    QVERIFY2(description.startsWith(QStringLiteral("Path/File access error: ")), qPrintable(description));
+    if (fault == QLatin1String("target exists")) {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), kept);
+    } else {
+        QVERIFY(!QFileInfo::exists(target));
+    }
+}
+
 void tst_JetDatabase::staleWorkCopiesRemoved()
 {
     const QDir dir(env->home() + QStringLiteral("/stale"));
@@ -518,6 +624,8 @@ void tst_JetDatabase::committedChangesOutliveTheLog_data()
     QTest::newRow("compacted in its place") << "compact" << "last commit";
     QTest::newRow("repaired") << "repair" << "last commit";
     QTest::newRow("replaced by another file") << "replace" << "item 00007";
+    QTest::newRow("made ready for a log") << "prepare" << "last commit";
+    QTest::newRow("replaced by a copy made ready for a log") << "replace prepared" << "last commit";
 }
 
 void tst_JetDatabase::committedChangesOutliveTheLog()
@@ -566,6 +674,33 @@ void tst_JetDatabase::committedChangesOutliveTheLog()
         ReplaceDatabaseFile(work, path);
     } else if (step == QLatin1String("repair")) {
         RepairDatabase(path);
+    } else if (step.endsWith(QLatin1String("prepare")) || step.endsWith(QLatin1String("prepared"))) {
+        const auto bytesOf = [](const QString& file) {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        QString ready = path;
+        if (step == QLatin1String("replace prepared")) {
+            // The copy and the log that came with it, beside the file they are to replace.
+            ready = path + QStringLiteral(".part");
+            for (const QString& part : QStringList{QString()} + logs)
+                QFile::remove(ready + part);
+            QVERIFY(QFile::copy(path, ready));
+            QVERIFY(QFile::copy(path + logs[0], ready + logs[0]));
+        }
+        PrepareForWriteAheadLog(ready);
+        for (const QString& log : logs)
+            QVERIFY2(!QFile::exists(ready + log), qPrintable(log));
+        const QByteArray prepared = bytesOf(ready);
+        QCOMPARE(prepared.mid(18, 2), QByteArray("\x02\x02"));
+        if (ready != path)
+            ReplaceDatabaseFile(ready, path, true);
+        QCOMPARE(bytesOf(path), prepared);
+        // Opened as the data file is, it is not written at all.
+        DatabasePtr db = OpenDatabase(path);
+        db->UseWriteAheadLog();
+        db->Close();
+        QCOMPARE(bytesOf(path), prepared);
     } else {
         ReplaceDatabaseFile(fixtureWithRows(QStringLiteral("wal-other.mdb"), 20), path);
     }

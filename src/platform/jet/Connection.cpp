@@ -426,25 +426,30 @@ std::function<void()> SetLongWorkHook(std::function<void()> hook)
     return hook;
 }
 
+void LongWorkStep()
+{
+    // The hook runs at most ten times a second, and never inside itself.
+    static QElapsedTimer since;
+    static bool running = false;
+    if (running || !longWorkHook() || (since.isValid() && since.elapsed() < 100))
+        return;
+    running = true;
+    try {
+        longWorkHook()();
+    } catch (...) {
+        // the hook's own trouble never ends the engine's work
+    }
+    running = false;
+    since.start();
+}
+
 void Connection::reportLongWork()
 {
-    // The clock is read every thousand steps of the engine's machine, a few microseconds of work;
-    // the hook runs at most ten times a second, and never inside itself.
+    // The clock is read every thousand steps of the engine's machine, a few microseconds of work.
     sqlite3_progress_handler(
         m_db, 1000,
         [](void*) -> int {
-            static QElapsedTimer since;
-            static bool running = false;
-            if (running || !longWorkHook() || (since.isValid() && since.elapsed() < 100))
-                return 0;
-            running = true;
-            try {
-                longWorkHook()();
-            } catch (...) {
-                // the hook's own trouble never ends the engine's work
-            }
-            running = false;
-            since.start();
+            LongWorkStep();
             return 0;
         },
         nullptr);

@@ -164,3 +164,7 @@ private:
 // The password check value kept in a file: salted and stretched, never the password itself.
 QString makePasswordCheck(const QString& password);
 bool verifyPasswordCheck(const QString& check, const QString& password);
+
+// One step of the layer's own long work outside a statement (a file copy): calls the program's
+// long-work hook, at most ten times a second.
+void LongWorkStep();

@@ -117,6 +117,11 @@ RepairReport RepairDatabase(const QString& path);
 bool RemoveStaleWorkCopies(const QString& path);
 // Where a copy that is to take the place of a database file is written first, beside it.
 QString CopyWorkPath(const QString& target);
+// Copies a file into a new file of the source's permissions, calling the long-work hook as it
+// goes. With `synced` the copy is on the disk when this returns: what is copied is written out
+// while the rest is being copied, and the new file is synced once at the end. On failure the new
+// file is removed and 75 (Path/File access error) is thrown with the system's reason.
+void CopyFileWhole(const QString& source, const QString& target, bool synced);
 // The names of the tables a file holds, read without changing it in any way: no lock, no journal
 // or log looked for or made beside it. 3343 when the file is no database.
 QStringList DatabaseTableNames(const QString& path);
@@ -143,5 +148,11 @@ std::function<void()> SetLongWorkHook(std::function<void()> hook);
 void SettleDatabaseFile(const QString& path);
 // Puts a finished work copy in the place of a database file in one step, keeping the file's
 // permissions; the file is never missing under its name. Both are settled first, and no log of
-// the old file is left beside the new one.
-void ReplaceDatabaseFile(const QString& workCopy, const QString& path);
+// the old file is left beside the new one. With `keepLogMode` a copy made ready by
+// PrepareForWriteAheadLog keeps asking for a log (a log beside it is still folded in).
+void ReplaceDatabaseFile(const QString& workCopy, const QString& path, bool keepLogMode = false);
+// Makes a finished copy of a database file ready to take the place of a file that logs its
+// commits ahead (Database::UseWriteAheadLog): a log that came with the copy is folded into it and
+// the copy asks for a log of its own, so that opening it in its new place writes nothing. Then
+// the copy is synced: it is whole on the disk when this returns.
+void PrepareForWriteAheadLog(const QString& workCopy);

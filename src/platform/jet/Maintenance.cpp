@@ -12,10 +12,14 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <sqlite3.h>
 
@@ -354,13 +358,14 @@ RepairReport RepairDatabase(const QString& path)
     return report;
 }
 
-void ReplaceDatabaseFile(const QString& workCopy, const QString& path)
+void ReplaceDatabaseFile(const QString& workCopy, const QString& path, bool keepLogMode)
 {
     if (!QFileInfo::exists(workCopy))
         throw jetError(JetErr::FileNotFound, workCopy, kSource);
     if (Connection::inUse(path))
         throw jetError(JetErr::FileInUse, path, kSource);
-    SettleDatabaseFile(workCopy);
+    if (!keepLogMode || QFileInfo::exists(walOf(workCopy)))
+        SettleDatabaseFile(workCopy);
     // A log left beside the new file would be read into it as if it were its own: the old file's
     // log is folded into the old file first (its changes survive a failed rename), then nothing
     // of it remains. A log without its file belongs to nothing.
@@ -391,9 +396,110 @@ void SettleDatabaseFile(const QString& path)
     QFile::remove(path + QStringLiteral("-shm"));
 }
 
+void PrepareForWriteAheadLog(const QString& workCopy)
+{
+    if (Connection::inUse(workCopy))
+        throw jetError(JetErr::FileInUse, workCopy, kSource);
+    auto conn = Connection::openRaw(workCopy, false, false);
+    conn->reportLongWork();
+    {
+        // Nothing is synced statement by statement: the copy is synced once, as a whole, below,
+        // and nothing takes it for a data file before then.
+        Connection::Trusted t(*conn);
+        conn->execute(QStringLiteral("PRAGMA synchronous = OFF"), {}, SqlContext::Internal);
+    }
+    const QString mode = conn->setJournalMode(QStringLiteral("WAL"));
+    // Closing folds a log that came with the copy into it and removes the log.
+    conn->close();
+    if (mode != QLatin1String("wal") || QFileInfo::exists(walOf(workCopy)))
+        throw jetError(JetErr::FileInUse, workCopy, kSource);
+    QFile::remove(workCopy + QStringLiteral("-shm"));
+    const int fd = ::open(QFile::encodeName(workCopy).constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fdatasync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        throw jetError(JetErr::DiskError, QString(), kSource);
+}
+
 QString CopyWorkPath(const QString& target)
 {
     return target + QStringLiteral(".part");
+}
+
+void CopyFileWhole(const QString& source, const QString& target, bool synced)
+{
+    const auto fail = [](int err) {
+        throw RuntimeError(75, QStringLiteral("Path/File access error: ") + QString::fromLocal8Bit(std::strerror(err)));
+    };
+    struct Fd
+    {
+        int fd = -1;
+        ~Fd()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    };
+    Fd in;
+    in.fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat info{};
+    if (in.fd < 0 || ::fstat(in.fd, &info) != 0)
+        fail(errno);
+    if (!S_ISREG(info.st_mode))
+        fail(EISDIR);
+    Fd out;
+    out.fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777);
+    if (out.fd < 0)
+        fail(errno);
+    try {
+        // The kernel copies without a buffer of ours where both files allow it; else through one.
+        constexpr size_t kStretch = size_t(8) << 20;
+        bool inKernel = true;
+        QByteArray buffer;
+        off_t done = 0;
+        for (;;) {
+            ssize_t n = -1;
+            if (inKernel) {
+                n = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, kStretch, 0);
+                if (n < 0 && done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+                    inKernel = false;
+                    continue;
+                }
+            } else {
+                if (buffer.isEmpty())
+                    buffer.resize(1 << 20);
+                n = ::read(in.fd, buffer.data(), size_t(buffer.size()));
+                for (ssize_t written = 0; n > 0 && written < n;) {
+                    const ssize_t w = ::write(out.fd, buffer.constData() + written, size_t(n - written));
+                    if (w < 0 && errno != EINTR)
+                        fail(errno);
+                    written += std::max<ssize_t>(w, 0);
+                }
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                fail(errno);
+            if (n == 0)
+                break;
+            // The disk writes this stretch while the next one is copied: the final sync then
+            // waits for little more than the last stretch.
+            if (synced)
+                ::sync_file_range(out.fd, done, n, SYNC_FILE_RANGE_WRITE);
+            done += n;
+            LongWorkStep();
+        }
+        if (synced && ::fdatasync(out.fd) != 0)
+            fail(errno);
+        const int fd = out.fd;
+        out.fd = -1;
+        if (::close(fd) != 0)
+            fail(errno);
+    } catch (...) {
+        QFile::remove(target);
+        throw;
+    }
 }
 
 bool RemoveStaleWorkCopies(const QString& path)

@@ -8,7 +8,9 @@ void parseDeclaredType(const QString& declared, int* type, int* size)
     static const QRegularExpression sizeRe(QStringLiteral("\\(\\s*(\\d+)"));
     const auto m = sizeRe.match(d);
     const int n = m.hasMatch() ? m.captured(1).toInt() : 0;
-    const QString base = d.section(QRegularExpression(QStringLiteral("[\\s(]")), 0, 0);
+    // Made once: compiling the pattern cost more than the rest of a table's fields together.
+    static const QRegularExpression baseEnd(QStringLiteral("[\\s(]"));
+    const QString base = d.section(baseEnd, 0, 0);
     *size = 0;
     auto is = [&](std::initializer_list<const char*> names) {
         for (const char* name : names)
