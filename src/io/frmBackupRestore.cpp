@@ -31,7 +31,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <memory>
@@ -112,7 +111,7 @@ void ReopenSharedDatabase()
 }
 
 frmBackupRestore::frmBackupRestore(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : UnloadingDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
     setObjectName(QStringLiteral("frmBackupRestore"));
     Forms::add(this);
@@ -442,18 +441,15 @@ bool frmBackupRestore::RestoreDatabase()
     return runCopy(backup, live, QStringLiteral("Restore complete."));
 }
 
-void frmBackupRestore::unloadMe()
-{
-    Forms::unload(this);
-}
-
 void frmBackupRestore::closeEvent(QCloseEvent* e)
 {
     // A window opened from a prompt and closed without a run must not silence a later run.
     gBackupFromPrompt = false;
-    QDialog::closeEvent(e);
-    if (e->isAccepted() && Forms::isLoaded(this)) {
-        // Closed from the title bar: unload like "&Close" does.
-        QTimer::singleShot(0, this, [this] { Forms::unload(this); });
-    }
+    UnloadingDialog::closeEvent(e);
+}
+
+void frmBackupRestore::reject()
+{
+    // Esc only ends the modal showing; the window stays loaded.
+    QDialog::reject();
 }
