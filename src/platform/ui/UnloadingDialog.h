@@ -18,8 +18,6 @@ protected:
     // question that keeps the window open leaves it unanswered, so the next close asks again.
     bool closeAnswered() const { return m_closing; }
     void setCloseAnswered() { m_closing = true; }
-    // True while the window is closing through unloadMe.
-    bool unloading() const { return m_unloading; }
 
     // Unloads the window through Forms::unload, running its close handlers; true when it is
     // gone. When a handler kept it open, the next close starts afresh.
