@@ -24,11 +24,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTimer>
 
 namespace {
 
@@ -48,7 +46,7 @@ QString YesNo(bool on)
 }
 
 frmOptions::frmOptions(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : UnloadingDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
     setObjectName(QStringLiteral("frmOptions"));
     Forms::add(this);
@@ -403,27 +401,9 @@ bool frmOptions::SaveOptions()
     return true;
 }
 
-void frmOptions::unloadMe()
-{
-    QPointer<frmOptions> guard(this);
-    m_unloading = true;
-    Forms::unload(this);
-    if (guard)
-        m_unloading = false;
-}
-
-void frmOptions::reject()
-{
-    // Esc and the close box ask first, like every other way of closing.
-    if (m_closing)
-        QDialog::reject();
-    else
-        unloadMe();
-}
-
 void frmOptions::closeEvent(QCloseEvent* e)
 {
-    if (!m_closing && mChanged) {
+    if (!closeAnswered() && mChanged) {
         int answer = vbNo;
         ignoreErrors([&] {
             answer = MsgBox(QStringLiteral("You have made changes without saving.  Do you wish to save them now?"), vbYesNoCancel | vbQuestion);
@@ -436,10 +416,5 @@ void frmOptions::closeEvent(QCloseEvent* e)
             return;
         }
     }
-    m_closing = true;
-    QDialog::closeEvent(e);
-    if (!m_unloading && e->isAccepted()) {
-        // Closed from the title bar: unload like the buttons do.
-        QTimer::singleShot(0, this, [this] { Forms::unload(this); });
-    }
+    UnloadingDialog::closeEvent(e);
 }

@@ -2,7 +2,7 @@
 // The program options: general switches, the defaults for new sites and the titles and Offer
 // flags of the eight message types. The controls hold copies; nothing is stored until
 // SaveOptions runs (OK, Apply, or Yes to the close question).
-#include <QDialog>
+#include "platform/ui/UnloadingDialog.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -12,7 +12,7 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 
-class frmOptions : public QDialog
+class frmOptions : public UnloadingDialog
 {
     Q_OBJECT
 public:
@@ -25,18 +25,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    void reject() override;
 
 private:
     void buttonOptions_Click(int index);
     void ProgramOpt_Click(int index);
     void SSTab1_Click();
     void edited();
-    void unloadMe();
 
     bool mChanged = false;
-    bool m_closing = false;     // the close question has been answered
-    bool m_unloading = false;   // closing through Forms::unload
     QTabWidget* SSTab1 = nullptr;
     QPushButton* buttonOptions[6] = {};
     QCheckBox* ProgramOpt[5] = {};

@@ -19,10 +19,8 @@
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QTimer>
 #include <optional>
 
 namespace {
@@ -52,7 +50,7 @@ void frmTips::SetRandomSeed(quint32 seed)
 }
 
 frmTips::frmTips(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : UnloadingDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
     setObjectName(QStringLiteral("frmTips"));
     Forms::add(this);
@@ -238,9 +236,11 @@ void frmTips::Form_Unload()
 void frmTips::closeEvent(QCloseEvent* e)
 {
     Form_Unload();
-    QDialog::closeEvent(e);
-    if (e->isAccepted() && Forms::isLoaded(this)) {
-        // Closed from the title bar: unload like the Close button does.
-        QTimer::singleShot(0, this, [this] { Forms::unload(this); });
-    }
+    UnloadingDialog::closeEvent(e);
+}
+
+void frmTips::reject()
+{
+    // Esc only ends the modal showing; the window stays loaded.
+    QDialog::reject();
 }

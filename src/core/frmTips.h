@@ -1,7 +1,8 @@
 #pragma once
 // The tip of the day: one tip from Tips.mdb with a heading, a text and, when the tip names a
 // help topic, a button that opens it.
-#include <QDialog>
+#include "platform/ui/UnloadingDialog.h"
+
 #include <QByteArray>
 #include <memory>
 
@@ -12,7 +13,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 
-class frmTips : public QDialog
+class frmTips : public UnloadingDialog
 {
     Q_OBJECT
 public:
@@ -30,6 +31,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void reject() override;
 
 private:
     void Form_Load();

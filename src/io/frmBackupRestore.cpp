@@ -32,7 +32,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <memory>
@@ -133,7 +132,7 @@ void ReopenSharedDatabase()
 }
 
 frmBackupRestore::frmBackupRestore(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : UnloadingDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
     setObjectName(QStringLiteral("frmBackupRestore"));
     Forms::add(this);
@@ -465,18 +464,15 @@ bool frmBackupRestore::RestoreDatabase()
     return runCopy(backup, live, QStringLiteral("Restore complete."), true);
 }
 
-void frmBackupRestore::unloadMe()
-{
-    Forms::unload(this);
-}
-
 void frmBackupRestore::closeEvent(QCloseEvent* e)
 {
     // A window opened from a prompt and closed without a run must not silence a later run.
     gBackupFromPrompt = false;
-    QDialog::closeEvent(e);
-    if (e->isAccepted() && Forms::isLoaded(this)) {
-        // Closed from the title bar: unload like "&Close" does.
-        QTimer::singleShot(0, this, [this] { Forms::unload(this); });
-    }
+    UnloadingDialog::closeEvent(e);
+}
+
+void frmBackupRestore::reject()
+{
+    // Esc only ends the modal showing; the window stays loaded.
+    QDialog::reject();
 }

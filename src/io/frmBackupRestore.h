@@ -1,7 +1,8 @@
 #pragma once
 // "Backup/Restore Database": copies Harbdat.mdb from the data folder into a folder the user
 // picks, or back. Around the copy the shared connection is closed and opened again.
-#include <QDialog>
+#include "platform/ui/UnloadingDialog.h"
+
 #include <functional>
 
 struct ErrObject;
@@ -12,7 +13,7 @@ class QPushButton;
 class QToolButton;
 class QTreeView;
 
-class frmBackupRestore : public QDialog
+class frmBackupRestore : public UnloadingDialog
 {
     Q_OBJECT
 public:
@@ -31,6 +32,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void reject() override;
 
 private:
     void SSRibbon1_Click(int index, bool pressed);
@@ -49,7 +51,6 @@ private:
     // Closes the connection, copies, opens it again, and ends the run as its opener expects.
     // `toDataFile`: a restore, whose copy is on the disk before it takes the data file's place.
     bool runCopy(const QString& source, const QString& target, const QString& message, bool toDataFile);
-    void unloadMe();
 
     QString mMode;
     QString mLastDirPath;

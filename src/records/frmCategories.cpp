@@ -16,7 +16,6 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -164,7 +163,7 @@ private:
 };
 
 frmCategories::frmCategories(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+    : UnloadingDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                          | Qt::CustomizeWindowHint)
 {
     setObjectName(QStringLiteral("frmCategories"));
@@ -260,7 +259,7 @@ void frmCategories::Form_Activate()
             MsgBox(QStringLiteral("There are no sites available.  You must add a new site before setting link categories."),
                    vbExclamation | vbOKOnly);
         });
-        QTimer::singleShot(0, this, [this] { unloadMe(); });
+        unloadLater();
         return;
     }
     int current = -1;
@@ -360,30 +359,9 @@ void frmCategories::gridCategory_AfterChange()
     });
 }
 
-void frmCategories::unloadMe()
-{
-    QPointer<frmCategories> guard(this);
-    mUnloading = true;
-    Forms::unload(this);
-    if (guard)
-        mUnloading = false;
-}
-
-void frmCategories::reject()
-{
-    // Esc and the close box close the window like Close.
-    if (mClosing)
-        QDialog::reject();
-    else
-        unloadMe();
-}
-
 void frmCategories::closeEvent(QCloseEvent* e)
 {
-    mClosing = true;
-    QDialog::closeEvent(e);
-    if (!mUnloading && e->isAccepted())
-        QTimer::singleShot(0, this, [this] { Forms::unload(this); });
+    UnloadingDialog::closeEvent(e);
     ignoreErrors([&] {
         if (mSites)
             mSites->Close();

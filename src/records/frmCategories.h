@@ -2,8 +2,8 @@
 // The link categories window: the user picks a site and edits its categories in a grid bound to
 // tblCategory. Every addition, change and deletion is stored at once; there is nothing to save.
 #include "platform/jet/Recordset.h"
+#include "platform/ui/UnloadingDialog.h"
 
-#include <QDialog>
 #include <memory>
 
 class clsDAO;
@@ -13,7 +13,7 @@ class QLabel;
 class QPushButton;
 class QTableView;
 
-class frmCategories : public QDialog
+class frmCategories : public UnloadingDialog
 {
     Q_OBJECT
 public:
@@ -26,7 +26,6 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    void reject() override;
 
 private:
     void Form_Load();
@@ -35,14 +34,11 @@ private:
     void cmdButton_Click(int index);
     void gridCategory_BeforeUpdate(Recordset& row);
     void gridCategory_AfterChange();
-    void unloadMe();
 
     std::unique_ptr<clsDAO> mDAO;
     RecordsetPtr mSites;
     bool mCategoriesChanged = false;
     bool mActivated = false;
-    bool mClosing = false;
-    bool mUnloading = false;
 
     QComboBox* cboxSites = nullptr;
     QLabel* Label1 = nullptr;

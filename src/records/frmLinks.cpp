@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -58,7 +57,7 @@ QLineEdit* lineBox(QWidget* parent, const QString& name, int left, int top, int 
 }
 
 frmLinks::frmLinks(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+    : UnloadingDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                          | Qt::CustomizeWindowHint)
 {
     setObjectName(QStringLiteral("frmLinks"));
@@ -285,7 +284,7 @@ void frmLinks::Form_Activate()
                    + QStringLiteral("database by selecting the Repair Database option in ") + kCrLf + QStringLiteral("the Tools menu."),
                vbExclamation | vbOKOnly);
     });
-    QTimer::singleShot(0, this, [this] { unloadMe(); });
+    unloadLater();
 }
 
 void frmLinks::Display()
@@ -598,27 +597,9 @@ void frmLinks::markChanged()
     SetApplyButton();
 }
 
-void frmLinks::unloadMe()
-{
-    QPointer<frmLinks> guard(this);
-    mUnloading = true;
-    Forms::unload(this);
-    if (guard)
-        mUnloading = false;
-}
-
-void frmLinks::reject()
-{
-    // Esc closes like the close box: unsaved changes are asked about first.
-    if (mClosing)
-        QDialog::reject();
-    else
-        unloadMe();
-}
-
 void frmLinks::closeEvent(QCloseEvent* e)
 {
-    if (!mClosing && mDirty) {
+    if (!closeAnswered() && mDirty) {
         int answer = vbNo;
         ignoreErrors([&] {
             answer = MsgBox(QStringLiteral("You have made changes without saving.  Do you wish to save them now?"), vbYesNoCancel | vbQuestion);
@@ -631,10 +612,7 @@ void frmLinks::closeEvent(QCloseEvent* e)
             return;
         }
     }
-    mClosing = true;
-    QDialog::closeEvent(e);
-    if (!mUnloading && e->isAccepted())
-        QTimer::singleShot(0, this, [this] { Forms::unload(this); });
+    UnloadingDialog::closeEvent(e);
     if (e->isAccepted())
         ignoreErrors([&] { mDAO.reset(); });
 }

@@ -2,7 +2,8 @@
 // The link properties window: shows, edits and saves one link of the current site inside the
 // main window's link view, moves through that view with Next and Prev, and hands the link last
 // shown or saved back in gCurrentLinkID (-1 while a new link was never saved).
-#include <QDialog>
+#include "platform/ui/UnloadingDialog.h"
+
 #include <QString>
 #include <memory>
 
@@ -16,7 +17,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 
-class frmLinks : public QDialog
+class frmLinks : public UnloadingDialog
 {
     Q_OBJECT
 public:
@@ -29,7 +30,6 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    void reject() override;
 
 private:
     void Form_Load();
@@ -46,7 +46,6 @@ private:
     bool UpdateRecord();
     void SetApplyButton();
     void markChanged();
-    void unloadMe();
 
     bool mDirty = false;
     bool mNewRecord = false;
@@ -54,8 +53,6 @@ private:
     // The e-mail queue state last shown: a link the user chose not to send keeps that state.
     qint16 mShownEmailQueue = 0;
     bool mActivated = false;
-    bool mClosing = false;
-    bool mUnloading = false;
 
     QPushButton* buttonLinks[6] = {};
     QTabWidget* SSTab1 = nullptr;

@@ -13,10 +13,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 
 frmSiteReport::frmSiteReport(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+    : UnloadingDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                          | Qt::CustomizeWindowHint)
 {
     setObjectName(QStringLiteral("frmSiteReport"));
@@ -75,10 +74,7 @@ void frmSiteReport::Command1_Click(int index)
         else if (index == 1)
             main->SiteReport(QString(), order);
     });
-    ignoreErrors([&] {
-        m_unloading = true;
-        Forms::unload(this);
-    });
+    ignoreErrors([&] { unloadMe(); });
 }
 
 void frmSiteReport::keyPressEvent(QKeyEvent* e)
@@ -90,14 +86,4 @@ void frmSiteReport::keyPressEvent(QKeyEvent* e)
         return;
     }
     QDialog::keyPressEvent(e);
-}
-
-void frmSiteReport::closeEvent(QCloseEvent* e)
-{
-    QDialog::closeEvent(e);
-    if (!m_unloading && e->isAccepted()) {
-        // Closed from the title bar: nothing is printed and the dialog unloads as after Cancel.
-        m_unloading = true;
-        QTimer::singleShot(0, this, [this] { Forms::unload(this); });
-    }
 }

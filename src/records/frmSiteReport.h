@@ -1,13 +1,13 @@
 #pragma once
 // Asks whether the site report covers the current site or every site, and in which order each
 // site's links are listed; then runs the main window's report and unloads itself.
-#include <QDialog>
+#include "platform/ui/UnloadingDialog.h"
 
 class QComboBox;
 class QLabel;
 class QPushButton;
 
-class frmSiteReport : public QDialog
+class frmSiteReport : public UnloadingDialog
 {
     Q_OBJECT
 public:
@@ -21,8 +21,4 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-
-private:
-    bool m_unloading = false;
 };

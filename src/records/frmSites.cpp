@@ -109,7 +109,7 @@ bool isReservedName(const QString& name)
 }
 
 frmSites::frmSites(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+    : UnloadingDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                          | Qt::CustomizeWindowHint)
 {
     setObjectName(QStringLiteral("frmSites"));
@@ -846,40 +846,15 @@ void frmSites::Form_Unload()
         gCurrentSite = mAddedSite;
 }
 
-void frmSites::unloadMe()
-{
-    m_unloading = true;
-    QPointer<frmSites> guard(this);
-    const bool gone = Forms::unload(this);
-    if (guard && !gone)
-        m_unloading = false;
-}
-
-void frmSites::unloadLater()
-{
-    QTimer::singleShot(0, this, [this] { unloadMe(); });
-}
-
-void frmSites::reject()
-{
-    // Esc and the close box close the window the way every other close does: with the question.
-    if (m_closing)
-        QDialog::reject();
-    else
-        unloadMe();
-}
-
 void frmSites::closeEvent(QCloseEvent* e)
 {
-    if (!m_closing) {
+    if (!closeAnswered()) {
         if (!QueryUnload()) {
             e->ignore();
             return;
         }
-        m_closing = true;
+        setCloseAnswered();
         Form_Unload();
     }
-    QDialog::closeEvent(e);
-    if (!m_unloading && e->isAccepted())
-        QTimer::singleShot(0, this, [this] { Forms::unload(this); });
+    UnloadingDialog::closeEvent(e);
 }

@@ -2,7 +2,8 @@
 // The site properties window: creates a site or edits one of tblSites, with its mail settings,
 // test rules and e-mail template assignments. Shown modally with gCurrentSite naming the site
 // to edit, or "*New" to create one; on closing, gCurrentSite names the site last saved or shown.
-#include <QDialog>
+#include "platform/ui/UnloadingDialog.h"
+
 #include <memory>
 
 class QCheckBox;
@@ -18,7 +19,7 @@ class Recordset;
 class clsDAO;
 class clsMailTemplate;
 
-class frmSites : public QDialog
+class frmSites : public UnloadingDialog
 {
     Q_OBJECT
 public:
@@ -69,7 +70,6 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    void reject() override;
 
 private:
     void Form_Load();
@@ -84,8 +84,6 @@ private:
     bool UpdateRecord();
     void chkTestRule_Click(int index);
     void changed();
-    void unloadMe();
-    void unloadLater();
 
     std::shared_ptr<Recordset> mSites;
     std::unique_ptr<clsDAO> mDAO;
@@ -95,6 +93,4 @@ private:
     // The name of a site this window added, handed back on closing even when the user moved on.
     QString mAddedSite;
     bool m_activated = false;
-    bool m_closing = false;     // the close question has been answered
-    bool m_unloading = false;   // closing through Forms::unload
 };

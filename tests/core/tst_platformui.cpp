@@ -1,7 +1,9 @@
 #include "ModalAnswers.h"
 #include "TestEnv.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/UiHelpers.h"
+#include "platform/ui/UnloadingDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -9,7 +11,9 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCloseEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -24,6 +28,55 @@ struct ShownBox
     QString defaultButton;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
 };
+
+// A loaded window with a close question, as the record windows have: Yes lets it go.
+class AskingWindow : public UnloadingDialog
+{
+public:
+    AskingWindow()
+    {
+        setObjectName(QStringLiteral("AskingWindow"));
+        Forms::add(this);
+        auto* close = new QPushButton(QStringLiteral("&Close"), this);
+        close->setObjectName(QStringLiteral("cmdClose"));
+        close->setAutoDefault(false);
+        connect(close, &QPushButton::clicked, this, [this] { unloadMe(); });
+    }
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (!closeAnswered()) {
+            if (MsgBox(QStringLiteral("Close the window?"), vbYesNo | vbQuestion) != vbYes) {
+                e->ignore();
+                return;
+            }
+            setCloseAnswered();
+        }
+        UnloadingDialog::closeEvent(e);
+    }
+};
+
+// The ways a user or the program closes a loaded window.
+enum class CloseRoute { Button, Esc, CloseBox, FormsUnload };
+
+void closeBy(CloseRoute route, AskingWindow* w)
+{
+    switch (route) {
+    case CloseRoute::Button:
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdClose")), Qt::LeftButton);
+        break;
+    case CloseRoute::Esc:
+        QTest::keyClick(w, Qt::Key_Escape);
+        break;
+    case CloseRoute::CloseBox:
+        w->close();
+        break;
+    case CloseRoute::FormsUnload:
+        Forms::unload(w);
+        break;
+    }
+}
 
 // The functions that unansweredQuestionFailsTheTest runs in a child process of its own.
 #define CHILD_RUN_ONLY()                                        \
@@ -48,6 +101,8 @@ ShownBox read(QWidget* w)
     return b;
 }
 }
+
+Q_DECLARE_METATYPE(CloseRoute)
 
 class TestPlatformUi : public QObject
 {
@@ -256,6 +311,75 @@ private slots:
         seen = answerNextModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }, 50);
         QCOMPARE(InputBox("Name:", "Own Title", "def"), QString());
         QVERIFY(seen->seen);
+    }
+
+    // Every way of closing asks the window's question once and ends in one unload through the
+    // loaded-window list. A No keeps the window up, loaded and unanswered, so that the next close,
+    // by whatever way, asks again and unloads.
+    void closeAsksOnceAndUnloads_data()
+    {
+        QTest::addColumn<CloseRoute>("first");
+        QTest::addColumn<int>("firstAnswer");
+        QTest::addColumn<CloseRoute>("second");   // after a No
+        QTest::newRow("button") << CloseRoute::Button << int(vbYes) << CloseRoute::Button;
+        QTest::newRow("Esc") << CloseRoute::Esc << int(vbYes) << CloseRoute::Esc;
+        QTest::newRow("close box") << CloseRoute::CloseBox << int(vbYes) << CloseRoute::CloseBox;
+        QTest::newRow("Forms::unload") << CloseRoute::FormsUnload << int(vbYes) << CloseRoute::FormsUnload;
+        QTest::newRow("button refused, then close box") << CloseRoute::Button << int(vbNo) << CloseRoute::CloseBox;
+        QTest::newRow("Esc refused, then close box") << CloseRoute::Esc << int(vbNo) << CloseRoute::CloseBox;
+        QTest::newRow("close box refused, then Esc") << CloseRoute::CloseBox << int(vbNo) << CloseRoute::Esc;
+        QTest::newRow("close box refused, then button") << CloseRoute::CloseBox << int(vbNo) << CloseRoute::Button;
+        QTest::newRow("Forms::unload refused, then close box") << CloseRoute::FormsUnload << int(vbNo) << CloseRoute::CloseBox;
+    }
+    void closeAsksOnceAndUnloads()
+    {
+        QFETCH(CloseRoute, first);
+        QFETCH(int, firstAnswer);
+        QFETCH(CloseRoute, second);
+        MsgBoxScript::begin();
+        QPointer<AskingWindow> w = new AskingWindow;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        MsgBoxScript::answer(firstAnswer);
+        closeBy(first, w);
+        QCOMPARE(MsgBoxScript::count(), 1);
+        QCOMPARE(MsgBoxScript::last().prompt, QString("Close the window?"));
+        if (firstAnswer == vbNo) {
+            // Refused at once: the window is up and loaded, and the next close asks again.
+            QVERIFY(w);
+            QVERIFY(w->isVisible());
+            QVERIFY(Forms::isLoaded(w));
+            MsgBoxScript::answer(vbYes);
+            closeBy(second, w);
+            QCOMPARE(MsgBoxScript::count(), 2);
+        }
+        QVERIFY(!w || !w->isVisible());
+        QTRY_VERIFY(!w);
+        QVERIFY(!Forms::find("AskingWindow"));
+        // The unload that follows the close does not ask again.
+        QCOMPARE(MsgBoxScript::count(), firstAnswer == vbNo ? 2 : 1);
+        QCOMPARE(MsgBoxScript::pendingAnswers(), 0);
+        MsgBoxScript::end();
+    }
+
+    // Closed from the title bar, the window is hidden at once and leaves the loaded-window list
+    // once control is back in the event loop, as after its Close button.
+    void closeBoxUnloadsOnceBackInTheEventLoop()
+    {
+        MsgBoxScript::begin();
+        QPointer<AskingWindow> w = new AskingWindow;
+        w->show();
+        const int loaded = Forms::count();
+        MsgBoxScript::answer(vbYes);
+        QVERIFY(w->close());
+        QVERIFY(!w->isVisible());
+        QVERIFY(Forms::isLoaded(w));
+        QTRY_VERIFY(!Forms::isLoaded(w));
+        QCOMPARE(Forms::count(), loaded - 1);
+        QTRY_VERIFY(!w);
+        QCOMPARE(Forms::count(), loaded - 1);
+        QCOMPARE(MsgBoxScript::count(), 1);
+        MsgBoxScript::end();
     }
 
     void pointerIsASetting()

@@ -64,13 +64,8 @@ class TestBackupRestore : public QObject
     {
         return QTest::qWaitFor([this] { return w.isNull() || !Forms::isLoaded(w); }, 5000);
     }
-    // Whether the window unloaded, once what it deferred has run (for a window that must stay).
-    bool gone()
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-        return w.isNull() || !Forms::isLoaded(w);
-    }
+    // Whether the window is still up: a run that closes it unloads it before the run returns.
+    bool stays() { return w && w->isVisible() && Forms::isLoaded(w); }
     bool connectionOpen() const { return gDB && gDB->IsOpen(); }
     // A folder holding a fresh copy of the shipped database.
     QString shippedBackup(const QString& name) const
@@ -147,7 +142,7 @@ private slots:
         QCOMPARE(MsgBoxScript::count(), 1);
         QCOMPARE(MsgBoxScript::last().prompt, QString("Backup complete."));
         QCOMPARE(MsgBoxScript::last().buttons, int(vbInformation));
-        QVERIFY(!gone());
+        QVERIFY(stays());
         QVERIFY(!gLastBackup.isEmpty());
         QVERIFY(connectionOpen());
         // The backup holds it by itself: a file with a rollback journal, no log beside it.
@@ -369,7 +364,7 @@ private slots:
         QCOMPARE(MsgBoxScript::count(), 1);
         QCOMPARE(MsgBoxScript::last().prompt, message);
         QCOMPARE(gDB, connection);
-        QVERIFY(!gone());
+        QVERIFY(stays());
     }
 
     void failedCopyReopensAndCancelCloses()
@@ -516,7 +511,7 @@ private slots:
                  qPrintable(MsgBoxScript::last().prompt));
         QCOMPARE(gLastBackup, QStringLiteral("unchanged"));
         QCOMPARE(bytes(bk + "/Harbdat.mdb"), earlierBackup ? old : QByteArray());
-        QVERIFY(!gone());
+        QVERIFY(stays());
     }
 };
 

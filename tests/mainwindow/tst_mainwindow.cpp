@@ -674,7 +674,7 @@ private slots:
         while (t.elapsed() < 400) {
             const QString title = titles.value(calls++ % titles.size());
             w->HighLightLink("Alpha", ids[title]);
-            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();   // as a run lets events in between links
         }
         const qint64 elapsed = t.elapsed();
         QVERIFY2(calls > 40, qPrintable(QString::number(calls)));

@@ -1,6 +1,7 @@
 // Every window of the program opened at its default size, in the program's fonts: no caption
 // (label, button, check box, option button, tab, frame or grid heading) needs more room than it
 // has, so that no text is cut, and no label's text is drawn over its neighbour's.
+#include "EventOrder.h"
 #include "ModalAnswers.h"
 #include "Seed.h"
 #include "TestEnv.h"
@@ -144,7 +145,8 @@ QStringList cutOnEveryPage(QWidget* window)
         const int was = tabs->currentIndex();
         for (int i = 0; i < tabs->count(); ++i) {
             tabs->setCurrentIndex(i);
-            QApplication::processEvents();
+            // The layout requests the page change queued run before the page is measured.
+            QTest::qVerify(runQueuedSoFar(), "runQueuedSoFar()", "the page change settled", __FILE__, __LINE__);
             cut << cutCaptions(tabs->widget(i));
         }
         tabs->setCurrentIndex(was);
@@ -173,8 +175,7 @@ class TestWindowText : public QObject
     QStringList check(QWidget* window)
     {
         window->show();
-        QApplication::processEvents();   // deferred activation
-        QApplication::processEvents();
+        QTest::qVerify(runQueuedSoFar(), "runQueuedSoFar()", "the deferred activation ran", __FILE__, __LINE__);
         return cutOnEveryPage(window);
     }
 

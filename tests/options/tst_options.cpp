@@ -50,7 +50,6 @@ class TestOptions : public QObject
     {
         w = new frmOptions;
         w->show();
-        QApplication::processEvents();
         return w;
     }
     template <typename T>
@@ -67,13 +66,9 @@ class TestOptions : public QObject
     {
         return QTest::qWaitFor([this] { return w.isNull() || !Forms::isLoaded(w); }, 5000);
     }
-    // Whether the window unloaded, once what it deferred has run (for a window that must stay).
-    bool gone()
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-        return w.isNull() || !Forms::isLoaded(w);
-    }
+    // Whether the window is still up. A refused close is refused at once, while an accepted one
+    // hides the window at once and a button's unload takes it off the loaded list at once.
+    bool stays() { return w && w->isVisible() && Forms::isLoaded(w); }
 
 private slots:
     // The shared connection is closed before the engine's own statics go away.
@@ -142,7 +137,7 @@ private slots:
                                    "Select the Message Types tab and check the appropriate type\r\n"
                                    "that will be used as the initial offer of reciprocal linking."));
         QCOMPARE(r.buttons, int(vbExclamation));
-        QVERIFY(!gone());
+        QVERIFY(stays());
         QVERIFY(w->changed());
         QCOMPARE(MousePointer(), int(vbDefault));
         QVERIFY(settingsKeys().isEmpty());
@@ -159,7 +154,7 @@ private slots:
         child<QCheckBox>("chkboxOffer_4")->setChecked(true);
         click("buttonOptions_2");
         QCOMPARE(MsgBoxScript::count(), 0);
-        QVERIFY(!gone());
+        QVERIFY(stays());
         QVERIFY(!child<QPushButton>("buttonOptions_2")->isEnabled());
         const auto rows = mailTypes();
         QCOMPARE(rows.size(), 8);
@@ -198,7 +193,7 @@ private slots:
         QCOMPARE(MsgBoxScript::count(), 1);
         QCOMPARE(MsgBoxScript::last().prompt, QString("You have made changes without saving.  Do you wish to save them now?"));
         QCOMPARE(MsgBoxScript::last().buttons, int(vbYesNoCancel | vbQuestion));
-        QCOMPARE(closed ? waitGone() : gone(), closed);
+        QCOMPARE(closed ? waitGone() : !stays(), closed);
         QCOMPARE(gDefaultWebMaster, saved ? QString("New Name") : QString("Old Name"));
         QCOMPARE(settingsKeys().contains("General/DefaultWebMaster"), saved);
         if (!closed)

@@ -188,10 +188,14 @@ private slots:
             QVERIFY(QDir().mkpath(tipsFile()));
         }
         MsgBoxScript::answer(vbOK);
+        bool looked = false;
         bool modal = false;
-        QTimer::singleShot(0, [&] { modal = qobject_cast<frmTips*>(QApplication::activeModalWidget()) != nullptr; });
+        QTimer::singleShot(0, [&] {
+            looked = true;
+            modal = qobject_cast<frmTips*>(QApplication::activeModalWidget()) != nullptr;
+        });
         frmTips::ShowTipOfTheDay(nullptr);
-        QApplication::processEvents();
+        QTRY_VERIFY(looked);
         QVERIFY(!modal);
         QCOMPARE(MsgBoxScript::count(), 1);
         QVERIFY(MsgBoxScript::last().prompt.contains(tipsFile()));

@@ -1,6 +1,7 @@
 #pragma once
 // What the tests of the link windows share: the shipped database opened as gDB in a private
-// program folder, window controls found by name, and pending events run.
+// program folder, window controls found by name, and waits for what the windows defer.
+#include "EventOrder.h"
 #include "ShippedDatabase.h"
 #include "TestEnv.h"
 
@@ -8,11 +9,13 @@
 #include "core/globals.h"
 #include "core/modDBFunctions.h"
 #include "core/modReferenceData.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/MsgBox.h"
 
-#include <QCoreApplication>
+#include <QPointer>
 #include <QWidget>
 #include <QtTest>
+#include <algorithm>
 
 namespace LinkWindowsFixture {
 // A fresh copy of the shipped database as gDB, with the reference data loaded.
@@ -33,12 +36,29 @@ inline void closeDatabase(TestEnv* env)
     delete env;
 }
 
-// Runs what the windows deferred: activation, unloading and deletion.
-inline void settle()
+// Shows a window and waits until its deferred activation has run.
+inline bool showAndActivate(QWidget* w)
 {
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w->show();
+    return runQueuedSoFar();
+}
+
+// Waits until each window that has left the loaded-window list is deleted (an unloaded window
+// goes once control is back in the event loop); one still loaded is left alone.
+inline bool waitUnloadedDeleted(const QList<QPointer<QWidget>>& windows)
+{
+    return QTest::qWaitFor([&] {
+        return std::all_of(windows.begin(), windows.end(),
+                           [](const QPointer<QWidget>& w) { return w.isNull() || Forms::isLoaded(w); });
+    });
+}
+
+inline QList<QPointer<QWidget>> loadedWindows()
+{
+    QList<QPointer<QWidget>> out;
+    for (QWidget* w : Forms::loaded())
+        out << w;
+    return out;
 }
 
 template <typename T>

@@ -62,8 +62,7 @@ class TestLinkDialogs : public QObject
     QPointer<frmCategories> openCategories()
     {
         QPointer<frmCategories> f = new frmCategories;
-        f->show();
-        settle();
+        QTest::qVerify(showAndActivate(f), "showAndActivate(f)", "the activation ran", __FILE__, __LINE__);
         return f;
     }
 
@@ -75,8 +74,9 @@ private slots:
 
     void cleanupTestCase()
     {
+        const auto windows = loadedWindows();
         UnloadOtherForms();
-        settle();
+        QVERIFY(waitUnloadedDeleted(windows));
         closeDatabase(env);
     }
 
@@ -98,10 +98,11 @@ private slots:
 
     void cleanup()
     {
-        for (QWidget* w : Forms::loaded())
+        const auto windows = loadedWindows();
+        for (QWidget* w : windows)
             if (qobject_cast<frmCategories*>(w))
                 Forms::unload(w);
-        settle();
+        QVERIFY(waitUnloadedDeleted(windows));
         MsgBoxScript::end();
     }
 

@@ -82,8 +82,7 @@ class TestLinks : public QObject
         gCurrentLinkID = id;
         main.linkList = linkView();
         QPointer<frmLinks> f = new frmLinks;
-        f->show();
-        settle();
+        QTest::qVerify(showAndActivate(f), "showAndActivate(f)", "the activation ran", __FILE__, __LINE__);
         return f;
     }
 
@@ -120,12 +119,13 @@ private slots:
 
     void cleanup()
     {
-        for (QWidget* w : Forms::loaded())
+        const auto windows = loadedWindows();
+        for (QWidget* w : windows)
             if (qobject_cast<frmLinks*>(w)) {
                 MsgBoxScript::answer(vbNo);
                 Forms::unload(w);
             }
-        settle();
+        QVERIFY(waitUnloadedDeleted(windows));
         MsgBoxScript::end();
     }
 
@@ -487,10 +487,14 @@ private slots:
             f->close();
         else
             button(f, how == 1 ? 3 : 0)->click();
-        if (closed)
+        if (closed) {
             QTRY_VERIFY(f.isNull());
-        else
-            settle();   // nothing to wait for: the window must stay
+        } else {
+            // A refused close is refused at once: an accepted one would have hidden the window.
+            QVERIFY(f);
+            QVERIFY(f->isVisible());
+            QVERIFY(Forms::isLoaded(f));
+        }
         QCOMPARE(prompts(), asked ? QStringList{kSaveQuestion} : QStringList{});
         QCOMPARE(f.isNull(), closed);
         QCOMPARE(field(mSecond, "Title").toString(), stored);

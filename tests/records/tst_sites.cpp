@@ -1,6 +1,7 @@
 // The site properties window on a real database: the new-site prompt, showing a stored site,
 // validation, saving with the template rule, moving between sites and closing.
 #include "jet/JetFixture.h"
+#include "EventOrder.h"
 #include "ModalAnswers.h"
 #include "ShippedDatabase.h"
 #include "TestEnv.h"
@@ -96,8 +97,7 @@ class TestSites : public QObject
         gCurrentSite = site;
         w = new frmSites;
         w->show();
-        QApplication::processEvents();   // the deferred activation
-        QApplication::processEvents();
+        QTest::qVerify(runQueuedSoFar(), "runQueuedSoFar()", "the deferred activation ran", __FILE__, __LINE__);
         return w;
     }
     template <typename T>
@@ -118,14 +118,9 @@ class TestSites : public QObject
     {
         return QTest::qWaitFor([this] { return w.isNull() || !Forms::isLoaded(w); }, 5000);
     }
-    // Whether the window unloaded, once what it deferred has run (for a window that must stay).
-    bool gone()
-    {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-        return w.isNull() || !Forms::isLoaded(w);
-    }
+    // Whether the window is still up. A refused close is refused at once, while an accepted one
+    // hides the window at once and a button's unload takes it off the loaded list at once.
+    bool stays() { return w && w->isVisible() && Forms::isLoaded(w); }
     QStringList prompts()
     {
         QStringList out;
@@ -219,7 +214,7 @@ private slots:
             QCOMPARE(siteCount(), 1L);
             return;
         }
-        QVERIFY(!gone());
+        QVERIFY(stays());
         QCOMPARE(box("txtSiteID")->text(), prepared);
         QCOMPARE(w->windowTitle(), "Site Properties  [" + prepared + "]");
         QVERIFY(w->newRecord());
@@ -312,7 +307,7 @@ private slots:
         box("txtSiteName")->setText("Renamed title");
         QVERIFY(applyEnabled());
         click(4);
-        QVERIFY(!gone());
+        QVERIFY(stays());
         QVERIFY(!applyEnabled());
         QCOMPARE(siteValue("Shown", "MailPort").toInt(), 25);
         QCOMPARE(siteValue("Shown", "HTTPPort").toInt(), 80);
@@ -377,7 +372,7 @@ private slots:
         QCOMPARE(prompts(), QStringList{message});
         QCOMPARE(MsgBoxScript::last().buttons, int(vbExclamation));
         QCOMPARE(MsgBoxScript::last().title, QStringLiteral("Harbinvale Zel"));
-        QVERIFY(!gone());
+        QVERIFY(stays());
         QVERIFY(w->dirty() && applyEnabled());
         QCOMPARE(siteValue("V", "SiteName").toString(), QStringLiteral("Title of V"));
         QVERIFY(siteValue("V", "TestForMyLinkAtRecipSite").toBool());
@@ -702,7 +697,7 @@ private slots:
         QCOMPARE(MsgBoxScript::count(), answers.size());
         if (!answers.isEmpty())
             QCOMPARE(MsgBoxScript::last().prompt, kSave);
-        QCOMPARE(closed ? waitGone() : gone(), closed);
+        QCOMPARE(closed ? waitGone() : !stays(), closed);
         QCOMPARE(siteValue("C", "SiteName").toString(), stored);
     }
 
@@ -718,7 +713,7 @@ private slots:
         bool appeared = false;
         QTimer::singleShot(0, [&] {
             appeared = QApplication::activeModalWidget() == &dlg;
-            QApplication::processEvents();   // the activation with its name prompt
+            QTRY_VERIFY(dlg.newRecord());   // the activation took the name and prepared the new site
             box("txtSiteName")->setText("Zed");
             box("txtHomePage")->setText("http://zed.example.com/");
             box("txtLinkPage")->setText("http://zed.example.com/l.html");
