@@ -31,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QHash>
+#include <QIcon>
 #include <QScrollBar>
 #include <QLabel>
 #include <QListWidget>
@@ -878,6 +879,42 @@ private slots:
         QCOMPARE(Logo(w)->property("LogoFrame").toInt(), 1);
         QVERIFY(TopRightPane(w)->isEnabled());
         QVERIFY(!BigToolBarButtons(w, 6)->isEnabled());
+    }
+
+    // The logo turns through pictures drawn once and kept: every frame, in every icon size, is
+    // the picture of that frame at that size, the first time and when it comes round again.
+    void logoFramesAreTheirPictures_data()
+    {
+        QTest::addColumn<int>("iconSize");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("small icons") << 0 << QSize(29, 26);
+        QTest::newRow("medium icons") << 1 << QSize(29, 26);
+        QTest::newRow("large icons") << 2 << QSize(39, 34);
+    }
+
+    void logoFramesAreTheirPictures()
+    {
+        QFETCH(int, iconSize);
+        QFETCH(QSize, size);
+        open();
+        const auto picture = [&](int frame) {
+            return QIcon(QString(":/images/logo/frame_%1.svg").arg(frame, 2, 10, QLatin1Char('0')))
+                .pixmap(size, Logo(w)->devicePixelRatioF())
+                .toImage();
+        };
+        w->ToolbarPopupMenuSub_Click(iconSize);
+        QCOMPARE(Logo(w)->property("LogoFrame").toInt(), 1);
+        QCOMPARE(Logo(w)->pixmap().toImage(), picture(1));
+        QHash<int, int> seen;
+        for (int tick = 0; tick < 3 * 24; ++tick) {
+            w->LogoTimer_Timer();
+            const int frame = Logo(w)->property("LogoFrame").toInt();
+            QCOMPARE(Logo(w)->pixmap().toImage(), picture(frame));
+            ++seen[frame];
+        }
+        for (int frame = 2; frame <= 15; ++frame)
+            QVERIFY2(seen.value(frame) >= 2, qPrintable(QString::number(frame)));
+        QVERIFY(picture(1) != picture(9));
     }
 
     // ---- the panes, the toolbar strip and the split ----
