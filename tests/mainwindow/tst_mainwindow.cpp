@@ -693,6 +693,95 @@ private slots:
             a->removeEventFilter(&counter);
     }
 
+    // While a run keeps the window busy, the grid, the results log and the logo change many times
+    // a second, each on its own moment: the window paints them together, at most once per 40 ms,
+    // and the last change still shows.
+    void busyWindowPaintsAtMostEvery40Ms()
+    {
+        open();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->SelectSite("Alpha");
+        QWidget* const areas[] = {w, gridLinkList(w)->viewport(), txtResults(w)->viewport(), Logo(w)};
+        struct PaintCounter : QObject
+        {
+            QHash<QObject*, int> paints;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                paints[o] += e->type() == QEvent::Paint ? 1 : 0;
+                return false;
+            }
+        } counter;
+        for (QWidget* a : areas)
+            a->installEventFilter(&counter);
+        clsStatusLog log;
+        log.setStatusLog(txtResults(w));
+        w->EnterBusyState(false);
+        QElapsedTimer t;
+        t.start();
+        const QStringList titles = column(2);
+        int calls = 0;
+        while (t.elapsed() < 400) {
+            const QString title = titles.value(calls++ % titles.size());
+            w->HighLightLink("Alpha", ids[title]);
+            log.LogItem("Sending mail to " + title, 2);
+            QCoreApplication::processEvents();
+        }
+        const qint64 elapsed = t.elapsed();
+        QVERIFY2(calls > 40, qPrintable(QString::number(calls)));
+        for (QWidget* a : areas)
+            QVERIFY2(counter.paints.value(a) <= elapsed / 40 + 2,
+                     qPrintable(QString("%1 (%2): %3 paints in %4 ms")
+                                    .arg(a->metaObject()->className(), a->objectName())
+                                    .arg(counter.paints.value(a))
+                                    .arg(elapsed)));
+        // A change made while the window waits for its next paint is painted by itself.
+        const int before = counter.paints.value(txtResults(w)->viewport());
+        log.LogItem("The last line", 2);
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints.value(txtResults(w)->viewport()) > before, 1000);
+        QVERIFY(StatusLogText(txtResults(w)).endsWith("The last line"));
+        QTRY_COMPARE_WITH_TIMEOUT(column(2).value(gridLinkList(w)->currentIndex().row()),
+                                  titles.value((calls - 1) % titles.size()), 1000);
+        w->LeaveBusyState();
+        for (QWidget* a : areas)
+            a->removeEventFilter(&counter);
+    }
+
+    // A paint waiting when the run ends is not left to a timer: the window paints at once.
+    void leavingTheBusyStatePaintsWhatWaits()
+    {
+        open();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->SelectSite("Alpha");
+        w->EnterBusyState(false);
+        struct PaintCounter : QObject
+        {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                paints += e->type() == QEvent::Paint ? 1 : 0;
+                return false;
+            }
+        } counter;
+        QWidget* rows = txtResults(w)->viewport();
+        rows->installEventFilter(&counter);
+        // One paint, then a change right after it: that one waits for the interval.
+        rows->update();
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints > 0, 1000);
+        const int before = counter.paints;
+        SetStatusLogText(txtResults(w), "BEGIN MAIL SESSION\r\nEND MAIL SESSION");
+        QCoreApplication::processEvents();
+        w->LeaveBusyState();
+        QCoreApplication::processEvents();
+        QVERIFY2(counter.paints > before, qPrintable(QString::number(counter.paints)));
+        // Out of the busy state nothing stays held: the next change paints as before.
+        const int idle = counter.paints;
+        rows->update();
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints > idle, 1000);
+        rows->removeEventFilter(&counter);
+    }
+
     void storedLayoutIsAppliedInItsOrder()
     {
         open();
