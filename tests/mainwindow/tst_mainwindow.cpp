@@ -47,6 +47,33 @@
 #include <QWindow>
 #include <QtTest>
 #include <algorithm>
+#include <functional>
+
+// Counts the paints of the widgets it watches.
+struct PaintCounter : QObject
+{
+    QHash<QObject*, int> paints;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        paints[o] += e->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// Whether each area painted at most once per 40 ms (and twice more) in the time given.
+bool paintedAtMostEvery40Ms(const PaintCounter& counter, const QList<QWidget*>& areas, qint64 elapsed, QString* which)
+{
+    for (QWidget* a : areas) {
+        if (counter.paints.value(a) > elapsed / 40 + 2) {
+            *which = QString("%1 (%2): %3 paints in %4 ms")
+                         .arg(a->metaObject()->className(), a->objectName())
+                         .arg(counter.paints.value(a))
+                         .arg(elapsed);
+            return false;
+        }
+    }
+    return true;
+}
 
 class TestMainWindow : public QObject
 {
@@ -83,6 +110,23 @@ class TestMainWindow : public QObject
         QVERIFY(w);
     }
     QString label() const { return w->findChild<QLabel*>("lblLinksInView")->text(); }
+    // Highlights the links of "Alpha" one after another, as a run does, for 400 ms, each step
+    // followed by what else the run does; gives the number of steps and the time they took.
+    int highlightFor400Ms(const QStringList& titles, const std::function<void(const QString&)>& alongside, qint64* elapsed)
+    {
+        QElapsedTimer t;
+        t.start();
+        int calls = 0;
+        while (t.elapsed() < 400) {
+            const QString title = titles.value(calls++ % titles.size());
+            w->HighLightLink("Alpha", ids[title]);
+            if (alongside)
+                alongside(title);
+            QCoreApplication::processEvents();
+        }
+        *elapsed = t.elapsed();
+        return calls;
+    }
     QStringList column(int c) const
     {
         QStringList out;
@@ -654,38 +698,19 @@ private slots:
         QWidget* rows = gridLinkList(w)->viewport();
         // What a move of the current row repaints besides the rows: the headers, and the scroll
         // bar, whose repaint takes the window behind it along.
-        QWidget* const areas[] = {rows, gridLinkList(w)->verticalHeader()->viewport(),
-                                  gridLinkList(w)->horizontalHeader()->viewport(),
-                                  gridLinkList(w)->verticalScrollBar(), w};
-        struct PaintCounter : QObject
-        {
-            QHash<QObject*, int> paints;
-            bool eventFilter(QObject* o, QEvent* e) override
-            {
-                paints[o] += e->type() == QEvent::Paint ? 1 : 0;
-                return false;
-            }
-        } counter;
+        const QList<QWidget*> areas = {rows, gridLinkList(w)->verticalHeader()->viewport(),
+                                       gridLinkList(w)->horizontalHeader()->viewport(),
+                                       gridLinkList(w)->verticalScrollBar(), w};
+        PaintCounter counter;
         for (QWidget* a : areas)
             a->installEventFilter(&counter);
-        QElapsedTimer t;
-        t.start();
         const QStringList titles = column(2);
-        int calls = 0;
-        while (t.elapsed() < 400) {
-            const QString title = titles.value(calls++ % titles.size());
-            w->HighLightLink("Alpha", ids[title]);
-            QCoreApplication::processEvents();
-        }
-        const qint64 elapsed = t.elapsed();
+        qint64 elapsed = 0;
+        const int calls = highlightFor400Ms(titles, {}, &elapsed);
         QVERIFY2(calls > 40, qPrintable(QString::number(calls)));
-        for (QWidget* a : areas)
-            QVERIFY2(counter.paints.value(a) <= elapsed / 40 + 2,
-                     qPrintable(QString("%1 (%2): %3 paints in %4 ms")
-                                    .arg(a->metaObject()->className(), a->objectName())
-                                    .arg(counter.paints.value(a))
-                                    .arg(elapsed)));
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(std::begin(areas), std::end(areas), [](QWidget* a) { return a->updatesEnabled(); }),
+        QString which;
+        QVERIFY2(paintedAtMostEvery40Ms(counter, areas, elapsed, &which), qPrintable(which));
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(areas.begin(), areas.end(), [](QWidget* a) { return a->updatesEnabled(); }),
                                  1000);
         const QString last = titles.value((calls - 1) % titles.size());
         QCOMPARE(column(2).value(gridLinkList(w)->currentIndex().row()), last);
@@ -702,39 +727,19 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         w->SelectSite("Alpha");
-        QWidget* const areas[] = {w, gridLinkList(w)->viewport(), txtResults(w)->viewport(), Logo(w)};
-        struct PaintCounter : QObject
-        {
-            QHash<QObject*, int> paints;
-            bool eventFilter(QObject* o, QEvent* e) override
-            {
-                paints[o] += e->type() == QEvent::Paint ? 1 : 0;
-                return false;
-            }
-        } counter;
+        const QList<QWidget*> areas = {w, gridLinkList(w)->viewport(), txtResults(w)->viewport(), Logo(w)};
+        PaintCounter counter;
         for (QWidget* a : areas)
             a->installEventFilter(&counter);
         clsStatusLog log;
         log.setStatusLog(txtResults(w));
         w->EnterBusyState(false);
-        QElapsedTimer t;
-        t.start();
         const QStringList titles = column(2);
-        int calls = 0;
-        while (t.elapsed() < 400) {
-            const QString title = titles.value(calls++ % titles.size());
-            w->HighLightLink("Alpha", ids[title]);
-            log.LogItem("Sending mail to " + title, 2);
-            QCoreApplication::processEvents();
-        }
-        const qint64 elapsed = t.elapsed();
+        qint64 elapsed = 0;
+        const int calls = highlightFor400Ms(titles, [&](const QString& title) { log.LogItem("Sending mail to " + title, 2); }, &elapsed);
         QVERIFY2(calls > 40, qPrintable(QString::number(calls)));
-        for (QWidget* a : areas)
-            QVERIFY2(counter.paints.value(a) <= elapsed / 40 + 2,
-                     qPrintable(QString("%1 (%2): %3 paints in %4 ms")
-                                    .arg(a->metaObject()->className(), a->objectName())
-                                    .arg(counter.paints.value(a))
-                                    .arg(elapsed)));
+        QString which;
+        QVERIFY2(paintedAtMostEvery40Ms(counter, areas, elapsed, &which), qPrintable(which));
         // A change made while the window waits for its next paint is painted by itself.
         const int before = counter.paints.value(txtResults(w)->viewport());
         log.LogItem("The last line", 2);
@@ -755,30 +760,22 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w));
         w->SelectSite("Alpha");
         w->EnterBusyState(false);
-        struct PaintCounter : QObject
-        {
-            int paints = 0;
-            bool eventFilter(QObject*, QEvent* e) override
-            {
-                paints += e->type() == QEvent::Paint ? 1 : 0;
-                return false;
-            }
-        } counter;
+        PaintCounter counter;
         QWidget* rows = txtResults(w)->viewport();
         rows->installEventFilter(&counter);
         // One paint, then a change right after it: that one waits for the interval.
         rows->update();
-        QTRY_VERIFY_WITH_TIMEOUT(counter.paints > 0, 1000);
-        const int before = counter.paints;
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints.value(rows) > 0, 1000);
+        const int before = counter.paints.value(rows);
         SetStatusLogText(txtResults(w), "BEGIN MAIL SESSION\r\nEND MAIL SESSION");
         QCoreApplication::processEvents();
         w->LeaveBusyState();
         QCoreApplication::processEvents();
-        QVERIFY2(counter.paints > before, qPrintable(QString::number(counter.paints)));
+        QVERIFY2(counter.paints.value(rows) > before, qPrintable(QString::number(counter.paints.value(rows))));
         // Out of the busy state nothing stays held: the next change paints as before.
-        const int idle = counter.paints;
+        const int idle = counter.paints.value(rows);
         rows->update();
-        QTRY_VERIFY_WITH_TIMEOUT(counter.paints > idle, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints.value(rows) > idle, 1000);
         rows->removeEventFilter(&counter);
     }
 
