@@ -3,6 +3,9 @@
 // message, to the same counting sink in the same run. Prints both rates, their ratio and the
 // run's CPU time per message; and the run's rate with no results log box, which shows what
 // the log's own cost is, and the cost of the durable write-back of one link alone.
+// Usage: [HV_BENCH_ONLY=standin,unlogged,shown,python] [HV_BENCH_EVENTS=1] bench_mail
+// HV_BENCH_ONLY runs only the runs it names (to profile one); the others then print as 0.
+// HV_BENCH_EVENTS counts the events each window run delivers, per message, by kind and receiver.
 #include "MainWindowStandIn.h"
 #include "../mainwindow/BenchWindow.h"
 #include "mainwindow/frmMain.h"
@@ -17,7 +20,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
+#include <QMap>
+#include <QMetaEnum>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -52,6 +58,36 @@ void queueLinks(quint16 port)
                          .arg(i, 6, 10, QLatin1Char('0'))
                          .arg(i));
 }
+
+// Counts every event the application delivers, by kind and by the receiver's class and name.
+class EventCounter : public QObject
+{
+public:
+    QMap<QString, int> counts;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        QString where = QString::fromLatin1(o->metaObject()->className());
+        for (QObject* p = o; p; p = p->parent())
+            if (!p->objectName().isEmpty() && !p->objectName().startsWith(QLatin1String("qt_"))) {
+                where += QLatin1Char(' ') + o->objectName() + QLatin1Char(' ') + p->objectName();
+                break;
+            }
+        ++counts[QString::fromLatin1(QMetaEnum::fromType<QEvent::Type>().valueToKey(e->type())) + QLatin1Char(' ') + where];
+        return false;
+    }
+    void print(const char* run)
+    {
+        std::printf("events per message, %s:\n", run);
+        std::vector<std::pair<int, QString>> rows;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            rows.emplace_back(it.value(), it.key());
+        std::sort(rows.rbegin(), rows.rend());
+        for (const auto& [n, key] : rows)
+            if (n >= kMessages / 10)
+                std::printf("  %7.2f  %s\n", double(n) / kMessages, qPrintable(key));
+        counts.clear();
+    }
+};
 }
 
 int main(int argc, char* argv[])
@@ -99,6 +135,10 @@ int main(int argc, char* argv[])
 
     QPlainTextEdit log;
     MainWindowStandIn follower;
+    const QStringList only = qEnvironmentVariable("HV_BENCH_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const auto wanted = [&](const char* run) { return only.isEmpty() || only.contains(QLatin1String(run)); };
+    const bool countEvents = qEnvironmentVariableIsSet("HV_BENCH_EVENTS");
+    EventCounter counter;
     std::vector<double> ours, unlogged, peers, cpu, shown, shownCpu;
     const auto sendRun = [&](QPlainTextEdit* box) {
         queueLinks(port);
@@ -125,30 +165,49 @@ int main(int argc, char* argv[])
         // opened afresh before its own run.
         window->hide();
         QCoreApplication::processEvents();
-        const double cpuBefore = cpuSeconds();
-        ours.push_back(sendRun(&log));
-        cpu.push_back(cpuSeconds() - cpuBefore);
-        unlogged.push_back(sendRun(nullptr));
-
-        queueLinks(port);
-        window->SelectSite(QStringLiteral("Bench"));
-        window->show();
-        QCoreApplication::processEvents();
-        window->EnterBusyState(false);
-        const double shownCpuBefore = cpuSeconds();
-        QElapsedTimer shownClock;
-        shownClock.start();
-        {
-            clsMail mail;
-            mail.setStatusLog(windowLog);
-            mail.setParent(window);
-            mail.SendMail(false);
+        if (wanted("standin")) {
+            if (countEvents && round == 0)
+                app.installEventFilter(&counter);
+            const double cpuBefore = cpuSeconds();
+            ours.push_back(sendRun(&log));
+            cpu.push_back(cpuSeconds() - cpuBefore);
+            if (countEvents && round == 0) {
+                app.removeEventFilter(&counter);
+                counter.print("stand-in window");
+            }
         }
-        shown.push_back(shownClock.nsecsElapsed() / 1e9);
-        shownCpu.push_back(cpuSeconds() - shownCpuBefore);
-        window->LeaveBusyState();
-        QCoreApplication::processEvents();
+        if (wanted("unlogged"))
+            unlogged.push_back(sendRun(nullptr));
 
+        if (wanted("shown")) {
+            queueLinks(port);
+            window->SelectSite(QStringLiteral("Bench"));
+            window->show();
+            QCoreApplication::processEvents();
+            window->EnterBusyState(false);
+            if (countEvents && round == 0)
+                app.installEventFilter(&counter);
+            const double shownCpuBefore = cpuSeconds();
+            QElapsedTimer shownClock;
+            shownClock.start();
+            {
+                clsMail mail;
+                mail.setStatusLog(windowLog);
+                mail.setParent(window);
+                mail.SendMail(false);
+            }
+            shown.push_back(shownClock.nsecsElapsed() / 1e9);
+            shownCpu.push_back(cpuSeconds() - shownCpuBefore);
+            if (countEvents && round == 0) {
+                app.removeEventFilter(&counter);
+                counter.print("main window shown");
+            }
+            window->LeaveBusyState();
+            QCoreApplication::processEvents();
+        }
+
+        if (!wanted("python"))
+            continue;
         QProcess peer;
         peer.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(HV_BENCH_DIR "/smtplib_peer.py"),
                                                         QString::number(port), QString::number(kMessages)});
@@ -180,18 +239,19 @@ int main(int argc, char* argv[])
     window->close();
     CloseSharedDatabase();
 
-    const auto best = [](std::vector<double> v) { return *std::min_element(v.begin(), v.end()); };
-    const double ourRate = kMessages / best(ours), peerRate = kMessages / best(peers);
+    const auto best = [](std::vector<double> v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); };
+    const auto rate = [&](const std::vector<double>& v) { return v.empty() ? 0.0 : kMessages / best(v); };
+    const double ourRate = rate(ours), peerRate = rate(peers);
     std::printf("mail run, %d messages (best of %d)       %8.1f messages/s\n", kMessages, kRounds, ourRate);
     std::printf("smtplib, one connection per message    %8.1f messages/s\n", peerRate);
     std::printf("ratio mail run / smtplib               %8.2f (goal >= 0.80)\n", ourRate / peerRate);
     std::printf("mail run with no results log box       %8.1f messages/s (ratio %.2f)\n",
-                kMessages / best(unlogged), kMessages / best(unlogged) / peerRate);
+                rate(unlogged), rate(unlogged) / peerRate);
     std::printf("durable write-back of one link         %8.2f ms (smtplib's whole message: %.2f ms)\n", writeBack,
                 1000.0 / peerRate);
     std::printf("CPU time of the run per message        %8.2f ms\n", best(cpu) * 1000.0 / kMessages);
     std::printf("mail run, main window shown            %8.1f messages/s (ratio %.2f, goal >= 1.0)\n",
-                kMessages / best(shown), kMessages / best(shown) / peerRate);
+                rate(shown), rate(shown) / peerRate);
     std::printf("CPU time per message, window shown     %8.2f ms\n", best(shownCpu) * 1000.0 / kMessages);
     return 0;
 }

@@ -175,6 +175,7 @@ public:
     QString ActiveRowStyleSet() const { return mActiveRowStyle; }
 
 protected:
+    bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
@@ -247,6 +248,10 @@ private:
     // Shows the grid and its row selectors again after HighLightLink held their paint.
     void showHeldGrid();
     std::array<QWidget*, 4> heldGridAreas() const;
+    // During runs the window paints at most once per interval; these start and end that pace
+    // (a paint held back when it ends is made at once).
+    void pacePaints(bool on);
+    void paintHeldWindow();
     void clearCurrentSite();
     void undoSiteChange(const QString& site);
     // Site report printing on the shared printer.
@@ -332,6 +337,12 @@ private:
     QElapsedTimer mGridShown;
     QTimer* mGridShowTimer = nullptr;
     bool mGridHeld = false;
+    // The window's paint during runs: whether it is paced, when it last painted, whether a paint
+    // waits, and the timer that makes it.
+    bool mPacePaints = false;
+    QElapsedTimer mWindowPainted;
+    bool mWindowPaintHeld = false;
+    QTimer* mWindowPaintTimer = nullptr;
     qint32 mSiteCount = 0;
     QString mActiveRowStyle = QStringLiteral("ActiveRowWithoutFocus");
     int mTabStripHeight = 0;       // twips: the tab strip with the grid over it

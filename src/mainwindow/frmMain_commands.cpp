@@ -456,10 +456,12 @@ void frmMain::EnterBusyState(bool testRun)
     ignoreErrors([&] { TopRightPane->setEnabled(false); });
     ignoreErrors([&] { gridLinkList->setSelectionMode(QAbstractItemView::SingleSelection); });
     ignoreErrors([&] { LogoTimer->start(); });
+    pacePaints(true);
 }
 
 void frmMain::LeaveBusyState()
 {
+    pacePaints(false);
     ignoreErrors([&] { LogoTimer->stop(); });
     setLogoPicture(1);
     ignoreErrors([&] { gridLinkList->setSelectionMode(QAbstractItemView::ExtendedSelection); });
@@ -737,6 +739,52 @@ void frmMain::HVXOnline_Click(int index)
 }
 
 // ---- mouse and keys -------------------------------------------------------------------------
+
+// A run changes the grid, the results log, the logo and the counts many times a second, each
+// change on its own moment: painted as they come, the window would paint several times per
+// interval, each time with the panes behind the scroll bars. While a run paces the window, a
+// paint asked for sooner than the interval after the last one waits until the interval is over
+// and then paints everything changed meanwhile at once, so every change still shows within the
+// interval.
+void frmMain::pacePaints(bool on)
+{
+    if (!mWindowPaintTimer) {
+        mWindowPaintTimer = new QTimer(this);
+        mWindowPaintTimer->setSingleShot(true);
+        mWindowPaintTimer->setTimerType(Qt::PreciseTimer);
+        connect(mWindowPaintTimer, &QTimer::timeout, this, [this] { paintHeldWindow(); });
+    }
+    mPacePaints = on;
+    if (!on)
+        paintHeldWindow();
+}
+
+void frmMain::paintHeldWindow()
+{
+    mWindowPaintTimer->stop();
+    if (!mWindowPaintHeld)
+        return;
+    mWindowPaintHeld = false;
+    mWindowPainted.invalidate();
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(this, &request);
+}
+
+bool frmMain::event(QEvent* e)
+{
+    constexpr qint64 kPaintIntervalMs = 40;
+    if (e->type() == QEvent::UpdateRequest && mPacePaints) {
+        if (mWindowPaintHeld)
+            return true;
+        if (mWindowPainted.isValid() && mWindowPainted.elapsed() < kPaintIntervalMs) {
+            mWindowPaintHeld = true;
+            mWindowPaintTimer->start(int(kPaintIntervalMs - mWindowPainted.elapsed()));
+            return true;
+        }
+        mWindowPainted.start();
+    }
+    return QMainWindow::event(e);
+}
 
 bool frmMain::eventFilter(QObject* o, QEvent* e)
 {

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -562,7 +563,19 @@ void frmMain::setLogoPicture(int frame)
 {
     ignoreErrors([&] {
         const QSize size = gIconSize == 2 ? QSize(39, 34) : QSize(29, 26);
-        Logo->setPixmap(QIcon(QStringLiteral(":/images/logo/frame_%1.svg").arg(frame, 2, 10, QLatin1Char('0'))).pixmap(size));
+        // The logo turns many times a second during runs: each frame is drawn from its picture
+        // once, not at every turn.
+        const QString key = QStringLiteral("hvLogo/%1/%2x%3/%4")
+                                .arg(frame)
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(Logo->devicePixelRatioF());
+        QPixmap picture;
+        if (!QPixmapCache::find(key, &picture)) {
+            picture = QIcon(QStringLiteral(":/images/logo/frame_%1.svg").arg(frame, 2, 10, QLatin1Char('0'))).pixmap(size);
+            QPixmapCache::insert(key, picture);
+        }
+        Logo->setPixmap(picture);
         Logo->setProperty("LogoFrame", frame);
         Logo->setProperty("LogoList", gIconSize == 2 ? QStringLiteral("ImageList8") : QStringLiteral("ImageList5"));
     });

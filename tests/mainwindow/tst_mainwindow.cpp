@@ -31,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QHash>
+#include <QIcon>
 #include <QScrollBar>
 #include <QLabel>
 #include <QListWidget>
@@ -46,6 +47,33 @@
 #include <QWindow>
 #include <QtTest>
 #include <algorithm>
+#include <functional>
+
+// Counts the paints of the widgets it watches.
+struct PaintCounter : QObject
+{
+    QHash<QObject*, int> paints;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        paints[o] += e->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// Whether each area painted at most once per 40 ms (and twice more) in the time given.
+bool paintedAtMostEvery40Ms(const PaintCounter& counter, const QList<QWidget*>& areas, qint64 elapsed, QString* which)
+{
+    for (QWidget* a : areas) {
+        if (counter.paints.value(a) > elapsed / 40 + 2) {
+            *which = QString("%1 (%2): %3 paints in %4 ms")
+                         .arg(a->metaObject()->className(), a->objectName())
+                         .arg(counter.paints.value(a))
+                         .arg(elapsed);
+            return false;
+        }
+    }
+    return true;
+}
 
 class TestMainWindow : public QObject
 {
@@ -82,6 +110,23 @@ class TestMainWindow : public QObject
         QVERIFY(w);
     }
     QString label() const { return w->findChild<QLabel*>("lblLinksInView")->text(); }
+    // Highlights the links of "Alpha" one after another, as a run does, for 400 ms, each step
+    // followed by what else the run does; gives the number of steps and the time they took.
+    int highlightFor400Ms(const QStringList& titles, const std::function<void(const QString&)>& alongside, qint64* elapsed)
+    {
+        QElapsedTimer t;
+        t.start();
+        int calls = 0;
+        while (t.elapsed() < 400) {
+            const QString title = titles.value(calls++ % titles.size());
+            w->HighLightLink("Alpha", ids[title]);
+            if (alongside)
+                alongside(title);
+            QCoreApplication::processEvents();
+        }
+        *elapsed = t.elapsed();
+        return calls;
+    }
     QStringList column(int c) const
     {
         QStringList out;
@@ -653,43 +698,85 @@ private slots:
         QWidget* rows = gridLinkList(w)->viewport();
         // What a move of the current row repaints besides the rows: the headers, and the scroll
         // bar, whose repaint takes the window behind it along.
-        QWidget* const areas[] = {rows, gridLinkList(w)->verticalHeader()->viewport(),
-                                  gridLinkList(w)->horizontalHeader()->viewport(),
-                                  gridLinkList(w)->verticalScrollBar(), w};
-        struct PaintCounter : QObject
-        {
-            QHash<QObject*, int> paints;
-            bool eventFilter(QObject* o, QEvent* e) override
-            {
-                paints[o] += e->type() == QEvent::Paint ? 1 : 0;
-                return false;
-            }
-        } counter;
+        const QList<QWidget*> areas = {rows, gridLinkList(w)->verticalHeader()->viewport(),
+                                       gridLinkList(w)->horizontalHeader()->viewport(),
+                                       gridLinkList(w)->verticalScrollBar(), w};
+        PaintCounter counter;
         for (QWidget* a : areas)
             a->installEventFilter(&counter);
-        QElapsedTimer t;
-        t.start();
         const QStringList titles = column(2);
-        int calls = 0;
-        while (t.elapsed() < 400) {
-            const QString title = titles.value(calls++ % titles.size());
-            w->HighLightLink("Alpha", ids[title]);
-            QCoreApplication::processEvents();   // as a run lets events in between links
-        }
-        const qint64 elapsed = t.elapsed();
+        qint64 elapsed = 0;
+        const int calls = highlightFor400Ms(titles, {}, &elapsed);
         QVERIFY2(calls > 40, qPrintable(QString::number(calls)));
-        for (QWidget* a : areas)
-            QVERIFY2(counter.paints.value(a) <= elapsed / 40 + 2,
-                     qPrintable(QString("%1 (%2): %3 paints in %4 ms")
-                                    .arg(a->metaObject()->className(), a->objectName())
-                                    .arg(counter.paints.value(a))
-                                    .arg(elapsed)));
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(std::begin(areas), std::end(areas), [](QWidget* a) { return a->updatesEnabled(); }),
+        QString which;
+        QVERIFY2(paintedAtMostEvery40Ms(counter, areas, elapsed, &which), qPrintable(which));
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(areas.begin(), areas.end(), [](QWidget* a) { return a->updatesEnabled(); }),
                                  1000);
         const QString last = titles.value((calls - 1) % titles.size());
         QCOMPARE(column(2).value(gridLinkList(w)->currentIndex().row()), last);
         for (QWidget* a : areas)
             a->removeEventFilter(&counter);
+    }
+
+    // While a run keeps the window busy, the grid, the results log and the logo change many times
+    // a second, each on its own moment: the window paints them together, at most once per 40 ms,
+    // and the last change still shows.
+    void busyWindowPaintsAtMostEvery40Ms()
+    {
+        open();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->SelectSite("Alpha");
+        const QList<QWidget*> areas = {w, gridLinkList(w)->viewport(), txtResults(w)->viewport(), Logo(w)};
+        PaintCounter counter;
+        for (QWidget* a : areas)
+            a->installEventFilter(&counter);
+        clsStatusLog log;
+        log.setStatusLog(txtResults(w));
+        w->EnterBusyState(false);
+        const QStringList titles = column(2);
+        qint64 elapsed = 0;
+        const int calls = highlightFor400Ms(titles, [&](const QString& title) { log.LogItem("Sending mail to " + title, 2); }, &elapsed);
+        QVERIFY2(calls > 40, qPrintable(QString::number(calls)));
+        QString which;
+        QVERIFY2(paintedAtMostEvery40Ms(counter, areas, elapsed, &which), qPrintable(which));
+        // A change made while the window waits for its next paint is painted by itself.
+        const int before = counter.paints.value(txtResults(w)->viewport());
+        log.LogItem("The last line", 2);
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints.value(txtResults(w)->viewport()) > before, 1000);
+        QVERIFY(StatusLogText(txtResults(w)).endsWith("The last line"));
+        QTRY_COMPARE_WITH_TIMEOUT(column(2).value(gridLinkList(w)->currentIndex().row()),
+                                  titles.value((calls - 1) % titles.size()), 1000);
+        w->LeaveBusyState();
+        for (QWidget* a : areas)
+            a->removeEventFilter(&counter);
+    }
+
+    // A paint waiting when the run ends is not left to a timer: the window paints at once.
+    void leavingTheBusyStatePaintsWhatWaits()
+    {
+        open();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->SelectSite("Alpha");
+        w->EnterBusyState(false);
+        PaintCounter counter;
+        QWidget* rows = txtResults(w)->viewport();
+        rows->installEventFilter(&counter);
+        // One paint, then a change right after it: that one waits for the interval.
+        rows->update();
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints.value(rows) > 0, 1000);
+        const int before = counter.paints.value(rows);
+        SetStatusLogText(txtResults(w), "BEGIN MAIL SESSION\r\nEND MAIL SESSION");
+        QCoreApplication::processEvents();
+        w->LeaveBusyState();
+        QCoreApplication::processEvents();
+        QVERIFY2(counter.paints.value(rows) > before, qPrintable(QString::number(counter.paints.value(rows))));
+        // Out of the busy state nothing stays held: the next change paints as before.
+        const int idle = counter.paints.value(rows);
+        rows->update();
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints.value(rows) > idle, 1000);
+        rows->removeEventFilter(&counter);
     }
 
     void storedLayoutIsAppliedInItsOrder()
@@ -878,6 +965,42 @@ private slots:
         QCOMPARE(Logo(w)->property("LogoFrame").toInt(), 1);
         QVERIFY(TopRightPane(w)->isEnabled());
         QVERIFY(!BigToolBarButtons(w, 6)->isEnabled());
+    }
+
+    // The logo turns through pictures drawn once and kept: every frame, in every icon size, is
+    // the picture of that frame at that size, the first time and when it comes round again.
+    void logoFramesAreTheirPictures_data()
+    {
+        QTest::addColumn<int>("iconSize");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("small icons") << 0 << QSize(29, 26);
+        QTest::newRow("medium icons") << 1 << QSize(29, 26);
+        QTest::newRow("large icons") << 2 << QSize(39, 34);
+    }
+
+    void logoFramesAreTheirPictures()
+    {
+        QFETCH(int, iconSize);
+        QFETCH(QSize, size);
+        open();
+        const auto picture = [&](int frame) {
+            return QIcon(QString(":/images/logo/frame_%1.svg").arg(frame, 2, 10, QLatin1Char('0')))
+                .pixmap(size, Logo(w)->devicePixelRatioF())
+                .toImage();
+        };
+        w->ToolbarPopupMenuSub_Click(iconSize);
+        QCOMPARE(Logo(w)->property("LogoFrame").toInt(), 1);
+        QCOMPARE(Logo(w)->pixmap().toImage(), picture(1));
+        QHash<int, int> seen;
+        for (int tick = 0; tick < 3 * 24; ++tick) {
+            w->LogoTimer_Timer();
+            const int frame = Logo(w)->property("LogoFrame").toInt();
+            QCOMPARE(Logo(w)->pixmap().toImage(), picture(frame));
+            ++seen[frame];
+        }
+        for (int frame = 2; frame <= 15; ++frame)
+            QVERIFY2(seen.value(frame) >= 2, qPrintable(QString::number(frame)));
+        QVERIFY(picture(1) != picture(9));
     }
 
     // ---- the panes, the toolbar strip and the split ----
