@@ -122,7 +122,7 @@ class TestMainWindow : public QObject
             w->HighLightLink("Alpha", ids[title]);
             if (alongside)
                 alongside(title);
-            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();   // as a run lets events in between links
         }
         *elapsed = t.elapsed();
         return calls;
