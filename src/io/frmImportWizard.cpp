@@ -226,7 +226,10 @@ void frmImportWizard::Form_Load()
     t.step(1, [&] { mPage = 0; });
     if (t.left()) return;
     t.step(2, [&] {
-        mLinkTable = dao.OpenTable(gDB, QStringLiteral("tblLinkList"));
+        // The link table is opened only to add rows to: a view of none of its rows opens at once,
+        // where a view of the whole table read every key of the file first (more than half a
+        // second at a million links, whatever the size of the site).
+        mLinkTable = dao.OpenTable(gDB, QStringLiteral("SELECT * FROM tblLinkList WHERE False"));
         mSiteTable = dao.OpenTable(gDB, QStringLiteral("tblSites"));
     });
     if (t.left()) return;
