@@ -612,11 +612,10 @@ bool frmImportWizard::ImportAscii()
         ignoreErrors([&] {
             const int first = LinkList->count();
             LinkList->addItems(entries);
-            for (int i = first; i < LinkList->count(); ++i) {
-                QListWidgetItem* item = LinkList->item(i);
-                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-                item->setCheckState(Qt::Checked);
-            }
+            // A list entry can be ticked from the start (its flags hold ItemIsUserCheckable); it
+            // only needs its tick.
+            for (int i = first; i < LinkList->count(); ++i)
+                LinkList->item(i)->setCheckState(Qt::Checked);
             mImportRows->append(rows);
         });
         entries.clear();

@@ -168,8 +168,24 @@ void Statement::bind(int index, const QVariant& value)
 {
     if (index > sqlite3_bind_parameter_count(m_stmt))
         return;
-    const QVariant v = storedValue(value);
     int rc = SQLITE_OK;
+    // A text or a whole number, what rows are mostly made of, is bound as it is held, without
+    // the copy that storedValue makes.
+    if (value.typeId() == QMetaType::QString) {
+        const QByteArray u = static_cast<const QString*>(value.constData())->toUtf8();
+        rc = sqlite3_bind_text64(m_stmt, index, u.isNull() ? "" : u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT,
+                                 SQLITE_UTF8);
+        if (rc != SQLITE_OK)
+            m_conn.fail(rc, m_ctx);
+        return;
+    }
+    if (value.typeId() == QMetaType::Int) {
+        rc = sqlite3_bind_int64(m_stmt, index, *static_cast<const int*>(value.constData()));
+        if (rc != SQLITE_OK)
+            m_conn.fail(rc, m_ctx);
+        return;
+    }
+    const QVariant v = storedValue(value);
     switch (v.typeId()) {
     case QMetaType::UnknownType:
         rc = sqlite3_bind_null(m_stmt, index);

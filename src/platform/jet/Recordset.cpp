@@ -232,7 +232,7 @@ struct Recordset::Impl
                 row.reserve(query->fields.size());
                 for (int i = 0; i < query->fields.size(); ++i)
                     row << s.columnAs(i, query->fields[i].type);
-                table->push_back(row);
+                table->push_back(std::move(row));
                 ks->keys.push_back(ks->size());
             }
             rows = table;
