@@ -668,15 +668,10 @@ bool frmImportWizard::ImportLinks()
     QSet<QString> present;
     if (filter) {
         t.step(2, [&] {
-            // All of the site's addresses read by one statement, not a view whose rows are each
-            // read on their own.
-            RecordsetPtr rs = gDB->OpenRecordset(QStringLiteral("SELECT HomePage FROM tblLinkList WHERE SiteName = ") + QuoteCriteria(site),
-                                                 dbOpenForwardOnly);
-            present.reserve(int(rs->RecordCount()));
-            const Field homePage = rs->Fields(0);
-            for (; !rs->Eof(); rs->MoveNext())
-                present.insert(homePage.Value().toString().toCaseFolded());
-            rs->Close();
+            // All of the site's addresses read by one statement, each put in the set as it is
+            // read: neither a view whose rows are each read on their own, nor every row kept.
+            gDB->ForEachRow(QStringLiteral("SELECT HomePage FROM tblLinkList WHERE SiteName = ") + QuoteCriteria(site),
+                            [&](const QVector<QVariant>& row) { present.insert(row[0].toString().toCaseFolded()); });
         });
         if (t.left()) return false;
     }
