@@ -1,9 +1,10 @@
 // Bulk work on files at scale: the links-page export, the import of 100,000 lines, the restore
 // and the deletion of 4,000 selected links, each through the program against the same work done
 // bare with SQLite's C API on the same file, in the same run.
-//   [HV_BENCH_ONLY=export,import,restore,delete] bench_bulk FILE...
-//                           files written by make_scale_db, one site "Big" of N links each;
-//                           HV_BENCH_ONLY measures only the work it names (to profile one)
+//   bench_bulk FILE...      files written by make_scale_db, one site "Big" of N links each
+//   HV_BENCH_ONLY=import,delete bench_bulk FILE...   only the parts named (restore, export,
+//                           import, delete), e.g. to iterate on one or to profile it
+//   HV_BENCH_ROUNDS=n       n rounds of each instead of 5 (10k), 3 (100k) or 1 (1M)
 // Each file is measured in a process of its own (the program's main window lives once in a
 // process); the figures of every file then come as one line per figure, real, bare and ratio,
 // from the smallest file to the largest.
@@ -168,12 +169,21 @@ void writeLinkFile(const QString& path, const QStringList& siteAddresses)
     }
 }
 
+// Says on stderr how the round's time splits: the wizard's opening, the reading (file to list),
+// the adding (list to table).
 void realImport(const QString& file)
 {
+    QElapsedTimer t;
+    t.start();
     frmImportWizard* w = ImportWizardFor(file);
+    const qint64 opened = t.nsecsElapsed();
     w->ImportAscii();
+    const qint64 read = t.nsecsElapsed();
     w->ImportLinks();
+    const qint64 added = t.nsecsElapsed();
     delete w;
+    std::fprintf(stderr, "  import: open %.1f ms, read %.1f ms, add %.1f ms, close %.1f ms\n", opened / 1e6, (read - opened) / 1e6,
+                 (added - read) / 1e6, (t.nsecsElapsed() - added) / 1e6);
 }
 
 // The site's addresses read into a set in one statement, the lines split, repeats dropped, the
@@ -275,6 +285,13 @@ void bareDelete(const QString& dbPath, const QVector<qint64>& ids)
     sqlite3_close(db);
 }
 
+// Whether the part is to be measured: every part unless HV_BENCH_ONLY names some.
+bool wanted(const char* part)
+{
+    const QStringList only = qEnvironmentVariable("HV_BENCH_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return only.isEmpty() || only.contains(QLatin1String(part));
+}
+
 void print(const char* name, const Figure& f)
 {
     std::printf("RESULT %s %.3f %.3f\n", name, f.real, f.bare);
@@ -311,7 +328,10 @@ int measure(const QString& scaleFile)
     }
     sqlite3_close(probe);
     std::printf("LINKS %lld\n", links);
-    const int rounds = links <= 20000 ? 5 : links <= 200000 ? 3 : 1;
+    const int rounds = qEnvironmentVariableIsSet("HV_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("HV_BENCH_ROUNDS")
+                     : links <= 20000                             ? 5
+                     : links <= 200000                            ? 3
+                                                                  : 1;
 
     SetAppTitle(QStringLiteral("Harbinvale Zel"));
     SaveSetting(kProductName, QStringLiteral("General"), QStringLiteral("Site"), QStringLiteral("Big"));
@@ -327,8 +347,6 @@ int measure(const QString& scaleFile)
     }
 
     // Restore first: it replaces the data file with the backup, the same file.
-    const QStringList only = qEnvironmentVariable("HV_BENCH_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    const auto wanted = [&](const char* work) { return only.isEmpty() || only.contains(QLatin1String(work)); };
     if (wanted("restore")) {
         bool bareOk = true;
         Figure restoring{1e300, 1e300};
@@ -356,8 +374,7 @@ int measure(const QString& scaleFile)
     if (wanted("import")) {
         const QString file = home.path() + QStringLiteral("/links.csv");
         writeLinkFile(file, siteAddresses);
-        const qint64 lastId =
-            gDB->OpenRecordset(QStringLiteral("SELECT Max(ID) AS m FROM tblLinkList"))->Value(QStringLiteral("m")).toLongLong();
+        const qint64 lastId = gDB->OpenRecordset(QStringLiteral("SELECT Max(ID) AS m FROM tblLinkList"))->Value(QStringLiteral("m")).toLongLong();
         print("import", bestOf(rounds, [&] { realImport(file); }, [&] { bareImport(spare, file); }, [&] {
                   // Each round adds to the site as it was.
                   gDB->Execute(QStringLiteral("DELETE FROM tblLinkList WHERE ID > %1").arg(lastId));
@@ -368,7 +385,7 @@ int measure(const QString& scaleFile)
               }));
     }
     if (!wanted("delete")) {
-        CloseSharedDatabase();   // before the engine's own statics go away
+        CloseSharedDatabase();
         return 0;
     }
 
@@ -470,7 +487,7 @@ int main(int argc, char* argv[])
     if (loadavg.open(QIODevice::ReadOnly))
         std::printf("load average %s\n", loadavg.readAll().split(' ').mid(0, 3).join(' ').constData());
     for (const Line& l : lines) {
-        if (!runs.front().figures.contains(QString::fromLatin1(l.key)))
+        if (!runs.first().figures.contains(QString::fromLatin1(l.key)))
             continue;
         std::printf("%s, goal <= %.1fx\n", l.what, l.goal);
         for (const Run& r : runs) {

@@ -1,8 +1,8 @@
 // The import of a comma-delimited file of 100,000 lines (one in ten repeats an earlier address)
 // through the harvest wizard's reading and adding, duplicates filtered; beside it in the same
-// run, a bare loop that reads the same lines, splits them, drops repeats through a set and
-// inserts the rows with SQLite directly in one transaction. Then the peak memory that a file
-// with one 30 MB line costs the reading.
+// run, alternately (best of three of each), a bare loop that reads the same lines, splits them,
+// drops repeats through a set and inserts the rows with SQLite directly in one transaction. Then
+// the peak memory that a file with one 30 MB line costs the reading.
 #include "../common/IoDrive.h"
 #include "../mainwindow/BenchSeed.h"
 
@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -116,20 +117,32 @@ int main(int argc, char* argv[])
 
     const QString file = bench.home.path() + QStringLiteral("/links.csv");
     writeLinkFile(file);
-    frmImportWizard* w = ImportWizardFor(file);
-    QElapsedTimer t;
-    t.start();
-    w->ImportAscii();
-    const double readMs = t.nsecsElapsed() / 1e6;
-    const int listed = w->findChild<QListWidget*>(QStringLiteral("LinkList"))->count();
-    t.start();
-    w->ImportLinks();
-    const double addMs = t.nsecsElapsed() / 1e6;
-    delete w;
-
-    t.start();
-    const int bareAdded = bareImport(file, dbPath);
-    const double bareMs = t.nsecsElapsed() / 1e6;
+    // Best of three rounds of each, taken alternately; every round adds to the file as it was.
+    const qint64 lastId = gDB->OpenRecordset(QStringLiteral("SELECT Max(ID) AS m FROM tblLinkList"))->Value(QStringLiteral("m")).toLongLong();
+    const auto forget = [&] { gDB->Execute(QStringLiteral("DELETE FROM tblLinkList WHERE ID > %1").arg(lastId)); };
+    double readMs = 1e300, addMs = 1e300, bareMs = 1e300;
+    int listed = 0, bareAdded = 0;
+    for (int round = 0; round < 3; ++round) {
+        frmImportWizard* w = ImportWizardFor(file);
+        QElapsedTimer t;
+        t.start();
+        w->ImportAscii();
+        const double read = t.nsecsElapsed() / 1e6;
+        listed = w->findChild<QListWidget*>(QStringLiteral("LinkList"))->count();
+        t.start();
+        w->ImportLinks();
+        const double add = t.nsecsElapsed() / 1e6;
+        delete w;
+        if (read + add < readMs + addMs) {
+            readMs = read;
+            addMs = add;
+        }
+        forget();
+        t.start();
+        bareAdded = bareImport(file, dbPath);
+        bareMs = std::min(bareMs, t.nsecsElapsed() / 1e6);
+        forget();
+    }
 
     std::printf("import of 100,000 lines, duplicates filtered: read %.1f ms + add %.1f ms = %8.1f ms (%d links)\n", readMs, addMs,
                 readMs + addMs, listed);

@@ -226,7 +226,10 @@ void frmImportWizard::Form_Load()
     t.step(1, [&] { mPage = 0; });
     if (t.left()) return;
     t.step(2, [&] {
-        mLinkTable = dao.OpenTable(gDB, QStringLiteral("tblLinkList"));
+        // The link table is opened only to add rows to: a view of none of its rows opens at once,
+        // where a view of the whole table read every key of the file first (more than half a
+        // second at a million links, whatever the size of the site).
+        mLinkTable = dao.OpenTable(gDB, QStringLiteral("SELECT * FROM tblLinkList WHERE False"));
         mSiteTable = dao.OpenTable(gDB, QStringLiteral("tblSites"));
     });
     if (t.left()) return;
@@ -609,11 +612,10 @@ bool frmImportWizard::ImportAscii()
         ignoreErrors([&] {
             const int first = LinkList->count();
             LinkList->addItems(entries);
-            for (int i = first; i < LinkList->count(); ++i) {
-                QListWidgetItem* item = LinkList->item(i);
-                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-                item->setCheckState(Qt::Checked);
-            }
+            // A list entry can be ticked from the start (its flags hold ItemIsUserCheckable); it
+            // only needs its tick.
+            for (int i = first; i < LinkList->count(); ++i)
+                LinkList->item(i)->setCheckState(Qt::Checked);
             mImportRows->append(rows);
         });
         entries.clear();
@@ -666,15 +668,10 @@ bool frmImportWizard::ImportLinks()
     QSet<QString> present;
     if (filter) {
         t.step(2, [&] {
-            // All of the site's addresses read by one statement, not a view whose rows are each
-            // read on their own.
-            RecordsetPtr rs = gDB->OpenRecordset(QStringLiteral("SELECT HomePage FROM tblLinkList WHERE SiteName = ") + QuoteCriteria(site),
-                                                 dbOpenForwardOnly);
-            present.reserve(int(rs->RecordCount()));
-            const Field homePage = rs->Fields(0);
-            for (; !rs->Eof(); rs->MoveNext())
-                present.insert(homePage.Value().toString().toCaseFolded());
-            rs->Close();
+            // All of the site's addresses read by one statement, each put in the set as it is
+            // read: neither a view whose rows are each read on their own, nor every row kept.
+            gDB->ForEachRow(QStringLiteral("SELECT HomePage FROM tblLinkList WHERE SiteName = ") + QuoteCriteria(site),
+                            [&](const QVector<QVariant>& row) { present.insert(row[0].toString().toCaseFolded()); });
         });
         if (t.left()) return false;
     }

@@ -299,8 +299,10 @@ void tst_Harvest::readFile()
     for (const QString& r : expected)
         urls << r.section(QLatin1Char('|'), 1, 1);
     QCOMPARE(entries(), urls);
-    for (int i = 0; i < c<QListWidget>("LinkList")->count(); ++i)
+    for (int i = 0; i < c<QListWidget>("LinkList")->count(); ++i) {
         QCOMPARE(c<QListWidget>("LinkList")->item(i)->checkState(), Qt::Checked);
+        QVERIFY(c<QListWidget>("LinkList")->item(i)->flags() & Qt::ItemIsUserCheckable);   // the user can untick it
+    }
     QCOMPARE(MsgBoxScript::count(), 0);
 }
 

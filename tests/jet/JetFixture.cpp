@@ -77,6 +77,19 @@ void rawExec(const QString& path, const QString& sql)
     QVERIFY2(rc == SQLITE_OK, qPrintable(message));
 }
 
+int rawTry(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return SQLITE_CANTOPEN;
+    }
+    registerJetFunctions(db);
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc;
+}
+
 QVariant rawValue(const QString& path, const QString& sql)
 {
     sqlite3* db = nullptr;

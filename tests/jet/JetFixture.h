@@ -22,6 +22,8 @@ int addCategory(const DatabasePtr& db, const QString& site, const QString& name)
 // Runs plain SQLite SQL on a file, outside the engine layer (as another tool would, one that
 // knows the program's text order: the file's indexes use it).
 void rawExec(const QString& path, const QString& sql);
+// The same without waiting for a lock another connection holds: SQLite's result code.
+int rawTry(const QString& path, const QString& sql);
 QVariant rawValue(const QString& path, const QString& sql);
 
 // The number of the RuntimeError the call throws, 0 when it throws none.

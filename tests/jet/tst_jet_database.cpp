@@ -25,6 +25,8 @@ private slots:
     void closeEndsEverythingOpenedOnIt();
     void transactionCommitsOrUndoesTogether();
     void addedTextField();
+    void rulesChangedDuringAddingAreSeen_data();
+    void rulesChangedDuringAddingAreSeen();
     void defaultValueSetAfterAppend();
     void storedQueryFollowsTheTables_data();
     void storedQueryFollowsTheTables();
@@ -242,6 +244,70 @@ void tst_JetDatabase::addedTextField()
     QCOMPARE(errorOf([&] { db->Execute(QStringLiteral("UPDATE tblItems SET IPAddress = \"12345678901234567890123456\"")); }),
              3163);
     QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblItems WHERE IPAddress = ''")).toInt(), 1);
+}
+
+// Rows added one after another inside a transaction meet a field's rule as it is when each row
+// is written: changed by this connection (its field definition, or a statement on the rules'
+// table) it applies to the next row; another connection can change it only between
+// transactions, and that too applies to the next row; while the transaction writes, another
+// connection's change is refused.
+void tst_JetDatabase::rulesChangedDuringAddingAreSeen_data()
+{
+    QTest::addColumn<QString>("journal");
+    QTest::addColumn<QString>("changer");
+    for (const char* journal : {"delete", "wal"}) {
+        for (const char* changer : {"field definition", "statement", "another connection between transactions",
+                                    "another connection during the transaction"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(changer), QLatin1String(journal))))
+                << QString::fromLatin1(journal) << QString::fromLatin1(changer);
+    }
+}
+
+void tst_JetDatabase::rulesChangedDuringAddingAreSeen()
+{
+    QFETCH(QString, journal);
+    QFETCH(QString, changer);
+    static int files = 0;
+    const QString path = fixtureWithRows(QStringLiteral("rules-%1.mdb").arg(++files), 0);
+    rawExec(path, QStringLiteral("PRAGMA journal_mode = %1; ALTER TABLE tblItems ADD COLUMN Note TEXT(20)").arg(journal));
+    DatabasePtr db = OpenDatabase(path);
+    RecordsetPtr rs = db->OpenRecordset(QStringLiteral("tblItems"));
+    const auto add = [&](const QString& note) {
+        return errorOf([&] {
+            rs->AddNew();
+            rs->setValue(QStringLiteral("Name"), QStringLiteral("n"));
+            rs->setValue(QStringLiteral("Note"), note);
+            rs->Update();
+        });
+    };
+    const QString refuseEmpty = QStringLiteral("INSERT INTO MSysFields (TableName, FieldName, AllowZeroLength) VALUES ('tblItems', 'Note', 0)");
+
+    db->BeginTrans();
+    QCOMPARE(add(QStringLiteral("one")), 0);
+    QCOMPARE(add(QString()), 0);   // an empty text is allowed until the rule says otherwise
+    QCOMPARE(add(QStringLiteral("three")), 0);
+    int expected = 3315;
+    if (changer == QLatin1String("field definition")) {
+        db->TableDefs(QStringLiteral("tblItems"))->Fields(QStringLiteral("Note"))->setAllowZeroLength(false);
+    } else if (changer == QLatin1String("statement")) {
+        db->Execute(refuseEmpty);
+    } else if (changer == QLatin1String("another connection between transactions")) {
+        db->CommitTrans();
+        QCOMPARE(rawTry(path, refuseEmpty), 0);
+        db->BeginTrans();
+        // The new transaction writes before the next row is added, as the last one had: the
+        // fixture's own row goes.
+        rs->MoveFirst();
+        QCOMPARE(rs->Value(QStringLiteral("Name")).toString(), QStringLiteral("item 00001"));
+        rs->Delete();
+    } else {
+        QCOMPARE(rawTry(path, refuseEmpty), 5);   // SQLITE_BUSY: the file is this transaction's
+        expected = 0;
+    }
+    QCOMPARE(add(QString()), expected);
+    QCOMPARE(add(QStringLiteral("after")), 0);
+    db->CommitTrans();
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblItems WHERE Name = 'n'")).toInt(), expected ? 4 : 5);
 }
 
 void tst_JetDatabase::defaultValueSetAfterAppend()

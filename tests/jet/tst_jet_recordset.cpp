@@ -36,6 +36,8 @@ private slots:
     void readingManyRows();
     void writingManyRows();
     void forwardOnlyReadsEveryRowAtTheOpen();
+    void eachRowReadOnce_data();
+    void eachRowReadOnce();
     void bookmarksAndClones();
     void rowsShowTheirCurrentValues();
     void manyStatementsLeaveReadsAndEditsRight();
@@ -308,6 +310,47 @@ void tst_JetRecordset::forwardOnlyReadsEveryRowAtTheOpen()
     QCOMPARE(errorOf([&] { rs->Edit(); }), 3027);
     QCOMPARE(db->OpenRecordset(QStringLiteral("tblLinkList"), dbOpenForwardOnly)->RecordCount(),
              db->OpenRecordset(QStringLiteral("tblLinkList"))->RecordCount());
+}
+
+// Rows handed over one at a time are the rows, values and order a forward-only recordset of the
+// same statement holds; what such a recordset refuses is refused the same way.
+void tst_JetRecordset::eachRowReadOnce_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("error");
+    QTest::newRow("site named in another letter case")
+        << QStringLiteral("SELECT Title, Status, HomePage, Email, CategoryID FROM tblLinkList WHERE SiteName = \"eACH\" ORDER BY Title")
+        << 0;
+    QTest::newRow("no row") << QStringLiteral("SELECT Title FROM tblLinkList WHERE SiteName = \"Nobody\"") << 0;
+    QTest::newRow("not a SELECT") << QStringLiteral("DELETE FROM tblLinkList") << 3219;
+    QTest::newRow("parameter") << QStringLiteral("SELECT Title FROM tblLinkList WHERE SiteName = [Which site?]") << 3061;
+    QTest::newRow("unknown table") << QStringLiteral("SELECT Title FROM tblNone") << 3078;
+}
+
+void tst_JetRecordset::eachRowReadOnce()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, error);
+    if (rawValue(path, QStringLiteral("SELECT count(*) FROM tblLinkList WHERE SiteName = 'Each'")).toInt() == 0) {
+        addSite(db, QStringLiteral("Each"));
+        addLink(db, QStringLiteral("Each"), QStringLiteral("b\u00e9ta"), 2, QStringLiteral("Email"), QStringLiteral("\"b@b.test\""));
+        addLink(db, QStringLiteral("Each"), QStringLiteral("Alpha"), 1, QStringLiteral("CategoryID"), QStringLiteral("7"));
+        addLink(db, QStringLiteral("Each"), QStringLiteral("gamma"), 0);
+    }
+    QVector<QVector<QVariant>> handed;
+    QCOMPARE(errorOf([&] { db->ForEachRow(sql, [&](const QVector<QVariant>& row) { handed << row; }); }), error);
+    if (error)
+        return;
+    QVector<QVector<QVariant>> kept;
+    RecordsetPtr rs = db->OpenRecordset(sql, dbOpenForwardOnly);
+    for (; !rs->Eof(); rs->MoveNext()) {
+        QVector<QVariant> row;
+        for (int i = 0; i < rs->FieldCount(); ++i)
+            row << rs->Fields(i).Value();
+        kept << row;
+    }
+    QCOMPARE(handed, kept);
+    QCOMPARE(handed.size(), sql.contains(QLatin1String("Nobody")) ? 0 : 3);
 }
 
 void tst_JetRecordset::emptyRecordset()

@@ -152,24 +152,40 @@ bool verifyPasswordCheck(const QString& check, const QString& password)
 // --- Statement ----------------------------------------------------------------------------------
 
 Statement::Statement(Connection& conn, const QString& sql, SqlContext ctx, bool cached)
-    : m_conn(conn), m_ctx(ctx), m_cached(cached)
+    : m_conn(conn), m_sql(sql), m_ctx(ctx), m_cached(cached)
 {
     conn.check();
-    m_stmt = conn.prepare(sql, ctx, cached);
+    m_stmt = conn.prepare(sql, ctx, cached, &m_touchesSchema);
 }
 
 Statement::~Statement()
 {
     if (m_stmt)
-        m_conn.release(m_stmt, m_cached);
+        m_conn.release(m_stmt, m_cached, m_sql, m_touchesSchema);
 }
 
 void Statement::bind(int index, const QVariant& value)
 {
     if (index > sqlite3_bind_parameter_count(m_stmt))
         return;
-    const QVariant v = storedValue(value);
     int rc = SQLITE_OK;
+    // A text or a whole number, what rows are mostly made of, is bound as it is held, without
+    // the copy that storedValue makes.
+    if (value.typeId() == QMetaType::QString) {
+        const QByteArray u = static_cast<const QString*>(value.constData())->toUtf8();
+        rc = sqlite3_bind_text64(m_stmt, index, u.isNull() ? "" : u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT,
+                                 SQLITE_UTF8);
+        if (rc != SQLITE_OK)
+            m_conn.fail(rc, m_ctx);
+        return;
+    }
+    if (value.typeId() == QMetaType::Int) {
+        rc = sqlite3_bind_int64(m_stmt, index, *static_cast<const int*>(value.constData()));
+        if (rc != SQLITE_OK)
+            m_conn.fail(rc, m_ctx);
+        return;
+    }
+    const QVariant v = storedValue(value);
     switch (v.typeId()) {
     case QMetaType::UnknownType:
         rc = sqlite3_bind_null(m_stmt, index);
@@ -204,6 +220,8 @@ void Statement::bindAll(const QVector<QVariant>& values)
 
 bool Statement::step()
 {
+    if (m_touchesSchema)
+        m_conn.schemaTouched();
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -214,6 +232,8 @@ bool Statement::step()
 
 int Statement::stepCode()
 {
+    if (m_touchesSchema)
+        m_conn.schemaTouched();
     return sqlite3_step(m_stmt);
 }
 
@@ -333,6 +353,14 @@ std::shared_ptr<Connection> Connection::openWith(const QString& path, const QByt
     sqlite3_set_authorizer(db, &Connection::authorize, c.get());
     // A rollback takes back writes that the count of changes has already counted.
     sqlite3_rollback_hook(db, [](void* self) { ++static_cast<Connection*>(self)->m_rollbacks; }, c.get());
+    // Counted so that table() can tell one write transaction from the next.
+    sqlite3_commit_hook(
+        db,
+        [](void* self) {
+            ++static_cast<Connection*>(self)->m_commits;
+            return 0;
+        },
+        c.get());
     return c;
 }
 
@@ -511,14 +539,17 @@ void Connection::check() const
 
 struct Connection::CachedStatement {
     sqlite3_stmt* stmt;
+    bool touchesSchema;
     ~CachedStatement() { sqlite3_finalize(stmt); }
 };
 
-sqlite3_stmt* Connection::prepare(const QString& sql, SqlContext ctx, bool cached)
+sqlite3_stmt* Connection::prepare(const QString& sql, SqlContext ctx, bool cached, bool* touchesSchema)
 {
     if (cached) {
         if (CachedStatement* c = m_cache.take(sql)) {   // in use until released
             sqlite3_stmt* s = std::exchange(c->stmt, nullptr);
+            if (touchesSchema)
+                *touchesSchema = c->touchesSchema;
             delete c;
             return s;
         }
@@ -526,8 +557,11 @@ sqlite3_stmt* Connection::prepare(const QString& sql, SqlContext ctx, bool cache
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
+    m_touchSeen = false;
     const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), cached ? SQLITE_PREPARE_PERSISTENT : 0,
                                       &stmt, &tail);
+    if (touchesSchema)
+        *touchesSchema = m_touchSeen;
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         fail(rc, ctx);
@@ -541,7 +575,7 @@ sqlite3_stmt* Connection::prepare(const QString& sql, SqlContext ctx, bool cache
     return stmt;
 }
 
-void Connection::release(sqlite3_stmt* stmt, bool cached)
+void Connection::release(sqlite3_stmt* stmt, bool cached, const QString& sql, bool touchesSchema)
 {
     if (!m_db || !cached) {
         sqlite3_finalize(stmt);
@@ -549,12 +583,11 @@ void Connection::release(sqlite3_stmt* stmt, bool cached)
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    const QString sql = QString::fromUtf8(sqlite3_sql(stmt));
     if (m_cache.contains(sql)) {
         sqlite3_finalize(stmt);
         return;
     }
-    m_cache.insert(sql, new CachedStatement{stmt});
+    m_cache.insert(sql, new CachedStatement{stmt, touchesSchema});
 }
 
 void Connection::execute(const QString& sql, const QVector<QVariant>& params, SqlContext ctx)
@@ -675,9 +708,65 @@ Connection::Trusted::~Trusted()
     --m_conn.m_trusted;
 }
 
-int Connection::authorize(void* self, int action, const char*, const char* arg2, const char*, const char*)
+void Connection::noteSchemaTouch(int action, const char* arg1, const char* arg2)
 {
-    const auto* c = static_cast<const Connection*>(self);
+    bool touch = false;
+    switch (action) {
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_DROP_TEMP_VIEW:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_REINDEX:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_VTABLE:
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+        touch = true;
+        break;
+    case SQLITE_PRAGMA:
+        // Setting the schema's version, or writing the schema table directly (the pragmas that
+        // read, table_info and the like, name their table here too).
+        touch = arg1 && arg2 && (qstricmp(arg1, "writable_schema") == 0 || qstricmp(arg1, "schema_version") == 0);
+        break;
+    case SQLITE_SAVEPOINT:
+        // Going back to a savepoint takes back what this connection changed since, its own
+        // schema changes included, without ending the transaction.
+        touch = arg1 && qstricmp(arg1, "ROLLBACK") == 0;
+        break;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        // The fields' rules are kept in a table of the file. (Writes to the schema table are left
+        // out: SQLite asks about them while it merely reads a table's columns; writing it needs
+        // writable_schema set, above.)
+        touch = arg1 && qstricmp(arg1, "MSysFields") == 0;
+        break;
+    default:
+        break;
+    }
+    if (touch) {
+        m_touchSeen = true;
+        m_schemaTouched = true;
+    }
+}
+
+int Connection::authorize(void* self, int action, const char* arg1, const char* arg2, const char*, const char*)
+{
+    auto* c = static_cast<Connection*>(self);
+    c->noteSchemaTouch(action, arg1, arg2);
     if (c->m_trusted > 0)
         return SQLITE_OK;
     switch (action) {
@@ -699,21 +788,38 @@ void Connection::schemaChanged()
     m_tables.clear();
     m_translations.clear();
     m_schemaVersion = -1;
+    m_tablesCheckedAt = -1;
 }
 
 void Connection::forgetTablesIfChanged()
 {
     Trusted t(*this);
+    // Whether the tables changed since they were read is asked of the file (its schema version,
+    // and whether others committed, for the fields' rules kept in MSysFields), except inside a
+    // write transaction of this connection that has been asked in already: while it holds the
+    // file's write lock no other connection can commit, so only this connection's own statements
+    // can change the tables, and each of those that may (a schema change, a write to MSysFields,
+    // a pragma that writes the schema, going back to a savepoint) is noted when it is prepared or
+    // run. A bulk adding of rows asks once, not twice per row. One transaction is told from the
+    // next by the commits and rollbacks counted.
+    const qint64 ends = m_commits + m_rollbacks;
+    const bool writing = sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE;
+    if (writing && !m_schemaTouched && m_tablesCheckedAt == ends)
+        return;
     Statement v(*this, QStringLiteral("PRAGMA schema_version"), SqlContext::Internal);
     v.step();
     const qint64 version = v.columnInt64(0);
     const qint64 data = othersVersion();
-    if (version != m_schemaVersion || data != m_tablesDataVersion) {
+    // A statement of this connection's own that may have changed them (a write to MSysFields
+    // changes neither version) has the tables read again too.
+    if (version != m_schemaVersion || data != m_tablesDataVersion || m_schemaTouched) {
         m_tables.clear();
         m_translations.clear();
         m_schemaVersion = version;
         m_tablesDataVersion = data;
     }
+    m_schemaTouched = false;
+    m_tablesCheckedAt = writing ? ends : -1;
 }
 
 std::shared_ptr<const Translation> Connection::translation(const QString& jetSql)

@@ -43,8 +43,10 @@ public:
 private:
     Connection& m_conn;
     sqlite3_stmt* m_stmt = nullptr;
+    QString m_sql;            // the key it is kept under
     SqlContext m_ctx;
     bool m_cached;
+    bool m_touchesSchema = false;   // may change what Connection::table reads (see there)
 };
 
 class Connection : public std::enable_shared_from_this<Connection>
@@ -82,8 +84,12 @@ public:
     bool exclusive() const { return m_exclusive; }
     bool readOnly() const { return m_readOnly; }
 
-    sqlite3_stmt* prepare(const QString& sql, SqlContext ctx, bool cached);
-    void release(sqlite3_stmt* stmt, bool cached);
+    // A statement of the text; *touchesSchema tells whether running it may change what table()
+    // reads (the tables, their fields and rules, the transaction they are read in).
+    sqlite3_stmt* prepare(const QString& sql, SqlContext ctx, bool cached, bool* touchesSchema = nullptr);
+    void release(sqlite3_stmt* stmt, bool cached, const QString& sql, bool touchesSchema);
+    // A statement that may change what table() reads is being run.
+    void schemaTouched() { m_schemaTouched = true; }
     void execute(const QString& sql, const QVector<QVariant>& params = {}, SqlContext ctx = SqlContext::Query);
     int changes() const;
     qint64 lastInsertRowid() const;
@@ -139,6 +145,7 @@ private:
     Connection() = default;
     static std::shared_ptr<Connection> openWith(const QString& path, const QByteArray& name, int flags, bool readOnly);
     static int authorize(void* self, int action, const char*, const char*, const char*, const char*);
+    void noteSchemaTouch(int action, const char* arg1, const char* arg2);
     void unregister();
     void forgetTablesIfChanged();
 
@@ -149,6 +156,7 @@ private:
     bool m_readOnly = false;
     int m_trusted = 0;
     qint64 m_rollbacks = 0;
+    qint64 m_commits = 0;
     // Prepared statements kept for their next use, the least recently used given up first: the
     // statements a run uses for every row stay however many one-off statements come and go.
     struct CachedStatement;
@@ -156,6 +164,12 @@ private:
     qint64 m_schemaVersion = -1;
     qint64 m_tablesDataVersion = -1;   // other connections' commits may change MSysFields
     qint64 m_heldDataVersion = -1;     // the file's data version when the held read began; -1: none
+    // Inside one write transaction of this connection nobody else can change the file, so the
+    // tables need asking about only once in it (see table()): the commits and rollbacks counted
+    // when they were last asked about inside a write transaction, -1 when not since.
+    qint64 m_tablesCheckedAt = -1;
+    bool m_schemaTouched = false;      // a statement run since may have changed what table() reads
+    bool m_touchSeen = false;          // set by the authorizer while a statement is prepared
     QHash<QString, std::shared_ptr<const TableInfo>> m_tables;
     QHash<QString, std::shared_ptr<const Translation>> m_translations;   // forgotten with m_tables
     QString m_journalMode;             // empty until asked or set

@@ -68,6 +68,10 @@ public:
 
     // A dynaset over a table, a stored query without parameters, or a SELECT statement.
     RecordsetPtr OpenRecordset(const QString& source, int type = dbOpenDynaset);
+    // The rows of a SELECT statement without parameters, handed to `row` one at a time as they
+    // are read by one statement (the values in the order of its fields), and kept nowhere: for
+    // reading many rows once, where a forward-only recordset keeps them all.
+    void ForEachRow(const QString& jetSql, const std::function<void(const QVector<QVariant>&)>& row);
 
     // Changes the legacy password; an empty new password removes it. Needs an exclusive open.
     void NewPassword(const QString& oldPassword, const QString& newPassword);

@@ -181,6 +181,10 @@ struct Recordset::Impl
     QVector<QVariant> defaults;         // a new row's values, once AddNew has needed them
     QVector<int> insertColumns;         // the base columns of the last row added, and its statement
     QString insertSql;
+    // The table's rules as Update last read them, and per base column its place among them (-1:
+    // gone), found by name once for each reading of the rules instead of at every row.
+    std::shared_ptr<const TableInfo> rules;
+    QVector<int> ruleOf;
     QVector<QVariant> buffer;
     QVector<bool> changed;
     bool noMatch = false;
@@ -228,7 +232,7 @@ struct Recordset::Impl
                 row.reserve(query->fields.size());
                 for (int i = 0; i < query->fields.size(); ++i)
                     row << s.columnAs(i, query->fields[i].type);
-                table->push_back(row);
+                table->push_back(std::move(row));
                 ks->keys.push_back(ks->size());
             }
             rows = table;
@@ -526,9 +530,14 @@ void Recordset::Update()
     }
     // The table's rules as they are now: a field's properties may have changed since the open.
     const auto rules = d->conn->table(d->base->name);
+    if (rules != d->rules) {
+        d->rules = rules;
+        d->ruleOf.clear();
+        for (const ColumnInfo& c : d->base->columns)
+            d->ruleOf << (rules ? rules->indexOf(c.name) : -1);
+    }
     for (int k = 0; k < columns.size(); ++k) {
-        const QString& name = d->base->columns[columns[k]].name;
-        const int now = rules ? rules->indexOf(name) : -1;
+        const int now = d->ruleOf[columns[k]];
         if (now < 0)
             continue;
         const ColumnInfo& col = rules->columns[now];
