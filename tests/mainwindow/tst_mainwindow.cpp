@@ -47,6 +47,19 @@
 #include <QtTest>
 #include <algorithm>
 
+namespace {
+// Counts the paint events of the widgets it is installed on.
+struct PaintCounter : QObject
+{
+    QHash<QObject*, int> paints;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        paints[o] += e->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+}
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -656,15 +669,7 @@ private slots:
         QWidget* const areas[] = {rows, gridLinkList(w)->verticalHeader()->viewport(),
                                   gridLinkList(w)->horizontalHeader()->viewport(),
                                   gridLinkList(w)->verticalScrollBar(), w};
-        struct PaintCounter : QObject
-        {
-            QHash<QObject*, int> paints;
-            bool eventFilter(QObject* o, QEvent* e) override
-            {
-                paints[o] += e->type() == QEvent::Paint ? 1 : 0;
-                return false;
-            }
-        } counter;
+        PaintCounter counter;
         for (QWidget* a : areas)
             a->installEventFilter(&counter);
         QElapsedTimer t;
@@ -722,15 +727,7 @@ private slots:
         QVERIFY(scrolled);
         QScrollBar* bar = vertical ? scrolled->verticalScrollBar() : scrolled->horizontalScrollBar();
         QVERIFY(bar->isVisible());
-        struct PaintCounter : QObject
-        {
-            QHash<QObject*, int> paints;
-            bool eventFilter(QObject* o, QEvent* e) override
-            {
-                paints[o] += e->type() == QEvent::Paint ? 1 : 0;
-                return false;
-            }
-        } counter;
+        PaintCounter counter;
         QWidget* behind[] = {w, w->centralWidget(), bar->parentWidget(), scrolled->parentWidget()};
         for (QWidget* b : behind)
             b->installEventFilter(&counter);
