@@ -18,7 +18,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -78,15 +77,6 @@ protected:
 private:
     QTableView* m_view;
 };
-
-// A scroll bar is not opaque to Qt: each change of its position or range, many a second
-// during runs, repaints the window's frames and panes behind it as well. Filled with its
-// background first, it covers its place, and only the scroll bar is repainted.
-void paintScrollBarsAlone(QAbstractScrollArea* area)
-{
-    area->verticalScrollBar()->setAutoFillBackground(true);
-    area->horizontalScrollBar()->setAutoFillBackground(true);
-}
 
 const char* const kToolbarPictures[7] = {"preview", "send", "test", "stop", "templates", "options", "help"};
 const int kIconPixels[3] = {16, 24, 32};
@@ -407,7 +397,6 @@ void frmMain::buildLinkGrid()
         gridLinkList->setColumnWidth(c, twipsToPixelsX(LinkGridModel::kColumns[c].width));
         gridLinkList->setColumnHidden(c, true);
     }
-    paintScrollBarsAlone(gridLinkList);
     gridLinkList->installEventFilter(this);
     gridLinkList->viewport()->installEventFilter(this);
     connect(gridLinkList->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
@@ -487,7 +476,6 @@ void frmMain::buildResultsPane()
     txtResults->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtResults->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    paintScrollBarsAlone(txtResults);
     {
         // Runs write several lines a link: a fixed-pitch font has nothing for text shaping to
         // do (no kerning, no ligatures), and laying out each line without it costs a fraction.

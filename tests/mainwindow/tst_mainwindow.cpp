@@ -697,58 +697,6 @@ private slots:
             a->removeEventFilter(&counter);
     }
 
-    // Runs move the grid's and the results log's scroll bars many times a second: a scroll bar
-    // repaints alone, not the frames and panes of the window behind it.
-    void scrollBarsRepaintAlone_data()
-    {
-        QTest::addColumn<QString>("area");
-        QTest::addColumn<bool>("vertical");
-        QTest::newRow("grid, vertical") << "gridLinkList" << true;
-        QTest::newRow("grid, horizontal") << "gridLinkList" << false;
-        QTest::newRow("results log, vertical") << "txtResults" << true;
-        QTest::newRow("results log, horizontal") << "txtResults" << false;
-    }
-
-    void scrollBarsRepaintAlone()
-    {
-        QFETCH(QString, area);
-        QFETCH(bool, vertical);
-        open();
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        w->SelectSite("Alpha");
-        // Enough lines, and a line long enough, that both of the log's scroll bars can move.
-        QString lines;
-        for (int i = 0; i < 60; ++i)
-            lines += QString("Line %1 %2\r\n").arg(i).arg(QString(i == 30 ? 400 : 10, QLatin1Char('x')));
-        SetStatusLogText(txtResults(w), lines);
-        QCoreApplication::processEvents();
-        auto* scrolled = w->findChild<QAbstractScrollArea*>(area);
-        QVERIFY(scrolled);
-        QScrollBar* bar = vertical ? scrolled->verticalScrollBar() : scrolled->horizontalScrollBar();
-        QVERIFY(bar->isVisible());
-        PaintCounter counter;
-        QWidget* behind[] = {w, w->centralWidget(), bar->parentWidget(), scrolled->parentWidget()};
-        for (QWidget* b : behind)
-            b->installEventFilter(&counter);
-        bar->installEventFilter(&counter);
-        // A move when the bar can move; a repaint of it as it stands otherwise (the grid of a
-        // small site has nothing to scroll).
-        if (bar->maximum() > bar->minimum())
-            bar->setValue(bar->value() == bar->minimum() ? bar->maximum() : bar->minimum());
-        else
-            bar->update();
-        QTRY_VERIFY_WITH_TIMEOUT(counter.paints.value(bar) > 0, 1000);
-        QTest::qWait(50);
-        for (QWidget* b : behind)
-            QVERIFY2(counter.paints.value(b) == 0, qPrintable(QString("%1 (%2) repainted %3 times")
-                                                                   .arg(b->metaObject()->className(), b->objectName())
-                                                                   .arg(counter.paints.value(b))));
-        for (QWidget* b : behind)
-            b->removeEventFilter(&counter);
-        bar->removeEventFilter(&counter);
-    }
-
     void storedLayoutIsAppliedInItsOrder()
     {
         open();
