@@ -81,6 +81,10 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
+        // Runs repaint the grid many times a minute, and the style lays out every visible cell's
+        // text anew each time: text that needs no shaping (Latin addresses, titles and dates)
+        // is laid out without it, at a fraction of the cost. Scripts that need shaping keep it.
+        option->font.setStyleStrategy(QFont::PreferNoShaping);
         if (index.row() == m_view->currentIndex().row())
             option->state |= QStyle::State_Selected;
         option->state &= ~QStyle::State_HasFocus;
@@ -489,7 +493,13 @@ void frmMain::buildResultsPane()
     txtResults->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtResults->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtResults->setFont(LayoutFont(QStringLiteral("Courier New"), 8.25));
+    {
+        // Runs write several lines a link: a fixed-pitch font has nothing for text shaping to
+        // do (no kerning, no ligatures), and laying out each line without it costs a fraction.
+        QFont f = LayoutFont(QStringLiteral("Courier New"), 8.25);
+        f.setStyleStrategy(QFont::PreferNoShaping);
+        txtResults->setFont(f);
+    }
     {
         QPalette p = txtResults->palette();
         p.setColor(QPalette::Base, p.color(QPalette::Button));

@@ -36,6 +36,9 @@ constexpr long kStallLimitSeconds = 90;
 // curl gives up on a connect after this long; the waits below leave room for it.
 constexpr long kConnectTimeoutSeconds = 60;
 constexpr auto kCallSafetyLimit = 120s;
+// Pages up to this size are read on the program's thread, in well under a millisecond; larger
+// ones on a thread of their own, so that the program keeps answering (Stop among all) meanwhile.
+constexpr qsizetype kListHereBytes = 256 * 1024;
 
 void initCurlOnce()
 {
@@ -411,12 +414,18 @@ struct HttpControl::Driver
         HttpControl* o = owner;
         const quint64 id = t.id;
         if (outcome->fetched() && t.parse) {
-            if (!StopRequested()) {
+            if (StopRequested()) {
+                outcome->aborted = true;   // stopped: the page is given up unread
+            } else if (t.page.size() > kListHereBytes) {
                 o->listInBackground(id, std::exchange(t.page, QByteArray()), t.expand ? outcome->effectiveUrl : QString(),
                                     type, outcome);
                 return;
+            } else {
+                // A page of the usual size is read here and now: a thread of its own would cost
+                // more in starting it and waking this one again than the reading itself.
+                ParseLinks(t.page, t.expand ? outcome->effectiveUrl : QString(), outcome->anchors, outcome->images,
+                           nullptr, type);
             }
-            outcome->aborted = true;   // stopped: the page is given up unread
         }
         t.page = QByteArray();
         t.post([o, id, outcome] { o->onFinished(id, outcome); });
@@ -432,8 +441,8 @@ void HttpControl::Transfer::post(std::function<void()> f)
         QMetaObject::invokeMethod(owner, std::move(f), Qt::QueuedConnection);
 }
 
-// A page's lists are made on a thread of their own, so that the program keeps answering (Stop
-// among all) while a large page is read; the page is told as received once they are made.
+// A large page's lists are made on a thread of their own, so that the program keeps answering
+// (Stop among all) while it is read; the page is told as received once they are made.
 struct HttpControl::Listing
 {
     std::atomic<bool> stop{false};

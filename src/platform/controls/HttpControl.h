@@ -113,7 +113,7 @@ private:
     void onFinished(quint64 id, const std::shared_ptr<Outcome>& outcome);
     void deliverFinish();
     void endTransfer();
-    // Makes the page's lists on a worker thread; onFinished follows on this thread.
+    // Makes a large page's lists on a worker thread; onFinished follows on this thread.
     void listInBackground(quint64 id, QByteArray page, QString base, QByteArray contentType,
                           std::shared_ptr<Outcome> outcome);
     // Stops and joins the worker of the last listing, if any.
