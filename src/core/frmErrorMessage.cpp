@@ -36,8 +36,8 @@ frmErrorMessage* frmErrorMessage::instance(bool create)
 }
 
 frmErrorMessage::frmErrorMessage(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : UnloadingDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                                  | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
     setObjectName(QStringLiteral("frmErrorMessage"));
     setModal(true);
@@ -145,7 +145,7 @@ void frmErrorMessage::showEvent(QShowEvent* e)
 void frmErrorMessage::errorButton_Click(int index)
 {
     if (index == 0) {
-        Forms::unload(this);
+        unloadMe();
         return;
     }
     if (!mDetailsShown) {
@@ -162,15 +162,6 @@ void frmErrorMessage::errorButton_Click(int index)
 void frmErrorMessage::closeEvent(QCloseEvent* e)
 {
     // Unload: give back the pointer the screen had when the window was loaded.
-    m_closing = true;
     SetMousePointer(mSavedPointer);
-    QDialog::closeEvent(e);
-}
-
-void frmErrorMessage::done(int r)
-{
-    // Esc and the close box unload the window like OK.
-    QDialog::done(r);
-    if (!m_closing && Forms::isLoaded(this))
-        Forms::unload(this);
+    UnloadingDialog::closeEvent(e);
 }

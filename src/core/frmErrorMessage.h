@@ -1,13 +1,13 @@
 #pragma once
 // The modal window in which the error handler shows a failure: icon, fixed message, OK, and a
 // Details button that unfolds every error reported since the window was loaded.
-#include <QDialog>
+#include "platform/ui/UnloadingDialog.h"
 
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-class frmErrorMessage : public QDialog
+class frmErrorMessage : public UnloadingDialog
 {
     Q_OBJECT
     Q_PROPERTY(int IconImage READ iconImage WRITE setIconImage)
@@ -32,7 +32,6 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    void done(int r) override;
 
 private:
     explicit frmErrorMessage(QWidget* parent = nullptr);
@@ -50,5 +49,4 @@ private:
     bool mDetailsShown = false;
     int mSavedPointer = 0;
     int m_heightTwips = 0;
-    bool m_closing = false;
 };

@@ -238,9 +238,3 @@ void frmTips::closeEvent(QCloseEvent* e)
     Form_Unload();
     UnloadingDialog::closeEvent(e);
 }
-
-void frmTips::reject()
-{
-    // Esc only ends the modal showing; the window stays loaded.
-    QDialog::reject();
-}

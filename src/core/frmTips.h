@@ -31,7 +31,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    void reject() override;
 
 private:
     void Form_Load();

@@ -5,6 +5,7 @@
 #include "core/frmErrorMessage.h"
 #include "core/modHarbinvale.h"
 #include "platform/shell/ProgramFolder.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/MsgBox.h"
 
 #include <QDateTime>
@@ -93,7 +94,12 @@ void ShowErrorMessage(qint16 iconCode, bool quiet)
     if (!w)
         return;
     w->setIconImage(iconCode);
+    QPointer<frmErrorMessage> shown(w);
     w->exec();
+    // Closed from the title bar, the window would only go once control is back in the event
+    // loop; a report made before then must not add to the closed window's details.
+    if (shown)
+        Forms::unload(shown);
 }
 
 ErrorAction HandleError(const QString& moduleName, const QString& procName, const ErrObject& err,

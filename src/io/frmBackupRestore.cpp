@@ -470,9 +470,3 @@ void frmBackupRestore::closeEvent(QCloseEvent* e)
     gBackupFromPrompt = false;
     UnloadingDialog::closeEvent(e);
 }
-
-void frmBackupRestore::reject()
-{
-    // Esc only ends the modal showing; the window stays loaded.
-    QDialog::reject();
-}

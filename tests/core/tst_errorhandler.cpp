@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -164,6 +165,54 @@ private slots:
         // After OK the window is unloaded: the next report starts a fresh details text.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!frmErrorMessage::instance(false));
+    }
+
+    // However the shown window is closed, it is unloaded with its details and the screen gets its
+    // pointer back: the next report opens a fresh window whose details hold that report alone.
+    void closingUnloadsTheWindow_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("OK") << "OK";
+        QTest::newRow("Esc") << "Esc";
+        QTest::newRow("close box") << "close box";
+    }
+    void closingUnloadsTheWindow()
+    {
+        QFETCH(QString, how);
+        ExpectErrorLogRecord(2001);
+        ExpectErrorLogRecord(2002);
+        SetMousePointer(vbHourglass);
+        QPointer<frmErrorMessage> first;
+        {
+            ModalWatcher watcher([&](QWidget* w) {
+                first = qobject_cast<frmErrorMessage*>(w);
+                if (how == "OK")
+                    QTest::mouseClick(w->findChild<QPushButton*>("errorButton_0"), Qt::LeftButton);
+                else if (how == "Esc")
+                    QTest::keyClick(w, Qt::Key_Escape);
+                else
+                    w->close();
+            });
+            HandleError("modA", "One", ErrObject{2001, "first", "S1", 0}, 1);
+        }
+        QVERIFY(first);
+        QCOMPARE(MousePointer(), int(vbHourglass));
+        QVERIFY(!Forms::isLoaded(first));   // gone before the next report can come
+        QTRY_VERIFY(first.isNull());
+        QVERIFY(!frmErrorMessage::instance(false));
+
+        QString details;
+        {
+            ModalWatcher watcher([&](QWidget* w) {
+                details = qobject_cast<frmErrorMessage*>(w)->detailsText();
+                QTest::mouseClick(w->findChild<QPushButton*>("errorButton_0"), Qt::LeftButton);
+            });
+            HandleError("modB", "Two", ErrObject{2002, "second", "S2", 0}, 2);
+        }
+        QCOMPARE(details.count("The following run-time error occurred:"), 1);
+        QVERIFY(details.contains("Error Number: \t2002"));
+        QVERIFY(!details.contains("2001"));
+        SetMousePointer(vbDefault);
     }
 
     void windowGeometry()

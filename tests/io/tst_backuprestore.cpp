@@ -458,24 +458,36 @@ private slots:
         QVERIFY(QFile::exists(bk + "/Harbdat.mdb"));
     }
 
+    // Every way of closing without a run unloads the window and clears the flag, so the next
+    // opening is the one loaded window.
     void closingAfterPromptWithoutRunClearsFlag_data()
     {
-        QTest::addColumn<bool>("closeBox");
-        QTest::newRow("Close button") << false;
-        QTest::newRow("close box") << true;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Close button") << "Close";
+        QTest::newRow("close box") << "close box";
+        QTest::newRow("Esc") << "Esc";
     }
     void closingAfterPromptWithoutRunClearsFlag()
     {
-        QFETCH(bool, closeBox);
+        QFETCH(QString, how);
         gBackupFromPrompt = true;
-        open(folder("Unused"));
-        if (closeBox)
+        QPointer<frmBackupRestore> first = open(folder("Unused"));
+        if (how == "close box")
             w->close();
+        else if (how == "Esc")
+            QTest::keyClick(w, Qt::Key_Escape);
         else
             QTest::mouseClick(w->findChild<QPushButton*>("buttonBR_1"), Qt::LeftButton);
         QVERIFY(waitGone());
+        QTRY_VERIFY(first.isNull());
         QVERIFY(!gBackupFromPrompt);
         QVERIFY(!QFile::exists(env->home() + "/Unused/Harbdat.mdb"));
+
+        open(folder("Unused"));
+        int windows = 0;
+        for (QWidget* loaded : Forms::loaded())
+            windows += loaded->objectName() == "frmBackupRestore";
+        QCOMPARE(windows, 1);
     }
 
     // A free-space query that fails has said why: the backup stops there, without the

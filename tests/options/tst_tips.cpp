@@ -146,14 +146,20 @@ private slots:
         }
     }
 
+    // Every way of closing unloads the window and writes the check box back, as Close does.
     void closingSetsShowTips_data()
     {
+        QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("checked");
-        QTest::newRow("checked") << true;
-        QTest::newRow("cleared") << false;
+        QTest::newRow("Close, checked") << "Close" << true;
+        QTest::newRow("Close, cleared") << "Close" << false;
+        QTest::newRow("Esc, checked") << "Esc" << true;
+        QTest::newRow("Esc, cleared") << "Esc" << false;
+        QTest::newRow("close box, cleared") << "close box" << false;
     }
     void closingSetsShowTips()
     {
+        QFETCH(QString, how);
         QFETCH(bool, checked);
         makeTips({1, 2, 3, 4, 5});
         MainWindowStandIn main;
@@ -161,8 +167,14 @@ private slots:
         gShowTips = checked ? "No" : "Yes";
         QPointer<frmTips> w = openSeeded(1);
         w->findChild<QCheckBox*>("TipOption")->setChecked(checked);
-        QTest::mouseClick(w->findChild<QPushButton*>("buttonTips_1"), Qt::LeftButton);
-        QVERIFY(!Forms::isLoaded(w));
+        if (how == "Close")
+            QTest::mouseClick(w->findChild<QPushButton*>("buttonTips_1"), Qt::LeftButton);
+        else if (how == "Esc")
+            QTest::keyClick(w, Qt::Key_Escape);
+        else
+            w->close();
+        QTRY_VERIFY(!Forms::isLoaded(w));
+        QTRY_VERIFY(w.isNull());
         SetMainWindow(nullptr);
         QCOMPARE(gShowTips, checked ? QString("Yes") : QString("No"));
         QCOMPARE(main.tipsTick, int(checked));
