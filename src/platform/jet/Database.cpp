@@ -290,17 +290,17 @@ RecordsetPtr Database::OpenRecordset(const QString& source, int type)
 void Database::ForEachRow(const QString& jetSql, const std::function<void(const QVector<QVariant>&)>& row)
 {
     check();
-    auto conn = m_conn;
-    const Translation t = translateJetSql(jetSql, [conn](const QString& n) { return conn->table(n); });
-    if (t.kind != Translation::Select)
+    // The connection keeps the translation: a statement read again is not parsed again.
+    const std::shared_ptr<const Translation> t = m_conn->translation(jetSql);
+    if (t->kind != Translation::Select)
         throw jetError(JetErr::InvalidOperation, QString(), kSource);
-    if (!t.params.isEmpty())
-        throw jetError(JetErr::TooFewParameters, QString::number(t.params.size()), kSource);
-    Statement s(*m_conn, t.sql);
-    QVector<QVariant> values(t.fields.size());
+    if (!t->params.isEmpty())
+        throw jetError(JetErr::TooFewParameters, QString::number(t->params.size()), kSource);
+    Statement s(*m_conn, t->sql);
+    QVector<QVariant> values(t->fields.size());
     while (s.step()) {
-        for (int i = 0; i < t.fields.size(); ++i)
-            values[i] = s.columnAs(i, t.fields[i].type);
+        for (int i = 0; i < t->fields.size(); ++i)
+            values[i] = s.columnAs(i, t->fields[i].type);
         row(values);
     }
 }
