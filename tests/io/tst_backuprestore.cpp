@@ -228,6 +228,11 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("text") << QByteArray("not a database at all\n");
         QTest::newRow("empty") << QByteArray();
+        // Our own file cut short, as an interrupted copy to a full or removed disk leaves it.
+        const QByteArray shipped = bytes(TestEnv::builtProgramDir() + "/Data/Harbdat.mdb");
+        QVERIFY(shipped.size() > 8192);
+        QTest::newRow("our file cut in half") << shipped.left(shipped.size() / 2);
+        QTest::newRow("our file's header alone") << shipped.left(100);
         // A sound file whose stored query nests so deep that the program could not start on it.
         const QString deep = env->home() + "/deep.mdb";
         QFile::remove(deep);
