@@ -44,6 +44,13 @@ private slots:
     void positionedRowShowsItsStoredValues_data();
     void positionedRowShowsItsStoredValues();
     void editThroughLinkList();
+    void editStartsFromTheRowAsItIsNow_data();
+    void editStartsFromTheRowAsItIsNow();
+    void failedUpdateLeavesTheEditAsItWas_data();
+    void failedUpdateLeavesTheEditAsItWas();
+    void updatesFollowTheTableAsItIsNow();
+    void datesStoredAsTheGeneralFormatterWritesThem_data();
+    void datesStoredAsTheGeneralFormatterWritesThem();
     void addThroughLinkList();
     void deleteThroughMailQueue();
     void editThroughViewWithoutKey();
@@ -530,6 +537,200 @@ void tst_JetRecordset::editThroughLinkList()
     rs->setValue(QStringLiteral("Title"), QStringLiteral("not kept"));
     rs->CancelUpdate();
     QCOMPARE(rs->Value(QStringLiteral("Title")).toString(), QStringLiteral("three"));
+}
+
+// Edit starts from the row as the file holds it now: written since the recordset read it, by this
+// program or another, the edit shows the new values and keeps them; written by nobody, the values
+// read stand. In both journal modes, whose ways of telling a changed file apart differ.
+void tst_JetRecordset::editStartsFromTheRowAsItIsNow_data()
+{
+    QTest::addColumn<QString>("journal");
+    QTest::addColumn<QString>("writer");
+    for (const char* journal : {"delete", "wal"})
+        for (const char* writer : {"nobody", "another recordset", "Execute", "Execute in a transaction", "another connection",
+                                   "another program"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(writer), QLatin1String(journal))))
+                << QString::fromLatin1(journal) << QString::fromLatin1(writer);
+}
+
+void tst_JetRecordset::editStartsFromTheRowAsItIsNow()
+{
+    QFETCH(QString, journal);
+    QFETCH(QString, writer);
+    if (journal == QLatin1String("wal"))
+        db->UseWriteAheadLog();
+    QCOMPARE(rawValue(path, QStringLiteral("PRAGMA journal_mode")).toString(), journal);
+    RecordsetPtr rs = linkList(QStringLiteral("Mine"));
+    rs->FindFirst(QStringLiteral("Title = \"three\""));
+    const int id = rs->Value(QStringLiteral("ID")).toInt();
+    QCOMPARE(rs->Value(QStringLiteral("Status")).toInt(), 3);   // the row is read
+
+    const QString update = QStringLiteral("UPDATE tblLinkList SET Title = 'three, renamed', Offers = 5 WHERE ID = %1").arg(id);
+    if (writer == QLatin1String("another recordset")) {
+        RecordsetPtr other = db->OpenRecordset(QStringLiteral("tblLinkList"));
+        other->FindFirst(QStringLiteral("ID = %1").arg(id));
+        other->Edit();
+        other->setValue(QStringLiteral("Title"), QStringLiteral("three, renamed"));
+        other->setValue(QStringLiteral("Offers"), 5);
+        other->Update();
+    } else if (writer == QLatin1String("Execute")) {
+        db->Execute(update);
+    } else if (writer == QLatin1String("Execute in a transaction")) {
+        db->BeginTrans();
+        db->Execute(update);
+    } else if (writer == QLatin1String("another connection")) {
+        DatabasePtr second = OpenDatabase(path);
+        second->Execute(update);
+        second->Close();
+    } else if (writer == QLatin1String("another program")) {
+        rawExec(path, update);
+    }
+    const bool written = writer != QLatin1String("nobody");
+
+    rs->Edit();
+    QCOMPARE(rs->Value(QStringLiteral("Title")).toString(), written ? QStringLiteral("three, renamed") : QStringLiteral("three"));
+    QCOMPARE(rs->Value(QStringLiteral("Offers")).toInt(), written ? 5 : 0);
+    rs->setValue(QStringLiteral("Status"), 7);
+    rs->Update();
+    if (writer == QLatin1String("Execute in a transaction"))
+        db->CommitTrans();
+    const QString where = QStringLiteral(" FROM tblLinkList WHERE ID = %1").arg(id);
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT Status") + where).toInt(), 7);
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT Title") + where).toString(),
+             written ? QStringLiteral("three, renamed") : QStringLiteral("three"));
+    QCOMPARE(rs->Value(QStringLiteral("Offers")).toInt(), written ? 5 : 0);
+
+    // Edited again at once, with nothing written between: the values just stored.
+    rs->Edit();
+    QCOMPARE(rs->Value(QStringLiteral("Status")).toInt(), 7);
+    rs->CancelUpdate();
+}
+
+// An Update the engine refuses leaves the edit as it was, the stored row untouched, and the next
+// Update of the same fields writes them.
+void tst_JetRecordset::failedUpdateLeavesTheEditAsItWas_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<int>("error");
+    QTest::newRow("zero-length text refused") << QStringLiteral("zero-length text") << 3315;
+    QTest::newRow("row deleted by another program") << QStringLiteral("deleted") << 3167;
+}
+
+void tst_JetRecordset::failedUpdateLeavesTheEditAsItWas()
+{
+    QFETCH(QString, failure);
+    QFETCH(int, error);
+    RecordsetPtr rs = linkList(QStringLiteral("Mine"));
+    // One edit that succeeds first, so that the statement of these fields is the recordset's own.
+    rs->FindFirst(QStringLiteral("Title = \"one\""));
+    rs->Edit();
+    rs->setValue(QStringLiteral("Status"), 6);
+    rs->setValue(QStringLiteral("Comments"), QStringLiteral("first"));
+    rs->Update();
+
+    rs->FindFirst(QStringLiteral("Title = \"three\""));
+    const int id = rs->Value(QStringLiteral("ID")).toInt();
+    const QString where = QStringLiteral(" FROM tblLinkList WHERE ID = %1").arg(id);
+    if (failure == QLatin1String("zero-length text"))
+        db->TableDefs(QStringLiteral("tblLinkList"))->Fields(QStringLiteral("Comments"))->setAllowZeroLength(false);
+    rs->Edit();
+    rs->setValue(QStringLiteral("Status"), 7);
+    rs->setValue(QStringLiteral("Comments"), failure == QLatin1String("deleted") ? QStringLiteral("gone") : QString(""));
+    if (failure == QLatin1String("deleted"))
+        rawExec(path, QStringLiteral("DELETE") + where);
+    QCOMPARE(errorOf([&] { rs->Update(); }), error);
+
+    QCOMPARE(rs->EditMode(), int(dbEditInProgress));
+    QCOMPARE(rs->Value(QStringLiteral("Status")).toInt(), 7);
+    rs->CancelUpdate();
+    if (failure == QLatin1String("deleted")) {
+        // Another program's deletion shows when the row is visited again.
+        rs->setBookmark(rs->Bookmark());
+        QCOMPARE(errorOf([&] { (void)rs->Value(QStringLiteral("Status")); }), 3167);
+        QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*)") + where).toInt(), 0);
+        return;
+    }
+    QCOMPARE(rs->Value(QStringLiteral("Status")).toInt(), 3);
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT Status") + where).toInt(), 3);
+    rs->Edit();
+    rs->setValue(QStringLiteral("Status"), 8);
+    rs->setValue(QStringLiteral("Comments"), QStringLiteral("kept"));
+    rs->Update();
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT Status || ' ' || Comments") + where).toString(), QStringLiteral("8 kept"));
+}
+
+// Updates of the same fields one after another meet the table as it is at each one: a field
+// added, a rule changed through the field's definition or by another program, the file compacted
+// and opened again.
+void tst_JetRecordset::updatesFollowTheTableAsItIsNow()
+{
+    RecordsetPtr rs = linkList(QStringLiteral("Mine"));
+    const auto write = [&](const QString& title, int status, const QString& comments) {
+        return errorOf([&] {
+            rs->FindFirst(QStringLiteral("Title = \"%1\"").arg(title));
+            rs->Edit();
+            rs->setValue(QStringLiteral("Status"), status);
+            rs->setValue(QStringLiteral("LastSuccessfulTest"), QDateTime(QDate(2025, 1, status), QTime(9, 0)));
+            rs->setValue(QStringLiteral("Comments"), comments);
+            rs->Update();
+        });
+    };
+    const auto stored = [&](const QString& title) {
+        return rawValue(path, QStringLiteral("SELECT Status || ' ' || LastSuccessfulTest || ' ' || Comments FROM tblLinkList "
+                                             "WHERE Title = '%1'").arg(title)).toString();
+    };
+    QCOMPARE(write(QStringLiteral("one"), 1, QStringLiteral("a")), 0);
+    db->TableDefs(QStringLiteral("tblLinkList"))->AppendField(
+        db->TableDefs(QStringLiteral("tblLinkList"))->CreateField(QStringLiteral("Extra"), dbText, 10));
+    QCOMPARE(write(QStringLiteral("Two"), 2, QStringLiteral("b")), 0);
+    QCOMPARE(stored(QStringLiteral("Two")), QStringLiteral("2 2025-01-02 09:00:00 b"));
+
+    QCOMPARE(write(QStringLiteral("three"), 3, QString("")), 0);   // an empty comment is allowed
+    db->TableDefs(QStringLiteral("tblLinkList"))->Fields(QStringLiteral("Comments"))->setAllowZeroLength(false);
+    QCOMPARE(write(QStringLiteral("Four"), 4, QString("")), 3315);
+    rs->CancelUpdate();
+    rawExec(path, QStringLiteral("UPDATE MSysFields SET AllowZeroLength = 1 WHERE TableName = 'tblLinkList' AND FieldName = 'Comments'"));
+    QCOMPARE(write(QStringLiteral("Four"), 4, QString("")), 0);
+    QCOMPARE(stored(QStringLiteral("Four")), QStringLiteral("4 2025-01-04 09:00:00 "));
+
+    db->Close();
+    QCOMPARE(write(QStringLiteral("one"), 5, QStringLiteral("closed")), 3420);
+    const QString compacted = path + QStringLiteral(".compacted");
+    CompactDatabase(path, compacted);
+    db = OpenDatabase(compacted);
+    rs = linkList(QStringLiteral("Mine"));
+    QCOMPARE(write(QStringLiteral("one"), 6, QStringLiteral("again")), 0);
+    QCOMPARE(rawValue(compacted, QStringLiteral("SELECT Status || ' ' || Comments FROM tblLinkList WHERE Title = 'one'")).toString(),
+             QStringLiteral("6 again"));
+    QCOMPARE(stored(QStringLiteral("one")), QStringLiteral("1 2025-01-01 09:00:00 a"));
+}
+
+// Dates are stored as text that reads back as the same moment; the text is the one Qt's general
+// formatter writes for the stored form, whatever the year.
+void tst_JetRecordset::datesStoredAsTheGeneralFormatterWritesThem_data()
+{
+    QTest::addColumn<QDateTime>("when");
+    QTest::newRow("afternoon") << QDateTime(QDate(2026, 12, 17), QTime(14, 5, 9));
+    QTest::newRow("midnight") << QDateTime(QDate(2024, 3, 5), QTime(0, 0));
+    QTest::newRow("last second of a leap day") << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59));
+    QTest::newRow("milliseconds dropped") << QDateTime(QDate(2025, 7, 1), QTime(8, 30, 15, 999));
+    QTest::newRow("first year of four digits") << QDateTime(QDate(1000, 1, 1), QTime(1, 2, 3));
+    QTest::newRow("last year of four digits") << QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59));
+    QTest::newRow("year of three digits") << QDateTime(QDate(999, 6, 15), QTime(12, 0));
+    QTest::newRow("the engine's day zero") << QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+}
+
+void tst_JetRecordset::datesStoredAsTheGeneralFormatterWritesThem()
+{
+    QFETCH(QDateTime, when);
+    RecordsetPtr rs = linkList(QStringLiteral("Mine"));
+    const int id = rs->Value(QStringLiteral("ID")).toInt();
+    rs->Edit();
+    rs->setValue(QStringLiteral("LastSuccessfulTest"), when);
+    rs->Update();
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT LastSuccessfulTest FROM tblLinkList WHERE ID = %1").arg(id)).toString(),
+             when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    QCOMPARE(rs->Value(QStringLiteral("LastSuccessfulTest")).toDateTime(), when.addMSecs(-when.time().msec()));
 }
 
 void tst_JetRecordset::addThroughLinkList()

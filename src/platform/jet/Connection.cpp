@@ -625,6 +625,14 @@ qint64 Connection::othersVersion()
     return s.columnInt64(0);
 }
 
+unsigned Connection::fileVersion() const
+{
+    check();
+    unsigned version = 0;
+    sqlite3_file_control(m_db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    return version;
+}
+
 void Connection::beginHeldRead()
 {
     m_heldDataVersion = -1;

@@ -102,6 +102,9 @@ public:
     DataVersion dataVersion() const;
     // Changes whenever another connection has committed to the file; asks the file.
     qint64 othersVersion();
+    // Changes whenever anyone, this connection or another, has committed to the file, as the last
+    // statement of this connection found it (asks nothing: after othersVersion() it is current).
+    unsigned fileVersion() const;
     // While a read transaction is held, other connections' commits cannot change what this one
     // reads: othersVersion() then asks the file only once.
     void beginHeldRead();

@@ -403,6 +403,31 @@ QDateTime parseJetDate(const QString& text)
 
 QString storeJetDate(const QDateTime& value)
 {
+    // Written digit by digit for the years of four digits: every date stored goes through here,
+    // and the general formatter costs more than the rest of writing the row.
+    if (value.isValid()) {
+        const QDate d = value.date();
+        const QTime t = value.time();
+        if (d.year() >= 1000 && d.year() <= 9999) {
+            char16_t out[19];
+            const auto put = [&out](int at, int number, int digits) {
+                for (int k = digits - 1; k >= 0; --k, number /= 10)
+                    out[at + k] = char16_t(u'0' + number % 10);
+            };
+            put(0, d.year(), 4);
+            out[4] = u'-';
+            put(5, d.month(), 2);
+            out[7] = u'-';
+            put(8, d.day(), 2);
+            out[10] = u' ';
+            put(11, t.hour(), 2);
+            out[13] = u':';
+            put(14, t.minute(), 2);
+            out[16] = u':';
+            put(17, t.second(), 2);
+            return QStringView(out, 19).toString();
+        }
+    }
     return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 

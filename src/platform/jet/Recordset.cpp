@@ -174,6 +174,7 @@ struct Recordset::Impl
     // and after any write of this connection (so it never shows what the program itself replaced).
     mutable int cachedPos = -1;
     mutable Connection::DataVersion cachedVersion;
+    mutable unsigned cachedFileVersion = 0;   // the file's version (anyone's commits) it was read under
     mutable bool cachedMissing = false;
     mutable QVector<QVariant> cached;
 
@@ -181,6 +182,11 @@ struct Recordset::Impl
     QVector<QVariant> defaults;         // a new row's values, once AddNew has needed them
     QVector<int> insertColumns;         // the base columns of the last row added, and its statement
     QString insertSql;
+    QVector<int> updateColumns;         // the base columns of the last row updated, and its statement
+    QString updateSql;
+    // Each spelling of a field's name asked for, and the field it names: callers name the same few
+    // fields row after row.
+    mutable QHash<QString, int> nameIndex;
     // The table's rules as Update last read them, and per base column its place among them (-1:
     // gone), found by name once for each reading of the rules instead of at every row.
     std::shared_ptr<const TableInfo> rules;
@@ -465,6 +471,7 @@ const QVector<QVariant>& Recordset::currentRow() const
         }
         d->cachedPos = d->pos;
         d->cachedVersion = version;
+        d->cachedFileVersion = d->conn->fileVersion();
     }
     if (d->cachedMissing)
         throw rsError(JetErr::RecordDeleted);
@@ -476,7 +483,17 @@ void Recordset::Edit()
     check();
     if (d->readOnly)
         throw rsError(JetErr::ReadOnly);
-    d->cachedPos = -1;   // edit the row as it is now
+    // Edit the row as it is now. The row last read is that row when nothing was written to the
+    // file since, by this connection or another (a read of the file takes in what others
+    // committed): a row edited right after it was read is not read a second time.
+    const auto unchanged = [&] {
+        if (!d->keyed() || d->cachedPos != d->pos || d->cachedMissing || d->cachedVersion != d->conn->dataVersion())
+            return false;
+        d->conn->othersVersion();
+        return d->conn->fileVersion() == d->cachedFileVersion;
+    };
+    if (!unchanged())
+        d->cachedPos = -1;
     const QVector<QVariant> row = currentRow();
     d->buffer = row;
     d->changed.fill(false, row.size());
@@ -529,14 +546,32 @@ void Recordset::Update()
         }
     }
     // The table's rules as they are now: a field's properties may have changed since the open.
-    const auto rules = d->conn->table(d->base->name);
-    if (rules != d->rules) {
+    // The only rule checked here refuses a zero-length text: without one among the values (numbers,
+    // dates, Yes/No and Nulls alone) there is nothing to ask.
+    const bool anyEmptyText = std::any_of(values.cbegin(), values.cend(), [](const QVariant& v) {
+        switch (v.typeId()) {
+        case QMetaType::UnknownType:   // Null: the rule is for texts of no characters
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+            return false;
+        case QMetaType::QString:
+            return static_cast<const QString*>(v.constData())->isEmpty();
+        case QMetaType::QDateTime:
+            return !static_cast<const QDateTime*>(v.constData())->isValid();
+        default:
+            return v.toString().isEmpty();
+        }
+    });
+    const auto rules = anyEmptyText ? d->conn->table(d->base->name) : nullptr;
+    if (rules && rules != d->rules) {
         d->rules = rules;
         d->ruleOf.clear();
         for (const ColumnInfo& c : d->base->columns)
-            d->ruleOf << (rules ? rules->indexOf(c.name) : -1);
+            d->ruleOf << rules->indexOf(c.name);
     }
-    for (int k = 0; k < columns.size(); ++k) {
+    for (int k = 0; rules && k < columns.size(); ++k) {
         const int now = d->ruleOf[columns[k]];
         if (now < 0)
             continue;
@@ -545,7 +580,7 @@ void Recordset::Update()
         if (text && !col.allowZeroLength && values[k].isValid() && values[k].toString().isEmpty())
             throw rsError(JetErr::ZeroLengthField, col.name);
     }
-    const QString table = quoteIdent(d->base->name);
+    const auto table = [&] { return quoteIdent(d->base->name); };
     if (d->editMode == dbEditAdd) {
         // Rows added one after another set the same fields: the statement's text is made once.
         if (d->insertSql.isEmpty() || d->insertColumns != columns) {
@@ -556,9 +591,9 @@ void Recordset::Update()
             }
             d->insertColumns = columns;
             d->insertSql = columns.isEmpty()
-                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table())
                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+                      .arg(table(), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
         d->conn->execute(d->insertSql, values);
         const qint64 key = d->conn->lastInsertRowid();
@@ -572,14 +607,18 @@ void Recordset::Update()
     } else {
         const qint64 key = d->keyset->keys[size_t(d->pos)];
         if (!columns.isEmpty()) {
-            QStringList sets;
-            for (int k = 0; k < columns.size(); ++k)
-                sets << QStringLiteral("%1 = ?%2").arg(quoteIdent(d->base->columns[columns[k]].name)).arg(k + 1);
+            // Rows updated one after another mostly set the same fields: the text is made once.
+            if (d->updateSql.isEmpty() || d->updateColumns != columns) {
+                QStringList sets;
+                for (int k = 0; k < columns.size(); ++k)
+                    sets << QStringLiteral("%1 = ?%2").arg(quoteIdent(d->base->columns[columns[k]].name)).arg(k + 1);
+                d->updateColumns = columns;
+                d->updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                                   .arg(table(), sets.join(QStringLiteral(", ")))
+                                   .arg(columns.size() + 1);
+            }
             values << key;
-            d->conn->execute(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
-                                 .arg(table, sets.join(QStringLiteral(", ")))
-                                 .arg(values.size()),
-                             values);
+            d->conn->execute(d->updateSql, values);
             if (d->conn->changes() == 0)
                 throw rsError(JetErr::RecordDeleted);
         }
@@ -824,9 +863,16 @@ long Recordset::WriteRows(const QVector<QByteArray>& bookmarks, int field, const
 
 int Recordset::fieldIndex(const QString& name) const
 {
-    for (int i = 0; i < d->query->fields.size(); ++i)
-        if (d->query->fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+    const auto known = d->nameIndex.constFind(name);
+    if (known != d->nameIndex.constEnd())
+        return *known;
+    for (int i = 0; i < d->query->fields.size(); ++i) {
+        if (d->query->fields[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+            if (d->nameIndex.size() < 256)   // names made up on the fly do not pile up
+                d->nameIndex.insert(name, i);
             return i;
+        }
+    }
     throw rsError(JetErr::ItemNotFound);
 }
 
