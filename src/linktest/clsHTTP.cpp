@@ -153,6 +153,12 @@ bool clsHTTP::CheckLinks()
     // Every step up to the end of the session runs through this one trap, under its own number.
     Trap t(kModule, QStringLiteral("CheckLinks"), true);
     Session s;
+    // Syncing is switched off and on around each link's commit (below): held for the run, the
+    // switch costs no statement, and any other commit made meanwhile is still synced.
+    std::shared_ptr<void> syncSwitch;
+    ignoreErrors([&] {
+        if (gDB) syncSwitch = gDB->HoldSyncSwitch();
+    });
     runSession(t, s);
     if (t.left()) {
         if (t.lastAction() == ErrorActionEndProgram) return false;

@@ -43,6 +43,9 @@ private slots:
     void copyFileWholeFailures();
     void committedChangesOutliveTheLog_data();
     void committedChangesOutliveTheLog();
+    void heldSyncSwitchSyncsWhatSyncingOnCommits_data();
+    void heldSyncSwitchSyncsWhatSyncingOnCommits();
+    void logStaysShortWithTheSwitchHeldAndAfter();
     void siteNamesDifferingInCaseAreOneKey_data();
     void siteNamesDifferingInCaseAreOneKey();
     void shippedFilesServeTheSqliteTool();
@@ -692,6 +695,96 @@ void tst_JetDatabase::committedChangesOutliveTheLog_data()
     QTest::newRow("replaced by another file") << "replace" << "item 00007";
     QTest::newRow("made ready for a log") << "prepare" << "last commit";
     QTest::newRow("replaced by a copy made ready for a log") << "replace prepared" << "last commit";
+}
+
+// While a run holds the sync switch, a commit made with syncing on is synced by the connection
+// right after it is made (once for a transaction), one made with syncing off is not; both are
+// committed. Reads sync nothing. Once the switch is let go, syncing is SQLite's own again.
+void tst_JetDatabase::heldSyncSwitchSyncsWhatSyncingOnCommits_data()
+{
+    QTest::addColumn<bool>("syncing");
+    QTest::addColumn<QString>("commit");
+    for (const bool on : {true, false})
+        for (const char* commit : {"Execute", "transaction of two", "recordset update", "recordset add", "read"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, syncing %2").arg(QLatin1String(commit), on ? QStringLiteral("on") : QStringLiteral("off"))))
+                << on << QString::fromLatin1(commit);
+}
+
+void tst_JetDatabase::heldSyncSwitchSyncsWhatSyncingOnCommits()
+{
+    QFETCH(bool, syncing);
+    QFETCH(QString, commit);
+    static int files = 0;
+    const QString path = fixtureWithRows(QStringLiteral("syncswitch-%1.mdb").arg(++files), 3);
+    DatabasePtr db = OpenDatabase(path);
+    db->UseWriteAheadLog();
+    std::shared_ptr<void> held = db->HoldSyncSwitch();
+    QVERIFY(held.use_count() > 0);
+    db->SetSyncEachCommit(syncing);
+    const long before = db->LogSyncs();
+    RecordsetPtr rs = db->OpenRecordset(QStringLiteral("tblItems"));
+    if (commit == QLatin1String("Execute")) {
+        db->Execute(QStringLiteral("UPDATE tblItems SET Name = \"x\" WHERE ID = 1"));
+    } else if (commit == QLatin1String("transaction of two")) {
+        db->BeginTrans();
+        db->Execute(QStringLiteral("UPDATE tblItems SET Name = \"x\" WHERE ID = 1"));
+        db->Execute(QStringLiteral("UPDATE tblItems SET Done = True WHERE ID = 2"));
+        QCOMPARE(db->LogSyncs(), before);
+        db->CommitTrans();
+    } else if (commit == QLatin1String("recordset update")) {
+        rs->Edit();
+        rs->setValue(QStringLiteral("Name"), QStringLiteral("x"));
+        rs->Update();
+    } else if (commit == QLatin1String("recordset add")) {
+        rs->AddNew();
+        rs->setValue(QStringLiteral("Name"), QStringLiteral("x"));
+        rs->Update();
+    } else {
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+            QVERIFY(!rs->Value(QStringLiteral("Name")).toString().isEmpty());
+    }
+    const bool wrote = commit != QLatin1String("read");
+    QCOMPARE(db->LogSyncs() - before, long(syncing && wrote ? 1 : 0));
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblItems WHERE Name = 'x'")).toInt(), wrote ? 1 : 0);
+
+    // Let go: syncing on or off as last set, by SQLite itself, and the switch costs a statement again.
+    held.reset();
+    db->SetSyncEachCommit(true);
+    db->Execute(QStringLiteral("UPDATE tblItems SET Name = \"y\" WHERE ID = 3"));
+    QCOMPARE(db->LogSyncs() - before, long(syncing && wrote ? 1 : 0));
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblItems WHERE Name = 'y'")).toInt(), 1);
+    // Without the log there is nothing to hold.
+    db->Close();
+    const QString journal = fixtureWithRows(QStringLiteral("syncswitch-journal-%1.mdb").arg(files), 1);
+    DatabasePtr plain = OpenDatabase(journal);
+    QCOMPARE(plain->HoldSyncSwitch().use_count(), 0L);
+}
+
+// The log is folded into the file once it is long, with the switch held (the connection does
+// what SQLite's own hook did) and after it is let go, so that a run of many commits does not
+// leave it growing.
+void tst_JetDatabase::logStaysShortWithTheSwitchHeldAndAfter()
+{
+    const QString path = fixtureWithRows(QStringLiteral("syncswitch-long.mdb"), 10);
+    DatabasePtr db = OpenDatabase(path);
+    db->UseWriteAheadLog();
+    const auto commits = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            db->Execute(QStringLiteral("UPDATE tblItems SET Name = \"n%1\" WHERE ID = %2").arg(i).arg(i % 10 + 1));
+        return QFileInfo(path + QStringLiteral("-wal")).size();
+    };
+    // Each commit adds a frame of a page or more: unfolded, 2,500 of them make a log of 10 MB.
+    const qint64 limit = 6 * 1024 * 1024;
+    {
+        std::shared_ptr<void> held = db->HoldSyncSwitch();
+        db->SetSyncEachCommit(false);
+        QVERIFY2(commits(2500) < limit, "the log was not folded while the switch was held");
+        db->SetSyncEachCommit(true);
+    }
+    db->SetSyncEachCommit(false);
+    QVERIFY2(commits(2500) < limit, "the log was not folded after the switch was let go");
+    db->SetSyncEachCommit(true);
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT Name FROM tblItems WHERE ID = 10")).toString(), QStringLiteral("n2499"));
 }
 
 void tst_JetDatabase::committedChangesOutliveTheLog()

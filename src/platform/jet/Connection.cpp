@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
 #include <QMutex>
@@ -15,7 +16,9 @@
 #include <QSet>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -506,6 +509,67 @@ bool Connection::writeAheadLog()
         m_journalMode = s.stepCode() == SQLITE_ROW ? s.columnText(0).toLower() : QString();
     }
     return m_journalMode == QLatin1String("wal");
+}
+
+void Connection::syncLog()
+{
+    const int fd = ::open(QFile::encodeName(m_path + QStringLiteral("-wal")).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;   // no log: every commit went to the file itself
+    ::fdatasync(fd);
+    ::close(fd);
+}
+
+namespace {
+constexpr int kAutoCheckpointFrames = 1000;   // SQLite's own default
+}
+
+void Connection::setSyncEachCommit(bool on)
+{
+    check();
+    if (m_syncSwitchHeld == 0) {
+        Trusted t(*this);
+        execute(on ? QStringLiteral("PRAGMA synchronous = FULL") : QStringLiteral("PRAGMA synchronous = NORMAL"), {},
+                SqlContext::Internal);
+    }
+    m_syncEachCommit = on;
+}
+
+void Connection::holdSyncSwitch(bool hold)
+{
+    check();
+    Trusted t(*this);
+    if (hold) {
+        if (m_syncSwitchHeld == 0) {
+            execute(QStringLiteral("PRAGMA synchronous = NORMAL"), {}, SqlContext::Internal);
+            sqlite3_wal_hook(m_db, &Connection::walCommitted, this);
+        }
+        ++m_syncSwitchHeld;
+        return;
+    }
+    if (m_syncSwitchHeld == 1) {
+        // Syncing as it was set, before the hook that synced in its place goes: should this fail
+        // (inside a transaction), the switch stays held and commits stay synced.
+        execute(m_syncEachCommit ? QStringLiteral("PRAGMA synchronous = FULL") : QStringLiteral("PRAGMA synchronous = NORMAL"),
+                {}, SqlContext::Internal);
+        sqlite3_wal_autocheckpoint(m_db, kAutoCheckpointFrames);
+    }
+    if (m_syncSwitchHeld > 0)
+        --m_syncSwitchHeld;
+}
+
+// Called after each commit to the log while the sync switch is held (in place of SQLite's own
+// hook, which checkpoints the log once it is long: done here too).
+int Connection::walCommitted(void* self, sqlite3* db, const char* name, int frames)
+{
+    auto* c = static_cast<Connection*>(self);
+    if (c->m_syncEachCommit) {
+        c->syncLog();
+        ++c->m_logSyncs;
+    }
+    if (frames >= kAutoCheckpointFrames)
+        sqlite3_wal_checkpoint(db, name);
+    return SQLITE_OK;
 }
 
 void Connection::close()

@@ -99,19 +99,37 @@ void Database::SetSyncEachCommit(bool on)
     // With a rollback journal an unsynced commit could leave a damaged file after a power failure.
     if (!m_conn->writeAheadLog())
         return;
-    Connection::Trusted t(*m_conn);
-    m_conn->execute(on ? QStringLiteral("PRAGMA synchronous = FULL") : QStringLiteral("PRAGMA synchronous = NORMAL"), {},
-                    SqlContext::Internal);
+    m_conn->setSyncEachCommit(on);
 }
 
 void Database::SyncLog()
 {
     check();
-    const int fd = ::open(QFile::encodeName(m_conn->path() + QStringLiteral("-wal")).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;   // no log: every commit went to the file itself
-    ::fdatasync(fd);
-    ::close(fd);
+    m_conn->syncLog();
+}
+
+std::shared_ptr<void> Database::HoldSyncSwitch()
+{
+    check();
+    if (m_conn->readOnly() || !m_conn->writeAheadLog())
+        return {};
+    m_conn->holdSyncSwitch(true);
+    std::weak_ptr<Connection> conn = m_conn;
+    return std::shared_ptr<void>(nullptr, [conn](void*) {
+        const std::shared_ptr<Connection> c = conn.lock();
+        if (!c || !c->isOpen())
+            return;
+        try {
+            c->holdSyncSwitch(false);
+        } catch (const RuntimeError&) {
+            // Still held: every commit made with syncing on stays synced by the connection.
+        }
+    });
+}
+
+long Database::LogSyncs() const
+{
+    return long(m_conn->logSyncs());
 }
 
 bool Database::HasUnfoldedCommits() const

@@ -42,6 +42,14 @@ public:
     // Without the log every commit stays synced.
     void SetSyncEachCommit(bool on);
     void SyncLog();
+    // For a run that switches syncing off and on around each of many commits: while the returned
+    // handle lives, SetSyncEachCommit runs no statement. SQLite then syncs no commit itself, and
+    // every commit made with syncing on is synced by the connection right after it is made, before
+    // the statement that made it returns; the others are left as SetSyncEachCommit(false) leaves
+    // them. Does nothing without the log. Its end leaves syncing as SetSyncEachCommit last set it.
+    std::shared_ptr<void> HoldSyncSwitch();
+    // How many times this connection synced its log after a commit, while a switch was held.
+    long LogSyncs() const;
     // Copies what the write-ahead log holds into the file itself, so that a copy of the file
     // alone has every committed change. True when the file now holds them all; false when it
     // cannot take them yet (a transaction of this connection is open): try again later.
