@@ -96,6 +96,7 @@ private slots:
     void clearLogOnlyOnExactYes();
     void failureEndsSessionWithItsLine();
     void keptObjectFollowsDatabase();
+    void otherCommitsDuringARunStaySynced();
 };
 
 void tst_LinkTest::initTestCase()
@@ -795,4 +796,51 @@ void tst_LinkTest::keptObjectFollowsDatabase()
 }
 
 QTEST_MAIN(tst_LinkTest)
+// The links' results are not synced one by one, but a commit that anything else makes while the
+// run waits (another window saving an edit) is synced as it is made, and stays made; once the run
+// has ended, commits are synced by the file's own setting again.
+void tst_LinkTest::otherCommitsDuringARunStaySynced()
+{
+    addSite(kSite, page("mine/full"));
+    QList<int> ids;
+    for (int i = 0; i < 3; ++i) {
+        Link l;
+        l.title = QStringLiteral("Partner %1").arg(i);
+        l.linkPage = page("partner/full");
+        ids << addLink(l);
+    }
+    Link elsewhere;
+    elsewhere.site = QStringLiteral("Other");
+    elsewhere.queued = false;
+    const int other = addLink(elsewhere);
+    const auto requeue = [&] { gDB->Execute(QStringLiteral("UPDATE tblLinkList SET TestQueue = True, Results = 77 WHERE SiteName = \"MySite\"")); };
+
+    long before = gDB->LogSyncs();
+    run();
+    const long ownSyncs = gDB->LogSyncs() - before;   // the run's own commits made with syncing on
+    for (int id : ids)
+        QCOMPARE(field(id, "Results").toInt(), 1);
+
+    requeue();
+    before = gDB->LogSyncs();
+    bool edited = false;
+    QTimer::singleShot(0, [&] {
+        gDB->Execute(QStringLiteral("UPDATE tblLinkList SET Comments = \"edited\" WHERE ID = %1").arg(other));
+        edited = true;
+    });
+    run();
+    QVERIFY(edited);
+    QCOMPARE(gDB->LogSyncs() - before, ownSyncs + 1);
+    QCOMPARE(field(other, "Comments").toString(), QStringLiteral("edited"));
+    for (int id : ids) {
+        QCOMPARE(field(id, "Results").toInt(), 1);
+        QCOMPARE(field(id, "TestQueue").toBool(), false);
+    }
+
+    before = gDB->LogSyncs();
+    requeue();
+    QCOMPARE(gDB->LogSyncs(), before);
+    QCOMPARE(MsgBoxScript::count(), 0);
+}
+
 #include "tst_linktest.moc"
