@@ -46,6 +46,7 @@ private slots:
     void heldSyncSwitchSyncsWhatSyncingOnCommits_data();
     void heldSyncSwitchSyncsWhatSyncingOnCommits();
     void logStaysShortWithTheSwitchHeldAndAfter();
+    void syncSwitchLetGoInsideATransactionKeepsCommitsSynced();
     void siteNamesDifferingInCaseAreOneKey_data();
     void siteNamesDifferingInCaseAreOneKey();
     void shippedFilesServeTheSqliteTool();
@@ -785,6 +786,25 @@ void tst_JetDatabase::logStaysShortWithTheSwitchHeldAndAfter()
     QVERIFY2(commits(2500) < limit, "the log was not folded after the switch was let go");
     db->SetSyncEachCommit(true);
     QCOMPARE(rawValue(path, QStringLiteral("SELECT Name FROM tblItems WHERE ID = 10")).toString(), QStringLiteral("n2499"));
+}
+
+// Syncing cannot be set inside a transaction: a switch let go there stays held, so that the
+// commits made with syncing on are still synced, and the transaction commits as usual.
+void tst_JetDatabase::syncSwitchLetGoInsideATransactionKeepsCommitsSynced()
+{
+    const QString path = fixtureWithRows(QStringLiteral("syncswitch-in-transaction.mdb"), 2);
+    DatabasePtr db = OpenDatabase(path);
+    db->UseWriteAheadLog();
+    std::shared_ptr<void> held = db->HoldSyncSwitch();
+    const long before = db->LogSyncs();
+    db->BeginTrans();
+    db->Execute(QStringLiteral("UPDATE tblItems SET Name = \"t\" WHERE ID = 1"));
+    held.reset();
+    db->CommitTrans();
+    QCOMPARE(db->LogSyncs() - before, 1L);
+    db->Execute(QStringLiteral("UPDATE tblItems SET Name = \"u\" WHERE ID = 2"));
+    QCOMPARE(db->LogSyncs() - before, 2L);
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT group_concat(Name, ',') FROM tblItems")).toString(), QStringLiteral("t,u"));
 }
 
 void tst_JetDatabase::committedChangesOutliveTheLog()

@@ -524,24 +524,27 @@ namespace {
 constexpr int kAutoCheckpointFrames = 1000;   // SQLite's own default
 }
 
+void Connection::setSynchronous(bool full)
+{
+    Trusted t(*this);
+    execute(full ? QStringLiteral("PRAGMA synchronous = FULL") : QStringLiteral("PRAGMA synchronous = NORMAL"), {},
+            SqlContext::Internal);
+}
+
 void Connection::setSyncEachCommit(bool on)
 {
     check();
-    if (m_syncSwitchHeld == 0) {
-        Trusted t(*this);
-        execute(on ? QStringLiteral("PRAGMA synchronous = FULL") : QStringLiteral("PRAGMA synchronous = NORMAL"), {},
-                SqlContext::Internal);
-    }
+    if (m_syncSwitchHeld == 0)
+        setSynchronous(on);
     m_syncEachCommit = on;
 }
 
 void Connection::holdSyncSwitch(bool hold)
 {
     check();
-    Trusted t(*this);
     if (hold) {
         if (m_syncSwitchHeld == 0) {
-            execute(QStringLiteral("PRAGMA synchronous = NORMAL"), {}, SqlContext::Internal);
+            setSynchronous(false);
             sqlite3_wal_hook(m_db, &Connection::walCommitted, this);
         }
         ++m_syncSwitchHeld;
@@ -550,8 +553,7 @@ void Connection::holdSyncSwitch(bool hold)
     if (m_syncSwitchHeld == 1) {
         // Syncing as it was set, before the hook that synced in its place goes: should this fail
         // (inside a transaction), the switch stays held and commits stay synced.
-        execute(m_syncEachCommit ? QStringLiteral("PRAGMA synchronous = FULL") : QStringLiteral("PRAGMA synchronous = NORMAL"),
-                {}, SqlContext::Internal);
+        setSynchronous(m_syncEachCommit);
         sqlite3_wal_autocheckpoint(m_db, kAutoCheckpointFrames);
     }
     if (m_syncSwitchHeld > 0)

@@ -159,6 +159,7 @@ private:
     void unregister();
     void forgetTablesIfChanged();
     static int walCommitted(void* self, sqlite3* db, const char* name, int frames);
+    void setSynchronous(bool full);
 
     sqlite3* m_db = nullptr;
     QString m_path;

@@ -7,9 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <fcntl.h>
 #include <optional>
-#include <unistd.h>
 
 #include <sqlite3.h>
 
