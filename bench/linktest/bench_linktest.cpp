@@ -6,7 +6,11 @@
 //  - the Python loop beside this file (requests, or urllib where requests is not installed,
 //    and html.parser).
 // The four alternate over several rounds (5 unless told); the medians and their ratios are printed, one a line.
-// Usage: [HV_BENCH_DIR=folder] [HV_BENCH_ONLY=bare,component,run,shown,python] bench_linktest [rounds] [links]
+// Besides, the database work of each link alone ("writeback"): the queued link's row read and its
+// result written back and committed, through the engine as the run does it (syncing switched off
+// for the commit, the switch held for the run), against SQLite's C API on the same file: one
+// prepared SELECT of the row and one prepared UPDATE a link, each committed, synchronous NORMAL.
+// Usage: [HV_BENCH_DIR=folder] [HV_BENCH_ONLY=bare,component,run,shown,python,writeback] bench_linktest [rounds] [links]
 // HV_BENCH_ONLY runs only the loops it names (to profile one); the others then print as 0.
 #include "../common/BareFetch.h"
 #include "../common/ControlFetch.h"
@@ -26,6 +30,7 @@
 #include "platform/ui/MsgBox.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -222,6 +227,75 @@ void seed(const QString& path, const QString& root, int links)
     sqlite3_close(db);
 }
 
+// The queued links' rows read and written back as the run does it, through the engine.
+double programWriteBack()
+{
+    gDB->Execute(QStringLiteral("UPDATE tblLinkList SET TestQueue = -1, Results = 0"));
+    const std::shared_ptr<void> held = gDB->HoldSyncSwitch();
+    QueryDefPtr qd = gDB->QueryDefs(QStringLiteral("qryTestLinks"));
+    qd->setParameter(QStringLiteral("Site"), kSite);
+    RecordsetPtr rs = qd->OpenRecordset();
+    QElapsedTimer clock;
+    clock.start();
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        if (rs->Value(QStringLiteral("Title")).toString().isEmpty() || rs->Value(QStringLiteral("LinkPage")).isNull())
+            std::fprintf(stderr, "a link without its fields\n");
+        gDB->SetSyncEachCommit(false);
+        rs->Edit();
+        rs->setValue(QStringLiteral("Status"), 2);
+        rs->setValue(QStringLiteral("Results"), 1);
+        rs->setValue(QStringLiteral("LastSuccessfulTest"), QDateTime::currentDateTime());
+        rs->setValue(QStringLiteral("TestQueue"), false);
+        rs->Update();
+        gDB->SetSyncEachCommit(true);
+    }
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    rs->Close();
+    return seconds;
+}
+
+// The same rows read and written back through SQLite's C API alone, each UPDATE its own commit.
+double bareWriteBack(const QString& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db, "PRAGMA synchronous = NORMAL; UPDATE tblLinkList SET TestQueue = -1, Results = 0", nullptr, nullptr,
+                 nullptr);
+    std::vector<qint64> keys;
+    sqlite3_stmt* list = nullptr;
+    sqlite3_prepare_v2(db, "SELECT ID FROM tblLinkList WHERE SiteName = 'MySite' AND TestQueue <> 0 ORDER BY Title", -1,
+                       &list, nullptr);
+    while (sqlite3_step(list) == SQLITE_ROW)
+        keys.push_back(sqlite3_column_int64(list, 0));
+    sqlite3_finalize(list);
+    sqlite3_stmt* row = nullptr;
+    sqlite3_stmt* write = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM tblLinkList WHERE ID = ?1", -1, &row, nullptr);
+    sqlite3_prepare_v2(db,
+                       "UPDATE tblLinkList SET Status = 2, Results = 1, LastSuccessfulTest = ?2, TestQueue = 0 "
+                       "WHERE ID = ?1",
+                       -1, &write, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    for (const qint64 key : keys) {
+        sqlite3_bind_int64(row, 1, key);
+        if (sqlite3_step(row) != SQLITE_ROW || sqlite3_column_bytes(row, 2) == 0)
+            std::fprintf(stderr, "a link without its fields\n");
+        sqlite3_reset(row);
+        const QByteArray now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+        sqlite3_bind_int64(write, 1, key);
+        sqlite3_bind_text(write, 2, now.constData(), int(now.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(write) != SQLITE_DONE)
+            std::fprintf(stderr, "bare write-back failed: %s\n", sqlite3_errmsg(db));
+        sqlite3_reset(write);
+    }
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    sqlite3_finalize(row);
+    sqlite3_finalize(write);
+    sqlite3_close(db);
+    return seconds;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -289,7 +363,7 @@ int main(int argc, char* argv[])
     test.setParent(&window);
 
     const QString python = peerPython();
-    std::vector<double> bare, control, program, peer;
+    std::vector<double> bare, control, program, peer, writeBack, bareWrite;
     qint64 bareListed = 0, controlListed = 0, peerListed = 0;
     QString client;
     const QStringList only = qEnvironmentVariable("HV_BENCH_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -323,6 +397,8 @@ int main(int argc, char* argv[])
             shown.push_back(0);
         }
         peer.push_back(wanted("python") ? peerLoop(python, root, links, peerListed, client) : 0);
+        writeBack.push_back(wanted("writeback") ? programWriteBack() : 0);
+        bareWrite.push_back(wanted("writeback") ? bareWriteBack(path) : 0);
     }
     RecordsetPtr rs = gDB->OpenRecordset(QStringLiteral("SELECT COUNT(*) AS n FROM tblLinkList WHERE Results = 1"));
     const int passed = rs->Value(QStringLiteral("n")).toInt();
@@ -345,6 +421,9 @@ int main(int argc, char* argv[])
     std::printf("ratio run with window shown / bare loop: %8.2f  (goal <= 2.0)\n", w / b);
     std::printf("ratio component / bare loop:             %8.2f\n", c / b);
     std::printf("ratio run rate / python rate:            %8.2f  (goal >= 1.0)\n", y / p);
+    const double wb = median(writeBack), bw = median(bareWrite);
+    std::printf("per link, row read + committed write-back: %6.1f us; bare C API %6.1f us; ratio %5.2f\n",
+                wb * 1e6 / links, bw * 1e6 / links, wb / bw);
     std::printf("MsgBox calls: %d\n", MsgBoxScript::count());
     MsgBoxScript::end();
     run.reset();
