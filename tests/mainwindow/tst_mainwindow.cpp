@@ -111,6 +111,19 @@ class TestMainWindow : public QObject
         QVERIFY(w);
     }
     QString label() const { return w->findChild<QLabel*>("lblLinksInView")->text(); }
+    // The window shown on "Alpha", busy as during a run.
+    bool showBusyOnAlpha()
+    {
+        open();
+        if (!w)
+            return false;
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w))
+            return false;
+        w->SelectSite("Alpha");
+        w->EnterBusyState(false);
+        return true;
+    }
     // Highlights the links of "Alpha" one after another, as a run does, for 400 ms, each step
     // followed by what else the run does; gives the number of steps and the time they took.
     int highlightFor400Ms(const QStringList& titles, const std::function<void(const QString&)>& alongside, qint64* elapsed)
@@ -768,11 +781,7 @@ private slots:
     // A paint waiting when the run ends is not left to a timer: the window paints at once.
     void leavingTheBusyStatePaintsWhatWaits()
     {
-        open();
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        w->SelectSite("Alpha");
-        w->EnterBusyState(false);
+        QVERIFY(showBusyOnAlpha());
         PaintCounter counter;
         QWidget* rows = txtResults(w)->viewport();
         rows->installEventFilter(&counter);
@@ -797,11 +806,7 @@ private slots:
     // the log lines it wrote show at that moment, without waiting for the event loop.
     void heldPaintIsMadeWhileTheRunWaitsOnItsPeer()
     {
-        open();
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        w->SelectSite("Alpha");
-        w->EnterBusyState(false);
+        QVERIFY(showBusyOnAlpha());
         PaintCounter counter;
         QWidget* log = txtResults(w)->viewport();
         QWidget* rows = gridLinkList(w)->viewport();
