@@ -5,7 +5,8 @@
 // the log's own cost is, and the cost of the durable write-back of one link alone.
 // Usage: [HV_BENCH_ONLY=standin,unlogged,shown,python] [HV_BENCH_EVENTS=1] bench_mail
 // HV_BENCH_ONLY runs only the runs it names (to profile one); the others then print as 0.
-// HV_BENCH_EVENTS counts the events each window run delivers, per message, by kind and receiver.
+// HV_BENCH_EVENTS counts the events each window run delivers, per message, by kind and receiver,
+// and the time spent handling each kind.
 #include "MainWindowStandIn.h"
 #include "../mainwindow/BenchWindow.h"
 #include "mainwindow/frmMain.h"
@@ -90,6 +91,50 @@ public:
 };
 }
 
+// With HV_BENCH_EVENTS, also the time the program spends handling each kind of event, counted at
+// the outermost delivery only (a window's repaint includes the paints of its widgets).
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool timing = false;
+    QMap<QString, qint64> nanoseconds;
+    QMap<QString, int> deliveries;
+    bool notify(QObject* o, QEvent* e) override
+    {
+        if (!timing || m_depth > 0)
+            return QApplication::notify(o, e);
+        ++m_depth;
+        // Named before the delivery, which may delete the receiver or the event.
+        const QString key = QString::fromLatin1(QMetaEnum::fromType<QEvent::Type>().valueToKey(e->type())) + QLatin1Char(' ')
+            + QString::fromLatin1(o->metaObject()->className());
+        QElapsedTimer clock;
+        clock.start();
+        const bool handled = QApplication::notify(o, e);
+        nanoseconds[key] += clock.nsecsElapsed();
+        ++deliveries[key];
+        --m_depth;
+        return handled;
+    }
+    void print(const char* run)
+    {
+        std::printf("time handling events per message, %s (ms; deliveries per message; us each):\n", run);
+        std::vector<std::pair<qint64, QString>> rows;
+        for (auto it = nanoseconds.cbegin(); it != nanoseconds.cend(); ++it)
+            rows.emplace_back(it.value(), it.key());
+        std::sort(rows.rbegin(), rows.rend());
+        for (const auto& [ns, key] : rows)
+            if (ns >= 1000000)
+                std::printf("  %7.4f  %6.2f  %7.1f  %s\n", ns / 1e6 / kMessages, double(deliveries[key]) / kMessages,
+                            ns / 1e3 / deliveries[key], qPrintable(key));
+        nanoseconds.clear();
+        deliveries.clear();
+    }
+
+private:
+    int m_depth = 0;
+};
+
 int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -97,7 +142,7 @@ int main(int argc, char* argv[])
     QTemporaryDir home, config;
     qputenv("HARBINVALE_HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     SetAppTitle(QStringLiteral("Harbinvale Zel"));
     MsgBoxScript::begin();
 
@@ -166,14 +211,18 @@ int main(int argc, char* argv[])
         window->hide();
         QCoreApplication::processEvents();
         if (wanted("standin")) {
-            if (countEvents && round == 0)
+            if (countEvents && round == 0) {
                 app.installEventFilter(&counter);
+                app.timing = true;
+            }
             const double cpuBefore = cpuSeconds();
             ours.push_back(sendRun(&log));
             cpu.push_back(cpuSeconds() - cpuBefore);
             if (countEvents && round == 0) {
                 app.removeEventFilter(&counter);
                 counter.print("stand-in window");
+                app.timing = false;
+                app.print("stand-in window");
             }
         }
         if (wanted("unlogged"))
@@ -185,8 +234,10 @@ int main(int argc, char* argv[])
             window->show();
             QCoreApplication::processEvents();
             window->EnterBusyState(false);
-            if (countEvents && round == 0)
+            if (countEvents && round == 0) {
                 app.installEventFilter(&counter);
+                app.timing = true;
+            }
             const double shownCpuBefore = cpuSeconds();
             QElapsedTimer shownClock;
             shownClock.start();
@@ -201,6 +252,8 @@ int main(int argc, char* argv[])
             if (countEvents && round == 0) {
                 app.removeEventFilter(&counter);
                 counter.print("main window shown");
+                app.timing = false;
+                app.print("main window shown");
             }
             window->LeaveBusyState();
             QCoreApplication::processEvents();

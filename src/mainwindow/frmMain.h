@@ -252,6 +252,9 @@ private:
     // (a paint held back when it ends is made at once).
     void pacePaints(bool on);
     void paintHeldWindow();
+    void paintWhileWaiting();
+    // The least time between two paints of the window while a run paces them.
+    static constexpr qint64 kPaintIntervalMs = 40;
     void clearCurrentSite();
     void undoSiteChange(const QString& site);
     // Site report printing on the shared printer.

@@ -18,6 +18,7 @@
 #include "core/modReferenceData.h"
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/jet/Database.h"
+#include "platform/controls/YieldUntil.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/UiHelpers.h"
 #include "io/modIO.h"
@@ -755,7 +756,24 @@ void frmMain::pacePaints(bool on)
         connect(mWindowPaintTimer, &QTimer::timeout, this, [this] { paintHeldWindow(); });
     }
     mPacePaints = on;
+    // A paint held for the interval is made early, at a moment when the run has just sent a
+    // request and waits for its peer anyway, once most of the interval is over: made when the
+    // timer fires, it could come right after an answer arrived and hold that answer up.
+    SetPeerWaitHook(on ? std::function<void()>([this] { paintWhileWaiting(); }) : std::function<void()>());
     if (!on)
+        paintHeldWindow();
+}
+
+void frmMain::paintWhileWaiting()
+{
+    if (mWindowPainted.isValid() && mWindowPainted.elapsed() < kPaintIntervalMs)
+        return;
+    // The grid's rows held by HighLightLink are shown with the rest once their interval is over.
+    if (mGridHeld && mGridShown.isValid() && mGridShown.elapsed() >= kPaintIntervalMs) {
+        showHeldGrid();
+        mWindowPaintHeld = true;
+    }
+    if (mWindowPaintHeld)
         paintHeldWindow();
 }
 
@@ -772,13 +790,14 @@ void frmMain::paintHeldWindow()
 
 bool frmMain::event(QEvent* e)
 {
-    constexpr qint64 kPaintIntervalMs = 40;
     if (e->type() == QEvent::UpdateRequest && mPacePaints) {
         if (mWindowPaintHeld)
             return true;
         if (mWindowPainted.isValid() && mWindowPainted.elapsed() < kPaintIntervalMs) {
+            // Painted at the latest when the first change held has waited the interval, and
+            // sooner at a moment the run waits on its peer (paintWhileWaiting).
             mWindowPaintHeld = true;
-            mWindowPaintTimer->start(int(kPaintIntervalMs - mWindowPainted.elapsed()));
+            mWindowPaintTimer->start(int(kPaintIntervalMs));
             return true;
         }
         mWindowPainted.start();

@@ -673,14 +673,13 @@ void frmMain::HighLightLink(const QString& sSiteID, qint32 lLinkID)
     // Runs highlight links faster than anyone can follow: the grid and its row selectors show the
     // highlighted link at most once per interval. A change that comes sooner after the last one
     // shown is made with their updates held, and shown whole when the interval is over.
-    constexpr qint64 kShowIntervalMs = 40;
     const auto areas = heldGridAreas();
-    const bool soon = mGridHeld || (mGridShown.isValid() && mGridShown.elapsed() < kShowIntervalMs);
+    const bool soon = mGridHeld || (mGridShown.isValid() && mGridShown.elapsed() < kPaintIntervalMs);
     if (soon && !mGridHeld && std::all_of(areas.begin(), areas.end(), [](QWidget* a) { return a->updatesEnabled(); })) {
         for (QWidget* a : areas)
             a->setUpdatesEnabled(false);
         mGridHeld = true;
-        mGridShowTimer->start(int(std::max<qint64>(0, kShowIntervalMs - mGridShown.elapsed())));
+        mGridShowTimer->start(int(std::max<qint64>(0, kPaintIntervalMs - mGridShown.elapsed())));
     }
     const auto shown = qScopeGuard([&] {
         if (!mGridHeld)
@@ -723,10 +722,14 @@ void frmMain::HighLightLink(const QString& sSiteID, qint32 lLinkID)
                     a->setUpdatesEnabled(true);
         });
         const QModelIndex idx = mGridModel->index(row, 0);
+        const bool moved = gridLinkList->currentIndex() != idx;
         gridLinkList->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
         // The highlighted row is the only one selected: rows left selected from before would be
         // deleted with it by a Delete whose question names only this one.
         gridLinkList->selectionModel()->select(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        gridLinkList->scrollTo(idx);
+        // A shown grid scrolls to a new current row by itself; the same row again, or a hidden
+        // grid, is brought into view here.
+        if (!moved || !gridLinkList->isVisible() || !gridLinkList->hasAutoScroll())
+            gridLinkList->scrollTo(idx);
     });
 }

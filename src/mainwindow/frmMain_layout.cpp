@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/modErrorHandler.h"
 #include "platform/jet/Recordset.h"
+#include "platform/ui/BandedScrollBar.h"
 #include "platform/ui/UiHelpers.h"
 
 #include <QAction>
@@ -390,6 +391,9 @@ void frmMain::buildLinkGrid()
     gridLinkList = new QTableView(TopRightPane);
     gridLinkList->setObjectName(QStringLiteral("gridLinkList"));
     gridLinkList->setVerticalHeader(new RowSelectorHeader(gridLinkList));
+    // Runs move the grid at every link: its scroll bars paint at every repaint of the window.
+    gridLinkList->setVerticalScrollBar(new BandedScrollBar(Qt::Vertical));
+    gridLinkList->setHorizontalScrollBar(new BandedScrollBar(Qt::Horizontal));
     mGridModel = new LinkGridModel(gridLinkList);
     gridLinkList->setModel(mGridModel);
     mGridShowTimer = new QTimer(this);
@@ -488,6 +492,9 @@ void frmMain::buildResultsPane()
     chkShowURL->move(twipsToPixelsX(2880), twipsToPixelsY(90));
     connect(chkShowURL, &QCheckBox::toggled, this, [this](bool on) { gShowURL = on ? 1 : 0; });
     txtResults = place(new QPlainTextEdit(BottomPane), 45, 405, 9150, 1305);
+    // Runs add lines to the log many times a second: its scroll bars paint at each.
+    txtResults->setVerticalScrollBar(new BandedScrollBar(Qt::Vertical));
+    txtResults->setHorizontalScrollBar(new BandedScrollBar(Qt::Horizontal));
     txtResults->setObjectName(QStringLiteral("txtResults"));
     txtResults->setReadOnly(true);
     txtResults->setLineWrapMode(QPlainTextEdit::NoWrap);

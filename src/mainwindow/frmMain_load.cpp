@@ -14,6 +14,7 @@
 #include "core/modErrorHandler.h"
 #include "core/modHarbinvale.h"
 #include "core/modReferenceData.h"
+#include "platform/controls/YieldUntil.h"
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/dialogs/SpellChecker.h"
 #include "platform/jet/Database.h"
@@ -69,6 +70,8 @@ frmMain::~frmMain()
 {
     if (MainWindow() == this)
         SetMainWindow(nullptr);
+    if (mPacePaints)
+        SetPeerWaitHook({});
 }
 
 void frmMain::raiseWindow()

@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 #include <memory>
 
@@ -212,6 +213,34 @@ private slots:
         QCOMPARE(file.value("filename").toString(), QString::fromUtf8("Banner Ünïcode.bin"));
         QCOMPARE(QByteArray::fromBase64(file.value("data").toString().toLatin1()), bytes);
         QVERIFY2(c.parsed.value("defects").toArray().isEmpty(), c.raw.left(2000).constData());
+    }
+
+    // Each command and the message go out before the control waits for the reply, and the
+    // program is told it now waits on the server; a command refused before sending tells nothing.
+    void eachRequestIsOnTheWireBeforeTheWait()
+    {
+        SmtpControl smtp;
+        configure(smtp, sink.port());
+        QList<qint64> unsent;
+        SetPeerWaitHook([&] {
+            const QTcpSocket* socket = smtp.findChild<QTcpSocket*>();
+            unsent << (socket ? socket->bytesToWrite() : -1);
+        });
+        const auto unhook = qScopeGuard([] { SetPeerWaitHook({}); });
+        const Conversation c = converse(smtp);
+        QCOMPARE(c.results, QList<qint16>({1, 0, 0, 0, 0, 0}));
+        QVERIFY(c.repliedBeforeReturn);
+        // HELO, MAIL, RCPT, DATA, the message, QUIT
+        QCOMPARE(unsent, QList<qint64>(6, 0));
+
+        unsent.clear();
+        smtp.setRecipient("partner@partner.example>\r\nRCPT TO:<victim@elsewhere.example");
+        QCOMPARE(smtp.Connect(), qint16(1));
+        QCOMPARE(smtp.Helo(), qint16(0));
+        QCOMPARE(smtp.Mail(), qint16(0));
+        QCOMPARE(smtp.Rcpt(), qint16(501));
+        QCOMPARE(unsent, QList<qint64>(2, 0));
+        smtp.Abort();
     }
 
     void addressWithLineBreakRefused()

@@ -1,5 +1,6 @@
 #include "ModalAnswers.h"
 #include "TestEnv.h"
+#include "platform/ui/BandedScrollBar.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/UiHelpers.h"
@@ -16,8 +17,10 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTest>
+#include <functional>
 
 namespace {
 // What a real box showed, read while it was up.
@@ -436,6 +439,66 @@ private slots:
         bold.setBold(true);
         const int text = QFontMetrics(bold).horizontalAdvance(title);
         QVERIFY2(width >= text + 100, qPrintable(QString("box %1, title %2").arg(width).arg(text)));
+    }
+
+    // The banded scroll bar shows exactly what the stock one shows, whatever its size, position,
+    // direction and state, bands' edges included.
+    void bandedScrollBarLooksAsTheStockOne_data()
+    {
+        QTest::addColumn<Qt::Orientation>("orientation");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("value");   // of 0..1000, page 100
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("vertical, tall, at the top") << Qt::Vertical << QSize(16, 400) << 0 << true;
+        QTest::newRow("vertical, tall, in the middle") << Qt::Vertical << QSize(16, 400) << 517 << true;
+        QTest::newRow("vertical, tall, at the end") << Qt::Vertical << QSize(16, 400) << 1000 << true;
+        QTest::newRow("vertical, one band and a row") << Qt::Vertical << QSize(16, BandedScrollBar::BandPixels + 1) << 300 << true;
+        QTest::newRow("vertical, shorter than a band") << Qt::Vertical << QSize(16, 60) << 300 << true;
+        QTest::newRow("vertical, wide, disabled") << Qt::Vertical << QSize(23, 257) << 450 << false;
+        QTest::newRow("horizontal, long") << Qt::Horizontal << QSize(731, 16) << 333 << true;
+        QTest::newRow("horizontal, at the end, disabled") << Qt::Horizontal << QSize(500, 17) << 1000 << false;
+    }
+    void bandedScrollBarLooksAsTheStockOne()
+    {
+        QFETCH(Qt::Orientation, orientation);
+        QFETCH(QSize, size);
+        QFETCH(int, value);
+        QFETCH(bool, enabled);
+        QScrollBar stock(orientation);
+        BandedScrollBar banded(orientation);
+        for (QScrollBar* bar : {&stock, static_cast<QScrollBar*>(&banded)}) {
+            bar->setRange(0, 1000);
+            bar->setPageStep(100);
+            bar->setValue(value);
+            bar->setEnabled(enabled);
+            bar->resize(size);
+        }
+        const QImage expected = stock.grab().toImage();
+        const QImage shown = banded.grab().toImage();
+        QCOMPARE(shown.size(), expected.size());
+        QVERIFY(shown == expected);
+        // A partial repaint (a band's edge inside it) matches too.
+        const QRect part = orientation == Qt::Vertical ? QRect(0, 70, size.width(), 30) : QRect(70, 0, 30, size.height());
+        QVERIFY(banded.grab(part).toImage() == stock.grab(part).toImage());
+        // Whatever the bar shows changes, it shows the change: nothing drawn before is shown again.
+        const std::function<void(QScrollBar*)> changes[] = {
+            [](QScrollBar* b) { b->setValue(b->value() == 0 ? 600 : 0); },
+            [](QScrollBar* b) { b->setRange(0, 5000); },
+            [](QScrollBar* b) { b->setPageStep(1000); },
+            [](QScrollBar* b) { b->setEnabled(!b->isEnabled()); },
+            [](QScrollBar* b) { b->resize(b->size() + QSize(9, 9)); },
+            [](QScrollBar* b) { b->setInvertedAppearance(true); },
+            [](QScrollBar* b) {
+                QPalette pal = b->palette();
+                pal.setColor(QPalette::Button, QColor(0x30, 0x90, 0x40));
+                b->setPalette(pal);
+            },
+        };
+        for (const auto& change : changes) {
+            change(&stock);
+            change(&banded);
+            QVERIFY(banded.grab().toImage() == stock.grab().toImage());
+        }
     }
 };
 

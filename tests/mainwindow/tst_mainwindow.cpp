@@ -14,6 +14,7 @@
 #include "core/globals.h"
 #include "core/modHarbinvale.h"
 #include "platform/dialogs/HelpWindow.h"
+#include "platform/controls/YieldUntil.h"
 #include "platform/jet/Database.h"
 #include "platform/shell/SettingsStore.h"
 #include "platform/ui/Forms.h"
@@ -110,6 +111,19 @@ class TestMainWindow : public QObject
         QVERIFY(w);
     }
     QString label() const { return w->findChild<QLabel*>("lblLinksInView")->text(); }
+    // The window shown on "Alpha", busy as during a run.
+    bool showBusyOnAlpha()
+    {
+        open();
+        if (!w)
+            return false;
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w))
+            return false;
+        w->SelectSite("Alpha");
+        w->EnterBusyState(false);
+        return true;
+    }
     // Highlights the links of "Alpha" one after another, as a run does, for 400 ms, each step
     // followed by what else the run does; gives the number of steps and the time they took.
     int highlightFor400Ms(const QStringList& titles, const std::function<void(const QString&)>& alongside, qint64* elapsed)
@@ -721,8 +735,16 @@ private slots:
     // While a run keeps the window busy, the grid, the results log and the logo change many times
     // a second, each on its own moment: the window paints them together, at most once per 40 ms,
     // and the last change still shows.
+    void busyWindowPaintsAtMostEvery40Ms_data()
+    {
+        QTest::addColumn<bool>("waitsOnPeer");
+        QTest::newRow("paints when the interval is over") << false;
+        QTest::newRow("paints while the run waits on its peer") << true;
+    }
+
     void busyWindowPaintsAtMostEvery40Ms()
     {
+        QFETCH(bool, waitsOnPeer);
         open();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -736,7 +758,11 @@ private slots:
         w->EnterBusyState(false);
         const QStringList titles = column(2);
         qint64 elapsed = 0;
-        const int calls = highlightFor400Ms(titles, [&](const QString& title) { log.LogItem("Sending mail to " + title, 2); }, &elapsed);
+        const int calls = highlightFor400Ms(titles, [&](const QString& title) {
+            log.LogItem("Sending mail to " + title, 2);
+            if (waitsOnPeer)
+                WaitingOnPeer();
+        }, &elapsed);
         QVERIFY2(calls > 40, qPrintable(QString::number(calls)));
         QString which;
         QVERIFY2(paintedAtMostEvery40Ms(counter, areas, elapsed, &which), qPrintable(which));
@@ -755,11 +781,7 @@ private slots:
     // A paint waiting when the run ends is not left to a timer: the window paints at once.
     void leavingTheBusyStatePaintsWhatWaits()
     {
-        open();
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        w->SelectSite("Alpha");
-        w->EnterBusyState(false);
+        QVERIFY(showBusyOnAlpha());
         PaintCounter counter;
         QWidget* rows = txtResults(w)->viewport();
         rows->installEventFilter(&counter);
@@ -776,6 +798,57 @@ private slots:
         const int idle = counter.paints.value(rows);
         rows->update();
         QTRY_VERIFY_WITH_TIMEOUT(counter.paints.value(rows) > idle, 1000);
+        rows->removeEventFilter(&counter);
+    }
+
+    // A paint held for the interval is made as soon as the interval is over and the run has sent
+    // a request to its peer, before any answer can have come: the rows the run highlighted and
+    // the log lines it wrote show at that moment, without waiting for the event loop.
+    void heldPaintIsMadeWhileTheRunWaitsOnItsPeer()
+    {
+        QVERIFY(showBusyOnAlpha());
+        PaintCounter counter;
+        QWidget* log = txtResults(w)->viewport();
+        QWidget* rows = gridLinkList(w)->viewport();
+        log->installEventFilter(&counter);
+        rows->installEventFilter(&counter);
+        const QStringList titles = column(2);
+        QVERIFY(titles.size() >= 2);
+        log->update();
+        QElapsedTimer sincePaint;
+        sincePaint.start();
+        while (counter.paints.value(log) == 0 && sincePaint.elapsed() < 1000)
+            QCoreApplication::processEvents();
+        QVERIFY(counter.paints.value(log) > 0);
+        sincePaint.start();
+        // Changes right after that paint: the window holds them, and so does the grid.
+        w->HighLightLink("Alpha", ids[titles[0]]);
+        w->HighLightLink("Alpha", ids[titles[1]]);
+        SetStatusLogText(txtResults(w), "BEGIN MAIL SESSION\r\nSending mail to " + titles[1]);
+        QCoreApplication::sendPostedEvents();
+        const int logPaints = counter.paints.value(log), rowPaints = counter.paints.value(rows);
+        if (sincePaint.elapsed() < 30) {
+            // Too soon: waiting on the peer paints nothing yet.
+            WaitingOnPeer();
+            QCOMPARE(counter.paints.value(log), logPaints);
+            QCOMPARE(counter.paints.value(rows), rowPaints);
+        }
+        QTest::qSleep(45);   // the interval passes without the event loop
+        WaitingOnPeer();
+        QVERIFY(counter.paints.value(log) > logPaints);
+        QVERIFY(counter.paints.value(rows) > rowPaints);
+        QVERIFY(rows->updatesEnabled());
+        QCOMPARE(column(2).value(gridLinkList(w)->currentIndex().row()), titles[1]);
+        // Out of the busy state the wait paints nothing by itself.
+        w->LeaveBusyState();
+        QCoreApplication::processEvents();
+        const int idle = counter.paints.value(log);
+        log->update();
+        QTest::qSleep(45);
+        WaitingOnPeer();
+        QCOMPARE(counter.paints.value(log), idle);
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints.value(log) > idle, 1000);
+        log->removeEventFilter(&counter);
         rows->removeEventFilter(&counter);
     }
 

@@ -197,6 +197,10 @@ bool SmtpControl::sendLine(const QByteArray& bytes)
 {
     if (!m_open) return false;
     m_socket->write(bytes);
+    // Put on the wire now, not at the event loop's next pass, where other events (a repaint)
+    // may come first: the server cannot begin its reply before it has the command.
+    m_socket->flush();
+    WaitingOnPeer();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
+#include <utility>
 
 bool YieldUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
@@ -20,4 +21,24 @@ bool YieldUntil(const std::function<bool()>& done, std::chrono::milliseconds lim
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+namespace {
+std::function<void()>& peerWaitHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+}
+
+void SetPeerWaitHook(std::function<void()> hook)
+{
+    peerWaitHook() = std::move(hook);
+}
+
+void WaitingOnPeer()
+{
+    // A copy: the hook may set another hook (a run that ends while it paints).
+    if (const std::function<void()> hook = peerWaitHook())
+        hook();
 }
