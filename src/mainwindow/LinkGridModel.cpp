@@ -225,10 +225,10 @@ const LinkGridModel::Row* LinkGridModel::row(int r, Reading how) const
     };
     if (const Row* rw = slot())
         return rw;
-    // A screen of rows is read as the block that holds it, so that every row is read once
-    // however the grid moves over it.
+    // A screen of rows is read as the part of its block that holds it, so that every row is read
+    // once however the grid moves over it.
     switch (how) {
-    case Reading::Block: readRows(r - r % RowsPerRead, RowsPerRead); break;
+    case Reading::Screen: readRows(r - r % RowsPerScreen, RowsPerScreen); break;
     case Reading::Alone: readRows(r, 1); break;
     case Reading::Onward: readRows(r, RowsPerRead); break;
     }

@@ -162,7 +162,8 @@ private slots:
             QCOMPARE(model.bookmark(r), bookmarks[r]);
             QCOMPARE(model.cell(r, 17).toInt(), r % 6);
         }
-        QCOMPARE(model.rowsRead() - read, 2 * LinkGridModel::RowsPerRead);   // blocks 0 and 1; the others were kept
+        // The screens of rows 0 and 64 (their blocks were dropped); the others were kept.
+        QCOMPARE(model.rowsRead() - read, 2 * LinkGridModel::RowsPerScreen);
         QCOMPARE(shown->AbsolutePosition(), 10L);
         QCOMPARE(shown->EditMode(), int(dbEditInProgress));
         QCOMPARE(shown->Value("Description").toString(), QString("typed"));
