@@ -57,6 +57,9 @@ QVariant cellValue(int column, const QVariant& v)
     case 19:
         return !v.isNull() && !v.toString().isEmpty();
     default:
+        // Most values are text already: kept as they are, without a conversion.
+        if (v.metaType().id() == QMetaType::QString)
+            return v;
         return text(v);
     }
 }
