@@ -379,6 +379,39 @@ private slots:
         }
     }
 
+    // Selecting a site reads the grid's first screen once, its first row (the current one) among
+    // it, and the rest of the view only when shown. The headings keep the size their contents
+    // ask for, measured again when the font changes.
+    void selectingReadsTheFirstScreenOnce()
+    {
+        {
+            DatabasePtr db = OpenDatabase(env->dataDir() + "/Harbdat.mdb");
+            db->BeginTrans();
+            for (int i = 0; i < 100; ++i)
+                Seed::link(db, "Gamma", {QString("Many %1").arg(i, 3, 10, QChar('0'))});
+            db->CommitTrans();
+            db->Close();
+        }
+        open();
+        auto* model = qobject_cast<LinkGridModel*>(gridLinkList(w)->model());
+        QVERIFY(model);
+        QHeaderView* headings = gridLinkList(w)->horizontalHeader();
+        const int height = headings->sizeHint().height();
+        const int before = model->rowsRead();
+        w->SelectSite("Gamma");
+        QCOMPARE(model->rowCount(), 100);
+        QCOMPARE(model->rowsRead() - before, LinkGridModel::RowsPerScreen);
+        QVERIFY(model->isRead(0) && !model->isRead(LinkGridModel::RowsPerScreen));
+        QCOMPARE(gridLinkList(w)->currentIndex().row(), 0);
+        QVERIFY(gCurrentLinkID != 0);
+        QCOMPARE(gCurrentLinkID, model->cell(0, 13).toInt());
+        QCOMPARE(headings->sizeHint().height(), height);
+        QFont larger = headings->font();
+        larger.setPointSizeF(larger.pointSizeF() * 2);
+        headings->setFont(larger);
+        QVERIFY(headings->sizeHint().height() > height);
+    }
+
     void clickOnTheShownTabKeepsTheView()
     {
         open();
