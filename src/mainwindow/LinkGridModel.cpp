@@ -6,6 +6,7 @@
 #include "platform/jet/Recordset.h"
 
 #include <QIcon>
+#include <QTimer>
 
 const LinkGridModel::Column LinkGridModel::kColumns[ColumnCount] = {
     {"*EmailQueue", "E-mail Queue", 540, true},
@@ -109,17 +110,39 @@ void LinkGridModel::ReBind(const std::shared_ptr<Recordset>& view)
     // one's.
     if (m_rows - rows > kRowsTrimmedAtOnce) {
         beginResetModel();
-        m_view.reset();
-        dropRows();
+        releaseLater();
         m_rows = 0;
         endResetModel();
     }
     beginResetModel();
+    releaseLater();
     m_view = view;
     m_fieldIndexes.clear();
-    dropRows();
     m_rows = int(rows);
     endResetModel();
+}
+
+void LinkGridModel::releaseLater()
+{
+    // What a re-bind lets go of, the rows read and (when the grid held the last reference to it)
+    // the view with its keys, eight megabytes for a million rows, is freed once the events in
+    // hand have been handled: the new view is shown first. The grid counts those rows as gone now.
+    struct Held
+    {
+        std::shared_ptr<Recordset> view;
+        std::vector<std::unique_ptr<Block>> blocks;
+    };
+    auto held = std::make_shared<Held>();
+    held->view = std::move(m_view);
+    m_view.reset();
+    for (int key : m_blocks.keys()) {
+        Block* b = m_blocks.take(key);
+        m_rowsKept -= b->filled;
+        b->filled = 0;
+        held->blocks.emplace_back(b);
+    }
+    if (held->view || !held->blocks.empty())
+        QTimer::singleShot(0, this, [held] {});
 }
 
 void LinkGridModel::dropRows()

@@ -79,7 +79,11 @@ private:
     struct Block
     {
         explicit Block(int& keptRows) : kept(keptRows) {}
-        ~Block() { kept -= filled; }
+        ~Block()
+        {
+            if (filled)
+                kept -= filled;
+        }
         Block(const Block&) = delete;
         Block& operator=(const Block&) = delete;
         QVector<Row> rows{RowsPerRead};
@@ -93,6 +97,8 @@ private:
     // Reads `count` rows from the given one on (fewer at the end of the view) into their blocks.
     void readRows(int first, int count) const;
     void dropRows();
+    // Lets go of the view and the rows read, freed after the events in hand (see there).
+    void releaseLater();
 
     std::shared_ptr<Recordset> m_view;
     int m_rows = 0;

@@ -170,6 +170,28 @@ private slots:
         shown->CancelUpdate();
     }
 
+    // A re-bind counts the rows of the view it leaves as gone at once and frees them, and the view
+    // when nothing else holds it, once the events in hand have been handled.
+    void reBindLetsGoOfTheViewItLeaves()
+    {
+        LinkGridModel model;
+        std::weak_ptr<Recordset> left;
+        {
+            RecordsetPtr first = view();
+            left = first;
+            model.ReBind(first);
+        }
+        QCOMPARE(model.index(3, 2).data().toString(), QString("Link 0003"));
+        QVERIFY(model.rowsKept() > 0);
+        model.ReBind(view());
+        QCOMPARE(model.rowsKept(), 0);
+        QVERIFY(!left.expired());
+        QCoreApplication::processEvents();
+        QVERIFY(left.expired());
+        QCOMPARE(model.index(3, 2).data().toString(), QString("Link 0003"));
+        QCOMPARE(model.rowsKept(), LinkGridModel::RowsPerScreen);
+    }
+
     void suppressedReadsFillNothing()
     {
         LinkGridModel model;
