@@ -135,6 +135,7 @@ void LinkGridModel::releaseLater()
     auto held = std::make_shared<Held>();
     held->view = std::move(m_view);
     m_view.reset();
+    forgetLastBlock();
     for (int key : m_blocks.keys()) {
         Block* b = m_blocks.take(key);
         m_rowsKept -= b->filled;
@@ -147,6 +148,7 @@ void LinkGridModel::releaseLater()
 
 void LinkGridModel::dropRows()
 {
+    forgetLastBlock();
     m_blocks.clear();
 }
 
@@ -227,6 +229,7 @@ void LinkGridModel::readRows(int first, int count) const
         Block* b = m_blocks.object(at / RowsPerRead);
         if (!b) {
             b = new Block(m_rowsKept);
+            forgetLastBlock();   // the insertion may drop the block it names
             if (!m_blocks.insert(at / RowsPerRead, b))
                 return;
         }
@@ -240,12 +243,29 @@ void LinkGridModel::readRows(int first, int count) const
     }
 }
 
+const LinkGridModel::Block* LinkGridModel::block(int number) const
+{
+    // The grid asks for the cells of one row after another: the block asked for last is at hand
+    // without a lookup in the cache (it is the most recently used there already).
+    if (number != m_lastBlockNumber || !m_lastBlock) {
+        m_lastBlock = m_blocks.object(number);
+        m_lastBlockNumber = m_lastBlock ? number : -1;
+    }
+    return m_lastBlock;
+}
+
+void LinkGridModel::forgetLastBlock() const
+{
+    m_lastBlock = nullptr;
+    m_lastBlockNumber = -1;
+}
+
 const LinkGridModel::Row* LinkGridModel::row(int r, Reading how) const
 {
     if (r < 0 || r >= m_rows)
         return nullptr;
     auto slot = [&]() -> const Row* {
-        const Block* b = m_blocks.object(r / RowsPerRead);
+        const Block* b = block(r / RowsPerRead);
         const Row* rw = b ? &b->rows.at(r % RowsPerRead) : nullptr;
         return rw && !rw->values.isEmpty() ? rw : nullptr;
     };

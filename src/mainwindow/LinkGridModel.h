@@ -99,6 +99,10 @@ private:
     void dropRows();
     // Lets go of the view and the rows read, freed after the events in hand (see there).
     void releaseLater();
+    // The block of the given number when it is kept, else null.
+    const Block* block(int number) const;
+    // To be called before anything that may drop a block from the cache.
+    void forgetLastBlock() const;
 
     std::shared_ptr<Recordset> m_view;
     int m_rows = 0;
@@ -106,4 +110,6 @@ private:
     mutable int m_rowsKept = 0;                        // before the blocks, which count it down
     mutable QCache<int, Block> m_blocks{BlocksKept};   // by block number, least recently used dropped
     mutable int m_rowsRead = 0;
+    mutable const Block* m_lastBlock = nullptr;   // the block block() gave last, and its number
+    mutable int m_lastBlockNumber = -1;
 };
