@@ -3,6 +3,8 @@
 // through SQLite's C API on the same file, and how it grows from the smallest file to the largest;
 // and a send run of 40 messages alternating between two sites beside a run from one site.
 //   bench_scale [LINKS...]        sizes, 10000 100000 1000000 when none are given
+// HV_SCALE_ROUNDS sets the rounds of the small site's opening; HV_SCALE_ONLY=open stops after the
+// openings.
 // The files are kept in $HV_SCALE_DIR (/tmp/hv-scale when not set) and made when missing. Each
 // size is measured in a process of its own, over a copy of its file.
 #include "../mainwindow/BenchSeed.h"
@@ -140,6 +142,15 @@ void say(const char* key, double value)
     std::fflush(stdout);
 }
 
+// One timed opening: `site` selected until the grid has read its first screen. A function of its
+// own, so that a profiler can be told to count this alone
+// (valgrind --tool=callgrind --toggle-collect='*openSiteTimed*').
+__attribute__((noinline)) void openSiteTimed(frmMain* w, QTableView* grid, const char* site)
+{
+    w->SelectSite(QString::fromLatin1(site));
+    readFirstScreen(grid);
+}
+
 int measure(int argc, char* argv[], const QString& file)
 {
     BenchHome home;
@@ -186,8 +197,7 @@ int measure(int argc, char* argv[], const QString& file)
         readFirstScreen(grid);
         QCoreApplication::processEvents();
         t.start();
-        w->SelectSite(QString::fromLatin1(to));
-        readFirstScreen(grid);
+        openSiteTimed(w, grid, to);
         const double ms = t.nsecsElapsed() / 1e6;
         QCoreApplication::processEvents();
         return ms;
@@ -208,6 +218,12 @@ int measure(int argc, char* argv[], const QString& file)
     say("layer_small", median(layerSmall));
     say("open_big", median(big));
     say("bare_big", median(bareBig));
+    // HV_SCALE_ONLY=open: the openings alone, e.g. while working on them.
+    if (qEnvironmentVariable("HV_SCALE_ONLY") == QLatin1String("open")) {
+        gEnding = true;
+        w->close();
+        return 0;
+    }
 
     // A run's HighLightLink over every link of the large site in the grid's order, events handled
     // as a run's waits handle them, so that the grid paints and reads the rows it shows.

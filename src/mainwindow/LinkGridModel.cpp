@@ -6,6 +6,7 @@
 #include "platform/jet/Recordset.h"
 
 #include <QIcon>
+#include <QTimer>
 
 const LinkGridModel::Column LinkGridModel::kColumns[ColumnCount] = {
     {"*EmailQueue", "E-mail Queue", 540, true},
@@ -57,6 +58,9 @@ QVariant cellValue(int column, const QVariant& v)
     case 19:
         return !v.isNull() && !v.toString().isEmpty();
     default:
+        // Most values are text already: kept as they are, without a conversion.
+        if (v.metaType().id() == QMetaType::QString)
+            return v;
         return text(v);
     }
 }
@@ -106,21 +110,45 @@ void LinkGridModel::ReBind(const std::shared_ptr<Recordset>& view)
     // one's.
     if (m_rows - rows > kRowsTrimmedAtOnce) {
         beginResetModel();
-        m_view.reset();
-        dropRows();
+        releaseLater();
         m_rows = 0;
         endResetModel();
     }
     beginResetModel();
+    releaseLater();
     m_view = view;
     m_fieldIndexes.clear();
-    dropRows();
     m_rows = int(rows);
     endResetModel();
 }
 
+void LinkGridModel::releaseLater()
+{
+    // What a re-bind lets go of, the rows read and (when the grid held the last reference to it)
+    // the view with its keys, eight megabytes for a million rows, is freed once the events in
+    // hand have been handled: the new view is shown first. The grid counts those rows as gone now.
+    struct Held
+    {
+        std::shared_ptr<Recordset> view;
+        std::vector<std::unique_ptr<Block>> blocks;
+    };
+    auto held = std::make_shared<Held>();
+    held->view = std::move(m_view);
+    m_view.reset();
+    forgetLastBlock();
+    for (int key : m_blocks.keys()) {
+        Block* b = m_blocks.take(key);
+        m_rowsKept -= b->filled;
+        b->filled = 0;
+        held->blocks.emplace_back(b);
+    }
+    if (held->view || !held->blocks.empty())
+        QTimer::singleShot(0, this, [held] {});
+}
+
 void LinkGridModel::dropRows()
 {
+    forgetLastBlock();
     m_blocks.clear();
 }
 
@@ -201,6 +229,7 @@ void LinkGridModel::readRows(int first, int count) const
         Block* b = m_blocks.object(at / RowsPerRead);
         if (!b) {
             b = new Block(m_rowsKept);
+            forgetLastBlock();   // the insertion may drop the block it names
             if (!m_blocks.insert(at / RowsPerRead, b))
                 return;
         }
@@ -214,21 +243,38 @@ void LinkGridModel::readRows(int first, int count) const
     }
 }
 
+const LinkGridModel::Block* LinkGridModel::block(int number) const
+{
+    // The grid asks for the cells of one row after another: the block asked for last is at hand
+    // without a lookup in the cache (it is the most recently used there already).
+    if (number != m_lastBlockNumber || !m_lastBlock) {
+        m_lastBlock = m_blocks.object(number);
+        m_lastBlockNumber = m_lastBlock ? number : -1;
+    }
+    return m_lastBlock;
+}
+
+void LinkGridModel::forgetLastBlock() const
+{
+    m_lastBlock = nullptr;
+    m_lastBlockNumber = -1;
+}
+
 const LinkGridModel::Row* LinkGridModel::row(int r, Reading how) const
 {
     if (r < 0 || r >= m_rows)
         return nullptr;
     auto slot = [&]() -> const Row* {
-        const Block* b = m_blocks.object(r / RowsPerRead);
+        const Block* b = block(r / RowsPerRead);
         const Row* rw = b ? &b->rows.at(r % RowsPerRead) : nullptr;
         return rw && !rw->values.isEmpty() ? rw : nullptr;
     };
     if (const Row* rw = slot())
         return rw;
-    // A screen of rows is read as the block that holds it, so that every row is read once
-    // however the grid moves over it.
+    // A screen of rows is read as the part of its block that holds it, so that every row is read
+    // once however the grid moves over it.
     switch (how) {
-    case Reading::Block: readRows(r - r % RowsPerRead, RowsPerRead); break;
+    case Reading::Screen: readRows(r - r % RowsPerScreen, RowsPerScreen); break;
     case Reading::Alone: readRows(r, 1); break;
     case Reading::Onward: readRows(r, RowsPerRead); break;
     }

@@ -22,6 +22,10 @@ public:
     static constexpr int StyleSetRole = Qt::UserRole + 101;   // the cell's style set name ("" for none)
     static constexpr int BookmarkRole = Qt::UserRole + 102;   // the row's bookmark
     static constexpr int RowsPerRead = 64;     // rows of a block
+    // Rows read at once for the grid's screen: a screen of rows, not a whole block, so that a
+    // view's first screen costs only the rows it shows. A divisor of RowsPerRead.
+    static constexpr int RowsPerScreen = 32;
+    static_assert(RowsPerRead % RowsPerScreen == 0);
     // Beyond this many rows gone, a re-bind empties the grid first (see ReBind).
     static constexpr long kRowsTrimmedAtOnce = 50000;
     static constexpr int BlocksKept = 64;      // about 9 MB of rows at most
@@ -75,20 +79,30 @@ private:
     struct Block
     {
         explicit Block(int& keptRows) : kept(keptRows) {}
-        ~Block() { kept -= filled; }
+        ~Block()
+        {
+            if (filled)
+                kept -= filled;
+        }
         Block(const Block&) = delete;
         Block& operator=(const Block&) = delete;
         QVector<Row> rows{RowsPerRead};
         int& kept;        // the model's count of kept rows
         int filled = 0;
     };
-    // How a row not at hand is read: with the rest of its block (a screen of rows), alone, or
-    // with the rows after it (code walking down the view).
-    enum class Reading { Block, Alone, Onward };
-    const Row* row(int r, Reading how = Reading::Block) const;
+    // How a row not at hand is read: with the screen of rows around it (RowsPerScreen of its
+    // block), alone, or with the rows after it (code walking down the view).
+    enum class Reading { Screen, Alone, Onward };
+    const Row* row(int r, Reading how = Reading::Screen) const;
     // Reads `count` rows from the given one on (fewer at the end of the view) into their blocks.
     void readRows(int first, int count) const;
     void dropRows();
+    // Lets go of the view and the rows read, freed after the events in hand (see there).
+    void releaseLater();
+    // The block of the given number when it is kept, else null.
+    const Block* block(int number) const;
+    // To be called before anything that may drop a block from the cache.
+    void forgetLastBlock() const;
 
     std::shared_ptr<Recordset> m_view;
     int m_rows = 0;
@@ -96,4 +110,6 @@ private:
     mutable int m_rowsKept = 0;                        // before the blocks, which count it down
     mutable QCache<int, Block> m_blocks{BlocksKept};   // by block number, least recently used dropped
     mutable int m_rowsRead = 0;
+    mutable const Block* m_lastBlock = nullptr;   // the block block() gave last, and its number
+    mutable int m_lastBlockNumber = -1;
 };

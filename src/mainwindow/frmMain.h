@@ -216,6 +216,8 @@ private:
     void siteListKeyDown(int key);
     void nodeClick(QTreeWidgetItem* item);
     void selectNodeByKey(const QString& key);
+    // Makes the sites view's row of the named site current; false when it has none.
+    bool findSiteRow(const QString& name);
     QTreeWidgetItem* selectedNode() const;
     void splitterMoved();
     void TopToolbar_Resize();
@@ -326,6 +328,11 @@ private:
     bool printLinkTable(Trap& t, const std::shared_ptr<Recordset>& linkList, const QString& sLinkOrder);
     bool printPageFooter(Trap& t, qint16 siteCounter);
     std::shared_ptr<Recordset> mSites;
+    // The sites view's site names and bookmarks in its order, as findSiteRow last read them, and
+    // the view and its count of rows they were read from.
+    QVector<QPair<QString, QByteArray>> mSiteRows;
+    const Recordset* mSiteRowsOf = nullptr;
+    long mSiteRowsCount = -1;
     std::shared_ptr<QueryDef> mLinkListQuery;
     qint16 mLogoFrame = 0;
     double mMouseX = 0;

@@ -72,6 +72,52 @@ public:
     QSize sizeHint() const override { return QSize(minimumWidth(), defaultSectionSize()); }
 };
 
+// The grid's column headings. The stock header measures every heading's text again for its size
+// at each re-bind of the grid; the headings' texts are the same for every view, so their size is
+// measured once and again only when what it depends on changes: the columns shown, the sort
+// indicator, the headings' texts, the font or the style.
+class ColumnHeadingHeader : public QHeaderView
+{
+public:
+    explicit ColumnHeadingHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+    void setModel(QAbstractItemModel* model) override
+    {
+        if (this->model())
+            disconnect(this->model(), &QAbstractItemModel::headerDataChanged, this, nullptr);
+        QHeaderView::setModel(model);
+        if (model)
+            connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { m_hint = QSize(); });
+        m_hint = QSize();
+    }
+    QSize sizeHint() const override
+    {
+        QVector<bool> key;
+        key.reserve(count() + 2);
+        for (int i = 0; i < count(); ++i)
+            key << isSectionHidden(i);
+        key << isSortIndicatorShown() << (sortIndicatorOrder() == Qt::AscendingOrder);
+        if (!m_hint.isValid() || key != m_key || sortIndicatorSection() != m_sortSection) {
+            m_hint = QHeaderView::sizeHint();
+            m_key = key;
+            m_sortSection = sortIndicatorSection();
+        }
+        return m_hint;
+    }
+
+protected:
+    void changeEvent(QEvent* e) override
+    {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+            m_hint = QSize();
+        QHeaderView::changeEvent(e);
+    }
+
+private:
+    mutable QSize m_hint;
+    mutable QVector<bool> m_key;
+    mutable int m_sortSection = -1;
+};
+
 // Draws the grid's current row in the active-row style, as the selected rows are drawn.
 class ActiveRowDelegate : public QStyledItemDelegate
 {
@@ -391,6 +437,7 @@ void frmMain::buildLinkGrid()
     gridLinkList = new QTableView(TopRightPane);
     gridLinkList->setObjectName(QStringLiteral("gridLinkList"));
     gridLinkList->setVerticalHeader(new RowSelectorHeader(gridLinkList));
+    gridLinkList->setHorizontalHeader(new ColumnHeadingHeader(gridLinkList));
     // Runs move the grid at every link: its scroll bars paint at every repaint of the window.
     gridLinkList->setVerticalScrollBar(new BandedScrollBar(Qt::Vertical));
     gridLinkList->setHorizontalScrollBar(new BandedScrollBar(Qt::Horizontal));
@@ -434,9 +481,13 @@ void frmMain::buildLinkGrid()
                 gridLinkList->viewport()->update();
             });
     connect(mGridModel, &QAbstractItemModel::modelReset, this, [this] {
-        // A re-bound grid starts on its first row, as the grid does after a re-bind.
-        if (mGridModel->rowCount() > 0)
+        // A re-bound grid starts on its first row, as the grid does after a re-bind. The grid
+        // shows its first screen next: its rows are read as one screen now, rather than the
+        // current row alone first and the screen again for the paint.
+        if (mGridModel->rowCount() > 0) {
+            mGridModel->index(0, 0).data(LinkGridModel::BookmarkRole);
             gridLinkList->selectionModel()->setCurrentIndex(mGridModel->index(0, 0), QItemSelectionModel::NoUpdate);
+        }
     });
     // The current row looks different with and without the focus: the palette's inactive
     // highlight is the "ActiveRowWithoutFocus" style.

@@ -9,6 +9,8 @@
 #include "core/modErrorHandler.h"
 #include "core/modHarbinvale.h"
 #include "platform/jet/Database.h"
+#include "platform/jet/JetText.h"
+#include "platform/jet/Recordset.h"
 #include "platform/ui/MsgBox.h"
 #include "records/frmSites.h"
 
@@ -175,14 +177,46 @@ void frmMain::selectNodeByKey(const QString& key)
     }
 }
 
+bool frmMain::findSiteRow(const QString& name)
+{
+    // Sites are few and selected again and again: their names and bookmarks are read in one
+    // statement and kept, and a kept row is taken once the view shows it there still, holding
+    // the same site; anything else (a site added, renamed or deleted since) is searched for in
+    // the view as before. The names compare as the view's search compares them.
+    const long count = mSites->RecordCount();
+    if (mSiteRowsOf != mSites.get() || mSiteRowsCount != count) {
+        mSiteRows.clear();
+        const int field = mSites->FieldIndex(QStringLiteral("SiteID"));
+        // A row another program deleted keeps its place, without a name.
+        for (const Recordset::RecordValues& r : mSites->ReadRows(0, int(count), {field}))
+            mSiteRows.append({r.deleted ? QString() : r.values.value(0).toString(), r.bookmark});
+        mSiteRowsOf = mSites.get();
+        mSiteRowsCount = count;
+    }
+    for (qsizetype i = 0; i < mSiteRows.size(); ++i) {
+        if (mSiteRows[i].first.isNull() || jetCompareText(mSiteRows[i].first, name) != 0)
+            continue;
+        const int field = mSites->FieldIndex(QStringLiteral("SiteID"));
+        const QVector<Recordset::RecordValues> now = mSites->ReadRows(long(i), 1, {field});
+        if (now.size() == 1 && !now[0].deleted && now[0].bookmark == mSiteRows[i].second
+            && jetCompareText(now[0].values.value(0).toString(), name) == 0) {
+            mSites->setBookmark(now[0].bookmark);
+            return true;
+        }
+        break;
+    }
+    mSiteRowsOf = nullptr;   // read again at the next selection
+    mSites->FindFirst(QStringLiteral("SiteID = ") + QuoteCriteria(name));
+    return !mSites->NoMatch();
+}
+
 void frmMain::SelectSite(const QString& siteName)
 {
     const QString name = siteName;   // callers may pass gCurrentSite itself
     Trap t(QStringLiteral("frmMain"), QStringLiteral("SelectSite"));
     bool found = false;
     t.step(2, [&] {
-        mSites->FindFirst(QStringLiteral("SiteID = ") + QuoteCriteria(name));
-        found = !mSites->NoMatch();
+        found = findSiteRow(name);
     });
     if (t.left())
         return;

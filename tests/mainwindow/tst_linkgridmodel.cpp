@@ -162,11 +162,34 @@ private slots:
             QCOMPARE(model.bookmark(r), bookmarks[r]);
             QCOMPARE(model.cell(r, 17).toInt(), r % 6);
         }
-        QCOMPARE(model.rowsRead() - read, 2 * LinkGridModel::RowsPerRead);   // blocks 0 and 1; the others were kept
+        // The screens of rows 0 and 64 (their blocks were dropped); the others were kept.
+        QCOMPARE(model.rowsRead() - read, 2 * LinkGridModel::RowsPerScreen);
         QCOMPARE(shown->AbsolutePosition(), 10L);
         QCOMPARE(shown->EditMode(), int(dbEditInProgress));
         QCOMPARE(shown->Value("Description").toString(), QString("typed"));
         shown->CancelUpdate();
+    }
+
+    // A re-bind counts the rows of the view it leaves as gone at once and frees them, and the view
+    // when nothing else holds it, once the events in hand have been handled.
+    void reBindLetsGoOfTheViewItLeaves()
+    {
+        LinkGridModel model;
+        std::weak_ptr<Recordset> left;
+        {
+            RecordsetPtr first = view();
+            left = first;
+            model.ReBind(first);
+        }
+        QCOMPARE(model.index(3, 2).data().toString(), QString("Link 0003"));
+        QVERIFY(model.rowsKept() > 0);
+        model.ReBind(view());
+        QCOMPARE(model.rowsKept(), 0);
+        QVERIFY(!left.expired());
+        QCoreApplication::processEvents();
+        QVERIFY(left.expired());
+        QCOMPARE(model.index(3, 2).data().toString(), QString("Link 0003"));
+        QCOMPARE(model.rowsKept(), LinkGridModel::RowsPerScreen);
     }
 
     void suppressedReadsFillNothing()

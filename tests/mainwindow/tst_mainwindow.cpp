@@ -341,6 +341,91 @@ private slots:
         QCOMPARE(column(2), QStringList{"Charlie"});
     }
 
+    // Selecting a site finds the row that holds its name now, however the sites changed since the
+    // window last looked for one: names compare without regard to case, a renamed or deleted site
+    // is not found under its old name, and a row's settings are read as they are now.
+    void selectingFindsTheSiteAsItIsNow_data()
+    {
+        QTest::addColumn<QStringList>("change");
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<bool>("testMyLink");
+        QTest::addColumn<int>("rows");
+        const QString rename = "UPDATE tblSites SET SiteID = '%2' WHERE SiteID = '%1'";
+        QTest::newRow("other case") << QStringList() << "aLPHA" << true << true << 7;
+        QTest::newRow("settings changed")
+            << QStringList{"UPDATE tblSites SET TestForMyLinkAtRecipSite = 0 WHERE SiteID = 'Alpha'"} << "Alpha" << true
+            << false << 7;
+        QTest::newRow("renamed: old name") << QStringList{rename.arg("Alpha", "Zeta")} << "Alpha" << false << false << 0;
+        QTest::newRow("renamed: new name") << QStringList{rename.arg("Alpha", "Zeta")} << "Zeta" << true << true << 0;
+        QTest::newRow("names swapped")
+            << QStringList{"UPDATE tblSites SET TestForMyLinkAtRecipSite = 0 WHERE SiteID = 'Gamma'",
+                           rename.arg("Alpha", "Swap"), rename.arg("Gamma", "Alpha"), rename.arg("Swap", "Gamma")}
+            << "Alpha" << true << false << 7;
+        QTest::newRow("deleted") << QStringList{"DELETE FROM tblSites WHERE SiteID = 'Alpha'"} << "Alpha" << false
+                                 << false << 0;
+    }
+    void selectingFindsTheSiteAsItIsNow()
+    {
+        QFETCH(QStringList, change);
+        QFETCH(QString, site);
+        QFETCH(bool, found);
+        QFETCH(bool, testMyLink);
+        QFETCH(int, rows);
+        open();
+        // Every site selected once, so that the window has looked for each of them.
+        w->SelectSite("Gamma");
+        w->SelectSite("Beta \"Q\"");
+        for (const QString& statement : change)
+            gDB->Execute(statement);
+        if (!found)
+            MsgBoxScript::answer(vbOK);
+        w->SelectSite(site);
+        if (found) {
+            QVERIFY(MsgBoxScript::records().isEmpty());
+            QCOMPARE(gCurrentSite, site);
+            QCOMPARE(gSiteTestMyLink, testMyLink);
+            QCOMPARE(gridLinkList(w)->model()->rowCount(), rows);
+        } else {
+            QCOMPARE(MsgBoxScript::last().prompt.section("\r\n", 0, 0),
+                     QString("Settings for site \"%1\" could not be retrieved.").arg(site));
+            QCOMPARE(gCurrentSite, QString("Beta \"Q\""));
+        }
+    }
+
+    // Selecting a site reads the grid's first screen once, its first row (the current one) among
+    // it, and the rest of the view only when shown. The headings keep the size their contents
+    // ask for, measured again when the font changes.
+    void selectingReadsTheFirstScreenOnce()
+    {
+        {
+            DatabasePtr db = OpenDatabase(env->dataDir() + "/Harbdat.mdb");
+            db->BeginTrans();
+            for (int i = 0; i < 100; ++i)
+                Seed::link(db, "Gamma", {QString("Many %1").arg(i, 3, 10, QChar('0'))});
+            db->CommitTrans();
+            db->Close();
+        }
+        open();
+        auto* model = qobject_cast<LinkGridModel*>(gridLinkList(w)->model());
+        QVERIFY(model);
+        QHeaderView* headings = gridLinkList(w)->horizontalHeader();
+        const int height = headings->sizeHint().height();
+        const int before = model->rowsRead();
+        w->SelectSite("Gamma");
+        QCOMPARE(model->rowCount(), 100);
+        QCOMPARE(model->rowsRead() - before, LinkGridModel::RowsPerScreen);
+        QVERIFY(model->isRead(0) && !model->isRead(LinkGridModel::RowsPerScreen));
+        QCOMPARE(gridLinkList(w)->currentIndex().row(), 0);
+        QVERIFY(gCurrentLinkID != 0);
+        QCOMPARE(gCurrentLinkID, model->cell(0, 13).toInt());
+        QCOMPARE(headings->sizeHint().height(), height);
+        QFont larger = headings->font();
+        larger.setPointSizeF(larger.pointSizeF() * 2);
+        headings->setFont(larger);
+        QVERIFY(headings->sizeHint().height() > height);
+    }
+
     void clickOnTheShownTabKeepsTheView()
     {
         open();

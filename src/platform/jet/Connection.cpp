@@ -334,7 +334,9 @@ std::shared_ptr<Connection> Connection::openWith(const QString& path, const QByt
     c->m_path = path;
     c->m_readOnly = readOnly;
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
+    // A connection is only ever used by the thread that opened it (the program's one thread), so
+    // it goes without SQLite's per-call locking: every value read took and gave back a lock.
+    const int rc = sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(db);
         if (rc == SQLITE_CANTOPEN)

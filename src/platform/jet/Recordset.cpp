@@ -768,14 +768,21 @@ QVector<Recordset::RecordValues> Recordset::ReadRows(long position, int count, c
             width *= 2;
         QString& sql = d->readSql[width];
         if (sql.isEmpty()) {
-            QStringList items{d->query->baseRef + QStringLiteral(".rowid")}, marks;
+            QStringList items{d->query->baseRef + QStringLiteral(".rowid")};
             for (int f : fields)
                 items << d->query->fields[f].sql;
-            for (int k = 0; k < width; ++k)
-                marks << QStringLiteral("?%1").arg(d->params.size() + 1 + k);
+            // Each new view writes these texts once; the places are written without arg(),
+            // which costs ten times as much for so short a text.
+            QString marks;
+            marks.reserve(width * 6);
+            for (int k = 0; k < width; ++k) {
+                if (k > 0)
+                    marks += QLatin1String(", ");
+                marks += QLatin1Char('?');
+                marks += QString::number(d->params.size() + 1 + k);
+            }
             sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3.rowid IN (%4)")
-                      .arg(items.join(QStringLiteral(", ")), d->query->from, d->query->baseRef,
-                           marks.join(QStringLiteral(", ")));
+                      .arg(items.join(QStringLiteral(", ")), d->query->from, d->query->baseRef, marks);
         }
         Statement s(*d->conn, sql);
         s.bindAll(d->params);
