@@ -74,7 +74,8 @@ struct HttpControl::Outcome
     QStringList anchors;
     QStringList images;
 
-    bool fetched() const { return !aborted && !httpError && (code == CURLE_OK || truncated); }
+    // A page that could not be put into its local file is not taken for received.
+    bool fetched() const { return !aborted && !httpError && !writeFailed && (code == CURLE_OK || truncated); }
     qint16 errorNumber() const
     {
         if (aborted || httpError) return 0;
@@ -108,8 +109,10 @@ struct HttpControl::Transfer
     bool requestSent = false;
     long blockStatus = 0;
     bool blockHasLocation = false;
-    qint64 written = 0;
-    QByteArray page;   // what was written, parsed from memory once the transfer ends
+    qint64 written = 0;   // bytes of the page received, whether in the file yet or not
+    // The page as received, parsed from memory once the transfer ends. When it is kept, the file
+    // gets it in one write at the end rather than a write per piece the socket gave.
+    QByteArray page;
     Outcome result;
 
     ~Transfer() { release(); }
@@ -179,12 +182,14 @@ struct HttpControl::Transfer
         if (t->out < 0) return 0;
         const size_t room = size_t(MaxPageBytes - t->written);
         const size_t take = std::min(len, room);
-        if (!t->writeOut(data, take)) {
+        if (t->parse) {
+            if (t->page.isEmpty()) t->reservePage();
+            t->page.append(data, qsizetype(take));
+        } else if (!t->writeOut(data, take)) {
             t->result.writeFailed = true;
             return 0;
         }
         t->written += qint64(take);
-        if (t->parse) t->page.append(data, qsizetype(take));
         if (take < len) {
             t->result.truncated = true;
             return 0;
@@ -204,10 +209,22 @@ struct HttpControl::Transfer
         return true;
     }
 
-    // Cuts the file to what this transfer wrote, and closes it.
+    // Room for the whole page when the reply says how long it is (within the size limit), so
+    // that it is not copied again as it grows.
+    void reservePage()
+    {
+        curl_off_t length = -1;
+        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (length > 0) page.reserve(qsizetype(std::min<curl_off_t>(length, MaxPageBytes)));
+    }
+
+    // Puts what this transfer received into the file, cuts the file to it, and closes it. A file
+    // that could not take the page is cut to nothing: never a mix of this page and the last.
     bool closeOut()
     {
-        bool ok = !outIsFile || ::ftruncate(out, off_t(written)) == 0;
+        const bool wrote = !parse || writeOut(page.constData(), size_t(page.size()));
+        bool ok = wrote && (!outIsFile || ::ftruncate(out, off_t(written)) == 0);
+        if (!wrote && outIsFile) ok = ::ftruncate(out, 0) == 0 && ok;
         ok = ::close(out) == 0 && ok;
         out = -1;
         return ok;
