@@ -407,6 +407,16 @@ struct HttpControl::Driver
             return;
         }
         act(CURL_SOCKET_TIMEOUT, 0);   // the connect starts now, not at the next pass of the loop
+        // A connection that is up at once (a server on this machine, as a rule) sends its request
+        // now too: a pass of the event loop only to learn that the socket can be written costs
+        // more than asking. Where it is not up yet, curl finds that out and goes on waiting.
+        if (t.finished) return;
+        for (auto w = watches.cbegin(); w != watches.cend(); ++w) {
+            if (w->write && w->write->isEnabled()) {
+                act(w.key(), CURL_CSELECT_OUT);
+                return;
+            }
+        }
     }
 
     // Ends the transfer (cut: given up), lists the page when it arrived, and tells the control.
