@@ -39,6 +39,8 @@ constexpr auto kCallSafetyLimit = 120s;
 // Pages up to this size are read on the program's thread, in well under a millisecond; larger
 // ones on a thread of their own, so that the program keeps answering (Stop among all) meanwhile.
 constexpr qsizetype kListHereBytes = 256 * 1024;
+// curl's receive buffer: below the size at which the allocator maps fresh memory for each transfer.
+constexpr long kReceiveBufferBytes = 64 * 1024;
 
 void initCurlOnce()
 {
@@ -265,6 +267,9 @@ struct HttpControl::Transfer
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallLimitSeconds);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        // A links page of the usual size comes in one or two reads rather than four or more,
+        // each with its own check of the socket and its own call into this control.
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
         curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::onPrereq);
         curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
