@@ -503,7 +503,8 @@ HttpControl::~HttpControl()
 void HttpControl::setURL(const QString& url)
 {
     m_url = url;
-    m_hostName = QUrl(withScheme(url)).host();
+    m_parsedUrl = QUrl(withScheme(url));
+    m_hostName = m_parsedUrl.host();
 }
 
 qint16 HttpControl::Connect()
@@ -518,7 +519,7 @@ qint16 HttpControl::Connect()
     auto t = std::make_shared<Transfer>();
     t->owner = this;
     t->id = ++m_lastId;
-    QUrl start(withScheme(m_url));
+    QUrl start = m_parsedUrl;
     // A 16-bit setting holds ports above 32767 as negative numbers: its bits are the port.
     const quint16 port = quint16(m_port);
     if (m_proxy.trimmed().isEmpty()) {
