@@ -29,6 +29,7 @@
 #include "platform/shell/Shell.h"
 #include "platform/ui/MsgBox.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -43,6 +44,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <curl/curl.h>
 #include <netinet/in.h>
 #include <sqlite3.h>
@@ -296,6 +298,15 @@ double bareWriteBack(const QString& path)
     return seconds;
 }
 
+// CPU seconds the calling thread has used: beside a loop's wall time, what of it the program's
+// own thread spent working rather than waiting for the page server.
+double threadCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -363,13 +374,18 @@ int main(int argc, char* argv[])
     test.setParent(&window);
 
     const QString python = peerPython();
-    std::vector<double> bare, control, program, peer, writeBack, bareWrite;
+    std::vector<double> bare, control, program, peer, writeBack, bareWrite, bareCpu, shownCpu, shownPasses;
+    // Passes of the event loop, counted while the shown run runs.
+    int passes = 0;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++passes; });
     qint64 bareListed = 0, controlListed = 0, peerListed = 0;
     QString client;
     const QStringList only = qEnvironmentVariable("HV_BENCH_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
     const auto wanted = [&](const char* loop) { return only.isEmpty() || only.contains(QLatin1String(loop)); };
     for (int r = 0; r < rounds; ++r) {
+        double cpu0 = threadCpu();
         bare.push_back(wanted("bare") ? bareLoop(root, links, bareListed) : 0);
+        bareCpu.push_back(threadCpu() - cpu0);
         control.push_back(wanted("component") ? FetchWithControl(root, links, QStringLiteral("Accept: */*\r\nHost: 127.0.0.1\r\n"),
                                                                  home.path() + QStringLiteral("/control.tmp"), controlListed)
                                               : 0);
@@ -388,13 +404,19 @@ int main(int argc, char* argv[])
             shownWindow->EnterBusyState(true);
             QElapsedTimer clock;
             clock.start();
+            cpu0 = threadCpu();
+            passes = 0;
             shownRun->CheckLinks();
+            shownPasses.push_back(passes);
             shown.push_back(clock.nsecsElapsed() / 1e9);
+            shownCpu.push_back(threadCpu() - cpu0);
             shownWindow->LeaveBusyState();
             QCoreApplication::processEvents();
             SetMainWindow(&window);
         } else {
             shown.push_back(0);
+            shownCpu.push_back(0);
+            shownPasses.push_back(0);
         }
         peer.push_back(wanted("python") ? peerLoop(python, root, links, peerListed, client) : 0);
         writeBack.push_back(wanted("writeback") ? programWriteBack() : 0);
@@ -417,6 +439,8 @@ int main(int argc, char* argv[])
                 qPrintable(client), y, links / y, peerListed, qPrintable(python));
     const double w = median(shown);
     std::printf("link test run, main window shown:        %8.3f s  %7.1f pages/s\n", w, links / w);
+    std::printf("CPU of the program's thread, bare / shown: %6.3f / %.3f s\n", median(bareCpu), median(shownCpu));
+    std::printf("event-loop passes a link, shown run:     %8.2f\n", median(shownPasses) / links);
     std::printf("ratio run / bare loop:                   %8.2f  (goal <= 1.3)\n", p / b);
     std::printf("ratio run with window shown / bare loop: %8.2f  (goal <= 2.0)\n", w / b);
     std::printf("ratio component / bare loop:             %8.2f\n", c / b);

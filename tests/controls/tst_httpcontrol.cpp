@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QSet>
@@ -20,6 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <memory>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -81,7 +83,7 @@ class TestHttpControl : public QObject
         for (int i = 0; i < anchorList.count(); ++i) f.anchors << anchorList.item(i)->text();
         for (int i = 0; i < imageList.count(); ++i) f.images << imageList.item(i)->text();
         QFile file(localFile);
-        if (file.open(QIODevice::ReadOnly)) f.file = file.readAll();
+        if (QFileInfo(localFile).isFile() && file.open(QIODevice::ReadOnly)) f.file = file.readAll();
         return f;
     }
 
@@ -233,6 +235,20 @@ private slots:
         else
             QVERIFY(f.anchors.isEmpty() && f.images.isEmpty());
         QCOMPARE(f.connectResult, qint16(events.contains("active") ? 1 : 0));
+    }
+
+    void pageThatCannotBeWrittenIsAFileError()
+    {
+        // A device that takes no bytes: the page arrives whole but cannot be put into its file.
+        if (!QFileInfo::exists(QStringLiteral("/dev/full"))) QSKIP("no /dev/full here");
+        const QString kept = std::exchange(localFile, QStringLiteral("/dev/full"));
+        const Fetch f = fetch(root() + "/sub/dir/links.html", 80);
+        localFile = kept;
+        const QString error = QStringLiteral("error %1").arg(SocketErr::FileError);
+        QVERIFY2(f.events.contains(error) && f.events.mid(f.events.size() - 2) == QStringList({"closed", "inactive"}),
+                 qPrintable(f.events.join(", ")));
+        QVERIFY(!f.events.contains("complete"));
+        QVERIFY(f.anchors.isEmpty() && f.images.isEmpty());
     }
 
     void closeBeforeRequest()

@@ -1,6 +1,7 @@
 #include "TestEnv.h"
 #include "core/clsStatusLog.h"
 
+#include <QAbstractEventDispatcher>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -105,6 +106,40 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(spy.paints > during, 10000);
         // the caret stands before the last item
         QCOMPARE(box.textCursor().position(), int(box.toPlainText().size() - 3));
+    }
+
+    // The user's Stop or Close, posted while a run writes lines and does nothing else, is answered
+    // while the lines go on; lines coming faster than the event loop needs do not each make a pass.
+    void userAnsweredWhileLinesGoOn()
+    {
+        QPlainTextEdit box;
+        clsStatusLog log;
+        log.setStatusLog(&box);
+        int passes = 0;
+        const auto counter = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, this,
+                                     [&] { ++passes; });
+        bool stopped = false;
+        QTimer::singleShot(0, [&] { stopped = true; });
+        int lines = 0;
+        while (!stopped && lines < 100000)
+            log.LogItem(QString::number(lines++));
+        QVERIFY(stopped);
+        // A quiet log answers at its next line.
+        QTest::qSleep(20);
+        stopped = false;
+        QTimer::singleShot(0, [&] { stopped = true; });
+        log.LogItem("after a pause");
+        QVERIFY(stopped);
+        // A burst makes far fewer passes than lines, and keeps every line.
+        passes = 0;
+        for (int i = 0; i < 1000; ++i)
+            log.LogItem("burst " + QString::number(i));
+        disconnect(counter);
+        QVERIFY2(passes < 500, qPrintable(QString::number(passes)));
+        const QStringList kept = StatusLogText(&box).split("\r\n");
+        QCOMPARE(kept.size(), lines + 1 + 1000);
+        QCOMPARE(kept.at(lines), B + "after a pause");
+        QCOMPARE(kept.last(), B + "burst 999");
     }
 
     void unboundDoesNothing()

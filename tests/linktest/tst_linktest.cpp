@@ -82,6 +82,8 @@ private slots:
     void partnerPages();
     void linksInSortOrderWithFreshCodes();
     void emptyQueue();
+    void homePageLookedForFollowsTheSite_data();
+    void homePageLookedForFollowsTheSite();
     void siteLookup_data();
     void siteLookup();
     void sitePortIsUsed();
@@ -436,6 +438,37 @@ void tst_LinkTest::linksInSortOrderWithFreshCodes()
     QCOMPARE(field(c, "TestQueue").toBool(), false);
     // The site is loaded once for both links.
     QCOMPARE(logLines().filter("Current site:").size(), 1);
+}
+
+void tst_LinkTest::homePageLookedForFollowsTheSite_data()
+{
+    QTest::addColumn<QStringList>("homePages");   // the site's home page in each run, one after the other
+    QTest::addColumn<QList<int>>("results");   // 1 passed, 4 my link missing
+    QTest::newRow("same home page twice") << QStringList{"http://www.mysite.test/", "http://www.mysite.test/"}
+                                          << QList<int>{1, 1};
+    QTest::newRow("changed, then back") << QStringList{"http://www.mysite.test/", "http://www.elsewhere.test/",
+                                                       "HTTP://WWW.MySite.test"}
+                                        << QList<int>{1, 4, 1};
+    QTest::newRow("missing first") << QStringList{"http://www.elsewhere.test/", "http://www.mysite.test/"}
+                                   << QList<int>{4, 1};
+}
+
+// Every link of a run is searched for the site's home page as it stands when the run begins.
+void tst_LinkTest::homePageLookedForFollowsTheSite()
+{
+    QFETCH(QStringList, homePages);
+    QFETCH(QList<int>, results);
+    setRules(true, false, false, false);
+    Link partner;
+    partner.linkPage = page("partner/linkonly");
+    const int id = addLink(partner);
+    for (qsizetype i = 0; i < homePages.size(); ++i) {
+        gDB->Execute(QStringLiteral("DELETE FROM tblSites"));
+        addSite(kSite, QString(), QVariant(), homePages.at(i));
+        gDB->Execute(QStringLiteral("UPDATE tblLinkList SET TestQueue = -1, Results = 77"));
+        run();
+        QCOMPARE(field(id, "Results").toInt(), results.at(i));
+    }
 }
 
 void tst_LinkTest::emptyQueue()

@@ -39,6 +39,8 @@ constexpr auto kCallSafetyLimit = 120s;
 // Pages up to this size are read on the program's thread, in well under a millisecond; larger
 // ones on a thread of their own, so that the program keeps answering (Stop among all) meanwhile.
 constexpr qsizetype kListHereBytes = 256 * 1024;
+// curl's receive buffer: below the size at which the allocator maps fresh memory for each transfer.
+constexpr long kReceiveBufferBytes = 64 * 1024;
 
 void initCurlOnce()
 {
@@ -74,7 +76,8 @@ struct HttpControl::Outcome
     QStringList anchors;
     QStringList images;
 
-    bool fetched() const { return !aborted && !httpError && (code == CURLE_OK || truncated); }
+    // A page that could not be put into its local file is not taken for received.
+    bool fetched() const { return !aborted && !httpError && !writeFailed && (code == CURLE_OK || truncated); }
     qint16 errorNumber() const
     {
         if (aborted || httpError) return 0;
@@ -108,8 +111,10 @@ struct HttpControl::Transfer
     bool requestSent = false;
     long blockStatus = 0;
     bool blockHasLocation = false;
-    qint64 written = 0;
-    QByteArray page;   // what was written, parsed from memory once the transfer ends
+    qint64 written = 0;   // bytes of the page received, whether in the file yet or not
+    // The page as received, parsed from memory once the transfer ends. When it is kept, the file
+    // gets it in one write at the end rather than a write per piece the socket gave.
+    QByteArray page;
     Outcome result;
 
     ~Transfer() { release(); }
@@ -179,12 +184,14 @@ struct HttpControl::Transfer
         if (t->out < 0) return 0;
         const size_t room = size_t(MaxPageBytes - t->written);
         const size_t take = std::min(len, room);
-        if (!t->writeOut(data, take)) {
+        if (t->parse) {
+            if (t->page.isEmpty()) t->reservePage();
+            t->page.append(data, qsizetype(take));
+        } else if (!t->writeOut(data, take)) {
             t->result.writeFailed = true;
             return 0;
         }
         t->written += qint64(take);
-        if (t->parse) t->page.append(data, qsizetype(take));
         if (take < len) {
             t->result.truncated = true;
             return 0;
@@ -204,10 +211,22 @@ struct HttpControl::Transfer
         return true;
     }
 
-    // Cuts the file to what this transfer wrote, and closes it.
+    // Room for the whole page when the reply says how long it is (within the size limit), so
+    // that it is not copied again as it grows.
+    void reservePage()
+    {
+        curl_off_t length = -1;
+        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (length > 0) page.reserve(qsizetype(std::min<curl_off_t>(length, MaxPageBytes)));
+    }
+
+    // Puts what this transfer received into the file, cuts the file to it, and closes it. A file
+    // that could not take the page is cut to nothing: never a mix of this page and the last.
     bool closeOut()
     {
-        bool ok = !outIsFile || ::ftruncate(out, off_t(written)) == 0;
+        const bool wrote = !parse || writeOut(page.constData(), size_t(page.size()));
+        bool ok = wrote && (!outIsFile || ::ftruncate(out, off_t(written)) == 0);
+        if (!wrote && outIsFile) ok = ::ftruncate(out, 0) == 0 && ok;
         ok = ::close(out) == 0 && ok;
         out = -1;
         return ok;
@@ -248,6 +267,9 @@ struct HttpControl::Transfer
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallLimitSeconds);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        // A links page of the usual size comes in one or two reads rather than four or more,
+        // each with its own check of the socket and its own call into this control.
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
         curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::onPrereq);
         curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
@@ -390,6 +412,16 @@ struct HttpControl::Driver
             return;
         }
         act(CURL_SOCKET_TIMEOUT, 0);   // the connect starts now, not at the next pass of the loop
+        // A connection that is up at once (a server on this machine, as a rule) sends its request
+        // now too: a pass of the event loop only to learn that the socket can be written costs
+        // more than asking. Where it is not up yet, curl finds that out and goes on waiting.
+        if (t.finished) return;
+        for (auto w = watches.cbegin(); w != watches.cend(); ++w) {
+            if (w->write && w->write->isEnabled()) {
+                act(w.key(), CURL_CSELECT_OUT);
+                return;
+            }
+        }
     }
 
     // Ends the transfer (cut: given up), lists the page when it arrived, and tells the control.
@@ -471,7 +503,8 @@ HttpControl::~HttpControl()
 void HttpControl::setURL(const QString& url)
 {
     m_url = url;
-    m_hostName = QUrl(withScheme(url)).host();
+    m_parsedUrl = QUrl(withScheme(url));
+    m_hostName = m_parsedUrl.host();
 }
 
 qint16 HttpControl::Connect()
@@ -486,7 +519,7 @@ qint16 HttpControl::Connect()
     auto t = std::make_shared<Transfer>();
     t->owner = this;
     t->id = ++m_lastId;
-    QUrl start(withScheme(m_url));
+    QUrl start = m_parsedUrl;
     // A 16-bit setting holds ports above 32767 as negative numbers: its bits are the port.
     const quint16 port = quint16(m_port);
     if (m_proxy.trimmed().isEmpty()) {

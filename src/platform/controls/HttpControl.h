@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 #include <atomic>
 #include <memory>
 
@@ -125,6 +126,7 @@ private:
     QString m_proxy;
     bool m_follow = true;
     QString m_url;
+    QUrl m_parsedUrl{QStringLiteral("http://")};   // m_url read as an address, once per address
     QString m_hostName;
     QString m_header;
     QString m_localFile;
