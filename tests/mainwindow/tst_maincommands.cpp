@@ -566,21 +566,20 @@ private slots:
         // The same list, every site's categories named in capitals.
         const QString changed = "PARAMETERS [Site] Text; SELECT tblCategory.ID, UCase(tblCategory.Category) AS Category "
                                 "FROM tblCategory WHERE tblCategory.SiteID = [Site] ORDER BY tblCategory.Category";
-        if (by == "setter")
-            gDB->QueryDefs("QRYCATEGORIES")->setSQL(changed);
-        else
-            rawExec(gDB->Name(), "UPDATE MSysQueries SET SQL = '" + QString(changed).replace("'", "''")
-                                     + "' WHERE Name = 'qryCategories'");
+        const auto store = [&](const QString& text) {
+            if (by == "setter")
+                gDB->QueryDefs("QRYCATEGORIES")->setSQL(text);
+            else
+                rawExec(gDB->Name(), "UPDATE MSysQueries SET SQL = '" + QString(text).replace("'", "''")
+                                         + "' WHERE Name = 'qryCategories'");
+        };
+        store(changed);
         QCOMPARE(gDB->QueryDefs("qrycategories")->SQL(), changed);
         QCOMPARE(gDB->QueryDefs("qryCategories")->Name(), QString("qryCategories"));
         w->SelectSite("Alpha");
         QCOMPARE(categoriesShown(), QStringList{"FRIENDS"});
         // Put back the same way, the stored text is the one read again.
-        if (by == "setter")
-            gDB->QueryDefs("qryCategories")->setSQL(before);
-        else
-            rawExec(gDB->Name(), "UPDATE MSysQueries SET SQL = '" + QString(before).replace("'", "''")
-                                     + "' WHERE Name = 'qryCategories'");
+        store(before);
         w->SelectSite("Beta \"Q\"");
         w->SelectSite("Alpha");
         QCOMPARE(categoriesShown(), QStringList{"Friends"});
