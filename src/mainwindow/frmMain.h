@@ -4,6 +4,7 @@
 // split over several files by concern (loading, layout, sites, grid, commands).
 #include "core/MainWindowInterface.h"
 #include "core/clsDAO.h"
+#include "platform/jet/JetTypes.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -12,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Database;
 class LinkGridModel;
@@ -334,6 +336,11 @@ private:
     const Recordset* mSiteRowsOf = nullptr;
     long mSiteRowsCount = -1;
     std::shared_ptr<QueryDef> mLinkListQuery;
+    // The categories lists read per site (name and id of each), kept while the file stays as it
+    // was at mCategoriesStamp, and the site whose list lstCategory shows (none while not known).
+    ChangeStamp mCategoriesStamp;
+    QHash<QString, QVector<QPair<QString, QVariant>>> mCategoriesBySite;
+    std::optional<QString> mCategoriesShown;
     qint16 mLogoFrame = 0;
     double mMouseX = 0;
     double mMouseY = 0;

@@ -201,17 +201,54 @@ void frmMain::LoadCategories()
     // with its database open.
     Trap t(QStringLiteral("frmMain"), QStringLiteral("LoadCategories"));
     auto left = [&] { return t.left(); };
+    // A site's list read before is used again while nothing could have changed it: no commit by
+    // anyone, no write of this program's own, the file not opened again (see ChangeStamp). The
+    // stamp is taken before the list is read, so a list is never kept under a stamp newer than
+    // what it was read from.
+    const QString site = gCurrentSite;
+    const QVector<QPair<QString, QVariant>>* kept = nullptr;
     std::shared_ptr<QueryDef> q;
     RecordsetPtr rs;
-    t.step(1, [&] { q = gDB->QueryDefs(QStringLiteral("qryCategories")); });
+    t.step(1, [&] {
+        const ChangeStamp stamp = gDB->Stamp();
+        if (!(stamp == mCategoriesStamp)) {
+            mCategoriesBySite.clear();
+            mCategoriesShown.reset();
+            mCategoriesStamp = stamp;
+        }
+        if (const auto found = mCategoriesBySite.constFind(site); found != mCategoriesBySite.constEnd())
+            kept = &found.value();
+        else
+            q = gDB->QueryDefs(QStringLiteral("qryCategories"));
+    });
     if (left()) return;
-    t.step(2, [&] { q->setParameter(QStringLiteral("Site"), gCurrentSite); });
-    if (left()) return;
-    // The list is read once, front to back: its rows come in one statement.
-    t.step(3, [&] { rs = q->OpenRecordset(dbOpenForwardOnly); });
-    if (left()) return;
+    if (kept && mCategoriesShown == site)
+        return;
+    if (!kept) {
+        t.step(2, [&] { q->setParameter(QStringLiteral("Site"), site); });
+        if (left()) return;
+        // The list is read once, front to back: its rows come in one statement.
+        t.step(3, [&] { rs = q->OpenRecordset(dbOpenForwardOnly); });
+        if (left()) return;
+    }
+    mCategoriesShown.reset();
     t.step(4, [&] { lstCategory->clear(); });
     if (left()) return;
+    const auto add = [&](const QPair<QString, QVariant>& row) {
+        auto* item = new QListWidgetItem(row.first);
+        item->setData(Qt::UserRole, row.second);
+        lstCategory->addItem(item);
+    };
+    if (kept) {
+        for (const auto& row : *kept) {
+            t.step(6, [&] { add(row); });
+            if (left()) return;
+        }
+        if (!t.failed())
+            mCategoriesShown = site;
+        return;
+    }
+    QVector<QPair<QString, QVariant>> rows;
     while (rs && !t.left()) {
         bool eof = true;
         t.step(5, [&] { eof = rs->Eof(); });
@@ -219,9 +256,8 @@ void frmMain::LoadCategories()
             break;
         t.step(6, [&] {
             const QVariant category = rs->Value(QStringLiteral("Category"));
-            auto* item = new QListWidgetItem(category.isNull() ? QString() : category.toString());
-            item->setData(Qt::UserRole, rs->Value(QStringLiteral("id")));
-            lstCategory->addItem(item);
+            rows.append({category.isNull() ? QString() : category.toString(), rs->Value(QStringLiteral("id"))});
+            add(rows.constLast());
         });
         if (!t.ok(7, [&] { rs->MoveNext(); }))
             break;
@@ -229,7 +265,13 @@ void frmMain::LoadCategories()
     if (left()) return;
     t.step(8, [&] { if (rs) rs->Close(); });
     t.step(9, [&] { if (q) q->Close(); });
-    left();
+    // A list a failure may have left short is read again next time.
+    if (left() || t.failed()) return;
+    // A user has a handful of sites; a list made up of many stays bounded all the same.
+    if (mCategoriesBySite.size() >= 64)
+        mCategoriesBySite.clear();
+    mCategoriesBySite.insert(site, std::move(rows));
+    mCategoriesShown = site;
 }
 
 // ---- sorting -----------------------------------------------------------------------------

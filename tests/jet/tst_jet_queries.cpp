@@ -6,6 +6,7 @@
 #include "platform/jet/JetText.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -41,6 +42,8 @@ private slots:
     void clearResults();
     void smallQueries();
     void storedTextsKeptExactly();
+    void keptTextFollowsEveryChange_data();
+    void keptTextFollowsEveryChange();
     void parameters();
     void expressions_data();
     void expressions();
@@ -228,6 +231,50 @@ void tst_JetQueries::storedTextsKeptExactly()
         names << each->Name();
     QVERIFY(names.contains(QStringLiteral("qryScratch")));
     QVERIFY(names.contains(QStringLiteral("qrycopySite")));
+}
+
+void tst_JetQueries::keptTextFollowsEveryChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("set, then taken back") << "rollback";
+    QTest::newRow("set by another program") << "other";
+    QTest::newRow("deleted by another program") << "deleted";
+    QTest::newRow("set while the file was closed") << "reopened";
+}
+
+// A stored query's text, once read, is used again only while nothing changed the file.
+void tst_JetQueries::keptTextFollowsEveryChange()
+{
+    QFETCH(QString, change);
+    const QString zulu = QStringLiteral("SELECT SiteID FROM tblSites WHERE SiteID = \"Zulu\"");
+    const QString alpha = QStringLiteral("SELECT SiteID FROM tblSites WHERE SiteID = \"Alpha\"");
+    const QString setAlpha = QStringLiteral("UPDATE MSysQueries SET SQL = '") + alpha + QStringLiteral("' WHERE Name = 'qryKept'");
+    QueryDefPtr q = db->CreateQueryDef(QStringLiteral("qryKept"), zulu);
+    const auto removed = qScopeGuard([&] { rawExec(path, QStringLiteral("DELETE FROM MSysQueries WHERE Name = 'qryKept'")); });
+    const auto sites = [&] { return column(db->QueryDefs(QStringLiteral("QRYKEPT"))->OpenRecordset(), QStringLiteral("SiteID")); };
+    QCOMPARE(sites(), QStringList{"Zulu"});
+    QCOMPARE(sites(), QStringList{"Zulu"});
+    if (change == QLatin1String("rollback")) {
+        db->BeginTrans();
+        q->setSQL(alpha);
+        QCOMPARE(sites(), QStringList{"Alpha"});
+        db->Rollback();
+        QCOMPARE(q->SQL(), zulu);
+        QCOMPARE(sites(), QStringList{"Zulu"});
+    } else if (change == QLatin1String("other")) {
+        rawExec(path, setAlpha);
+        QCOMPARE(q->SQL(), alpha);
+        QCOMPARE(sites(), QStringList{"Alpha"});
+    } else if (change == QLatin1String("deleted")) {
+        rawExec(path, QStringLiteral("DELETE FROM MSysQueries WHERE Name = 'qryKept'"));
+        QCOMPARE(errorOf([&] { db->QueryDefs(QStringLiteral("qryKept")); }), 3265);
+        QCOMPARE(errorOf([&] { q->OpenRecordset(); }), 3265);
+    } else {
+        db->Close();
+        rawExec(path, setAlpha);
+        db = OpenDatabase(path);
+        QCOMPARE(sites(), QStringList{"Alpha"});
+    }
 }
 
 void tst_JetQueries::parameters()

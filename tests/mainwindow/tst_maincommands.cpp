@@ -483,6 +483,108 @@ private slots:
         QCOMPARE(errors.seen.size(), 1);
     }
 
+    // ---- what is kept between openings of a site follows every change of the file --------------
+
+    QStringList categoriesShown() const
+    {
+        QStringList list;
+        auto* l = w->findChild<QListWidget*>("lstCategory");
+        for (int i = 0; l && i < l->count(); ++i)
+            list << l->item(i)->text();
+        return list;
+    }
+    // Runs a statement as the program's own SQL, as another program on the same file, or as
+    // another program followed by the window's Compact command (the file opened again).
+    void changeBy(const QString& by, const QString& sql)
+    {
+        if (by == "program") {
+            gDB->Execute(sql);
+        } else {
+            rawExec(gDB->Name(), sql);
+            if (by == "reopened") {
+                const DatabasePtr before = gDB;
+                MsgBoxScript::answer(vbNo);
+                MsgBoxScript::answer(vbOK);
+                w->ToolsMenuElement_Click(frmMain::ToolsCompact);
+                QVERIFY(gDB && gDB != before && gDB->IsOpen());
+            }
+        }
+    }
+
+    void categoriesShownFollowEveryChange_data()
+    {
+        QTest::addColumn<QString>("by");
+        QTest::addColumn<bool>("away");   // another site selected while the change is made
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("expected");
+        const QString add = "INSERT INTO tblCategory (SiteID, Category) VALUES ('Alpha', 'Ärger')";
+        const QString rename = "UPDATE tblCategory SET Category = 'Kin' WHERE Category = 'Friends'";
+        const QString remove = "DELETE FROM tblCategory WHERE Category = 'Friends'";
+        for (const QString by : {"program", "other", "reopened"}) {
+            for (const bool away : {true, false}) {
+                const QString where = away ? ", away" : ", shown";
+                QTest::addRow("%s adds%s", qPrintable(by), qPrintable(where)) << by << away << add << QStringList{"Ärger", "Friends"};
+                QTest::addRow("%s renames%s", qPrintable(by), qPrintable(where)) << by << away << rename << QStringList{"Kin"};
+                QTest::addRow("%s deletes%s", qPrintable(by), qPrintable(where)) << by << away << remove << QStringList{};
+            }
+        }
+    }
+    void categoriesShownFollowEveryChange()
+    {
+        QFETCH(QString, by);
+        QFETCH(bool, away);
+        QFETCH(QString, sql);
+        QFETCH(QStringList, expected);
+        open();
+        QCOMPARE(gCurrentSite, QString("Alpha"));
+        QCOMPARE(categoriesShown(), QStringList{"Friends"});
+        // Alpha's list is read once more and Beta's is read, so both are at hand unchanged.
+        w->SelectSite("Beta \"Q\"");
+        w->SelectSite("Alpha");
+        QCOMPARE(categoriesShown(), QStringList{"Friends"});
+        if (away)
+            w->SelectSite("Beta \"Q\"");
+        changeBy(by, sql);
+        w->SelectSite("Alpha");
+        QCOMPARE(categoriesShown(), expected);
+        QCOMPARE(gridLinkList(w)->model()->rowCount(), 7);
+    }
+
+    void changedQueryTextIsUsedAtTheNextOpening_data()
+    {
+        QTest::addColumn<QString>("by");
+        QTest::newRow("the program's query setter") << "setter";
+        QTest::newRow("another program") << "other";
+    }
+    void changedQueryTextIsUsedAtTheNextOpening()
+    {
+        QFETCH(QString, by);
+        open();
+        const QString before = gDB->QueryDefs("qryCategories")->SQL();
+        w->SelectSite("Beta \"Q\"");
+        QCOMPARE(categoriesShown(), QStringList{});
+        // The same list, every site's categories named in capitals.
+        const QString changed = "PARAMETERS [Site] Text; SELECT tblCategory.ID, UCase(tblCategory.Category) AS Category "
+                                "FROM tblCategory WHERE tblCategory.SiteID = [Site] ORDER BY tblCategory.Category";
+        const auto store = [&](const QString& text) {
+            if (by == "setter")
+                gDB->QueryDefs("QRYCATEGORIES")->setSQL(text);
+            else
+                rawExec(gDB->Name(), "UPDATE MSysQueries SET SQL = '" + QString(text).replace("'", "''")
+                                         + "' WHERE Name = 'qryCategories'");
+        };
+        store(changed);
+        QCOMPARE(gDB->QueryDefs("qrycategories")->SQL(), changed);
+        QCOMPARE(gDB->QueryDefs("qryCategories")->Name(), QString("qryCategories"));
+        w->SelectSite("Alpha");
+        QCOMPARE(categoriesShown(), QStringList{"FRIENDS"});
+        // Put back the same way, the stored text is the one read again.
+        store(before);
+        w->SelectSite("Beta \"Q\"");
+        w->SelectSite("Alpha");
+        QCOMPARE(categoriesShown(), QStringList{"Friends"});
+    }
+
     void deleteAsksAndSelectsTheNeighbour()
     {
         open();

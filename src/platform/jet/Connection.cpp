@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QUrl>
 
+#include <atomic>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -331,6 +332,8 @@ std::shared_ptr<Connection> Connection::openAsItLies(const QString& path)
 std::shared_ptr<Connection> Connection::openWith(const QString& path, const QByteArray& name, int flags, bool readOnly)
 {
     std::shared_ptr<Connection> c(new Connection());
+    static std::atomic<quint64> openings{0};
+    c->m_serial = ++openings;
     c->m_path = path;
     c->m_readOnly = readOnly;
     sqlite3* db = nullptr;
@@ -701,6 +704,46 @@ unsigned Connection::fileVersion() const
     return version;
 }
 
+ChangeStamp Connection::changeStamp()
+{
+    ChangeStamp s;
+    s.others = othersVersion();   // first: the file's version below is current after it
+    s.connection = m_serial;
+    s.file = fileVersion();
+    const DataVersion own = dataVersion();
+    s.changes = own.changes;
+    s.rollbacks = own.rollbacks;
+    s.schemaTouches = m_schemaTouches;
+    return s;
+}
+
+std::shared_ptr<const Connection::StoredQuery> Connection::storedQuery(const QString& name)
+{
+    // The stamp is taken before the file is read: a commit in between can only make the kept
+    // text newer than its stamp, so it is read again at the next ask, never used when stale.
+    const ChangeStamp now = changeStamp();
+    if (!(now == m_queriesStamp)) {
+        m_queries.clear();
+        m_queriesStamp = now;
+    }
+    if (const auto kept = m_queries.constFind(name); kept != m_queries.constEnd())
+        return kept.value();
+    if (!hasSystemTable(QStringLiteral("MSysQueries")))
+        return nullptr;
+    Trusted t(*this);
+    Statement s(*this, QStringLiteral("SELECT Name, SQL FROM MSysQueries WHERE Name = ?1 COLLATE NOCASE"),
+                SqlContext::Internal);
+    s.bind(1, name);
+    if (!s.step())
+        return nullptr;
+    auto found = std::make_shared<const StoredQuery>(StoredQuery{s.columnText(0), s.columnText(1)});
+    // The program's stored queries are a few dozen; names made up on the fly do not pile up.
+    if (m_queries.size() >= 128)
+        m_queries.clear();
+    m_queries.insert(name, found);
+    return found;
+}
+
 void Connection::beginHeldRead()
 {
     m_heldDataVersion = -1;
@@ -836,6 +879,7 @@ void Connection::noteSchemaTouch(int action, const char* arg1, const char* arg2)
     if (touch) {
         m_touchSeen = true;
         m_schemaTouched = true;
+        ++m_schemaTouches;
     }
 }
 

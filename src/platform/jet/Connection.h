@@ -1,5 +1,6 @@
 #pragma once
 // The open SQLite connection behind a Database and everything opened on it. Internal to the layer.
+#include "platform/jet/JetTypes.h"
 #include "platform/jet/Schema.h"
 
 #include <QCache>
@@ -96,7 +97,11 @@ public:
     sqlite3_stmt* prepare(const QString& sql, SqlContext ctx, bool cached, bool* touchesSchema = nullptr);
     void release(sqlite3_stmt* stmt, bool cached, const QString& sql, bool touchesSchema);
     // A statement that may change what table() reads is being run.
-    void schemaTouched() { m_schemaTouched = true; }
+    void schemaTouched()
+    {
+        m_schemaTouched = true;
+        ++m_schemaTouches;
+    }
     void execute(const QString& sql, const QVector<QVariant>& params = {}, SqlContext ctx = SqlContext::Query);
     int changes() const;
     qint64 lastInsertRowid() const;
@@ -112,6 +117,17 @@ public:
     // Changes whenever anyone, this connection or another, has committed to the file, as the last
     // statement of this connection found it (asks nothing: after othersVersion() it is current).
     unsigned fileVersion() const;
+    // Equal while nobody changed the file and this connection wrote nothing (see ChangeStamp);
+    // asks the file once.
+    ChangeStamp changeStamp();
+    // A stored query's name as stored and its text, found by name without regard to case; kept
+    // while the stamp stays the same, so that opening a query again does not read the file again.
+    // Null when the file has no such query.
+    struct StoredQuery
+    {
+        QString name, sql;
+    };
+    std::shared_ptr<const StoredQuery> storedQuery(const QString& name);
     // While a read transaction is held, other connections' commits cannot change what this one
     // reads: othersVersion() then asks the file only once.
     void beginHeldRead();
@@ -181,6 +197,10 @@ private:
     // when they were last asked about inside a write transaction, -1 when not since.
     qint64 m_tablesCheckedAt = -1;
     bool m_schemaTouched = false;      // a statement run since may have changed what table() reads
+    qint64 m_schemaTouches = 0;        // counts the statements that may have
+    quint64 m_serial = 0;              // which opening of a file this is, counted by the process
+    ChangeStamp m_queriesStamp;        // m_queries hold what the file held at this stamp
+    QHash<QString, std::shared_ptr<const StoredQuery>> m_queries;   // by the name asked for
     bool m_touchSeen = false;          // set by the authorizer while a statement is prepared
     QHash<QString, std::shared_ptr<const TableInfo>> m_tables;
     QHash<QString, std::shared_ptr<const Translation>> m_translations;   // forgotten with m_tables

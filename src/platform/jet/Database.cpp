@@ -138,6 +138,12 @@ bool Database::HasUnfoldedCommits() const
     return v.changes != m_foldedChanges || v.rollbacks != m_foldedRollbacks;
 }
 
+ChangeStamp Database::Stamp()
+{
+    check();
+    return m_conn->changeStamp();
+}
+
 bool Database::FoldLog()
 {
     check();
@@ -234,14 +240,9 @@ std::vector<QueryDefPtr> Database::QueryDefs()
 QueryDefPtr Database::QueryDefs(const QString& name)
 {
     check();
-    if (!name.isEmpty() && m_conn->hasSystemTable(QStringLiteral("MSysQueries"))) {
-        Connection::Trusted t(*m_conn);
-        Statement s(*m_conn, QStringLiteral("SELECT Name FROM MSysQueries WHERE Name = ?1 COLLATE NOCASE"),
-                    SqlContext::Internal);
-        s.bind(1, name);
-        if (s.step())
-            return QueryDefPtr(new QueryDef(m_conn, s.columnText(0), QString()));
-    }
+    if (!name.isEmpty())
+        if (const auto stored = m_conn->storedQuery(name))
+            return QueryDefPtr(new QueryDef(m_conn, stored->name, QString()));
     throw jetError(JetErr::ItemNotFound, QString(), kSource);
 }
 

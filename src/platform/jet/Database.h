@@ -56,6 +56,9 @@ public:
     bool FoldLog();
     // Whether this connection has committed since its last successful FoldLog.
     bool HasUnfoldedCommits() const;
+    // Equal while nothing could have changed what the file holds (see ChangeStamp): what was read
+    // at one stamp may be used again while the stamp stays the same. Asks the file once.
+    ChangeStamp Stamp();
 
     // Runs an action query given as text of the engine's dialect.
     void Execute(const QString& jetSql);

@@ -1,5 +1,6 @@
 #pragma once
 // Type codes of the engine's object model, with the values the original engine gave them.
+#include <QtGlobal>
 
 // Field types (Field.Type, CreateField).
 enum DataTypeEnum {
@@ -30,4 +31,17 @@ enum EditModeEnum {
     dbEditNone = 0,
     dbEditInProgress = 1,
     dbEditAdd = 2
+};
+
+// Tells whether anything a reader may have kept could have changed: two equal stamps of the same
+// open file mean nobody committed to it, its connection wrote or took back nothing and changed no
+// table in between. A file opened again (a restore, a compact) never gives a stamp equal to one
+// given before.
+struct ChangeStamp
+{
+    quint64 connection = 0;   // which opening of the file; 0: none
+    qint64 others = -1;       // commits by other connections and programs
+    unsigned file = 0;        // commits by anyone
+    qint64 changes = -1, rollbacks = -1, schemaTouches = -1;   // this connection's own writes
+    bool operator==(const ChangeStamp&) const = default;
 };

@@ -31,13 +31,10 @@ QString QueryDef::SQL() const
     check();
     if (m_name.isEmpty())
         return m_sql;
-    Connection::Trusted t(*m_conn);
-    Statement s(*m_conn, QStringLiteral("SELECT SQL FROM MSysQueries WHERE Name = ?1 COLLATE NOCASE"),
-                SqlContext::Internal);
-    s.bind(1, m_name);
-    if (!s.step())
+    const auto stored = m_conn->storedQuery(m_name);
+    if (!stored)
         throw jetError(JetErr::ItemNotFound, QString(), kSource);
-    return s.columnText(0);
+    return stored->sql;
 }
 
 void QueryDef::setSQL(const QString& jetSql)
