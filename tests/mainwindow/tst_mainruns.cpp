@@ -238,9 +238,10 @@ class TestMainRuns : public QObject
         QVERIFY(w);
     }
 
-    // Starts a run from the File menu and calls during() on every tick of a probe while the run
-    // is under way (its session begun, or the preview showing a message); returns when the run
-    // has returned.
+    // Starts a run from the File menu and calls during() at every pass of the event loop while
+    // the run is under way (its session begun, or the preview showing a message); returns when
+    // the run has returned. A probe on a clock could miss a moment: a link to a local server is
+    // tested in well under a millisecond, between only a few passes.
     void run(Kind kind, const std::function<void()>& during)
     {
         SetStatusLogText(txtResults(w), QString());
@@ -255,7 +256,7 @@ class TestMainRuns : public QObject
             if (under)
                 during();
         });
-        probe.start(2);
+        probe.start(0);
         w->ServicesMenuElement_Click(kind == Test ? frmMain::FileTestLinks : kind == Send ? frmMain::FileSendEmail : frmMain::FilePreviewEmail);
     }
 
