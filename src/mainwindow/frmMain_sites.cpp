@@ -184,9 +184,9 @@ bool frmMain::findSiteRow(const QString& name)
     // the same site; anything else (a site added, renamed or deleted since) is searched for in
     // the view as before. The names compare as the view's search compares them.
     const long count = mSites->RecordCount();
+    const int field = mSites->FieldIndex(QStringLiteral("SiteID"));
     if (mSiteRowsOf != mSites.get() || mSiteRowsCount != count) {
         mSiteRows.clear();
-        const int field = mSites->FieldIndex(QStringLiteral("SiteID"));
         // A row another program deleted keeps its place, without a name.
         for (const Recordset::RecordValues& r : mSites->ReadRows(0, int(count), {field}))
             mSiteRows.append({r.deleted ? QString() : r.values.value(0).toString(), r.bookmark});
@@ -196,7 +196,6 @@ bool frmMain::findSiteRow(const QString& name)
     for (qsizetype i = 0; i < mSiteRows.size(); ++i) {
         if (mSiteRows[i].first.isNull() || jetCompareText(mSiteRows[i].first, name) != 0)
             continue;
-        const int field = mSites->FieldIndex(QStringLiteral("SiteID"));
         const QVector<Recordset::RecordValues> now = mSites->ReadRows(long(i), 1, {field});
         if (now.size() == 1 && !now[0].deleted && now[0].bookmark == mSiteRows[i].second
             && jetCompareText(now[0].values.value(0).toString(), name) == 0) {
