@@ -8,11 +8,11 @@
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/dialogs/SpellChecker.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/ListBox.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/UiHelpers.h"
 
 #include <QCloseEvent>
-#include <QListWidget>
 #include <QPlainTextEdit>
 
 frmResources::frmResources()
@@ -20,9 +20,9 @@ frmResources::frmResources()
 {
     setObjectName(QStringLiteral("frmResources"));
     Forms::add(this);
-    AnchorList = new QListWidget(this);
+    AnchorList = new ListBox(this);
     AnchorList->setObjectName(QStringLiteral("AnchorList"));
-    ImageFileList = new QListWidget(this);
+    ImageFileList = new ListBox(this);
     ImageFileList->setObjectName(QStringLiteral("ImageFileList"));
 
     HTTPControl = new HttpControl(this);

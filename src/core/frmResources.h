@@ -15,7 +15,7 @@ class HttpControl;
 class SpellChecker;
 class SmtpControl;
 class MimeControl;
-class QListWidget;
+class ListBox;
 
 class frmResources : public QWidget
 {
@@ -38,8 +38,8 @@ public:
     MimeControl* MimeEncoder = nullptr;   // encodes a file into a MIME part file
     CommonDialog* Dialogs = nullptr;      // the open, save, print set-up and help dialogs
     SpellChecker* WSpell = nullptr;
-    QListWidget* AnchorList = nullptr;
-    QListWidget* ImageFileList = nullptr;
+    ListBox* AnchorList = nullptr;
+    ListBox* ImageFileList = nullptr;
 
     // The event relay (public so that the relay can be driven directly).
     void HTTPControl_ServerActive();

@@ -16,6 +16,7 @@
 #include "platform/jet/QueryDef.h"
 #include "platform/shell/ProgramFolder.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/ListBox.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/UiHelpers.h"
 
@@ -544,7 +545,7 @@ void frmImportWizard::ImportWebLinks()
         return finish();
     }
     t.step(10, [&] {
-        QListWidget* anchors = http->AnchorListBox();
+        const ListBox* anchors = http->AnchorListBox();
         if (anchors->count() == 0) {
             MsgBox(QStringLiteral("A connection was established, but no links were found."), vbExclamation);
             return;
@@ -552,7 +553,7 @@ void frmImportWizard::ImportWebLinks()
         const QString host = http->HostName;
         QSet<QString> listed;
         for (int i = 0; i < anchors->count(); ++i) {
-            const QString target = anchors->item(i)->text();
+            const QString target = anchors->text(i);
             if (target.contains(QLatin1String("mailto")))
                 continue;
             if (FilterDuplicates->isChecked() && listed.contains(target))

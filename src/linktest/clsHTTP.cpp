@@ -14,11 +14,11 @@
 #include "platform/jet/Jet.h"
 #include "platform/shell/ProgramFolder.h"
 #include "platform/shell/Sound.h"
+#include "platform/ui/ListBox.h"
 #include "platform/ui/MsgBox.h"
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QListWidget>
 #include <QLocale>
 
 namespace {

@@ -7,9 +7,9 @@
 #include "platform/controls/HttpControl.h"
 #include "platform/controls/YieldUntil.h"
 #include "platform/shell/ProgramFolder.h"
+#include "platform/ui/ListBox.h"
 
 #include <QElapsedTimer>
-#include <QListWidget>
 #include <algorithm>
 
 namespace {
@@ -54,12 +54,12 @@ clsHTTPEngine::~clsHTTPEngine()
     ignoreErrors([&] { delete mHost.data(); });
 }
 
-QListWidget* clsHTTPEngine::AnchorListBox() const
+ListBox* clsHTTPEngine::AnchorListBox() const
 {
     return mHost ? mHost->AnchorList : nullptr;
 }
 
-QListWidget* clsHTTPEngine::ImageFileListBox() const
+ListBox* clsHTTPEngine::ImageFileListBox() const
 {
     return mHost ? mHost->ImageFileList : nullptr;
 }

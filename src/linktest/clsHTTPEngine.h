@@ -17,7 +17,7 @@
 
 class clsStatusLog;
 class frmResources;
-class QListWidget;
+class ListBox;
 
 class clsHTTPEngine : public QObject
 {
@@ -44,8 +44,8 @@ public:
     bool HTTPServerActive = false;
     bool GetComplete = false;
     // The link targets and image sources of the last page (lists of the host).
-    QListWidget* AnchorListBox() const;
-    QListWidget* ImageFileListBox() const;
+    ListBox* AnchorListBox() const;
+    ListBox* ImageFileListBox() const;
     // Every link target and image source of the last page: the list boxes show at most
     // HttpControl::MaxListEntries of each, the searches read these.
     QStringList LinkTargets() const;

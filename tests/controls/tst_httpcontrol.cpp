@@ -6,12 +6,12 @@
 #include "platform/controls/SocketErrorMapping.h"
 #include "platform/controls/StopRequest.h"
 #include "platform/controls/YieldUntil.h"
+#include "platform/ui/ListBox.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QElapsedTimer>
-#include <QListWidget>
 #include <QSet>
 #include <QTimer>
 #include <QtTest>
@@ -57,7 +57,7 @@ class TestHttpControl : public QObject
     {
         Fetch f;
         HttpControl http;
-        QListWidget anchorList, imageList;
+        ListBox anchorList, imageList;
         http.setAnchorList(&anchorList);
         http.setImageFileList(&imageList);
         connect(&http, &HttpControl::ServerActive, this, [&] { f.events << "active"; });
@@ -80,8 +80,8 @@ class TestHttpControl : public QObject
             f.events << "request returned";
             YieldUntil([&] { return f.events.contains("inactive"); }, 20s);
         }
-        for (int i = 0; i < anchorList.count(); ++i) f.anchors << anchorList.item(i)->text();
-        for (int i = 0; i < imageList.count(); ++i) f.images << imageList.item(i)->text();
+        for (int i = 0; i < anchorList.count(); ++i) f.anchors << anchorList.text(i);
+        for (int i = 0; i < imageList.count(); ++i) f.images << imageList.text(i);
         QFile file(localFile);
         if (QFileInfo(localFile).isFile() && file.open(QIODevice::ReadOnly)) f.file = file.readAll();
         return f;

@@ -8,11 +8,11 @@
 #include "platform/controls/PageLinks.h"
 #include "platform/controls/StopRequest.h"
 #include "platform/controls/YieldUntil.h"
+#include "platform/ui/ListBox.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QListWidget>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -208,7 +208,7 @@ class TestPageLinks : public QObject
     {
         Fetched f;
         HttpControl http;
-        QListWidget anchorList, imageList;
+        ListBox anchorList, imageList;
         http.setAnchorList(&anchorList);
         http.setImageFileList(&imageList);
         bool done = false;
@@ -223,8 +223,8 @@ class TestPageLinks : public QObject
         }
         f.anchors = http.Anchors();
         f.images = http.Images();
-        for (int k = 0; k < anchorList.count(); ++k) f.shownAnchors << anchorList.item(k)->text();
-        for (int k = 0; k < imageList.count(); ++k) f.shownImages << imageList.item(k)->text();
+        for (int k = 0; k < anchorList.count(); ++k) f.shownAnchors << anchorList.text(k);
+        for (int k = 0; k < imageList.count(); ++k) f.shownImages << imageList.text(k);
         return f;
     }
 
@@ -500,7 +500,7 @@ private slots:
         bool stop = false;
         SetStopRequestFlag(&stop);
         HttpControl http;
-        QListWidget anchorList;
+        ListBox anchorList;
         http.setAnchorList(&anchorList);
         QStringList events;
         connect(&http, &HttpControl::GetComplete, this, [&] { events << "complete"; });

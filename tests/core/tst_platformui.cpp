@@ -2,6 +2,7 @@
 #include "TestEnv.h"
 #include "platform/ui/BandedScrollBar.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/ListBox.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/UiHelpers.h"
 #include "platform/ui/UnloadingDialog.h"
@@ -18,6 +19,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QTest>
 #include <functional>
@@ -499,6 +501,76 @@ private slots:
             change(&banded);
             QVERIFY(banded.grab().toImage() == stock.grab().toImage());
         }
+    }
+    // The list box shows its rows in the order given, appends to what is there, and empties on
+    // clear; what its view shows is what it reports.
+    void listBoxShowsItsRows_data()
+    {
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<bool>("clearBetween");
+        QTest::addColumn<QStringList>("second");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("one fill") << QStringList{"b", "a", "c"} << false << QStringList{} << QStringList{"b", "a", "c"};
+        QTest::newRow("appended, repeats kept")
+            << QStringList{"http://x.test/", "a"} << false << QStringList{"a", "Ünïcödé"}
+            << QStringList{"http://x.test/", "a", "a", "Ünïcödé"};
+        QTest::newRow("cleared, then filled") << QStringList{"a", "b"} << true << QStringList{"c"} << QStringList{"c"};
+        QTest::newRow("cleared while empty") << QStringList{} << true << QStringList{"x"} << QStringList{"x"};
+        QTest::newRow("empty rows kept") << QStringList{"", "y"} << false << QStringList{""} << QStringList{"", "y", ""};
+        QTest::newRow("nothing") << QStringList{} << false << QStringList{} << QStringList{};
+        QTest::newRow("filled, then cleared") << QStringList{"a"} << true << QStringList{} << QStringList{};
+    }
+    void listBoxShowsItsRows()
+    {
+        QFETCH(QStringList, first);
+        QFETCH(bool, clearBetween);
+        QFETCH(QStringList, second);
+        QFETCH(QStringList, shown);
+        ListBox box;
+        box.resize(200, 100);
+        box.show();
+        box.addItems(first);
+        if (clearBetween) box.clear();
+        box.addItems(second);
+        QCOMPARE(box.count(), shown.size());
+        QStringList viewed, texts;
+        for (int i = 0; i < box.model()->rowCount(); ++i) viewed << box.model()->index(i, 0).data().toString();
+        for (int i = 0; i < box.count(); ++i) texts << box.text(i);
+        QCOMPARE(viewed, shown);
+        QCOMPARE(texts, shown);
+        QCOMPARE(box.items(), shown);
+        // A row that is not there reads as empty rather than failing.
+        QCOMPARE(box.text(-1), QString());
+        QCOMPARE(box.text(box.count()), QString());
+        // A user cannot edit a row in place.
+        if (box.count() > 0) {
+            const QRect row = box.visualRect(box.model()->index(0, 0));
+            QTest::mouseDClick(box.viewport(), Qt::LeftButton, {}, row.center());
+            QTest::keyClick(&box, Qt::Key_F2);
+            QVERIFY(!box.findChild<QLineEdit*>());
+            QCOMPARE(box.text(0), shown.first());
+        }
+    }
+
+    // A fill of an empty box takes the caller's list without copying it, and later changes to
+    // the caller's list do not reach the box. Clearing an empty box tells its view nothing.
+    void listBoxSharesItsFill()
+    {
+        ListBox box;
+        QStringList rows{"a", "b"};
+        box.addItems(rows);
+        QVERIFY(box.items().isSharedWith(rows));
+        rows[0] = QStringLiteral("changed");
+        QCOMPARE(box.text(0), QString("a"));
+        QCOMPARE(box.model()->index(0, 0).data().toString(), QString("a"));
+
+        QSignalSpy resets(box.model(), &QAbstractItemModel::modelReset);
+        box.clear();
+        QCOMPARE(resets.size(), 1);
+        box.clear();
+        box.addItems(QStringList());
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(box.model()->rowCount(), 0);
     }
 };
 

@@ -9,20 +9,20 @@
 #include "platform/controls/HttpControl.h"
 #include "platform/controls/YieldUntil.h"
 #include "platform/shell/ProgramFolder.h"
+#include "platform/ui/ListBox.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QListWidget>
 #include <QTest>
 
 using namespace std::chrono_literals;
 
 namespace {
-QStringList entries(const QListWidget* list)
+QStringList entries(const ListBox* list)
 {
     QStringList out;
     for (int i = 0; i < list->count(); ++i)
-        out.append(list->item(i)->text());
+        out.append(list->text(i));
     return out;
 }
 }

@@ -9,7 +9,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QListWidget>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
@@ -689,9 +688,11 @@ void HttpControl::deliverFinish()
     if (o->fetched()) {
         m_anchors = o->anchors;
         m_images = o->images;
-        // The boxes show the first entries; the lists keep them all.
-        if (m_anchorList) m_anchorList->addItems(m_anchors.first(std::min(m_anchors.size(), MaxListEntries)));
-        if (m_imageList) m_imageList->addItems(m_images.first(std::min(m_images.size(), MaxListEntries)));
+        // The boxes show the first entries; the lists keep them all. A list within the limit is
+        // handed over whole, shared rather than copied.
+        const auto shown = [](const QStringList& all) { return all.size() <= MaxListEntries ? all : all.first(MaxListEntries); };
+        if (m_anchorList) m_anchorList->addItems(shown(m_anchors));
+        if (m_imageList) m_imageList->addItems(shown(m_images));
         emit GetComplete();
     }
     emit SocketClosed();

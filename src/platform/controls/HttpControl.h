@@ -12,7 +12,7 @@
 #include <atomic>
 #include <memory>
 
-#include <QListWidget>
+#include "platform/ui/ListBox.h"
 
 class HttpControl : public QObject
 {
@@ -40,8 +40,8 @@ public:
     ~HttpControl() override;
 
     // The list boxes that receive the page's link targets and image sources.
-    void setAnchorList(QListWidget* list) { m_anchorList = list; }
-    void setImageFileList(QListWidget* list) { m_imageList = list; }
+    void setAnchorList(ListBox* list) { m_anchorList = list; }
+    void setImageFileList(ListBox* list) { m_imageList = list; }
 
     // The port of http addresses that name none; with a proxy, the proxy's port.
     qint16 Port() const { return m_port; }
@@ -120,8 +120,8 @@ private:
     // Stops and joins the worker of the last listing, if any.
     void endListing();
 
-    QPointer<QListWidget> m_anchorList;
-    QPointer<QListWidget> m_imageList;
+    QPointer<ListBox> m_anchorList;
+    QPointer<ListBox> m_imageList;
     qint16 m_port = 0;
     QString m_proxy;
     bool m_follow = true;
