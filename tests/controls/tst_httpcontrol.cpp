@@ -11,13 +11,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QTimer>
 #include <QtTest>
 #include <arpa/inet.h>
+#include <csignal>
 #include <gumbo.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <memory>
@@ -53,7 +56,8 @@ class TestHttpControl : public QObject
     QString localFile;
     QString root() const { return QStringLiteral("http://127.0.0.1:%1").arg(web.port()); }
 
-    Fetch fetch(const QString& url, qint16 port, const QString& proxyServer = QString(), bool expand = true)
+    Fetch fetch(const QString& url, qint16 port, const QString& proxyServer = QString(), bool expand = true,
+                bool parse = true)
     {
         Fetch f;
         HttpControl http;
@@ -72,7 +76,7 @@ class TestHttpControl : public QObject
         http.setRequestHeader(QString::fromLatin1(kHeaderBlock));
         http.setLocalFile(localFile);
         http.setExpandLinks(expand);
-        http.setParsePage(true);
+        http.setParsePage(parse);
         f.connectResult = http.Connect();
         f.events << "connect returned";
         if (f.connectResult) {
@@ -249,6 +253,74 @@ private slots:
                  qPrintable(f.events.join(", ")));
         QVERIFY(!f.events.contains("complete"));
         QVERIFY(f.anchors.isEmpty() && f.images.isEmpty());
+    }
+
+    // The page file holds the page and nothing else, whatever it held before, whether the page is
+    // listed or only kept. A write that fails part way (the process may write no more) leaves the
+    // file empty and the fetch ends as a file error, never with a page announced.
+    void pageFileHoldsThePageOnly_data()
+    {
+        QTest::addColumn<qint64>("oldLength");   // -1: no file before
+        QTest::addColumn<bool>("parse");
+        QTest::addColumn<qint64>("sizeLimit");   // the largest file this process may write; 0: no limit
+        const qint64 page = QFileInfo(TestEnv::fixture("controls/fixtures/www/sub/dir/links.html")).size();
+        for (const bool parse : {true, false}) {
+            const char* mode = parse ? "listed" : "kept only";
+            const auto row = [&](const char* name) -> QTestData& { return QTest::addRow("%s, %s", mode, name); };
+            row("no file before") << qint64(-1) << parse << qint64(0);
+            row("empty file before") << qint64(0) << parse << qint64(0);
+            row("shorter file before") << page / 2 << parse << qint64(0);
+            row("file of the same length before") << page << parse << qint64(0);
+            row("file one byte longer before") << page + 1 << parse << qint64(0);
+            row("much longer file before") << qint64(200000) << parse << qint64(0);
+            row("write fails part way, no file before") << qint64(-1) << parse << page / 2;
+            row("write fails part way, longer file before") << qint64(200000) << parse << page / 2;
+        }
+    }
+
+    void pageFileHoldsThePageOnly()
+    {
+        QFETCH(qint64, oldLength);
+        QFETCH(bool, parse);
+        QFETCH(qint64, sizeLimit);
+        QFile::remove(localFile);
+        if (oldLength >= 0) {
+            QFile old(localFile);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            QCOMPARE(old.write(QByteArray(oldLength, 'x')), oldLength);
+        }
+        Fetch f;
+        {
+            rlimit kept{};
+            QVERIFY(::getrlimit(RLIMIT_FSIZE, &kept) == 0);
+            void (*keptSignal)(int) = SIG_DFL;
+            if (sizeLimit > 0) {
+                // Past the limit a write fails with EFBIG instead of ending the process.
+                keptSignal = std::signal(SIGXFSZ, SIG_IGN);
+                rlimit limited = kept;
+                limited.rlim_cur = rlim_t(sizeLimit);
+                QVERIFY(::setrlimit(RLIMIT_FSIZE, &limited) == 0);
+            }
+            const auto restore = qScopeGuard([&] {
+                if (sizeLimit == 0) return;
+                ::setrlimit(RLIMIT_FSIZE, &kept);
+                std::signal(SIGXFSZ, keptSignal);
+            });
+            f = fetch(root() + "/sub/dir/links.html", 80, QString(), true, parse);
+        }
+        QVERIFY2(f.events.endsWith("inactive"), qPrintable(f.events.join(", ")));
+        QVERIFY(QFileInfo(localFile).isFile());
+        if (sizeLimit > 0) {
+            QVERIFY2(f.events.contains(QStringLiteral("error %1").arg(SocketErr::FileError)), qPrintable(f.events.join(", ")));
+            QVERIFY(!f.events.contains("complete"));
+            QCOMPARE(f.file, QByteArray());
+            return;
+        }
+        QVERIFY2(f.events.contains("complete"), qPrintable(f.events.join(", ")));
+        QFile fixture(TestEnv::fixture("controls/fixtures/www/sub/dir/links.html"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        QCOMPARE(f.file, fixture.readAll());
+        QCOMPARE(f.anchors.size(), parse ? 6 : 0);
     }
 
     void closeBeforeRequest()

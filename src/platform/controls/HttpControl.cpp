@@ -107,6 +107,7 @@ struct HttpControl::Transfer
     bool finished = false;
     int out = -1;
     bool outIsFile = false;   // a regular file, cut to its new length at the end
+    qint64 oldLength = 0;     // its length when opened: what the new page is written over
     bool requestSent = false;
     long blockStatus = 0;
     bool blockHasLocation = false;
@@ -142,6 +143,7 @@ struct HttpControl::Transfer
             return CURL_PREREQFUNC_ABORT;
         }
         t->outIsFile = S_ISREG(st.st_mode);
+        t->oldLength = qint64(st.st_size);
         t->requestSent = true;
         return CURL_PREREQFUNC_OK;
     }
@@ -220,11 +222,14 @@ struct HttpControl::Transfer
     }
 
     // Puts what this transfer received into the file, cuts the file to it, and closes it. A file
-    // that could not take the page is cut to nothing: never a mix of this page and the last.
+    // that could not take the page is cut to nothing: never a mix of this page and the last. A
+    // file that was no longer than the new page already ends where the page does, unless a write
+    // failed part way (it may have left bytes past what was counted).
     bool closeOut()
     {
         const bool wrote = !parse || writeOut(page.constData(), size_t(page.size()));
-        bool ok = wrote && (!outIsFile || ::ftruncate(out, off_t(written)) == 0);
+        const bool cut = outIsFile && (oldLength > written || result.writeFailed);
+        bool ok = wrote && (!cut || ::ftruncate(out, off_t(written)) == 0);
         if (!wrote && outIsFile) ok = ::ftruncate(out, 0) == 0 && ok;
         ok = ::close(out) == 0 && ok;
         out = -1;
