@@ -808,25 +808,40 @@ QString latin1(QStringView prefix, std::string_view text)
     return out;
 }
 
-bool alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+// Only characters that the parser writes back as they are in a path, a query or a fragment: no
+// escapes, blanks, quotes, brackets or backslashes, nothing outside ASCII.
+constexpr std::array<bool, 256> kKept = [] {
+    std::array<bool, 256> t{};
+    for (int c = 'a'; c <= 'z'; ++c) t[size_t(c)] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) t[size_t(c)] = true;
+    for (int c = '0'; c <= '9'; ++c) t[size_t(c)] = true;
+    for (char c : std::string_view("-._~!$&()*+,;=:@/?#")) t[static_cast<unsigned char>(c)] = true;
+    return t;
+}();
 
 bool printable(std::string_view v)
 {
     return std::all_of(v.begin(), v.end(), [](char c) { return c > ' ' && c < 127; });
 }
 
-// Only characters that the parser writes back as they are in a path, a query or a fragment: no
-// escapes, blanks, quotes, brackets or backslashes, nothing outside ASCII.
 bool kept(std::string_view v)
 {
-    static constexpr std::string_view marks = "-._~!$&()*+,;=:@/?#";
-    return !v.empty() && std::all_of(v.begin(), v.end(), [](char c) {
-        return alnum(c) || marks.find(c) != std::string_view::npos;
-    });
+    return !v.empty()
+        && std::all_of(v.begin(), v.end(), [](char c) { return kKept[static_cast<unsigned char>(c)]; });
+}
+
+// Where the first of the characters in `marks` is at or after `from`; v.size() when none is.
+// (A plain loop: the targets are short, and the library's search calls a search per character.)
+template <char... marks>
+size_t firstOf(std::string_view v, size_t from = 0)
+{
+    for (size_t k = from; k < v.size(); ++k)
+        if (((v[k] == marks) || ...)) return k;
+    return v.size();
 }
 
 // The path part, up to the query or fragment.
-std::string_view pathOf(std::string_view v) { return v.substr(0, v.find_first_of("?#")); }
+std::string_view pathOf(std::string_view v) { return v.substr(0, firstOf<'?', '#'>(v)); }
 
 // No "." or ".." segment: the parser would remove them.
 bool noDotSegments(std::string_view path)
@@ -861,7 +876,7 @@ size_t plainAbsolute(std::string_view v)
         at = 8;
     else
         return 0;
-    const size_t hostEnd = std::min(v.find_first_of("/?#", at), v.size());
+    const size_t hostEnd = firstOf<'/', '?', '#'>(v, at);
     const std::string_view host = v.substr(at, hostEnd - at);
     size_t label = 0;
     for (;;) {
@@ -918,14 +933,14 @@ std::optional<QString> Href(QStringView input)
     return QString::fromLatin1(url->href());
 }
 
-Resolver::Resolver(const QString& base)
+Resolver::Resolver(const QString& base, Shortcuts shortcuts)
 {
     if (base.isEmpty()) return;
     m_base = Parse(QStringView(base));
     if (!m_base) return;
     const std::optional<Url> inFolder = Parse(std::u32string_view(U"x"), &*m_base);
     const std::optional<Url> atRoot = Parse(std::u32string_view(U"/x"), &*m_base);
-    if (!inFolder || !atRoot || !m_base->special()) return;
+    if (!inFolder || !atRoot || !m_base->special() || shortcuts == Shortcuts::Skipped) return;
     const std::string folder = inFolder->href();
     const std::string root = atRoot->href();
     m_short = folder.size() > 1 && folder.compare(folder.size() - 2, 2, "/x") == 0 && root.size() > 1
