@@ -138,7 +138,10 @@ void TestWebUrl::shortcutsGiveTheParsersAnswer_data()
                       QStringLiteral("HTTP://Partner.EXAMPLE:80/A/./b/../c.html?q#f"),
                       QStringLiteral("https://b\u00fccher.example/dir/page"), QStringLiteral("http://[::1]:8080/x/"),
                       QStringLiteral("http://partner.example/caf\u00e9/%7Ex.html"), QStringLiteral("ftp://files.example/pub/"),
-                      QStringLiteral("http://user:pw@partner.example/a/b")};
+                      QStringLiteral("http://user:pw@partner.example/a/b"), QStringLiteral("wss://h.example/a/b?q"),
+                      QStringLiteral("ftp://u:p@files.example:2121/pub/x"), QStringLiteral("http://h.example/a/b/"),
+                      QStringLiteral("https://h.example:443"), QStringLiteral("http://h.example/a\\b\\c.html"),
+                      QStringLiteral("file:///C:/dir/f.txt"), QStringLiteral("file://host/share/f.txt")};
     for (const QJsonValue& v : WebUrlTable()) {
         const QString base = v.toObject().value("base").toString();
         if (!base.isEmpty() && !bases.contains(base)) bases += base;

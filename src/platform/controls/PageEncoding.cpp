@@ -213,12 +213,12 @@ bool validUtf8(const QByteArray& page)
     const std::size_t n = std::size_t(page.size());
     std::size_t k = 0;
     while (k < n) {
-        // Runs of ASCII go 32 bytes at a time, then eight.
-        while (k + 32 <= n) {
-            std::uint64_t w[4];
-            std::memcpy(w, b + k, 32);
-            if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) break;
-            k += 32;
+        // Runs of ASCII go 64 bytes at a time, then eight.
+        while (k + 64 <= n) {
+            std::uint64_t w[8];
+            std::memcpy(w, b + k, 64);
+            if ((w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) & 0x8080808080808080ull) break;
+            k += 64;
         }
         while (k + 8 <= n) {
             std::uint64_t w;
