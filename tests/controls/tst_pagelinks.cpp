@@ -393,6 +393,9 @@ private slots:
         QTest::newRow("meta in an attribute value")
             << QByteArray("<div title='<meta charset=windows-1252>'>") + linkUtf8 << QByteArray() << QByteArray("UTF-8")
             << cafe;
+        QTest::newRow("meta after stray \"<\" signs in text")
+            << QByteArray("<p>a < b, 1 <2 <<meta charset=windows-1252>") + link1252 << QByteArray()
+            << QByteArray("windows-1252") << cafe;
         QTest::newRow("meta past 1,024 bytes") << QByteArray(1024, ' ') + "<meta charset=utf-8>" + link1252
                                                << QByteArray() << QByteArray("windows-1252") << cafe;
         QTest::newRow("meta saying UTF-16 means UTF-8") << QByteArray("<meta charset=utf-16>") + linkUtf8
@@ -412,6 +415,40 @@ private slots:
         QFETCH(QString, anchor);
         QCOMPARE(PageEncodingName(page, contentType), encoding);
         QCOMPARE(parse(page, contentType).anchors, QStringList{anchor});
+    }
+
+    // Whether the bytes are UTF-8, wherever the character falls among runs of ASCII (they are
+    // passed over several bytes at a time): Qt's own UTF-8 decoder gives the answer.
+    void utf8WhereverTheCharacterFalls_data()
+    {
+        QTest::addColumn<QByteArray>("sequence");
+        QTest::newRow("two bytes") << QByteArray("\xc3\xa9");
+        QTest::newRow("three bytes") << QByteArray("\xe2\x82\xac");
+        QTest::newRow("four bytes") << QByteArray("\xf0\x9f\x98\x80");
+        QTest::newRow("last character") << QByteArray("\xf4\x8f\xbf\xbf");
+        QTest::newRow("past the last character") << QByteArray("\xf4\x90\x80\x80");
+        QTest::newRow("cut after its first byte") << QByteArray("\xe2\x82");
+        QTest::newRow("lone continuation byte") << QByteArray("\x80");
+        QTest::newRow("overlong two bytes") << QByteArray("\xc0\xaf");
+        QTest::newRow("overlong three bytes") << QByteArray("\xe0\x80\xaf");
+        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80");
+        QTest::newRow("never in UTF-8") << QByteArray("\xff");
+    }
+
+    void utf8WhereverTheCharacterFalls()
+    {
+        QFETCH(QByteArray, sequence);
+        for (int at = 1; at < 80; ++at) {
+            for (const int after : {0, 1, 7, 8, 31, 33, 64}) {
+                const QByteArray page = QByteArray(at, 'a') + sequence + QByteArray(after, 'b');
+                QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+                const QString text = utf8(page);
+                const QByteArray expected = utf8.hasError() || text.contains(QChar::ReplacementCharacter)
+                    ? "windows-1252"
+                    : "UTF-8";
+                QVERIFY2(PageEncodingName(page) == expected, qPrintable(QStringLiteral("at %1, %2 after").arg(at).arg(after)));
+            }
+        }
     }
 
     void initTestCase()

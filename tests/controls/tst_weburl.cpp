@@ -31,6 +31,8 @@ private slots:
     void pageTargets();
     void tableIsNodesAnswer();
     void resolverWithoutBase();
+    void shortcutsGiveTheParsersAnswer_data();
+    void shortcutsGiveTheParsersAnswer();
 };
 
 void TestWebUrl::href_data()
@@ -124,6 +126,55 @@ void TestWebUrl::resolverWithoutBase()
         const WebUrl::Resolver resolve(base);
         QCOMPARE(resolve(" images\\b.gif "), QStringLiteral("images\\b.gif"));
         QCOMPARE(resolve("http://x:80/"), QStringLiteral("http://x:80/"));
+    }
+}
+
+// The text-joining shortcuts against the full parse, target by target, for pages at many kinds of
+// address: every target of the table and targets made to sit on the edges of the shortcuts.
+void TestWebUrl::shortcutsGiveTheParsersAnswer_data()
+{
+    QTest::addColumn<QString>("base");
+    QStringList bases{QStringLiteral("http://127.0.0.1:41234/17.html"), QStringLiteral("http://partner.example"),
+                      QStringLiteral("HTTP://Partner.EXAMPLE:80/A/./b/../c.html?q#f"),
+                      QStringLiteral("https://b\u00fccher.example/dir/page"), QStringLiteral("http://[::1]:8080/x/"),
+                      QStringLiteral("http://partner.example/caf\u00e9/%7Ex.html"), QStringLiteral("ftp://files.example/pub/"),
+                      QStringLiteral("http://user:pw@partner.example/a/b"), QStringLiteral("wss://h.example/a/b?q"),
+                      QStringLiteral("ftp://u:p@files.example:2121/pub/x"), QStringLiteral("http://h.example/a/b/"),
+                      QStringLiteral("https://h.example:443"), QStringLiteral("http://h.example/a\\b\\c.html"),
+                      QStringLiteral("file:///C:/dir/f.txt"), QStringLiteral("file://host/share/f.txt")};
+    for (const QJsonValue& v : WebUrlTable()) {
+        const QString base = v.toObject().value("base").toString();
+        if (!base.isEmpty() && !bases.contains(base)) bases += base;
+    }
+    for (const QString& base : bases) QTest::newRow(base.toUtf8().constData()) << base;
+}
+
+void TestWebUrl::shortcutsGiveTheParsersAnswer()
+{
+    QFETCH(QString, base);
+    QList<QByteArray> targets{
+        "page2.html", "links/page7.html?from=3&ref=list", "a.html#top", "/img/banner.gif", "/", "?q=1", "#frag",
+        "//other.example/x", "//Other.Example", "http://site.example", "http://site.example/index.html",
+        "https://site.example:443/", "http://site.example:8080/", "HTTP://site.example/", "Http://site.example/a",
+        "http://SITE.example/", "http://site-1.example/", "http://-site.example/", "http://site.example-/",
+        "http://site..example/", "http://.example/", "http://192.168.0.1/", "http://1.2.3/", "http://0x7f.1/",
+        "http://xn--bcher-kva.example/", "http://b\xc3\xbc" "cher.example/", "http://user@site.example/",
+        "http://site.example?x", "http://site.example#y", "http:site.example/x", "http:/site.example", "https:x",
+        "a/./b.html", "a/../b.html", "./", "../", ".", "..", "/.", "/..", "a/.", "a/..", ".hidden/x", "a/.../b",
+        "a/%2e/b", "a/%2E%2E/b", "..%2f", "a/b/..?x", "a/./?q=./", "x?a/../b", "x#a/./b", "http://site.example/a/./b",
+        "http://site.example/a/../b", "http://site.example/..", "http://site.example/?a/../b",
+        "a%20b.html", "%zz", "100%", "a%2Fb", "a\\b.html", "\\\\other.example\\x", "http:\\\\site.example\\x",
+        "  a.html", "a.html  ", "\ta.html", "a\tb.html", "a\nb.html", "a\rb", "a\x01" "b", "a b.html", "\x7f",
+        "a.html?x=1&amp;y=2", "a.html?x=1&y=2;z", "mailto:me@site.example", "javascript:void(0)", "tel:+1-555",
+        "data:text/html,hi", "file:///etc/hosts", "c:/dir/x", "C|/dir", "a:b", "a/b:c", "~user/", "@x", "!$&'()*+,;=",
+        "caf\xc3\xa9.html", "\xe2\x82\xac", "\xf0\x9f\x98\x80/x", "\xc3", "\xed\xa0\x80", "\xff\xfe",
+        "a\xef\xbb\xbf" "b", "[x]", "a\"b", "a<b>c", "a`b", "a{b}", "a|b", "a^b", ""};
+    for (const QJsonValue& v : WebUrlTable()) targets += v.toObject().value("input").toString().toUtf8();
+    const WebUrl::Resolver fast(base), full(base, WebUrl::Resolver::Shortcuts::Skipped);
+    for (const QByteArray& t : targets) {
+        const std::string_view target(t.constData(), size_t(t.size()));
+        const QString joined = fast(target), parsed = full(target);
+        QVERIFY2(joined == parsed, qPrintable(QStringLiteral("%1: %2 != %3").arg(QString::fromUtf8(t), joined, parsed)));
     }
 }
 

@@ -121,7 +121,9 @@ public:
                 if (end == std::string_view::npos) return {};
                 i = end + 1;
             } else {
-                ++i;
+                // Only a "<" starts anything the prescan reads: the bytes up to the next one are passed over.
+                const void* lt = std::memchr(s.data() + i + 1, '<', s.size() - i - 1);
+                i = lt ? std::size_t(static_cast<const char*>(lt) - s.data()) : s.size();
             }
         }
         return {};
@@ -211,7 +213,13 @@ bool validUtf8(const QByteArray& page)
     const std::size_t n = std::size_t(page.size());
     std::size_t k = 0;
     while (k < n) {
-        // Runs of ASCII go eight bytes at a time.
+        // Runs of ASCII go 64 bytes at a time, then eight.
+        while (k + 64 <= n) {
+            std::uint64_t w[8];
+            std::memcpy(w, b + k, 64);
+            if ((w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) & 0x8080808080808080ull) break;
+            k += 64;
+        }
         while (k + 8 <= n) {
             std::uint64_t w;
             std::memcpy(&w, b + k, 8);

@@ -808,25 +808,36 @@ QString latin1(QStringView prefix, std::string_view text)
     return out;
 }
 
-bool alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+// Only characters that the parser writes back as they are in a path, a query or a fragment: no
+// escapes, blanks, quotes, brackets or backslashes, nothing outside ASCII. 2: one that ends the
+// path ("?", "#").
+constexpr std::array<std::uint8_t, 256> kKept = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 'a'; c <= 'z'; ++c) t[size_t(c)] = 1;
+    for (int c = 'A'; c <= 'Z'; ++c) t[size_t(c)] = 1;
+    for (int c = '0'; c <= '9'; ++c) t[size_t(c)] = 1;
+    for (char c : std::string_view("-._~!$&()*+,;=:@/")) t[static_cast<unsigned char>(c)] = 1;
+    t['?'] = t['#'] = 2;
+    return t;
+}();
 
 bool printable(std::string_view v)
 {
     return std::all_of(v.begin(), v.end(), [](char c) { return c > ' ' && c < 127; });
 }
 
-// Only characters that the parser writes back as they are in a path, a query or a fragment: no
-// escapes, blanks, quotes, brackets or backslashes, nothing outside ASCII.
-bool kept(std::string_view v)
+// Whether v is not empty and only of kept characters; pathEnd: where its path ends (its first
+// "?" or "#", else its size). One look at each character, as every target of a page passes here.
+bool kept(std::string_view v, size_t& pathEnd)
 {
-    static constexpr std::string_view marks = "-._~!$&()*+,;=:@/?#";
-    return !v.empty() && std::all_of(v.begin(), v.end(), [](char c) {
-        return alnum(c) || marks.find(c) != std::string_view::npos;
-    });
+    pathEnd = v.size();
+    for (size_t k = v.size(); k-- > 0;) {
+        const std::uint8_t t = kKept[static_cast<unsigned char>(v[k])];
+        if (t == 0) return false;
+        if (t == 2) pathEnd = k;
+    }
+    return !v.empty();
 }
-
-// The path part, up to the query or fragment.
-std::string_view pathOf(std::string_view v) { return v.substr(0, v.find_first_of("?#")); }
 
 // No "." or ".." segment: the parser would remove them.
 bool noDotSegments(std::string_view path)
@@ -841,18 +852,18 @@ bool noDotSegments(std::string_view path)
     }
 }
 
-// A path relative to the page or to the host's root: "a/b.html?x=1", "/img/c.gif".
-bool relativePath(std::string_view v)
+// A path relative to the page or to the host's root: "a/b.html?x=1", "/img/c.gif". pathEnd: see kept().
+bool relativePath(std::string_view v, size_t pathEnd)
 {
-    const std::string_view path = pathOf(v);
+    const std::string_view path = v.substr(0, pathEnd);
     return !path.empty() && path.find(':') == std::string_view::npos && path.substr(0, 2) != "//"
         && noDotSegments(path);
 }
 
 // "http://" or "https://", a host name in lower case (letters, digits, "-"; labels joined by
 // "."; not an IP address, not an international name), no port or user, then the rest. Returns
-// where the host ends, or 0 when v is not such an address.
-size_t plainAbsolute(std::string_view v)
+// where the host ends, or 0 when v is not such an address. pathEnd: see kept().
+size_t plainAbsolute(std::string_view v, size_t pathEnd)
 {
     size_t at = 0;
     if (v.substr(0, 7) == "http://")
@@ -861,7 +872,8 @@ size_t plainAbsolute(std::string_view v)
         at = 8;
     else
         return 0;
-    const size_t hostEnd = std::min(v.find_first_of("/?#", at), v.size());
+    size_t hostEnd = at;
+    while (hostEnd < pathEnd && v[hostEnd] != '/') ++hostEnd;
     const std::string_view host = v.substr(at, hostEnd - at);
     size_t label = 0;
     for (;;) {
@@ -876,7 +888,7 @@ size_t plainAbsolute(std::string_view v)
         }
         label = dot + 1;
     }
-    return noDotSegments(pathOf(v.substr(hostEnd))) ? hostEnd : 0;
+    return noDotSegments(v.substr(hostEnd, pathEnd - hostEnd)) ? hostEnd : 0;
 }
 
 }
@@ -918,14 +930,14 @@ std::optional<QString> Href(QStringView input)
     return QString::fromLatin1(url->href());
 }
 
-Resolver::Resolver(const QString& base)
+Resolver::Resolver(const QString& base, Shortcuts shortcuts)
 {
     if (base.isEmpty()) return;
     m_base = Parse(QStringView(base));
     if (!m_base) return;
     const std::optional<Url> inFolder = Parse(std::u32string_view(U"x"), &*m_base);
     const std::optional<Url> atRoot = Parse(std::u32string_view(U"/x"), &*m_base);
-    if (!inFolder || !atRoot || !m_base->special()) return;
+    if (!inFolder || !atRoot || !m_base->special() || shortcuts == Shortcuts::Skipped) return;
     const std::string folder = inFolder->href();
     const std::string root = atRoot->href();
     m_short = folder.size() > 1 && folder.compare(folder.size() - 2, 2, "/x") == 0 && root.size() > 1
@@ -940,13 +952,14 @@ QString Resolver::operator()(std::string_view value) const
         if (printable(value)) return latin1(QStringView(), value);   // nothing to trim
         return QString::fromUtf8(value.data(), qsizetype(value.size())).trimmed();
     }
-    if (m_short && kept(value)) {
-        if (const size_t hostEnd = plainAbsolute(value)) {
+    size_t pathEnd = 0;
+    if (m_short && kept(value, pathEnd)) {
+        if (const size_t hostEnd = plainAbsolute(value, pathEnd)) {
             if (hostEnd == value.size() || value[hostEnd] != '/')   // "http://host" names the root
                 return latin1(latin1(QStringView(), value.substr(0, hostEnd)) + QLatin1Char('/'), value.substr(hostEnd));
             return latin1(QStringView(), value);
         }
-        if (relativePath(value))
+        if (relativePath(value, pathEnd))
             return value.front() == '/' ? latin1(m_root, value.substr(1)) : latin1(m_folder, value);
     }
     const std::optional<Url> url = Parse(decodeUtf8(value), &*m_base);

@@ -44,7 +44,9 @@ std::optional<QString> Href(QStringView input);
 class Resolver
 {
 public:
-    explicit Resolver(const QString& base);
+    // Skipped: every target goes through the full parse (the joined text must equal its answer).
+    enum class Shortcuts { Taken, Skipped };
+    explicit Resolver(const QString& base, Shortcuts shortcuts = Shortcuts::Taken);
 
     // value: UTF-8 as the page has it, not yet trimmed.
     QString operator()(std::string_view value) const;
