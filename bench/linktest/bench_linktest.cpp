@@ -17,6 +17,7 @@
 #include "MainWindowStandIn.h"
 #include "../mainwindow/BenchWindow.h"
 #include "mainwindow/frmMain.h"
+#include "core/Conversions.h"
 #include "core/clsDAO.h"
 #include "core/globals.h"
 #include "core/modDBFunctions.h"
@@ -246,7 +247,7 @@ double programWriteBack()
         rs->Edit();
         rs->setValue(QStringLiteral("Status"), 2);
         rs->setValue(QStringLiteral("Results"), 1);
-        rs->setValue(QStringLiteral("LastSuccessfulTest"), QDateTime::currentDateTime());
+        rs->setValue(QStringLiteral("LastSuccessfulTest"), LocalNow());
         rs->setValue(QStringLiteral("TestQueue"), false);
         rs->Update();
         gDB->SetSyncEachCommit(true);

@@ -3,8 +3,10 @@
 #include "platform/ErrObject.h"
 #include "platform/jet/DateText.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 #include <cmath>
+#include <ctime>
 
 namespace {
 bool parseNumber(const QString& text, double* out)
@@ -103,4 +105,32 @@ QString MediumTime(const QTime& t)
 {
     // AM and PM stay in English whatever the locale, as the logs and messages are.
     return QLocale::c().toString(t, QStringLiteral("hh:mm AP"));
+}
+
+QDateTime LocalTimeAt(qint64 msecsSinceEpoch)
+{
+    // Whole seconds towards the past, so that a moment before 1970 keeps its milliseconds.
+    qint64 secs = msecsSinceEpoch / 1000;
+    int msecs = int(msecsSinceEpoch % 1000);
+    if (msecs < 0) {
+        msecs += 1000;
+        --secs;
+    }
+    const time_t t = time_t(secs);
+    tm local{};
+    if (!localtime_r(&t, &local))
+        return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::LocalTime);
+    const QDate date(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    const QTime time(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), msecs);
+    return QDateTime(date, time, Qt::OffsetFromUTC, int(local.tm_gmtoff));
+}
+
+QDateTime LocalNow()
+{
+    static QElapsedTimer sinceZoneRead;
+    if (!sinceZoneRead.isValid() || sinceZoneRead.elapsed() >= 1000) {
+        tzset();   // follows a change of TZ or of the system's zone
+        sinceZoneRead.start();
+    }
+    return LocalTimeAt(QDateTime::currentMSecsSinceEpoch());
 }

@@ -23,3 +23,10 @@ QString LocaleGeneralDate(const QDateTime& t);
 QString LongDate(const QDate& d);
 // The medium time: hours and minutes on the 12-hour clock with AM or PM ("09:05 PM").
 QString MediumTime(const QTime& t);
+// The local date and time now, at a cost fit for a stamp written per row: the same moment and
+// the same date and time of day as QDateTime::currentDateTime() gives, held with the local
+// offset from UTC of that moment. The system's time zone is looked up again at most once a second
+// (currentDateTime() reads it again at every call).
+QDateTime LocalNow();
+// The same for a moment given in milliseconds since 1970 (UTC), without looking the zone up.
+QDateTime LocalTimeAt(qint64 msecsSinceEpoch);

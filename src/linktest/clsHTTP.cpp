@@ -524,7 +524,7 @@ bool clsHTTP::writeBack(Trap& t, const Session& s)
             mTestLinks->Edit();
             mTestLinks->setValue(QStringLiteral("Status"), 2);
             mTestLinks->setValue(QStringLiteral("Results"), int(ResultPassed));
-            mTestLinks->setValue(QStringLiteral("LastSuccessfulTest"), QDateTime::currentDateTime());
+            mTestLinks->setValue(QStringLiteral("LastSuccessfulTest"), LocalNow());
             mTestLinks->setValue(QStringLiteral("TestQueue"), false);
             mTestLinks->Update();
         });

@@ -12,10 +12,12 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 #include "platform/ui/Forms.h"
 #include "platform/jet/JetText.h"
 #include <QTest>
+#include <ctime>
 
 // The program's locale for one test, and back afterwards.
 struct LocaleScope
@@ -23,6 +25,29 @@ struct LocaleScope
     const QLocale before;
     explicit LocaleScope(const QString& name) { QLocale::setDefault(QLocale(name)); }
     ~LocaleScope() { QLocale::setDefault(before); }
+};
+
+// The time zone (TZ) for one test, and back afterwards. Loaded at once unless told not to.
+struct ZoneScope
+{
+    const QByteArray before = qgetenv("TZ");
+    const bool had = qEnvironmentVariableIsSet("TZ");
+    explicit ZoneScope(const QByteArray& zone, bool load = true)
+    {
+        qputenv("TZ", zone);
+        if (load)
+            tzset();
+    }
+    ~ZoneScope()
+    {
+        if (had)
+            qputenv("TZ", before);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    ZoneScope(const ZoneScope&) = delete;
+    ZoneScope& operator=(const ZoneScope&) = delete;
 };
 
 // What CDate reads of a text; invalid when it refuses it.
@@ -132,6 +157,59 @@ private slots:
         const QString text = GeneralDate(moment);
         QVERIFY2(IsDate(text), qPrintable(text));
         QCOMPARE(readDate(text), moment);
+    }
+
+    // The stamp's local time against Qt's own local time, zone by zone (POSIX rules, so that no
+    // zone database is needed), at moments across a year's clock changes and before 1970.
+    void localTimeAgreesWithQt_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::newRow("UTC") << QByteArray("UTC0");
+        QTest::newRow("New York rules") << QByteArray("EST5EDT,M3.2.0,M11.1.0");
+        QTest::newRow("Central Europe rules") << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3");
+        QTest::newRow("quarter hour, no summer time") << QByteArray("<+0545>-5:45");
+        QTest::newRow("half an hour of summer time") << QByteArray("<+1030>-10:30<+11>-11,M10.1.0,M4.1.0");
+        QTest::newRow("southern summer time") << QByteArray("NZST-12NZDT,M9.5.0,M4.1.0/3");
+        QTest::newRow("behind by three and a half") << QByteArray("<-0330>3:30");
+    }
+    void localTimeAgreesWithQt()
+    {
+        QFETCH(QByteArray, zone);
+        const ZoneScope scope(zone);
+        QStringList wrong;
+        const auto compare = [&](qint64 ms) {
+            const QDateTime mine = LocalTimeAt(ms);
+            const QDateTime qt = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+            if (mine != qt || mine.date() != qt.date() || mine.time() != qt.time() || mine.offsetFromUtc() != qt.offsetFromUtc())
+                wrong << QString::number(ms) + ": " + mine.toString(Qt::ISODateWithMs) + " / " + qt.toString(Qt::ISODateWithMs);
+        };
+        // Every 15 minutes and 7 seconds through 2026, and a few moments far from it.
+        const qint64 start = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+        for (qint64 ms = start; ms < start + 366LL * 86400000; ms += 907123)
+            compare(ms);
+        for (qint64 ms : {0LL, -1LL, -999LL, -1000LL, -86400001LL, -2208988800123LL, 951782400999LL, 4102444799999LL})
+            compare(ms);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 5).join("; ")));
+
+        // Now, between two readings of Qt's own clock, with the same offset.
+        const QDateTime first = QDateTime::currentDateTime();
+        const QDateTime now = LocalNow();
+        const QDateTime last = QDateTime::currentDateTime();
+        QVERIFY(first <= now && now <= last);
+        QCOMPARE(now.offsetFromUtc(), last.offsetFromUtc());
+        QVERIFY(now.date() == first.date() || now.date() == last.date());
+    }
+
+    // A zone changed while the program runs is taken up within a second, with nothing else of the
+    // program asking for the time meanwhile.
+    void localNowFollowsAChangedZone()
+    {
+        const ZoneScope scope("<+0545>-5:45", false);
+        QThread::msleep(1100);
+        QCOMPARE(LocalNow().offsetFromUtc(), 5 * 3600 + 45 * 60);
+        qputenv("TZ", "<-0330>3:30");
+        QThread::msleep(1100);
+        QCOMPARE(LocalNow().offsetFromUtc(), -(3 * 3600 + 30 * 60));
     }
 
     void generalDateRoundTripsOverTwoCenturies_data()

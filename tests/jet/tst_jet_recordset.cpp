@@ -44,6 +44,8 @@ private slots:
     void positionedRowShowsItsStoredValues_data();
     void positionedRowShowsItsStoredValues();
     void editThroughLinkList();
+    void fieldsReadAsTheyAreStored_data();
+    void fieldsReadAsTheyAreStored();
     void editStartsFromTheRowAsItIsNow_data();
     void editStartsFromTheRowAsItIsNow();
     void failedUpdateLeavesTheEditAsItWas_data();
@@ -542,21 +544,94 @@ void tst_JetRecordset::editThroughLinkList()
 // Edit starts from the row as the file holds it now: written since the recordset read it, by this
 // program or another, the edit shows the new values and keeps them; written by nobody, the values
 // read stand. In both journal modes, whose ways of telling a changed file apart differ.
+// A row's values are turned into field values one by one, when each is asked for: every stored
+// form reads as the statement that reads many rows at once (ReadRows) reads it, asked for alone,
+// again, in any order, and during an edit.
+void tst_JetRecordset::fieldsReadAsTheyAreStored_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("stored");   // an SQL literal, stored by another program as it is
+    QTest::newRow("text") << "Title" << "'plain'";
+    QTest::newRow("empty text") << "Title" << "''";
+    QTest::newRow("null text") << "Title" << "NULL";
+    QTest::newRow("non-ASCII text") << "Title" << "'Ärger über Ωmega 日本'";
+    QTest::newRow("blob in a text field") << "Title" << "X'00FF41'";
+    QTest::newRow("empty blob in a text field") << "Title" << "X''";
+    QTest::newRow("long memo") << "Comments" << "printf('%.20000c', 'x')";
+    QTest::newRow("number") << "Status" << "3";
+    QTest::newRow("fraction in a number field") << "Status" << "3.5";
+    QTest::newRow("text in a number field") << "Results" << "'abc'";
+    QTest::newRow("blob in a number field") << "Results" << "X'01'";
+    QTest::newRow("large whole number") << "CategoryID" << "1099511627776";
+    QTest::newRow("yes/no as text yes") << "TestQueue" << "'yes'";
+    QTest::newRow("yes/no as text False") << "TestQueue" << "'False'";
+    QTest::newRow("yes/no as empty text") << "TestQueue" << "''";
+    QTest::newRow("yes/no as fraction") << "TestQueue" << "0.25";
+    QTest::newRow("date as stored") << "LastSuccessfulTest" << "'2026-12-17 08:01:27'";
+    QTest::newRow("date in the user's form") << "LastSuccessfulTest" << "'12/17/2026 8:01:27 PM'";
+    QTest::newRow("date that is none") << "LastSuccessfulTest" << "'garbage'";
+    QTest::newRow("date as a serial number") << "LastSuccessfulTest" << "45000.75";
+    QTest::newRow("date as a whole serial number") << "LastSuccessfulTest" << "45000";
+    QTest::newRow("date as a blob") << "LastSuccessfulTest" << "X'3132'";
+}
+
+void tst_JetRecordset::fieldsReadAsTheyAreStored()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, stored);
+    const int id = rawValue(path, QStringLiteral("SELECT ID FROM tblLinkList WHERE Title = 'Two'")).toInt();
+    rawExec(path, QStringLiteral("UPDATE tblLinkList SET %1 = %2 WHERE ID = %3").arg(field, stored).arg(id));
+    RecordsetPtr rs = linkList(QStringLiteral("Mine"));
+    rs->FindFirst(QStringLiteral("ID = %1").arg(id));
+    QVERIFY(!rs->NoMatch());
+    QVector<int> all;
+    for (int i = 0; i < rs->FieldCount(); ++i)
+        all << i;
+    const QVector<Recordset::RecordValues> many = rs->ReadRows(rs->AbsolutePosition(), 1, all);
+    QCOMPARE(many.size(), 1);
+    const auto same = [&](int i, const QVariant& v, const char* how) {
+        const QVariant& expected = many[0].values[i];
+        QVERIFY2(v.typeId() == expected.typeId() && v == expected,
+                 qPrintable(QStringLiteral("%1 %2: %3 (%4) where %5 (%6) was expected")
+                                .arg(rs->Fields(i).Name(), QLatin1String(how), v.toString(), QLatin1String(v.typeName()),
+                                     expected.toString(), QLatin1String(expected.typeName()))));
+    };
+    // The field asked for first, alone; then every field, last to first; then again.
+    const int asked = rs->FieldIndex(field);
+    same(asked, rs->Fields(asked).Value(), "first");
+    for (int i = rs->FieldCount() - 1; i >= 0; --i)
+        same(i, rs->Fields(i).Value(), "backwards");
+    same(asked, rs->Value(field), "again");
+    // During an edit, the fields not written read the same; the one written reads as written.
+    rs->Edit();
+    for (int i = 0; i < rs->FieldCount(); ++i)
+        same(i, rs->Fields(i).Value(), "during the edit");
+    rs->setValue(QStringLiteral("Offers"), 9);
+    QCOMPARE(rs->Value(QStringLiteral("Offers")).toInt(), 9);
+    same(asked, rs->Value(field), "beside a written field");
+    rs->CancelUpdate();
+}
+
 void tst_JetRecordset::editStartsFromTheRowAsItIsNow_data()
 {
     QTest::addColumn<QString>("journal");
     QTest::addColumn<QString>("writer");
+    QTest::addColumn<bool>("reads");   // whether the edit reads the row's values before its Update
     for (const char* journal : {"delete", "wal"})
         for (const char* writer : {"nobody", "another recordset", "Execute", "Execute in a transaction", "another connection",
-                                   "another program"})
-            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(writer), QLatin1String(journal))))
-                << QString::fromLatin1(journal) << QString::fromLatin1(writer);
+                                   "another program", "another program deletes it"})
+            for (bool reads : {true, false})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2%3")
+                                             .arg(QLatin1String(writer), QLatin1String(journal),
+                                                  reads ? QString() : QStringLiteral(", nothing read"))))
+                    << QString::fromLatin1(journal) << QString::fromLatin1(writer) << reads;
 }
 
 void tst_JetRecordset::editStartsFromTheRowAsItIsNow()
 {
     QFETCH(QString, journal);
     QFETCH(QString, writer);
+    QFETCH(bool, reads);
     if (journal == QLatin1String("wal"))
         db->UseWriteAheadLog();
     QCOMPARE(rawValue(path, QStringLiteral("PRAGMA journal_mode")).toString(), journal);
@@ -584,13 +659,32 @@ void tst_JetRecordset::editStartsFromTheRowAsItIsNow()
         second->Close();
     } else if (writer == QLatin1String("another program")) {
         rawExec(path, update);
+    } else if (writer == QLatin1String("another program deletes it")) {
+        rawExec(path, QStringLiteral("DELETE FROM tblLinkList WHERE ID = %1").arg(id));
     }
-    const bool written = writer != QLatin1String("nobody");
+    const bool deleted = writer == QLatin1String("another program deletes it");
+    const bool written = writer != QLatin1String("nobody") && !deleted;
 
     rs->Edit();
-    QCOMPARE(rs->Value(QStringLiteral("Title")).toString(), written ? QStringLiteral("three, renamed") : QStringLiteral("three"));
-    QCOMPARE(rs->Value(QStringLiteral("Offers")).toInt(), written ? 5 : 0);
+    if (deleted) {
+        // Gone: the first read of it during the edit says so, or else the Update, which writes
+        // nothing and leaves the edit as it was.
+        if (reads)
+            QCOMPARE(errorOf([&] { (void)rs->Value(QStringLiteral("Title")); }), 3167);
+        rs->setValue(QStringLiteral("Status"), 7);
+        QCOMPARE(errorOf([&] { rs->Update(); }), 3167);
+        QCOMPARE(rs->EditMode(), int(dbEditInProgress));
+        rs->CancelUpdate();
+        QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblLinkList WHERE ID = %1").arg(id)).toInt(), 0);
+        return;
+    }
+    if (reads) {
+        QCOMPARE(rs->Value(QStringLiteral("Title")).toString(), written ? QStringLiteral("three, renamed") : QStringLiteral("three"));
+        QCOMPARE(rs->Value(QStringLiteral("Offers")).toInt(), written ? 5 : 0);
+    }
     rs->setValue(QStringLiteral("Status"), 7);
+    // A field written during the edit reads as written, whoever wrote the row before.
+    QCOMPARE(rs->Value(QStringLiteral("Status")).toInt(), 7);
     rs->Update();
     if (writer == QLatin1String("Execute in a transaction"))
         db->CommitTrans();

@@ -3,6 +3,7 @@
 #include "ShippedDatabase.h"
 #include "TestEnv.h"
 #include "controls/LocalServers.h"
+#include "jet/JetFixture.h"
 
 #include "MainWindowStandIn.h"
 #include "core/clsDAO.h"
@@ -21,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -99,6 +101,8 @@ private slots:
     void failureEndsSessionWithItsLine();
     void keptObjectFollowsDatabase();
     void otherCommitsDuringARunStaySynced();
+    void linkChangedElsewhereDuringItsTest_data();
+    void linkChangedElsewhereDuringItsTest();
 };
 
 void tst_LinkTest::initTestCase()
@@ -873,6 +877,60 @@ void tst_LinkTest::otherCommitsDuringARunStaySynced()
     before = gDB->LogSyncs();
     requeue();
     QCOMPARE(gDB->LogSyncs(), before);
+    QCOMPARE(MsgBoxScript::count(), 0);
+}
+
+// Another program changes the link while its pages are fetched, after the run has read it: the
+// write-back keeps what that program wrote and builds on it (a failing link's status as it is
+// now, not as the run read it).
+void tst_LinkTest::linkChangedElsewhereDuringItsTest_data()
+{
+    QTest::addColumn<QString>("partnerPage");
+    QTest::addColumn<int>("statusBefore");
+    QTest::addColumn<QString>("change");      // SQL of the other program, %1 the link's ID
+    QTest::addColumn<int>("results");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("passing link renamed elsewhere")
+        << "partner/full" << 1 << "UPDATE tblLinkList SET Title = 'Renamed', Comments = 'noted' WHERE ID = %1" << 1 << 2
+        << "Renamed";
+    QTest::newRow("failing link set active elsewhere")
+        << "partner/none" << 1 << "UPDATE tblLinkList SET Status = 2, Comments = 'noted' WHERE ID = %1" << 12 << 3 << "Partner";
+    QTest::newRow("failing link set inactive elsewhere")
+        << "partner/none" << 2 << "UPDATE tblLinkList SET Status = 4, Comments = 'noted' WHERE ID = %1" << 12 << 4 << "Partner";
+}
+
+void tst_LinkTest::linkChangedElsewhereDuringItsTest()
+{
+    QFETCH(QString, partnerPage);
+    QFETCH(int, statusBefore);
+    QFETCH(QString, change);
+    QFETCH(int, results);
+    QFETCH(int, status);
+    QFETCH(QString, title);
+    addSite(kSite, page("mine/full"));
+    Link l;
+    l.linkPage = page(partnerPage);
+    l.status = statusBefore;
+    const int id = addLink(l);
+    const QString path = env->dataDir() + QStringLiteral("/Harbdat.mdb");
+    bool changed = false;
+    main.onHighLight = [&](const QString&, qint32 linkId) {
+        if (linkId != id || changed)
+            return;
+        rawExec(path, change.arg(id));
+        changed = true;
+    };
+    const auto unhook = qScopeGuard([&] { main.onHighLight = nullptr; });
+
+    run();
+
+    QVERIFY(changed);
+    QCOMPARE(field(id, "Results").toInt(), results);
+    QCOMPARE(field(id, "Status").toInt(), status);
+    QCOMPARE(field(id, "TestQueue").toBool(), false);
+    QCOMPARE(field(id, "Title").toString(), title);
+    QCOMPARE(field(id, "Comments").toString(), QStringLiteral("noted"));
     QCOMPARE(MsgBoxScript::count(), 0);
 }
 

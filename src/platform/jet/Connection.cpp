@@ -246,69 +246,173 @@ int Statement::columnType(int i) const { return sqlite3_column_type(m_stmt, i); 
 qint64 Statement::columnInt64(int i) const { return sqlite3_column_int64(m_stmt, i); }
 QString Statement::columnText(int i) const { return textValue(m_stmt, i).toString(); }
 
-QVariant Statement::column(int i) const
+namespace {
+
+// A value of the current row of a statement, for valueOf and valueAs below.
+struct ColumnCell
 {
-    switch (sqlite3_column_type(m_stmt, i)) {
+    sqlite3_stmt* stmt;
+    int i;
+    int stored() const { return sqlite3_column_type(stmt, i); }
+    qint64 integer() const { return sqlite3_column_int64(stmt, i); }
+    double real() const { return sqlite3_column_double(stmt, i); }
+    QVariant text() const { return textValue(stmt, i); }
+    QByteArray blob() const
+    {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+        return QByteArray(p, sqlite3_column_bytes(stmt, i));
+    }
+};
+
+// A value of a kept row, read as the statement's value would have been read.
+struct KeptCell
+{
+    const QByteArray& bytes;
+    int stored_, offset, size;
+    qint64 integer_;
+    double real_;
+    int stored() const { return stored_; }
+    qint64 integer() const { return integer_; }
+    double real() const { return real_; }
+    QVariant text() const
+    {
+        if (size <= 0)
+            return QVariant(QStringLiteral(""));
+        return QVariant(QString::fromUtf8(bytes.constData() + offset, size));
+    }
+    QByteArray blob() const { return size > 0 ? QByteArray(bytes.constData() + offset, size) : QByteArray(); }
+};
+
+// The value as stored.
+template <class Cell>
+QVariant valueOf(const Cell& c)
+{
+    switch (c.stored()) {
     case SQLITE_NULL:
         return QVariant();
     case SQLITE_INTEGER:
-        return integerValue(sqlite3_column_int64(m_stmt, i));
+        return integerValue(c.integer());
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_stmt, i));
-    case SQLITE_BLOB: {
-        const auto* p = static_cast<const char*>(sqlite3_column_blob(m_stmt, i));
-        return QVariant(QByteArray(p, sqlite3_column_bytes(m_stmt, i)));
-    }
+        return QVariant(c.real());
+    case SQLITE_BLOB:
+        return QVariant(c.blob());
     default:
-        return textValue(m_stmt, i);
+        return c.text();
     }
 }
 
-QVariant Statement::columnAs(int i, int type) const
+// The value read as a field of the given engine type.
+template <class Cell>
+QVariant valueAs(const Cell& c, int type)
 {
-    const int stored = sqlite3_column_type(m_stmt, i);
+    const int stored = c.stored();
     if (stored == SQLITE_NULL)
         return QVariant();
     switch (type) {
     case dbBoolean:
         if (stored == SQLITE_TEXT) {
-            const QString t = textValue(m_stmt, i).toString().trimmed().toLower();
+            const QString t = c.text().toString().trimmed().toLower();
             return QVariant(!(t.isEmpty() || t == QLatin1String("0") || t == QLatin1String("false")
                               || t == QLatin1String("no")));
         }
-        return QVariant(sqlite3_column_double(m_stmt, i) != 0.0);
+        return QVariant(c.real() != 0.0);
     case dbByte:
     case dbInteger:
     case dbLong:
         if (stored == SQLITE_INTEGER)
-            return integerValue(sqlite3_column_int64(m_stmt, i));
-        return column(i);
+            return integerValue(c.integer());
+        return valueOf(c);
     case dbSingle:
     case dbDouble:
     case dbCurrency:
         if (stored == SQLITE_INTEGER || stored == SQLITE_FLOAT)
-            return QVariant(sqlite3_column_double(m_stmt, i));
-        return column(i);
+            return QVariant(c.real());
+        return valueOf(c);
     case dbDate: {
         if (stored == SQLITE_TEXT) {
-            const QString s = textValue(m_stmt, i).toString();
+            const QString s = c.text().toString();
             const QDateTime d = storedDate(s);
             return d.isValid() ? QVariant(d) : QVariant(s);
         }
         if (stored == SQLITE_INTEGER || stored == SQLITE_FLOAT) {
-            const double serial = sqlite3_column_double(m_stmt, i);
+            const double serial = c.real();
             return QVariant(QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(qint64(serial * 86400000.0)));
         }
-        return column(i);
+        return valueOf(c);
     }
     case dbText:
     case dbMemo:
         if (stored == SQLITE_BLOB)
-            return column(i);
-        return textValue(m_stmt, i);
+            return valueOf(c);
+        return c.text();
     default:
-        return column(i);
+        return valueOf(c);
     }
+}
+
+} // namespace
+
+QVariant Statement::column(int i) const
+{
+    return valueOf(ColumnCell{m_stmt, i});
+}
+
+QVariant Statement::columnAs(int i, int type) const
+{
+    return valueAs(ColumnCell{m_stmt, i}, type);
+}
+
+std::shared_ptr<const StoredRow> Statement::keepRow(const QVector<int>& types) const
+{
+    auto row = std::make_shared<StoredRow>();
+    row->m_cells.resize(size_t(types.size()));
+    row->m_bytes.reserve(1024);
+    const auto keep = [&](StoredRow::Cell& cell, const void* p, int n) {
+        cell.offset = int(row->m_bytes.size());
+        cell.bytes = n;
+        if (n > 0)
+            row->m_bytes.append(static_cast<const char*>(p), n);
+    };
+    for (int i = 0; i < types.size(); ++i) {
+        StoredRow::Cell& cell = row->m_cells[size_t(i)];
+        cell.type = types[i];
+        // The type first: asking for a number's text changes what SQLite reports it as.
+        cell.stored = sqlite3_column_type(m_stmt, i);
+        const bool asText = cell.type == dbText || cell.type == dbMemo;
+        switch (cell.stored) {
+        case SQLITE_INTEGER:
+            cell.integer = sqlite3_column_int64(m_stmt, i);
+            cell.real = sqlite3_column_double(m_stmt, i);
+            break;
+        case SQLITE_FLOAT:
+            cell.real = sqlite3_column_double(m_stmt, i);
+            break;
+        case SQLITE_BLOB:
+            keep(cell, sqlite3_column_blob(m_stmt, i), sqlite3_column_bytes(m_stmt, i));
+            break;
+        default:
+            break;
+        }
+        if (cell.stored == SQLITE_TEXT || ((cell.stored == SQLITE_INTEGER || cell.stored == SQLITE_FLOAT) && asText)) {
+            const unsigned char* p = sqlite3_column_text(m_stmt, i);
+            keep(cell, p, p ? sqlite3_column_bytes(m_stmt, i) : 0);
+        }
+    }
+    return row;
+}
+
+QVariant StoredRow::value(int i) const
+{
+    if (m_values.isEmpty()) {
+        m_values.resize(size());
+        m_converted.assign(m_cells.size(), 0);
+    }
+    if (!m_converted[size_t(i)]) {
+        const Cell& c = m_cells[size_t(i)];
+        m_values[i] = valueAs(KeptCell{m_bytes, c.stored, c.offset, c.bytes, c.integer, c.real}, c.type);
+        m_converted[size_t(i)] = 1;
+    }
+    return m_values[i];
 }
 
 // --- Connection ---------------------------------------------------------------------------------

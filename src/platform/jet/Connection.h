@@ -3,12 +3,14 @@
 #include "platform/jet/JetTypes.h"
 #include "platform/jet/Schema.h"
 
+#include <QByteArray>
 #include <QCache>
 #include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -18,6 +20,33 @@ struct Translation;
 
 // What a failing statement was running, for the numbers of the errors it maps to.
 enum class SqlContext { Query, Criteria, Internal };
+
+// A row as a statement gave it, kept after the statement has moved on: the stored values as they
+// came, texts and blobs in one buffer, each turned into its field's value only when first asked
+// for (as Statement::columnAs turns it). A caller that uses a few fields of a wide row pays for
+// those few.
+class StoredRow
+{
+public:
+    int size() const { return int(m_cells.size()); }
+    QVariant value(int i) const;   // 0-based; as columnAs(i, the type the row was kept with)
+
+private:
+    friend class Statement;
+    struct Cell
+    {
+        int stored = 0;          // SQLITE_INTEGER, ...
+        int type = 0;            // the field's engine type
+        qint64 integer = 0;
+        double real = 0;
+        int offset = 0;          // the text (or blob) in m_bytes; numbers read as text keep
+        int bytes = -1;          // SQLite's own text of them here too; -1: none kept
+    };
+    std::vector<Cell> m_cells;
+    QByteArray m_bytes;
+    mutable QVector<QVariant> m_values;
+    mutable std::vector<char> m_converted;
+};
 
 // A prepared statement taken from the connection's cache; reset when the handle goes away.
 class Statement
@@ -40,6 +69,8 @@ public:
     QVariant column(int i) const;                     // the value as stored
     // The value read as a field of the given engine type.
     QVariant columnAs(int i, int type) const;
+    // The current row's values, one per type given, kept to be read as columnAs reads them.
+    std::shared_ptr<const StoredRow> keepRow(const QVector<int>& types) const;
 
 private:
     Connection& m_conn;

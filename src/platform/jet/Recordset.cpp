@@ -176,9 +176,16 @@ struct Recordset::Impl
     mutable Connection::DataVersion cachedVersion;
     mutable unsigned cachedFileVersion = 0;   // the file's version (anyone's commits) it was read under
     mutable bool cachedMissing = false;
-    mutable QVector<QVariant> cached;
+    mutable std::shared_ptr<const StoredRow> cached;
+    // A types list for keepRow: the fields' engine types in order.
+    QVector<int> fieldTypes;
 
     int editMode = dbEditNone;
+    // The row an Edit started from; the fields not written since read from it. Unconfirmed while
+    // only this connection's writes are known not to have changed it: before a value of it is
+    // read, the file is asked whether anyone else committed since it was read.
+    std::shared_ptr<const StoredRow> editRow;
+    bool editRowConfirmed = true;
     QVector<QVariant> defaults;         // a new row's values, once AddNew has needed them
     QVector<int> insertColumns;         // the base columns of the last row added, and its statement
     QString insertSql;
@@ -276,6 +283,8 @@ RecordsetPtr makeRecordset(const std::shared_ptr<Connection>& conn, std::shared_
             items << f.sql;
             d->baseIndex << (d->base && !f.baseColumn.isEmpty() ? d->base->indexOf(f.baseColumn) : -1);
         }
+        for (const OutputField& f : d->query->fields)
+            d->fieldTypes << f.type;
         d->fetchSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3.rowid = ?%4 LIMIT 1")
                           .arg(items.join(QStringLiteral(", ")), d->query->from, d->query->baseRef)
                           .arg(d->params.size() + 1);
@@ -365,6 +374,8 @@ void Recordset::position(int index)
 void Recordset::cancelEdit()
 {
     d->editMode = dbEditNone;
+    d->editRow.reset();
+    d->editRowConfirmed = true;
     d->buffer.clear();
     d->changed.clear();
 }
@@ -450,32 +461,40 @@ bool Recordset::NoMatch() const
     return d->noMatch;
 }
 
-const QVector<QVariant>& Recordset::currentRow() const
+const StoredRow& Recordset::currentRow() const
 {
     if (d->bof || d->eof)
         throw rsError(JetErr::NoCurrentRecord);
     if (d->keyset->deleted[size_t(d->pos)])
         throw rsError(JetErr::RecordDeleted);
-    if (!d->keyed())
-        return (*d->rows)[int(d->keyset->keys[size_t(d->pos)])];
     const auto version = d->conn->dataVersion();
     if (d->cachedPos != d->pos || d->cachedVersion != version) {
         Statement s(*d->conn, d->fetchSql);
         s.bindAll(d->params);
         s.bind(d->params.size() + 1, d->keyset->keys[size_t(d->pos)]);
-        d->cached.clear();
+        d->cached.reset();
         d->cachedMissing = !s.step();
-        if (!d->cachedMissing) {
-            for (int i = 0; i < d->query->fields.size(); ++i)
-                d->cached << s.columnAs(i, d->query->fields[i].type);
-        }
+        if (!d->cachedMissing)
+            d->cached = s.keepRow(d->fieldTypes);
         d->cachedPos = d->pos;
         d->cachedVersion = version;
         d->cachedFileVersion = d->conn->fileVersion();
     }
     if (d->cachedMissing)
         throw rsError(JetErr::RecordDeleted);
-    return d->cached;
+    return *d->cached;
+}
+
+QVariant Recordset::currentValue(int index) const
+{
+    if (!d->keyed()) {
+        if (d->bof || d->eof)
+            throw rsError(JetErr::NoCurrentRecord);
+        if (d->keyset->deleted[size_t(d->pos)])
+            throw rsError(JetErr::RecordDeleted);
+        return (*d->rows)[int(d->keyset->keys[size_t(d->pos)])][index];
+    }
+    return currentRow().value(index);
 }
 
 void Recordset::Edit()
@@ -484,20 +503,36 @@ void Recordset::Edit()
     if (d->readOnly)
         throw rsError(JetErr::ReadOnly);
     // Edit the row as it is now. The row last read is that row when nothing was written to the
-    // file since, by this connection or another (a read of the file takes in what others
-    // committed): a row edited right after it was read is not read a second time.
-    const auto unchanged = [&] {
-        if (!d->keyed() || d->cachedPos != d->pos || d->cachedMissing || d->cachedVersion != d->conn->dataVersion())
-            return false;
-        d->conn->othersVersion();
-        return d->conn->fileVersion() == d->cachedFileVersion;
-    };
-    if (!unchanged())
+    // file since, by this connection or another: a row edited right after it was read is not read
+    // a second time. Whether another connection or program committed meanwhile is asked of the
+    // file only when a value of the row is read during the edit: Update writes only the fields
+    // set, so an edit that reads nothing (a result written back) needs no answer, and a row
+    // deleted meanwhile fails its Update with the same error.
+    const bool ownWritesSince = d->cachedPos != d->pos || d->cachedMissing || d->cachedVersion != d->conn->dataVersion();
+    if (ownWritesSince)
         d->cachedPos = -1;
-    const QVector<QVariant> row = currentRow();
-    d->buffer = row;
-    d->changed.fill(false, row.size());
+    currentRow();
+    d->editRow = d->cached;
+    d->editRowConfirmed = ownWritesSince;   // read just now
+    d->buffer.fill(QVariant(), d->editRow->size());
+    d->changed.fill(false, d->editRow->size());
     d->editMode = dbEditInProgress;
+}
+
+// The value of a field not written during the edit: the row's as the edit found it, once the
+// file says nobody else committed since the row was read (else the row as it is now).
+QVariant Recordset::editRowValue(int index) const
+{
+    if (!d->editRowConfirmed) {
+        d->conn->othersVersion();   // the file's version below is current after it
+        if (d->conn->fileVersion() != d->cachedFileVersion || d->cached != d->editRow) {
+            d->cachedPos = -1;
+            currentRow();
+            d->editRow = d->cached;
+        }
+        d->editRowConfirmed = true;
+    }
+    return d->editRow->value(index);
 }
 
 void Recordset::AddNew()
@@ -682,6 +717,7 @@ RecordsetPtr Recordset::Clone()
     c->keyset = d->keyset;
     c->rows = d->rows;
     c->fetchSql = d->fetchSql;
+    c->fieldTypes = d->fieldTypes;
     c->pos = -1;
     c->bof = true;
     c->eof = d->keyset->live() == 0;
@@ -913,8 +949,8 @@ QVariant Recordset::fieldValue(int index) const
 {
     check();
     if (d->editMode != dbEditNone)
-        return d->buffer[index];
-    return currentRow()[index];
+        return d->changed[index] || !d->editRow ? d->buffer[index] : editRowValue(index);
+    return currentValue(index);
 }
 
 void Recordset::setFieldValue(int index, const QVariant& value)
@@ -967,7 +1003,8 @@ void Recordset::Close()
     d->closed = true;
     d->keyset.reset();
     d->rows.reset();
-    d->cached.clear();
+    d->cached.reset();
+    d->editRow.reset();
     d->buffer.clear();
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 
 class Connection;
+class StoredRow;
 struct Translation;
 class Recordset;
 using RecordsetPtr = std::shared_ptr<Recordset>;
@@ -119,7 +120,9 @@ private:
     int fieldIndex(const QString& name) const;
     QVariant fieldValue(int index) const;
     void setFieldValue(int index, const QVariant& value);
-    const QVector<QVariant>& currentRow() const;
+    const StoredRow& currentRow() const;   // of a keyed recordset
+    QVariant currentValue(int index) const;
+    QVariant editRowValue(int index) const;
     void cancelEdit();
     void position(int index);
 
