@@ -39,9 +39,33 @@ const char* const kFields[LinkGridModel::ColumnCount] = {
     "Offers", nullptr, nullptr, "SiteName", "ID", nullptr, "EmailQueue", "TestQueue", "Status", "Results",
     "Comments", "Category"};
 
+// An integer in decimal, as QVariant::toString() writes it.
+QString decimal(qint64 v)
+{
+    char16_t digits[24];
+    int at = 24;
+    quint64 u = v < 0 ? 0 - quint64(v) : quint64(v);
+    do {
+        digits[--at] = char16_t(u'0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (v < 0)
+        digits[--at] = u'-';
+    return QString(reinterpret_cast<const QChar*>(digits + at), 24 - at);
+}
+
 QString text(const QVariant& v)
 {
-    return v.isValid() && !v.isNull() ? v.toString() : QString();
+    // The integers of every row read (its ID, its results) are written here directly: the
+    // general conversion costs several times as much, for the same text.
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+        return decimal(v.toInt());
+    case QMetaType::LongLong:
+        return decimal(v.toLongLong());
+    default:
+        return v.isValid() && !v.isNull() ? v.toString() : QString();
+    }
 }
 
 // What a value column shows of its field's value.
@@ -327,6 +351,13 @@ QString LinkGridModel::StyleSet(int column, const QVector<QVariant>& values)
     default:
         return QString();
     }
+}
+
+QModelIndex LinkGridModel::index(int r, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || r < 0 || r >= m_rows || column < 0 || column >= ColumnCount)
+        return QModelIndex();
+    return createIndex(r, column);
 }
 
 int LinkGridModel::rowCount(const QModelIndex& parent) const

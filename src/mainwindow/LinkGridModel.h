@@ -59,6 +59,9 @@ public:
     static QString ColumnKey(int column) { return QString::fromLatin1(kColumns[column].key); }
     static int ColumnOfKey(const QString& key);
 
+    // The grid asks for an index of every cell it paints: made without the two virtual calls
+    // of the stock check, the rows and columns being known here.
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -281,6 +281,36 @@ private slots:
         QCoreApplication::processEvents();
     }
 
+    // The number columns show the stored number's decimal text, whatever its size and sign.
+    void numbersShownAsText_data()
+    {
+        QTest::addColumn<qint64>("results");
+        QTest::newRow("zero") << qint64(0);
+        QTest::newRow("one") << qint64(1);
+        QTest::newRow("negative") << qint64(-4);
+        QTest::newRow("largest int") << qint64(2147483647);
+        QTest::newRow("beyond int") << qint64(2147483648LL);
+        QTest::newRow("smallest int") << qint64(-2147483647LL - 1);
+        QTest::newRow("largest") << std::numeric_limits<qint64>::max();
+        QTest::newRow("smallest") << std::numeric_limits<qint64>::min();
+    }
+    void numbersShownAsText()
+    {
+        QFETCH(qint64, results);
+        Seed::site(db, "Numbers");
+        Seed::link(db, "Numbers", {"Counted", 1});
+        db->Execute(QString("UPDATE tblLinkList SET Results = %1 WHERE SiteName = 'Numbers'").arg(results));
+        LinkGridModel model;
+        RecordsetPtr shown = view("Numbers");
+        model.ReBind(shown);
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.index(0, 18).data().toString(), QString::number(results));
+        QCOMPARE(model.index(0, 13).data().toString(), shown->Value("ID").toString());
+        QCOMPARE(model.index(0, 13).data().toString(), QString::number(shown->Value("ID").toLongLong()));
+        db->Execute("DELETE FROM tblLinkList WHERE SiteName = 'Numbers'");
+        db->Execute("DELETE FROM tblSites WHERE SiteID = 'Numbers'");
+    }
+
     void styleSets_data()
     {
         QTest::addColumn<int>("column");
@@ -307,6 +337,16 @@ private slots:
         QTest::newRow("status 5") << 10 << 17 << QVariant(5) << "Declined";
         QTest::newRow("status 6") << 10 << 17 << QVariant(6) << "";
         QTest::newRow("status -1") << 10 << 17 << QVariant(-1) << "";
+        // Numbers of either kind read as the same text.
+        QTest::newRow("queue 1 as text") << 0 << 15 << QVariant("1") << "Checked";
+        QTest::newRow("queue 2 wide") << 0 << 15 << QVariant(qint64(2)) << "YellowFlag";
+        QTest::newRow("result 1 as number") << 11 << 18 << QVariant(1) << "GreenBall";
+        QTest::newRow("result 256 as number") << 11 << 18 << QVariant(256) << "YellowBall";
+        QTest::newRow("result -4 as number") << 11 << 18 << QVariant(-4) << "";
+        QTest::newRow("result wide") << 11 << 18 << QVariant(qint64(1) << 40) << "YellowBall";
+        QTest::newRow("status 5 as text") << 10 << 17 << QVariant("5") << "Declined";
+        QTest::newRow("status 3 wide") << 10 << 17 << QVariant(qint64(3)) << "Broken";
+        QTest::newRow("status 10") << 10 << 17 << QVariant(10) << "";
     }
     void styleSets()
     {
