@@ -26,8 +26,9 @@ public:
     // view's first screen costs only the rows it shows. A divisor of RowsPerRead.
     static constexpr int RowsPerScreen = 32;
     static_assert(RowsPerRead % RowsPerScreen == 0);
-    // Beyond this many rows gone, a re-bind empties the grid first (see ReBind).
-    static constexpr long kRowsTrimmedAtOnce = 50000;
+    // Beyond this many rows gone, a re-bind empties the grid first (see ReBind): a reset to no
+    // rows costs about what trimming a thousand rows one at a time costs.
+    static constexpr long kRowsTrimmedAtOnce = 1000;
     static constexpr int BlocksKept = 64;      // about 9 MB of rows at most
 
     struct Column
