@@ -11,6 +11,7 @@
 #include <QAbstractItemModelTester>
 #include <QPushButton>
 #include <QHeaderView>
+#include <QIcon>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
@@ -309,6 +310,31 @@ private slots:
         QCOMPARE(model.index(0, 13).data().toString(), QString::number(shown->Value("ID").toLongLong()));
         db->Execute("DELETE FROM tblLinkList WHERE SiteName = 'Numbers'");
         db->Execute("DELETE FROM tblSites WHERE SiteID = 'Numbers'");
+    }
+
+    // Each picture cell shows the picture of its style set, the same picture for the same set,
+    // and none where the set is empty.
+    void picturesFollowStyleSets()
+    {
+        LinkGridModel model;
+        model.ReBind(view());
+        QHash<QString, qint64> pictureOf;
+        for (int r = 0; r < 300; ++r) {
+            for (int c : {0, 1, 10, 11, 14}) {
+                const QModelIndex i = model.index(r, c);
+                const QString style = i.data(LinkGridModel::StyleSetRole).toString();
+                const QVariant picture = i.data(Qt::DecorationRole);
+                QCOMPARE(picture.isNull(), style.isEmpty());
+                if (style.isEmpty())
+                    continue;
+                const qint64 key = picture.value<QIcon>().cacheKey();
+                QCOMPARE(pictureOf.value(style, key), key);
+                pictureOf.insert(style, key);
+            }
+        }
+        // Every style these rows take came up: queued (no row holds the second queue value),
+        // six statuses, three results and notes.
+        QCOMPARE(pictureOf.size(), 11);
     }
 
     void styleSets_data()
