@@ -300,11 +300,24 @@ void LinkGridModel::readRows(int first, int count) const
     QVector<Recordset::RecordValues> block;
     t.step(2, [&] {
         if (m_fieldIndexes.isEmpty()) {
-            QVector<int> indexes;
-            for (const char* field : kFields)
-                if (field)
-                    indexes << m_view->FieldIndex(QString::fromLatin1(field));
-            m_fieldIndexes = indexes;
+            // A view of the same fields as the last one (the same query opened for another
+            // site) has its value columns where that one had them: its names are compared
+            // instead of being searched for one by one.
+            QStringList names;
+            const int fields = m_view->FieldCount();
+            names.reserve(fields);
+            for (int i = 0; i < fields; ++i)
+                names << m_view->Fields(i).Name();
+            if (names != m_fieldNames || m_foundIndexes.isEmpty()) {
+                m_fieldNames.clear();
+                QVector<int> indexes;
+                for (const char* field : kFields)
+                    if (field)
+                        indexes << m_view->FieldIndex(QString::fromLatin1(field));
+                m_foundIndexes = indexes;
+                m_fieldNames = names;
+            }
+            m_fieldIndexes = m_foundIndexes;
         }
         block = m_view->ReadRows(first, std::min(count, m_rows - first), m_fieldIndexes);
     });

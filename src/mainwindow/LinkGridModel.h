@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QCache>
+#include <QStringList>
 #include <QVector>
 #include <memory>
 
@@ -111,6 +112,8 @@ private:
     std::shared_ptr<Recordset> m_view;
     int m_rows = 0;
     mutable QVector<int> m_fieldIndexes;   // the view's field of each value column, in column order
+    mutable QStringList m_fieldNames;      // the fields of the view m_foundIndexes were found in
+    mutable QVector<int> m_foundIndexes;
     mutable int m_rowsKept = 0;                        // before the blocks, which count it down
     mutable QCache<int, Block> m_blocks{BlocksKept};   // by block number, least recently used dropped
     mutable int m_rowsRead = 0;

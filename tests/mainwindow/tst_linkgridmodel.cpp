@@ -312,6 +312,36 @@ private slots:
         db->Execute("DELETE FROM tblSites WHERE SiteID = 'Numbers'");
     }
 
+    // Views of other fields or of the same fields in another order, bound one after another:
+    // each shows its own values in the right columns.
+    void valuesFoundInEachViewsFields()
+    {
+        const QString join = " FROM tblLinkList LEFT JOIN tblCategory ON (tblLinkList.SiteName = tblCategory.SiteID) "
+                             "AND (tblLinkList.CategoryID = tblCategory.ID) WHERE tblLinkList.SiteName = 'Big'";
+        const QList<RecordsetPtr> views = {
+            view(),
+            db->OpenRecordset("SELECT tblCategory.Category, tblLinkList.*" + join + " ORDER BY tblLinkList.ID DESC", dbOpenDynaset),
+            view(),
+            db->OpenRecordset("SELECT tblLinkList.ID AS Extra, tblLinkList.*, tblCategory.Category" + join
+                                  + " ORDER BY tblLinkList.Title DESC",
+                              dbOpenDynaset),
+            db->OpenRecordset("SELECT tblLinkList.ID AS Extra, tblLinkList.*, tblCategory.Category" + join, dbOpenDynaset),
+        };
+        LinkGridModel model;
+        for (const RecordsetPtr& shown : views) {
+            model.ReBind(shown);
+            shown->MoveLast();
+            QCOMPARE(long(model.rowCount()), shown->RecordCount());
+            for (int r : {0, 7, model.rowCount() - 1}) {
+                shown->setAbsolutePosition(r);
+                QCOMPARE(model.index(r, 2).data().toString(), shown->Value("Title").toString());
+                QCOMPARE(model.index(r, 4).data().toString(), shown->Value("HomePage").toString());
+                QCOMPARE(model.index(r, 13).data().toString(), shown->Value("ID").toString());
+                QCOMPARE(model.index(r, 17).data().toInt(), shown->Value("Status").toInt());
+            }
+        }
+    }
+
     // Each picture cell shows the picture of its style set, the same picture for the same set,
     // and none where the set is empty.
     void picturesFollowStyleSets()
