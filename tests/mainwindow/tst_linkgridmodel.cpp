@@ -342,6 +342,36 @@ private slots:
         }
     }
 
+    // A view that lacks one of the grid's fields fails its read, once; the view bound after it
+    // shows its own values, not places left from the failed one or from the view before.
+    void viewLackingAFieldThenAWholeOne()
+    {
+        ExpectErrorLogRecord(3265);
+        LinkGridModel model;
+        model.ReBind(view());
+        QCOMPARE(model.index(0, 2).data().toString(), QString("Link 0000"));
+        QString details;
+        ModalWatcher watcher([&](QWidget* w) {
+            if (auto* f = qobject_cast<frmErrorMessage*>(w)) {
+                details = f->detailsText();
+                QTest::mouseClick(f->findChild<QPushButton*>("errorButton_0"), Qt::LeftButton);
+            }
+        });
+        model.ReBind(db->OpenRecordset("SELECT tblLinkList.* FROM tblLinkList WHERE SiteName = 'Big' ORDER BY ID DESC",
+                                       dbOpenDynaset));
+        QVERIFY(model.rowCount() > 0);
+        QCOMPARE(model.index(0, 2).data(), QVariant());
+        QCOMPARE(details.count("The following run-time error occurred:"), 1);
+        QVERIFY2(details.contains("3265") && details.contains("gridLinkList_UnboundReadData"), qPrintable(details));
+        RecordsetPtr shown = db->OpenRecordset("SELECT tblCategory.Category, tblLinkList.* FROM tblLinkList LEFT JOIN tblCategory "
+                                               "ON (tblLinkList.SiteName = tblCategory.SiteID) AND (tblLinkList.CategoryID = tblCategory.ID) "
+                                               "WHERE tblLinkList.SiteName = 'Big' ORDER BY tblLinkList.ID DESC",
+                                               dbOpenDynaset);
+        model.ReBind(shown);
+        QCOMPARE(model.index(0, 2).data().toString(), shown->Value("Title").toString());
+        QCOMPARE(model.index(0, 13).data().toString(), shown->Value("ID").toString());
+    }
+
     // Each picture cell shows the picture of its style set, the same picture for the same set,
     // and none where the set is empty.
     void picturesFollowStyleSets()
