@@ -39,9 +39,33 @@ const char* const kFields[LinkGridModel::ColumnCount] = {
     "Offers", nullptr, nullptr, "SiteName", "ID", nullptr, "EmailQueue", "TestQueue", "Status", "Results",
     "Comments", "Category"};
 
+// An integer in decimal, as QVariant::toString() writes it.
+QString decimal(qint64 v)
+{
+    char16_t digits[24];
+    int at = 24;
+    quint64 u = v < 0 ? 0 - quint64(v) : quint64(v);
+    do {
+        digits[--at] = char16_t(u'0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (v < 0)
+        digits[--at] = u'-';
+    return QString(reinterpret_cast<const QChar*>(digits + at), 24 - at);
+}
+
 QString text(const QVariant& v)
 {
-    return v.isValid() && !v.isNull() ? v.toString() : QString();
+    // The integers of every row read (its ID, its results) are written here directly: the
+    // general conversion costs several times as much, for the same text.
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+        return decimal(v.toInt());
+    case QMetaType::LongLong:
+        return decimal(v.toLongLong());
+    default:
+        return v.isValid() && !v.isNull() ? v.toString() : QString();
+    }
 }
 
 // What a value column shows of its field's value.
@@ -65,27 +89,101 @@ QVariant cellValue(int column, const QVariant& v)
     }
 }
 
-QIcon styleIcon(const QString& styleSet)
+// The style sets a picture cell can take; NoStyle shows no picture.
+enum Style { NoStyle, Checked, YellowFlag, Offer, Pending, Active, Broken, Inactive, Declined, GreenBall, RedBall,
+             YellowBall, NotesStyle, StyleCount };
+const char* const kStyleNames[StyleCount] = {"", "Checked", "YellowFlag", "Offer", "Pending", "Active", "Broken",
+                                             "Inactive", "Declined", "GreenBall", "RedBall", "YellowBall", "Notes"};
+const char* const kStyleFiles[StyleCount] = {
+    nullptr,
+    ":/images/grid/checked.svg",
+    ":/images/grid/yellow_flag.svg",
+    ":/images/grid/status_offer.svg",
+    ":/images/grid/status_pending.svg",
+    ":/images/grid/status_active.svg",
+    ":/images/grid/status_broken.svg",
+    ":/images/grid/status_inactive.svg",
+    ":/images/grid/status_declined.svg",
+    ":/images/grid/ball_green.svg",
+    ":/images/grid/ball_red.svg",
+    ":/images/grid/ball_yellow.svg",
+    ":/images/grid/notes.svg",
+};
+
+QIcon styleIcon(Style style)
 {
-    static const QHash<QString, QString> files = {
-        {QStringLiteral("Checked"), QStringLiteral(":/images/grid/checked.svg")},
-        {QStringLiteral("YellowFlag"), QStringLiteral(":/images/grid/yellow_flag.svg")},
-        {QStringLiteral("Offer"), QStringLiteral(":/images/grid/status_offer.svg")},
-        {QStringLiteral("Pending"), QStringLiteral(":/images/grid/status_pending.svg")},
-        {QStringLiteral("Active"), QStringLiteral(":/images/grid/status_active.svg")},
-        {QStringLiteral("Broken"), QStringLiteral(":/images/grid/status_broken.svg")},
-        {QStringLiteral("Inactive"), QStringLiteral(":/images/grid/status_inactive.svg")},
-        {QStringLiteral("Declined"), QStringLiteral(":/images/grid/status_declined.svg")},
-        {QStringLiteral("GreenBall"), QStringLiteral(":/images/grid/ball_green.svg")},
-        {QStringLiteral("RedBall"), QStringLiteral(":/images/grid/ball_red.svg")},
-        {QStringLiteral("YellowBall"), QStringLiteral(":/images/grid/ball_yellow.svg")},
-        {QStringLiteral("Notes"), QStringLiteral(":/images/grid/notes.svg")},
-    };
-    static QHash<QString, QIcon> icons;
-    auto it = icons.find(styleSet);
-    if (it == icons.end())
-        it = icons.insert(styleSet, files.contains(styleSet) ? QIcon(files.value(styleSet)) : QIcon());
-    return *it;
+    static QIcon icons[StyleCount];
+    static bool made[StyleCount] = {};
+    if (!made[style]) {
+        if (kStyleFiles[style])
+            icons[style] = QIcon(QString::fromLatin1(kStyleFiles[style]));
+        made[style] = true;
+    }
+    return icons[style];
+}
+
+// A whole number held as one: true with its value. Text is left to the text rules.
+bool wholeNumber(const QVariant& v, qint64& out)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+        out = v.toInt();
+        return true;
+    case QMetaType::LongLong:
+        out = v.toLongLong();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The style set of a picture cell by the rules of the row's hidden value cells. Numbers are
+// compared as numbers, which gives what comparing their text gives, without writing it.
+Style styleOf(int column, const QVector<QVariant>& values)
+{
+    qint64 n = 0;
+    switch (column) {
+    case 0: {
+        const QVariant v = values.value(15);
+        if (!wholeNumber(v, n)) {
+            const QString q = text(v);
+            n = q == QLatin1String("1") ? 1 : q == QLatin1String("2") ? 2 : 0;
+        }
+        return n == 1 ? Checked : n == 2 ? YellowFlag : NoStyle;
+    }
+    case 1:
+        return values.value(16).toBool() ? Checked : NoStyle;
+    case 14:
+        return values.value(19).toBool() ? NotesStyle : NoStyle;
+    case 11: {
+        const QVariant v = values.value(18);
+        if (!wholeNumber(v, n)) {
+            const QString s = text(v);
+            n = s.isEmpty() ? 0 : s.toLongLong();
+        }
+        if (n == 1)
+            return GreenBall;
+        if (n >= 256)
+            return YellowBall;
+        if (n > 2)
+            return RedBall;
+        return NoStyle;
+    }
+    case 10: {
+        static const Style byStatus[6] = {Offer, Pending, Active, Broken, Inactive, Declined};
+        const QVariant v = values.value(17);
+        if (!wholeNumber(v, n)) {
+            const QString s = text(v);
+            bool ok = false;
+            n = s.toInt(&ok);
+            if (!ok || s.size() != 1)
+                return NoStyle;
+        }
+        return n >= 0 && n <= 5 ? byStatus[n] : NoStyle;
+    }
+    default:
+        return NoStyle;
+    }
 }
 }
 
@@ -202,11 +300,24 @@ void LinkGridModel::readRows(int first, int count) const
     QVector<Recordset::RecordValues> block;
     t.step(2, [&] {
         if (m_fieldIndexes.isEmpty()) {
-            QVector<int> indexes;
-            for (const char* field : kFields)
-                if (field)
-                    indexes << m_view->FieldIndex(QString::fromLatin1(field));
-            m_fieldIndexes = indexes;
+            // A view of the same fields as the last one (the same query opened for another
+            // site) has its value columns where that one had them: its names are compared
+            // instead of being searched for one by one.
+            QStringList names;
+            const int fields = m_view->FieldCount();
+            names.reserve(fields);
+            for (int i = 0; i < fields; ++i)
+                names << m_view->Fields(i).Name();
+            if (names != m_fieldNames || m_foundIndexes.isEmpty()) {
+                m_fieldNames.clear();
+                QVector<int> indexes;
+                for (const char* field : kFields)
+                    if (field)
+                        indexes << m_view->FieldIndex(QString::fromLatin1(field));
+                m_foundIndexes = indexes;
+                m_fieldNames = names;
+            }
+            m_fieldIndexes = m_foundIndexes;
         }
         block = m_view->ReadRows(first, std::min(count, m_rows - first), m_fieldIndexes);
     });
@@ -291,42 +402,15 @@ QVariant LinkGridModel::cell(int r, int column, bool readOn) const
 
 QString LinkGridModel::StyleSet(int column, const QVector<QVariant>& values)
 {
-    switch (column) {
-    case 0: {
-        const QString q = text(values.value(15));
-        if (q == QLatin1String("1"))
-            return QStringLiteral("Checked");
-        if (q == QLatin1String("2"))
-            return QStringLiteral("YellowFlag");
-        return QString();
-    }
-    case 1:
-        return values.value(16).toBool() ? QStringLiteral("Checked") : QString();
-    case 14:
-        return values.value(19).toBool() ? QStringLiteral("Notes") : QString();
-    case 11: {
-        const QString s = text(values.value(18));
-        const qint64 v = s.isEmpty() ? 0 : s.toLongLong();
-        if (v == 1)
-            return QStringLiteral("GreenBall");
-        if (v >= 256)
-            return QStringLiteral("YellowBall");
-        if (v > 2)
-            return QStringLiteral("RedBall");
-        return QString();
-    }
-    case 10: {
-        static const char* const names[6] = {"Offer", "Pending", "Active", "Broken", "Inactive", "Declined"};
-        const QString s = text(values.value(17));
-        bool ok = false;
-        const int st = s.toInt(&ok);
-        if (ok && s.size() == 1 && st >= 0 && st <= 5)
-            return QString::fromLatin1(names[st]);
-        return QString();
-    }
-    default:
-        return QString();
-    }
+    const Style style = styleOf(column, values);
+    return style == NoStyle ? QString() : QString::fromLatin1(kStyleNames[style]);
+}
+
+QModelIndex LinkGridModel::index(int r, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || r < 0 || r >= m_rows || column < 0 || column >= ColumnCount)
+        return QModelIndex();
+    return createIndex(r, column);
 }
 
 int LinkGridModel::rowCount(const QModelIndex& parent) const
@@ -359,8 +443,8 @@ QVariant LinkGridModel::data(const QModelIndex& index, int role) const
         const Row* rw = row(index.row());
         if (!rw)
             return QVariant();
-        const QString s = StyleSet(c, rw->values);
-        return s.isEmpty() ? QVariant() : QVariant(styleIcon(s));
+        const Style style = styleOf(c, rw->values);
+        return style == NoStyle ? QVariant() : QVariant(styleIcon(style));
     }
     case StyleSetRole: {
         const Row* rw = row(index.row());

@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QCache>
+#include <QStringList>
 #include <QVector>
 #include <memory>
 
@@ -26,8 +27,9 @@ public:
     // view's first screen costs only the rows it shows. A divisor of RowsPerRead.
     static constexpr int RowsPerScreen = 32;
     static_assert(RowsPerRead % RowsPerScreen == 0);
-    // Beyond this many rows gone, a re-bind empties the grid first (see ReBind).
-    static constexpr long kRowsTrimmedAtOnce = 50000;
+    // Beyond this many rows gone, a re-bind empties the grid first (see ReBind): a reset to no
+    // rows costs about what trimming a thousand rows one at a time costs.
+    static constexpr long kRowsTrimmedAtOnce = 1000;
     static constexpr int BlocksKept = 64;      // about 9 MB of rows at most
 
     struct Column
@@ -59,6 +61,9 @@ public:
     static QString ColumnKey(int column) { return QString::fromLatin1(kColumns[column].key); }
     static int ColumnOfKey(const QString& key);
 
+    // The grid asks for an index of every cell it paints: made without the two virtual calls
+    // of the stock check, the rows and columns being known here.
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -107,6 +112,8 @@ private:
     std::shared_ptr<Recordset> m_view;
     int m_rows = 0;
     mutable QVector<int> m_fieldIndexes;   // the view's field of each value column, in column order
+    mutable QStringList m_fieldNames;      // the fields of the view m_foundIndexes were found in
+    mutable QVector<int> m_foundIndexes;
     mutable int m_rowsKept = 0;                        // before the blocks, which count it down
     mutable QCache<int, Block> m_blocks{BlocksKept};   // by block number, least recently used dropped
     mutable int m_rowsRead = 0;

@@ -232,13 +232,25 @@ void frmMain::LoadCategories()
         if (left()) return;
     }
     mCategoriesShown.reset();
-    t.step(4, [&] { lstCategory->clear(); });
-    if (left()) return;
+    // The list's items are written over in place, the next site's list taking the items of the
+    // last one (sites usually have lists of like length); only what is left over is removed.
+    int filled = 0;
     const auto add = [&](const QPair<QString, QVariant>& row) {
-        auto* item = new QListWidgetItem(row.first);
-        item->setData(Qt::UserRole, row.second);
-        lstCategory->addItem(item);
+        if (QListWidgetItem* item = lstCategory->item(filled)) {
+            item->setText(row.first);
+            item->setData(Qt::UserRole, row.second);
+        } else {
+            item = new QListWidgetItem(row.first);
+            item->setData(Qt::UserRole, row.second);
+            lstCategory->addItem(item);
+        }
+        ++filled;
     };
+    // However the filling ends, even by a failure half-way, the list holds only what it filled.
+    const auto trim = qScopeGuard([&] {
+        while (lstCategory->count() > filled)
+            delete lstCategory->takeItem(lstCategory->count() - 1);
+    });
     if (kept) {
         for (const auto& row : *kept) {
             t.step(6, [&] { add(row); });

@@ -11,6 +11,7 @@
 #include <QAbstractItemModelTester>
 #include <QPushButton>
 #include <QHeaderView>
+#include <QIcon>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
@@ -281,6 +282,121 @@ private slots:
         QCoreApplication::processEvents();
     }
 
+    // The number columns show the stored number's decimal text, whatever its size and sign.
+    void numbersShownAsText_data()
+    {
+        QTest::addColumn<qint64>("results");
+        QTest::newRow("zero") << qint64(0);
+        QTest::newRow("one") << qint64(1);
+        QTest::newRow("negative") << qint64(-4);
+        QTest::newRow("largest int") << qint64(2147483647);
+        QTest::newRow("beyond int") << qint64(2147483648LL);
+        QTest::newRow("smallest int") << qint64(-2147483647LL - 1);
+        QTest::newRow("largest") << std::numeric_limits<qint64>::max();
+        QTest::newRow("smallest") << std::numeric_limits<qint64>::min();
+    }
+    void numbersShownAsText()
+    {
+        QFETCH(qint64, results);
+        Seed::site(db, "Numbers");
+        Seed::link(db, "Numbers", {"Counted", 1});
+        db->Execute(QString("UPDATE tblLinkList SET Results = %1 WHERE SiteName = 'Numbers'").arg(results));
+        LinkGridModel model;
+        RecordsetPtr shown = view("Numbers");
+        model.ReBind(shown);
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.index(0, 18).data().toString(), QString::number(results));
+        QCOMPARE(model.index(0, 13).data().toString(), shown->Value("ID").toString());
+        QCOMPARE(model.index(0, 13).data().toString(), QString::number(shown->Value("ID").toLongLong()));
+        db->Execute("DELETE FROM tblLinkList WHERE SiteName = 'Numbers'");
+        db->Execute("DELETE FROM tblSites WHERE SiteID = 'Numbers'");
+    }
+
+    // Views of other fields or of the same fields in another order, bound one after another:
+    // each shows its own values in the right columns.
+    void valuesFoundInEachViewsFields()
+    {
+        const QString join = " FROM tblLinkList LEFT JOIN tblCategory ON (tblLinkList.SiteName = tblCategory.SiteID) "
+                             "AND (tblLinkList.CategoryID = tblCategory.ID) WHERE tblLinkList.SiteName = 'Big'";
+        const QList<RecordsetPtr> views = {
+            view(),
+            db->OpenRecordset("SELECT tblCategory.Category, tblLinkList.*" + join + " ORDER BY tblLinkList.ID DESC", dbOpenDynaset),
+            view(),
+            db->OpenRecordset("SELECT tblLinkList.ID AS Extra, tblLinkList.*, tblCategory.Category" + join
+                                  + " ORDER BY tblLinkList.Title DESC",
+                              dbOpenDynaset),
+            db->OpenRecordset("SELECT tblLinkList.ID AS Extra, tblLinkList.*, tblCategory.Category" + join, dbOpenDynaset),
+        };
+        LinkGridModel model;
+        for (const RecordsetPtr& shown : views) {
+            model.ReBind(shown);
+            shown->MoveLast();
+            QCOMPARE(long(model.rowCount()), shown->RecordCount());
+            for (int r : {0, 7, model.rowCount() - 1}) {
+                shown->setAbsolutePosition(r);
+                QCOMPARE(model.index(r, 2).data().toString(), shown->Value("Title").toString());
+                QCOMPARE(model.index(r, 4).data().toString(), shown->Value("HomePage").toString());
+                QCOMPARE(model.index(r, 13).data().toString(), shown->Value("ID").toString());
+                QCOMPARE(model.index(r, 17).data().toInt(), shown->Value("Status").toInt());
+            }
+        }
+    }
+
+    // A view that lacks one of the grid's fields fails its read, once; the view bound after it
+    // shows its own values, not places left from the failed one or from the view before.
+    void viewLackingAFieldThenAWholeOne()
+    {
+        ExpectErrorLogRecord(3265);
+        LinkGridModel model;
+        model.ReBind(view());
+        QCOMPARE(model.index(0, 2).data().toString(), QString("Link 0000"));
+        QString details;
+        ModalWatcher watcher([&](QWidget* w) {
+            if (auto* f = qobject_cast<frmErrorMessage*>(w)) {
+                details = f->detailsText();
+                QTest::mouseClick(f->findChild<QPushButton*>("errorButton_0"), Qt::LeftButton);
+            }
+        });
+        model.ReBind(db->OpenRecordset("SELECT tblLinkList.* FROM tblLinkList WHERE SiteName = 'Big' ORDER BY ID DESC",
+                                       dbOpenDynaset));
+        QVERIFY(model.rowCount() > 0);
+        QCOMPARE(model.index(0, 2).data(), QVariant());
+        QCOMPARE(details.count("The following run-time error occurred:"), 1);
+        QVERIFY2(details.contains("3265") && details.contains("gridLinkList_UnboundReadData"), qPrintable(details));
+        RecordsetPtr shown = db->OpenRecordset("SELECT tblCategory.Category, tblLinkList.* FROM tblLinkList LEFT JOIN tblCategory "
+                                               "ON (tblLinkList.SiteName = tblCategory.SiteID) AND (tblLinkList.CategoryID = tblCategory.ID) "
+                                               "WHERE tblLinkList.SiteName = 'Big' ORDER BY tblLinkList.ID DESC",
+                                               dbOpenDynaset);
+        model.ReBind(shown);
+        QCOMPARE(model.index(0, 2).data().toString(), shown->Value("Title").toString());
+        QCOMPARE(model.index(0, 13).data().toString(), shown->Value("ID").toString());
+    }
+
+    // Each picture cell shows the picture of its style set, the same picture for the same set,
+    // and none where the set is empty.
+    void picturesFollowStyleSets()
+    {
+        LinkGridModel model;
+        model.ReBind(view());
+        QHash<QString, qint64> pictureOf;
+        for (int r = 0; r < 300; ++r) {
+            for (int c : {0, 1, 10, 11, 14}) {
+                const QModelIndex i = model.index(r, c);
+                const QString style = i.data(LinkGridModel::StyleSetRole).toString();
+                const QVariant picture = i.data(Qt::DecorationRole);
+                QCOMPARE(picture.isNull(), style.isEmpty());
+                if (style.isEmpty())
+                    continue;
+                const qint64 key = picture.value<QIcon>().cacheKey();
+                QCOMPARE(pictureOf.value(style, key), key);
+                pictureOf.insert(style, key);
+            }
+        }
+        // Every style these rows take came up: queued (no row holds the second queue value),
+        // six statuses, three results and notes.
+        QCOMPARE(pictureOf.size(), 11);
+    }
+
     void styleSets_data()
     {
         QTest::addColumn<int>("column");
@@ -307,6 +423,16 @@ private slots:
         QTest::newRow("status 5") << 10 << 17 << QVariant(5) << "Declined";
         QTest::newRow("status 6") << 10 << 17 << QVariant(6) << "";
         QTest::newRow("status -1") << 10 << 17 << QVariant(-1) << "";
+        // Numbers of either kind read as the same text.
+        QTest::newRow("queue 1 as text") << 0 << 15 << QVariant("1") << "Checked";
+        QTest::newRow("queue 2 wide") << 0 << 15 << QVariant(qint64(2)) << "YellowFlag";
+        QTest::newRow("result 1 as number") << 11 << 18 << QVariant(1) << "GreenBall";
+        QTest::newRow("result 256 as number") << 11 << 18 << QVariant(256) << "YellowBall";
+        QTest::newRow("result -4 as number") << 11 << 18 << QVariant(-4) << "";
+        QTest::newRow("result wide") << 11 << 18 << QVariant(qint64(1) << 40) << "YellowBall";
+        QTest::newRow("status 5 as text") << 10 << 17 << QVariant("5") << "Declined";
+        QTest::newRow("status 3 wide") << 10 << 17 << QVariant(qint64(3)) << "Broken";
+        QTest::newRow("status 10") << 10 << 17 << QVariant(10) << "";
     }
     void styleSets()
     {

@@ -550,6 +550,41 @@ private slots:
         QCOMPARE(gridLinkList(w)->model()->rowCount(), 7);
     }
 
+    // Sites with lists of different lengths, selected one after another in either direction: the
+    // list holds exactly the selected site's categories, each with its own ID, whether it was read
+    // from the file or kept from before.
+    void categoriesOfListsOfOtherLengths_data()
+    {
+        QTest::addColumn<QStringList>("sites");
+        QTest::newRow("longer then shorter") << QStringList{"Alpha", "Gamma", "Alpha", "Beta \"Q\"", "Gamma"};
+        QTest::newRow("empty then longer") << QStringList{"Beta \"Q\"", "Gamma", "Beta \"Q\"", "Alpha", "Gamma"};
+    }
+    void categoriesOfListsOfOtherLengths()
+    {
+        QFETCH(QStringList, sites);
+        open();
+        gDB->Execute("INSERT INTO tblCategory (SiteID, Category) VALUES ('Gamma', 'Blogs')");
+        gDB->Execute("INSERT INTO tblCategory (SiteID, Category) VALUES ('Gamma', 'Ärzte')");
+        gDB->Execute("INSERT INTO tblCategory (SiteID, Category) VALUES ('Gamma', 'Zoos')");
+        for (const QString& site : sites) {
+            w->SelectSite(site);
+            QCOMPARE(gCurrentSite, site);
+            RecordsetPtr rs = gDB->OpenRecordset("SELECT ID, Category FROM tblCategory WHERE SiteID = "
+                                                 + QString(site).replace("\"", "\"\"").prepend('"').append('"')
+                                                 + " ORDER BY Category");
+            QStringList texts;
+            QVariantList expectedIds;
+            for (; !rs->Eof(); rs->MoveNext()) {
+                texts << rs->Value("Category").toString();
+                expectedIds << rs->Value("ID");
+            }
+            QCOMPARE(categoriesShown(), texts);
+            auto* l = w->findChild<QListWidget*>("lstCategory");
+            for (int i = 0; i < l->count(); ++i)
+                QCOMPARE(l->item(i)->data(Qt::UserRole).toInt(), expectedIds.at(i).toInt());
+        }
+    }
+
     void changedQueryTextIsUsedAtTheNextOpening_data()
     {
         QTest::addColumn<QString>("by");
