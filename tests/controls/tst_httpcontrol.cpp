@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
 #include <arpa/inet.h>
@@ -55,30 +57,46 @@ class TestHttpControl : public QObject
 
     Fetch fetch(const QString& url, qint16 port, const QString& proxyServer = QString(), bool expand = true)
     {
-        Fetch f;
         HttpControl http;
+        return fetchWith(http, url, port, proxyServer, expand);
+    }
+
+    // A fetch on a control that may have fetched before; with a reply wait, a server that has not
+    // answered by then is given up (closed) once the request has returned.
+    Fetch fetchWith(HttpControl& http, const QString& url, qint16 port, const QString& proxyServer = QString(),
+                    bool expand = true, bool follow = true, const QString& header = QString::fromLatin1(kHeaderBlock),
+                    int replyWait = 60000)
+    {
+        Fetch f;
+        QObject listening;   // the notifications are this fetch's only
         QListWidget anchorList, imageList;
         http.setAnchorList(&anchorList);
         http.setImageFileList(&imageList);
-        connect(&http, &HttpControl::ServerActive, this, [&] { f.events << "active"; });
-        connect(&http, &HttpControl::ServerInactive, this, [&] { f.events << "inactive"; });
-        connect(&http, &HttpControl::GetComplete, this, [&] { f.events << "complete"; });
-        connect(&http, &HttpControl::SocketClosed, this, [&] { f.events << "closed"; });
-        connect(&http, &HttpControl::Error, this, [&](qint16 n) { f.events << QStringLiteral("error %1").arg(n); });
+        connect(&http, &HttpControl::ServerActive, &listening, [&] { f.events << "active"; });
+        connect(&http, &HttpControl::ServerInactive, &listening, [&] { f.events << "inactive"; });
+        connect(&http, &HttpControl::GetComplete, &listening, [&] { f.events << "complete"; });
+        connect(&http, &HttpControl::SocketClosed, &listening, [&] { f.events << "closed"; });
+        connect(&http, &HttpControl::Error, &listening, [&](qint16 n) { f.events << QStringLiteral("error %1").arg(n); });
         http.setPort(port);
         http.setProxyServer(proxyServer);
-        http.setFollowRedirects(true);
+        http.setFollowRedirects(follow);
         http.setURL(url);
-        http.setRequestHeader(QString::fromLatin1(kHeaderBlock));
+        http.setRequestHeader(header);
         http.setLocalFile(localFile);
         http.setExpandLinks(expand);
         http.setParsePage(true);
+        http.setReplyWait(replyWait);
         f.connectResult = http.Connect();
         f.events << "connect returned";
         if (f.connectResult) {
             http.Request();
             f.events << "request returned";
-            YieldUntil([&] { return f.events.contains("inactive"); }, 20s);
+            if (!f.events.contains("inactive") && !YieldUntil([&] { return f.events.contains("inactive"); },
+                                                              std::chrono::milliseconds(std::min(replyWait, 20000)))) {
+                http.Close();
+                f.events << "closed by the caller";
+                YieldUntil([&] { return f.events.contains("inactive"); }, 20s);
+            }
         }
         for (int i = 0; i < anchorList.count(); ++i) f.anchors << anchorList.item(i)->text();
         for (int i = 0; i < imageList.count(); ++i) f.images << imageList.item(i)->text();
@@ -270,6 +288,94 @@ private slots:
         http.Request();
         QVERIFY(YieldUntil([&] { return events.size() == 4; }, 10s));
         QCOMPARE(http.Anchors().size(), 6);
+    }
+
+    // One control fetches page after page: whatever the page before did or was set to, the next
+    // one is fetched exactly as a fresh control fetches it.
+    void pageAfterAnotherAsOnAFreshControl_data()
+    {
+        QTest::addColumn<QString>("firstPath");   // empty: a port where nothing listens
+        QTest::addColumn<bool>("viaProxy");
+        QTest::addColumn<bool>("follow");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<int>("replyWait");   // a first page not answered by then is closed
+        const QString block = QString::fromLatin1(kHeaderBlock);
+        QTest::newRow("after a refused connect") << "" << false << true << block << 60000;
+        QTest::newRow("after an error status") << "/missing.html" << false << true << block << 60000;
+        QTest::newRow("after a reset mid-page") << "/reset" << false << true << block << 60000;
+        QTest::newRow("after redirects followed") << "/redirect/3/" << false << true << block << 60000;
+        QTest::newRow("after a redirect not followed") << "/redirect/1/" << false << false << block << 60000;
+        QTest::newRow("after too many redirects") << "/redirect/12/" << false << true << block << 60000;
+        QTest::newRow("after a page through a proxy") << "/sub/dir/links.html" << true << true << block << 60000;
+        QTest::newRow("after other header lines")
+            << "/sub/dir/links.html" << false << true << "Referer: http://127.0.0.1/\r\nX-Other: 1\r\n" << 60000;
+        QTest::newRow("after a page cut off at its size limit") << "/large" << false << true << block << 60000;
+        QTest::newRow("after a close while the server never answered") << "/hang" << false << true << block << 300;
+    }
+
+    void pageAfterAnotherAsOnAFreshControl()
+    {
+        QFETCH(QString, firstPath);
+        QFETCH(bool, viaProxy);
+        QFETCH(bool, follow);
+        QFETCH(QString, header);
+        QFETCH(int, replyWait);
+        // A redirect, so that how redirects are followed shows as well.
+        const QString next = root() + "/redirect/1/";
+        const Fetch fresh = fetch(next, 80);
+        const QByteArray freshRequest = lastRequest();
+        QVERIFY2(fresh.events.contains("complete"), qPrintable(fresh.events.join(", ")));
+
+        HttpControl http;
+        const ClosedPort closed;
+        const QString first = firstPath.isEmpty() ? QStringLiteral("http://127.0.0.1:%1/").arg(closed.port())
+                                                  : root() + firstPath;
+        const Fetch before = fetchWith(http, first, viaProxy ? qint16(proxy.port()) : qint16(80),
+                                       viaProxy ? QStringLiteral("127.0.0.1") : QString(), true, follow, header,
+                                       replyWait);
+        QVERIFY2(before.events.endsWith("inactive") || !before.connectResult, qPrintable(before.events.join(", ")));
+
+        const Fetch after = fetchWith(http, next, 80);
+        QCOMPARE(after.events, fresh.events);
+        QCOMPARE(after.connectResult, fresh.connectResult);
+        QCOMPARE(after.anchors, fresh.anchors);
+        QCOMPARE(after.images, fresh.images);
+        QCOMPARE(after.file, fresh.file);
+        QCOMPARE(lastRequest(), freshRequest);   // neither the proxy nor the header lines of before
+    }
+
+    // Each page on a connection of its own, also where the server would keep it open for more.
+    void everyPageOnANewConnection()
+    {
+        QList<int> requestsPerConnection;
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* s = server.nextPendingConnection()) {
+                const qsizetype index = requestsPerConnection.size();
+                requestsPerConnection << 0;
+                auto received = std::make_shared<QByteArray>();
+                connect(s, &QTcpSocket::readyRead, s, [s, received, index, &requestsPerConnection] {
+                    *received += s->readAll();
+                    for (qsizetype end; (end = received->indexOf("\r\n\r\n")) >= 0;) {
+                        received->remove(0, end + 4);
+                        ++requestsPerConnection[index];
+                        const QByteArray body = "<a href='kept.html'>kept</a>";
+                        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
+                                 + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    }
+                });
+            }
+        });
+        HttpControl http;
+        const QString url = QStringLiteral("http://127.0.0.1:%1/page.html").arg(server.serverPort());
+        for (int i = 0; i < 3; ++i) {
+            const Fetch f = fetchWith(http, url, 80);
+            QCOMPARE(f.events, QStringList({"active", "connect returned", "request returned", "complete", "closed",
+                                            "inactive"}));
+            QCOMPARE(f.anchors, QStringList({QStringLiteral("http://127.0.0.1:%1/kept.html").arg(server.serverPort())}));
+        }
+        QCOMPARE(requestsPerConnection, QList<int>({1, 1, 1}));
     }
 
     void resetMidBodyReportedAtOnce()

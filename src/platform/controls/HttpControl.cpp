@@ -232,9 +232,11 @@ struct HttpControl::Transfer
         return ok;
     }
 
-    void setUp()
+    // The handle is the control's own, kept from page to page: set afresh for each transfer and
+    // reset when it ends, so that nothing of one page's settings reaches the next.
+    void setUp(CURL* handle)
     {
-        easy = curl_easy_init();
+        easy = handle;
         bool hasAccept = false, hasEncoding = false, hasHost = false;
         for (const QByteArray& h : headerLines) {
             hasAccept = hasAccept || headerNamed(h, "Accept");
@@ -270,7 +272,11 @@ struct HttpControl::Transfer
         // A links page of the usual size comes in one or two reads rather than four or more,
         // each with its own check of the socket and its own call into this control.
         curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+        // Every page on a connection of its own, as a fresh handle would have it: no connection
+        // and no TLS session is kept for the next page.
         curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
         curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::onPrereq);
         curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
@@ -281,7 +287,9 @@ struct HttpControl::Transfer
 
     void release()
     {
-        if (easy) curl_easy_cleanup(easy);
+        // Out of the multi handle by now; the reset also drops its hold on this transfer's header
+        // list and callbacks.
+        if (easy) curl_easy_reset(easy);
         easy = nullptr;
         curl_slist_free_all(headers);
         headers = nullptr;
@@ -302,6 +310,7 @@ struct HttpControl::Driver
 
     HttpControl* owner;
     CURLM* multi = nullptr;
+    CURL* easy = nullptr;   // the transfers' handle, one at a time
     QTimer timer;
     QHash<curl_socket_t, Watch> watches;
     // Notifiers of closed sockets, switched off, for the next sockets: a page uses a new one.
@@ -322,6 +331,7 @@ struct HttpControl::Driver
 
     ~Driver()
     {
+        if (easy) curl_easy_cleanup(easy);
         curl_multi_cleanup(multi);   // the notifiers belong to the control
     }
 
@@ -406,8 +416,9 @@ struct HttpControl::Driver
 
     void start(Transfer& t)
     {
-        t.setUp();
-        if (curl_multi_add_handle(multi, t.easy) != CURLM_OK) {
+        if (!easy) easy = curl_easy_init();
+        t.setUp(easy);
+        if (!easy || curl_multi_add_handle(multi, t.easy) != CURLM_OK) {
             finish(t, CURLE_FAILED_INIT, false);
             return;
         }
