@@ -7,6 +7,7 @@
 #include "platform/controls/StopRequest.h"
 #include "platform/controls/YieldUntil.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -334,6 +335,14 @@ private slots:
                                        viaProxy ? QStringLiteral("127.0.0.1") : QString(), true, follow, header,
                                        replyWait);
         QVERIFY2(before.events.endsWith("inactive") || !before.connectResult, qPrintable(before.events.join(", ")));
+        // Nothing of the page before is left to wake the program: an idle wait is a few passes of
+        // the event loop, not a loop that spins on a socket that has gone.
+        int passes = 0;
+        const QMetaObject::Connection counting = connect(QAbstractEventDispatcher::instance(),
+                                                         &QAbstractEventDispatcher::aboutToBlock, this, [&] { ++passes; });
+        YieldUntil([] { return false; }, 200ms);
+        disconnect(counting);
+        QVERIFY2(passes < 50, qPrintable(QString::number(passes)));
 
         const Fetch after = fetchWith(http, next, 80);
         QCOMPARE(after.events, fresh.events);
