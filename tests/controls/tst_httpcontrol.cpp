@@ -125,6 +125,7 @@ private slots:
     {
         env = std::make_unique<TestEnv>();
         localFile = env->home() + "/$$$http.tmp";
+        if (qEnvironmentVariableIsSet("HV_EMPTY_NETNS")) return;   // no servers where there is no network
         QVERIFY2(web.startWeb(), qPrintable(web.lastError()));
         QVERIFY2(proxy.startProxy(), qPrintable(proxy.lastError()));
     }
@@ -385,6 +386,38 @@ private slots:
             QCOMPARE(f.anchors, QStringList({QStringLiteral("http://127.0.0.1:%1/kept.html").arg(server.serverPort())}));
         }
         QCOMPARE(requestsPerConnection, QList<int>({1, 1, 1}));
+    }
+
+    // With no network at all (a network namespace of its own, not even loopback up), a page fails
+    // at its connect, and so does the next page on the same control, with the same error.
+    void noNetworkFailsEachPageAtItsConnect()
+    {
+        if (qEnvironmentVariableIsSet("HV_EMPTY_NETNS")) {
+            HttpControl http;
+            const QString url = QStringLiteral("http://127.0.0.1:8080/page.html");
+            const Fetch first = fetchWith(http, url, 80);
+            QCOMPARE(first.connectResult, qint16(0));
+            QCOMPARE(first.events.size(), 2);
+            QVERIFY2(first.events.first().startsWith("error ") && first.events.last() == "connect returned",
+                     qPrintable(first.events.join(", ")));
+            const Fetch next = fetchWith(http, url, 80);
+            QCOMPARE(next.events, first.events);
+            QVERIFY(!YieldUntil([&] { return false; }, 100ms));   // nothing told after the fact
+            return;
+        }
+        QProcess probe;
+        probe.start("unshare", {"-n", "true"});
+        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            QSKIP("no network namespaces here (unshare -n)");
+        QProcess child;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("HV_EMPTY_NETNS", "1");
+        child.setProcessEnvironment(e);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start("unshare", {"-n", QCoreApplication::applicationFilePath(), "noNetworkFailsEachPageAtItsConnect"});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitCode() == 0 && output.contains("Totals: 3 passed"), output.constData());
     }
 
     void resetMidBodyReportedAtOnce()
