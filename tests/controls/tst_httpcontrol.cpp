@@ -1,6 +1,7 @@
 // HttpControl against a real web server and tinyproxy on 127.0.0.1.
 #include "LocalServers.h"
 #include "WebUrlTable.h"
+#include "EmptyNetwork.h"
 #include "common/TestEnv.h"
 #include "platform/controls/HttpControl.h"
 #include "platform/controls/SocketErrorMapping.h"
@@ -125,7 +126,7 @@ private slots:
     {
         env = std::make_unique<TestEnv>();
         localFile = env->home() + "/$$$http.tmp";
-        if (qEnvironmentVariableIsSet("HV_EMPTY_NETNS")) return;   // no servers where there is no network
+        if (InEmptyNetworkNamespace()) return;   // no servers where there is no network
         QVERIFY2(web.startWeb(), qPrintable(web.lastError()));
         QVERIFY2(proxy.startProxy(), qPrintable(proxy.lastError()));
     }
@@ -392,7 +393,7 @@ private slots:
     // at its connect, and so does the next page on the same control, with the same error.
     void noNetworkFailsEachPageAtItsConnect()
     {
-        if (qEnvironmentVariableIsSet("HV_EMPTY_NETNS")) {
+        if (InEmptyNetworkNamespace()) {
             HttpControl http;
             const QString url = QStringLiteral("http://127.0.0.1:8080/page.html");
             const Fetch first = fetchWith(http, url, 80);
@@ -405,19 +406,11 @@ private slots:
             QVERIFY(!YieldUntil([&] { return false; }, 100ms));   // nothing told after the fact
             return;
         }
-        QProcess probe;
-        probe.start("unshare", {"-n", "true"});
-        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-            QSKIP("no network namespaces here (unshare -n)");
-        QProcess child;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("HV_EMPTY_NETNS", "1");
-        child.setProcessEnvironment(e);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start("unshare", {"-n", QCoreApplication::applicationFilePath(), "noNetworkFailsEachPageAtItsConnect"});
-        QVERIFY(child.waitForFinished(60000));
-        const QByteArray output = child.readAll();
-        QVERIFY2(child.exitCode() == 0 && output.contains("Totals: 3 passed"), output.constData());
+        if (!EmptyNetworkNamespacesAvailable()) QSKIP("no network namespaces here (unshare -n)");
+        QByteArray output;
+        QVERIFY2(RerunInEmptyNetworkNamespace("noNetworkFailsEachPageAtItsConnect", output)
+                     && output.contains("Totals: 3 passed"),
+                 output.constData());
     }
 
     void resetMidBodyReportedAtOnce()
