@@ -1,6 +1,7 @@
 // HttpControl against a real web server and tinyproxy on 127.0.0.1.
 #include "LocalServers.h"
 #include "WebUrlTable.h"
+#include "EmptyNetwork.h"
 #include "common/TestEnv.h"
 #include "platform/controls/HttpControl.h"
 #include "platform/controls/SocketErrorMapping.h"
@@ -8,12 +9,15 @@
 #include "platform/controls/YieldUntil.h"
 #include "platform/ui/ListBox.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
 #include <arpa/inet.h>
@@ -59,30 +63,46 @@ class TestHttpControl : public QObject
     Fetch fetch(const QString& url, qint16 port, const QString& proxyServer = QString(), bool expand = true,
                 bool parse = true)
     {
-        Fetch f;
         HttpControl http;
+        return fetchWith(http, url, port, proxyServer, expand, true, QString::fromLatin1(kHeaderBlock), 60000, parse);
+    }
+
+    // A fetch on a control that may have fetched before; with a reply wait, a server that has not
+    // answered by then is given up (closed) once the request has returned.
+    Fetch fetchWith(HttpControl& http, const QString& url, qint16 port, const QString& proxyServer = QString(),
+                    bool expand = true, bool follow = true, const QString& header = QString::fromLatin1(kHeaderBlock),
+                    int replyWait = 60000, bool parse = true)
+    {
+        Fetch f;
+        QObject listening;   // the notifications are this fetch's only
         ListBox anchorList, imageList;
         http.setAnchorList(&anchorList);
         http.setImageFileList(&imageList);
-        connect(&http, &HttpControl::ServerActive, this, [&] { f.events << "active"; });
-        connect(&http, &HttpControl::ServerInactive, this, [&] { f.events << "inactive"; });
-        connect(&http, &HttpControl::GetComplete, this, [&] { f.events << "complete"; });
-        connect(&http, &HttpControl::SocketClosed, this, [&] { f.events << "closed"; });
-        connect(&http, &HttpControl::Error, this, [&](qint16 n) { f.events << QStringLiteral("error %1").arg(n); });
+        connect(&http, &HttpControl::ServerActive, &listening, [&] { f.events << "active"; });
+        connect(&http, &HttpControl::ServerInactive, &listening, [&] { f.events << "inactive"; });
+        connect(&http, &HttpControl::GetComplete, &listening, [&] { f.events << "complete"; });
+        connect(&http, &HttpControl::SocketClosed, &listening, [&] { f.events << "closed"; });
+        connect(&http, &HttpControl::Error, &listening, [&](qint16 n) { f.events << QStringLiteral("error %1").arg(n); });
         http.setPort(port);
         http.setProxyServer(proxyServer);
-        http.setFollowRedirects(true);
+        http.setFollowRedirects(follow);
         http.setURL(url);
-        http.setRequestHeader(QString::fromLatin1(kHeaderBlock));
+        http.setRequestHeader(header);
         http.setLocalFile(localFile);
         http.setExpandLinks(expand);
         http.setParsePage(parse);
+        http.setReplyWait(replyWait);
         f.connectResult = http.Connect();
         f.events << "connect returned";
         if (f.connectResult) {
             http.Request();
             f.events << "request returned";
-            YieldUntil([&] { return f.events.contains("inactive"); }, 20s);
+            if (!f.events.contains("inactive") && !YieldUntil([&] { return f.events.contains("inactive"); },
+                                                              std::chrono::milliseconds(std::min(replyWait, 20000)))) {
+                http.Close();
+                f.events << "closed by the caller";
+                YieldUntil([&] { return f.events.contains("inactive"); }, 20s);
+            }
         }
         for (int i = 0; i < anchorList.count(); ++i) f.anchors << anchorList.text(i);
         for (int i = 0; i < imageList.count(); ++i) f.images << imageList.text(i);
@@ -110,6 +130,7 @@ private slots:
     {
         env = std::make_unique<TestEnv>();
         localFile = env->home() + "/$$$http.tmp";
+        if (InEmptyNetworkNamespace()) return;   // no servers where there is no network
         QVERIFY2(web.startWeb(), qPrintable(web.lastError()));
         QVERIFY2(proxy.startProxy(), qPrintable(proxy.lastError()));
     }
@@ -342,6 +363,126 @@ private slots:
         http.Request();
         QVERIFY(YieldUntil([&] { return events.size() == 4; }, 10s));
         QCOMPARE(http.Anchors().size(), 6);
+    }
+
+    // One control fetches page after page: whatever the page before did or was set to, the next
+    // one is fetched exactly as a fresh control fetches it.
+    void pageAfterAnotherAsOnAFreshControl_data()
+    {
+        QTest::addColumn<QString>("firstPath");   // empty: a port where nothing listens
+        QTest::addColumn<bool>("viaProxy");
+        QTest::addColumn<bool>("follow");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<int>("replyWait");   // a first page not answered by then is closed
+        const QString block = QString::fromLatin1(kHeaderBlock);
+        QTest::newRow("after a refused connect") << "" << false << true << block << 60000;
+        QTest::newRow("after an error status") << "/missing.html" << false << true << block << 60000;
+        QTest::newRow("after a reset mid-page") << "/reset" << false << true << block << 60000;
+        QTest::newRow("after redirects followed") << "/redirect/3/" << false << true << block << 60000;
+        QTest::newRow("after a redirect not followed") << "/redirect/1/" << false << false << block << 60000;
+        QTest::newRow("after too many redirects") << "/redirect/12/" << false << true << block << 60000;
+        QTest::newRow("after a page through a proxy") << "/sub/dir/links.html" << true << true << block << 60000;
+        QTest::newRow("after other header lines")
+            << "/sub/dir/links.html" << false << true << "Referer: http://127.0.0.1/\r\nX-Other: 1\r\n" << 60000;
+        QTest::newRow("after a page cut off at its size limit") << "/large" << false << true << block << 60000;
+        QTest::newRow("after a close while the server never answered") << "/hang" << false << true << block << 300;
+    }
+
+    void pageAfterAnotherAsOnAFreshControl()
+    {
+        QFETCH(QString, firstPath);
+        QFETCH(bool, viaProxy);
+        QFETCH(bool, follow);
+        QFETCH(QString, header);
+        QFETCH(int, replyWait);
+        // A redirect, so that how redirects are followed shows as well.
+        const QString next = root() + "/redirect/1/";
+        const Fetch fresh = fetch(next, 80);
+        const QByteArray freshRequest = lastRequest();
+        QVERIFY2(fresh.events.contains("complete"), qPrintable(fresh.events.join(", ")));
+
+        HttpControl http;
+        const ClosedPort closed;
+        const QString first = firstPath.isEmpty() ? QStringLiteral("http://127.0.0.1:%1/").arg(closed.port())
+                                                  : root() + firstPath;
+        const Fetch before = fetchWith(http, first, viaProxy ? qint16(proxy.port()) : qint16(80),
+                                       viaProxy ? QStringLiteral("127.0.0.1") : QString(), true, follow, header,
+                                       replyWait);
+        QVERIFY2(before.events.endsWith("inactive") || !before.connectResult, qPrintable(before.events.join(", ")));
+        // Nothing of the page before is left to wake the program: an idle wait is a few passes of
+        // the event loop, not a loop that spins on a socket that has gone.
+        int passes = 0;
+        const QMetaObject::Connection counting = connect(QAbstractEventDispatcher::instance(),
+                                                         &QAbstractEventDispatcher::aboutToBlock, this, [&] { ++passes; });
+        YieldUntil([] { return false; }, 200ms);
+        disconnect(counting);
+        QVERIFY2(passes < 50, qPrintable(QString::number(passes)));
+
+        const Fetch after = fetchWith(http, next, 80);
+        QCOMPARE(after.events, fresh.events);
+        QCOMPARE(after.connectResult, fresh.connectResult);
+        QCOMPARE(after.anchors, fresh.anchors);
+        QCOMPARE(after.images, fresh.images);
+        QCOMPARE(after.file, fresh.file);
+        QCOMPARE(lastRequest(), freshRequest);   // neither the proxy nor the header lines of before
+    }
+
+    // Each page on a connection of its own, also where the server would keep it open for more.
+    void everyPageOnANewConnection()
+    {
+        QList<int> requestsPerConnection;
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* s = server.nextPendingConnection()) {
+                const qsizetype index = requestsPerConnection.size();
+                requestsPerConnection << 0;
+                auto received = std::make_shared<QByteArray>();
+                connect(s, &QTcpSocket::readyRead, s, [s, received, index, &requestsPerConnection] {
+                    *received += s->readAll();
+                    for (qsizetype end; (end = received->indexOf("\r\n\r\n")) >= 0;) {
+                        received->remove(0, end + 4);
+                        ++requestsPerConnection[index];
+                        const QByteArray body = "<a href='kept.html'>kept</a>";
+                        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
+                                 + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    }
+                });
+            }
+        });
+        HttpControl http;
+        const QString url = QStringLiteral("http://127.0.0.1:%1/page.html").arg(server.serverPort());
+        for (int i = 0; i < 3; ++i) {
+            const Fetch f = fetchWith(http, url, 80);
+            QCOMPARE(f.events, QStringList({"active", "connect returned", "request returned", "complete", "closed",
+                                            "inactive"}));
+            QCOMPARE(f.anchors, QStringList({QStringLiteral("http://127.0.0.1:%1/kept.html").arg(server.serverPort())}));
+        }
+        QCOMPARE(requestsPerConnection, QList<int>({1, 1, 1}));
+    }
+
+    // With no network at all (a network namespace of its own, not even loopback up), a page fails
+    // at its connect, and so does the next page on the same control, with the same error.
+    void noNetworkFailsEachPageAtItsConnect()
+    {
+        if (InEmptyNetworkNamespace()) {
+            HttpControl http;
+            const QString url = QStringLiteral("http://127.0.0.1:8080/page.html");
+            const Fetch first = fetchWith(http, url, 80);
+            QCOMPARE(first.connectResult, qint16(0));
+            QCOMPARE(first.events.size(), 2);
+            QVERIFY2(first.events.first().startsWith("error ") && first.events.last() == "connect returned",
+                     qPrintable(first.events.join(", ")));
+            const Fetch next = fetchWith(http, url, 80);
+            QCOMPARE(next.events, first.events);
+            QVERIFY(!YieldUntil([&] { return false; }, 100ms));   // nothing told after the fact
+            return;
+        }
+        if (!EmptyNetworkNamespacesAvailable()) QSKIP("no network namespaces here (unshare -n)");
+        QByteArray output;
+        QVERIFY2(RerunInEmptyNetworkNamespace("noNetworkFailsEachPageAtItsConnect", output)
+                     && output.contains("Totals: 3 passed"),
+                 output.constData());
     }
 
     void resetMidBodyReportedAtOnce()

@@ -1,3 +1,4 @@
+#include "EmptyNetwork.h"
 #include "TestEnv.h"
 #include "core/Conversions.h"
 #include "core/globals.h"
@@ -398,7 +399,7 @@ private slots:
     void noConnectionInEmptyNetworkNamespace()
     {
         // Run again inside a network namespace of its own, where only a loopback that is down exists.
-        if (qEnvironmentVariableIsSet("HV_EMPTY_NETNS")) {
+        if (InEmptyNetworkNamespace()) {
             QVERIFY(!InternetGetConnectedState());
             QVERIFY(!IsInternetConnected(true));
             // The answer follows the network as it changes while the program runs: a link pair
@@ -421,18 +422,10 @@ private slots:
             QVERIFY(!InternetGetConnectedState());
             return;
         }
-        QProcess probe;
-        probe.start("unshare", {"-n", "true"});
-        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-            QSKIP("no network namespaces here (unshare -n)");
-        QProcess child;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("HV_EMPTY_NETNS", "1");
-        child.setProcessEnvironment(e);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start("unshare", {"-n", QCoreApplication::applicationFilePath(), "noConnectionInEmptyNetworkNamespace"});
-        QVERIFY(child.waitForFinished(30000));
-        QVERIFY2(child.exitCode() == 0, child.readAll().constData());
+        if (!EmptyNetworkNamespacesAvailable()) QSKIP("no network namespaces here (unshare -n)");
+        QByteArray output;
+        QVERIFY2(RerunInEmptyNetworkNamespace("noConnectionInEmptyNetworkNamespace", output),
+                 output.constData());
     }
 
     void unloadingLeavesOwnedDialogsToTheirOwner()

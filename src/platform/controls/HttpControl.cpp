@@ -20,6 +20,7 @@
 #include <functional>
 #include <mutex>
 #include <string_view>
+#include <sys/epoll.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -236,9 +237,11 @@ struct HttpControl::Transfer
         return ok;
     }
 
-    void setUp()
+    // The handle is the control's own, kept from page to page: set afresh for each transfer and
+    // reset when it ends, so that nothing of one page's settings reaches the next.
+    void setUp(CURL* handle)
     {
-        easy = curl_easy_init();
+        easy = handle;
         bool hasAccept = false, hasEncoding = false, hasHost = false;
         for (const QByteArray& h : headerLines) {
             hasAccept = hasAccept || headerNamed(h, "Accept");
@@ -274,7 +277,11 @@ struct HttpControl::Transfer
         // A links page of the usual size comes in one or two reads rather than four or more,
         // each with its own check of the socket and its own call into this control.
         curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+        // Every page on a connection of its own, as a fresh handle would have it: no connection
+        // and no TLS session is kept for the next page.
         curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
         curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::onPrereq);
         curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
@@ -285,7 +292,9 @@ struct HttpControl::Transfer
 
     void release()
     {
-        if (easy) curl_easy_cleanup(easy);
+        // Out of the multi handle by now; the reset also drops its hold on this transfer's header
+        // list and callbacks.
+        if (easy) curl_easy_reset(easy);
         easy = nullptr;
         curl_slist_free_all(headers);
         headers = nullptr;
@@ -293,23 +302,22 @@ struct HttpControl::Transfer
     }
 };
 
-// libcurl's multi interface on the event loop: a notifier per socket curl watches, one timer
-// for curl's own timeouts. One transfer at a time. What the transfer has to tell is told once
-// curl has returned, in the same pass of the event loop.
+// libcurl's multi interface on the event loop. The sockets curl watches are kept in an epoll set
+// of the control's own, and the event loop watches that set alone, through one notifier kept for
+// the control's life: a page's new socket is one call to add it, not a notifier (and a source of
+// the event loop) set up and taken down again. The set forgets a socket once it is closed, so a
+// later socket given the same number starts clean. One timer serves curl's own timeouts. One
+// transfer at a time. What the transfer has to tell is told once curl has returned, in the same
+// pass of the event loop.
 struct HttpControl::Driver
 {
-    struct Watch
-    {
-        QSocketNotifier* read = nullptr;
-        QSocketNotifier* write = nullptr;
-    };
-
     HttpControl* owner;
     CURLM* multi = nullptr;
+    CURL* easy = nullptr;   // the transfers' handle, one at a time
     QTimer timer;
-    QHash<curl_socket_t, Watch> watches;
-    // Notifiers of closed sockets, switched off, for the next sockets: a page uses a new one.
-    std::vector<QSocketNotifier*> spare[2];
+    int set = -1;   // the epoll set
+    std::unique_ptr<QSocketNotifier> ready;
+    QHash<curl_socket_t, quint32> watches;   // the events asked of each socket in the set
     bool acting = false;
     std::vector<std::function<void()>> told;
 
@@ -322,11 +330,19 @@ struct HttpControl::Driver
         curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, owner, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+        set = ::epoll_create1(EPOLL_CLOEXEC);
+        if (set >= 0) {
+            ready = std::make_unique<QSocketNotifier>(set, QSocketNotifier::Read);
+            QObject::connect(ready.get(), &QSocketNotifier::activated, owner, [this] { onReady(); });
+        }
     }
 
     ~Driver()
     {
-        curl_multi_cleanup(multi);   // the notifiers belong to the control
+        if (easy) curl_easy_cleanup(easy);
+        curl_multi_cleanup(multi);
+        ready.reset();
+        if (set >= 0) ::close(set);
     }
 
     static int onSocket(CURL*, curl_socket_t s, int what, void* ud, void*)
@@ -345,45 +361,47 @@ struct HttpControl::Driver
         return 0;
     }
 
-    // A notifier may be the one whose signal is being handled: it is only switched off.
-    void giveBack(QSocketNotifier*& n)
-    {
-        if (!n) return;
-        n->setEnabled(false);
-        spare[n->type() == QSocketNotifier::Read ? 0 : 1].push_back(n);
-        n = nullptr;
-    }
-
-    QSocketNotifier* take(curl_socket_t s, QSocketNotifier::Type type)
-    {
-        std::vector<QSocketNotifier*>& pool = spare[type == QSocketNotifier::Read ? 0 : 1];
-        if (!pool.empty()) {
-            QSocketNotifier* n = pool.back();
-            pool.pop_back();
-            n->setSocket(s);
-            return n;
-        }
-        auto* n = new QSocketNotifier(s, type, owner);
-        const int flag = type == QSocketNotifier::Read ? CURL_CSELECT_IN : CURL_CSELECT_OUT;
-        QObject::connect(n, &QSocketNotifier::activated, owner, [this, n, flag] { act(curl_socket_t(n->socket()), flag); });
-        return n;
-    }
-
     void watch(curl_socket_t s, int what)
     {
-        Watch& w = watches[s];
-        if (what == CURL_POLL_REMOVE) {
-            giveBack(w.read);
-            giveBack(w.write);
-            watches.remove(s);
+        const quint32 want = (what == CURL_POLL_IN || what == CURL_POLL_INOUT ? quint32(EPOLLIN) : 0u)
+                             | (what == CURL_POLL_OUT || what == CURL_POLL_INOUT ? quint32(EPOLLOUT) : 0u);
+        const auto known = watches.constFind(s);
+        const bool inSet = known != watches.cend();
+        if (want == 0) {
+            // Removed, or kept by curl without anything to wait for: out of the set either way,
+            // since the set tells of a hang-up or an error whatever was asked.
+            if (inSet) {
+                ::epoll_ctl(set, EPOLL_CTL_DEL, s, nullptr);   // fails only when already closed
+                watches.erase(known);
+            }
             return;
         }
-        const auto enable = [&](QSocketNotifier*& n, QSocketNotifier::Type type, bool on) {
-            if (!n && on) n = take(s, type);
-            if (n) n->setEnabled(on);
-        };
-        enable(w.read, QSocketNotifier::Read, what == CURL_POLL_IN || what == CURL_POLL_INOUT);
-        enable(w.write, QSocketNotifier::Write, what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
+        epoll_event ev{};
+        ev.events = want;
+        ev.data.fd = s;
+        if (::epoll_ctl(set, inSet ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, s, &ev) != 0)
+            ::epoll_ctl(set, inSet ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, s, &ev);
+        watches.insert(s, want);
+    }
+
+    // The set has sockets ready: each is handed to curl for what was asked of it. A hang-up or an
+    // error is handed on as readiness for what was asked, so that curl reads or writes, learns of
+    // it and lets the socket go (it would be told again and again otherwise).
+    void onReady()
+    {
+        epoll_event ev[8];
+        const int n = ::epoll_wait(set, ev, 8, 0);
+        for (int i = 0; i < n; ++i) {
+            const curl_socket_t s = ev[i].data.fd;
+            const auto w = watches.constFind(s);
+            if (w == watches.cend()) continue;   // let go while an earlier one was handled
+            const quint32 got = ev[i].events;
+            const bool failed = got & (EPOLLERR | EPOLLHUP);
+            int flags = 0;
+            if ((w.value() & EPOLLIN) && (failed || (got & EPOLLIN))) flags |= CURL_CSELECT_IN;
+            if ((w.value() & EPOLLOUT) && (failed || (got & EPOLLOUT))) flags |= CURL_CSELECT_OUT;
+            if (flags) act(s, flags);
+        }
     }
 
     void act(curl_socket_t s, int flags)
@@ -410,8 +428,9 @@ struct HttpControl::Driver
 
     void start(Transfer& t)
     {
-        t.setUp();
-        if (curl_multi_add_handle(multi, t.easy) != CURLM_OK) {
+        if (!easy) easy = curl_easy_init();
+        t.setUp(easy);
+        if (!easy || set < 0 || curl_multi_add_handle(multi, t.easy) != CURLM_OK) {
             finish(t, CURLE_FAILED_INIT, false);
             return;
         }
@@ -421,7 +440,7 @@ struct HttpControl::Driver
         // more than asking. Where it is not up yet, curl finds that out and goes on waiting.
         if (t.finished) return;
         for (auto w = watches.cbegin(); w != watches.cend(); ++w) {
-            if (w->write && w->write->isEnabled()) {
+            if (w.value() & EPOLLOUT) {
                 act(w.key(), CURL_CSELECT_OUT);
                 return;
             }
