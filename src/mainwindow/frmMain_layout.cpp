@@ -71,6 +71,14 @@ public:
         setHighlightSections(true);
     }
     QSize sizeHint() const override { return QSize(minimumWidth(), defaultSectionSize()); }
+
+protected:
+    // As the grid's rows (LinkGridView): no repaint region while HighLightLink holds the paint.
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override
+    {
+        if (viewport()->updatesEnabled())
+            QHeaderView::selectionChanged(selected, deselected);
+    }
 };
 
 // The grid's column headings. The stock header measures every heading's text again for its size
@@ -111,6 +119,12 @@ protected:
         if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
             m_hint = QSize();
         QHeaderView::changeEvent(e);
+    }
+    // As the grid's rows (LinkGridView): no repaint region while HighLightLink holds the paint.
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override
+    {
+        if (viewport()->updatesEnabled())
+            QHeaderView::selectionChanged(selected, deselected);
     }
 
 private:
