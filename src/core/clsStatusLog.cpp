@@ -177,7 +177,10 @@ void clsStatusLog::LogItem(const QString& Item, const QVariant& iIndentLevel, co
         return;
     qint16 level = 0;
     bool bullet = true;
-    if (iIndentLevel.isValid())
+    // The runs give the level as a number: taken as it is, without its round trip through text.
+    if (iIndentLevel.typeId() == QMetaType::Int && iIndentLevel.toInt() >= -32768 && iIndentLevel.toInt() <= 32767)
+        level = qint16(iIndentLevel.toInt());
+    else if (iIndentLevel.isValid())
         ignoreErrors([&] { level = CInt(iIndentLevel.toString()); });
     if (bBulletize.isValid())
         bullet = bBulletize.toBool();
@@ -185,10 +188,13 @@ void clsStatusLog::LogItem(const QString& Item, const QVariant& iIndentLevel, co
     ignoreErrors([&] {
         if (!m_box)
             return;
-        LogText* store = makeStore(m_box);
+        // The box's store is looked up once per box rather than among its children per line.
+        if (!m_store || m_store->parent() != m_box)
+            m_store = makeStore(m_box);
+        LogText* store = static_cast<LogText*>(m_store.data());
         const bool empty = store->text().isEmpty();
-        const QString I = RepeatString(QStringLiteral("  "), qint16(std::abs(int(level))));
-        const QString B = QString(QChar(0x2022)) + QLatin1Char(' ');
+        const QString I(2 * std::abs(int(level)), QLatin1Char(' '));
+        static const QString B = QString(QChar(0x2022)) + QLatin1Char(' ');
         QString line;
         if (level == -1)
             line = Item;
@@ -198,8 +204,8 @@ void clsStatusLog::LogItem(const QString& Item, const QVariant& iIndentLevel, co
             line = QStringLiteral("\r\n");
         else
             line = QStringLiteral("\r\n") + I + (bullet ? B : QString()) + Item;
-        // The caret stands just before the item written.
-        store->append(line, int(CrLfToBox(Item).size()));
+        // The caret stands just before the item written: each CR LF in it shows as one character.
+        store->append(line, int(Item.size() - Item.count(QLatin1String("\r\n"))));
     });
     passAfterLine();
 }

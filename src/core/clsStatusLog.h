@@ -31,5 +31,6 @@ public:
 
 private:
     QPointer<QPlainTextEdit> m_box;
+    QPointer<QObject> m_store;   // the box's shared text, once looked up
     bool m_bound = false;
 };

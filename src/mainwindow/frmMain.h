@@ -354,6 +354,9 @@ private:
     QElapsedTimer mGridShown;
     QTimer* mGridShowTimer = nullptr;
     bool mGridHeld = false;
+    // The row HighLightLink is moving the grid to, and its link, while it moves there.
+    int mHighlightedRow = -1;
+    qint32 mHighlightedId = 0;
     // The window's paint during runs: whether it is paced, when it last painted, whether a paint
     // waits, and the timer that makes it.
     bool mPacePaints = false;

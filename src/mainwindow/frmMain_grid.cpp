@@ -580,8 +580,14 @@ void frmMain::gridFocusChanged(bool in)
 void frmMain::gridCurrentRowChanged(bool walkingDown)
 {
     // After a jump only the new row is read: the grid reads the rows it shows when it paints them.
+    // A row HighLightLink jumps to is the link it was given: its link is known without a read.
+    // Walking down, the rows after it are read with it, where the next links will be looked for.
     ignoreErrors([&] {
-        if (gridRows() > 0)
+        if (gridRows() <= 0)
+            return;
+        if (!walkingDown && mHighlightedRow >= 0 && gridLinkList->currentIndex().row() == mHighlightedRow)
+            gCurrentLinkID = mHighlightedId;
+        else
             gCurrentLinkID = linkIdOfCurrentRow(nullptr, walkingDown);
     });
 }
@@ -777,6 +783,9 @@ void frmMain::HighLightLink(const QString& sSiteID, qint32 lLinkID)
         });
         const QModelIndex idx = mGridModel->index(row, 0);
         const bool moved = gridLinkList->currentIndex() != idx;
+        mHighlightedRow = row;
+        mHighlightedId = lLinkID;
+        const auto known = qScopeGuard([&] { mHighlightedRow = -1; });
         gridLinkList->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
         // The highlighted row is the only one selected: rows left selected from before would be
         // deleted with it by a Delete whose question names only this one.

@@ -8,6 +8,7 @@
 #include "platform/ui/BandedScrollBar.h"
 #include "platform/ui/UiHelpers.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -70,6 +71,14 @@ public:
         setHighlightSections(true);
     }
     QSize sizeHint() const override { return QSize(minimumWidth(), defaultSectionSize()); }
+
+protected:
+    // As the grid's rows (LinkGridView): no repaint region while HighLightLink holds the paint.
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override
+    {
+        if (viewport()->updatesEnabled())
+            QHeaderView::selectionChanged(selected, deselected);
+    }
 };
 
 // The grid's column headings. The stock header measures every heading's text again for its size
@@ -111,11 +120,45 @@ protected:
             m_hint = QSize();
         QHeaderView::changeEvent(e);
     }
+    // As the grid's rows (LinkGridView): no repaint region while HighLightLink holds the paint.
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override
+    {
+        if (viewport()->updatesEnabled())
+            QHeaderView::selectionChanged(selected, deselected);
+    }
 
 private:
     mutable QSize m_hint;
     mutable QVector<bool> m_key;
     mutable int m_sortSection = -1;
+};
+
+// The link grid. Its cells are never edited in place, yet the stock view asks its delegate at
+// every move of the current row whether the move starts an edit, which lays out a whole set of
+// item options first; runs move the current row at every link. With no edit trigger set, the
+// move starts nothing and the question is not asked.
+class LinkGridView : public QTableView
+{
+public:
+    explicit LinkGridView(QWidget* parent) : QTableView(parent) {}
+    using QTableView::edit;
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
+    {
+        if (trigger == CurrentChanged && !event && !(editTriggers() & CurrentChanged))
+            return false;
+        return QTableView::edit(index, trigger, event);
+    }
+    // The stock view works out the region of the rows selected and left to repaint them. While
+    // HighLightLink holds the rows' paint that repaint would be dropped, and the whole area is
+    // repainted when it shows again: the region is not worked out.
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override
+    {
+        if (!viewport()->updatesEnabled() && !QAccessible::isActive())
+            return;
+        QTableView::selectionChanged(selected, deselected);
+    }
 };
 
 // Draws the grid's current row in the active-row style, as the selected rows are drawn.
@@ -434,7 +477,7 @@ void frmMain::buildLinkTabs()
 // The link grid over the link view, its sorting by heading and its current row.
 void frmMain::buildLinkGrid()
 {
-    gridLinkList = new QTableView(TopRightPane);
+    gridLinkList = new LinkGridView(TopRightPane);
     gridLinkList->setObjectName(QStringLiteral("gridLinkList"));
     gridLinkList->setVerticalHeader(new RowSelectorHeader(gridLinkList));
     gridLinkList->setHorizontalHeader(new ColumnHeadingHeader(gridLinkList));

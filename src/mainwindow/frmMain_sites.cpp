@@ -15,6 +15,7 @@
 #include "records/frmSites.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
@@ -162,8 +163,23 @@ void frmMain::LoadSites(std::shared_ptr<Recordset>& rs)
 
 QTreeWidgetItem* frmMain::selectedNode() const
 {
-    const QList<QTreeWidgetItem*> sel = SiteList->selectedItems();
-    return sel.isEmpty() ? nullptr : sel.first();
+    // The first of the tree's selected items, found without building their list (and the set
+    // that list is made unique with): runs ask for it at every link.
+    const QItemSelection selection = SiteList->selectionModel()->selection();
+    for (const QItemSelectionRange& range : selection) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            for (int column = range.left(); column <= range.right(); ++column) {
+                const QModelIndex index = range.model()->index(row, column, range.parent());
+                const Qt::ItemFlags flags = index.flags();
+                if (!(flags & Qt::ItemIsSelectable) || !(flags & Qt::ItemIsEnabled))
+                    continue;
+                QTreeWidgetItem* item = SiteList->itemFromIndex(index);
+                if (item && !item->isHidden())
+                    return item;
+            }
+        }
+    }
+    return nullptr;
 }
 
 void frmMain::selectNodeByKey(const QString& key)

@@ -32,6 +32,13 @@ private slots:
         QTest::newRow("first plain level 1") << "" << "y" << QVariant(1) << QVariant(false) << "  y";
         QTest::newRow("bad level is 0") << "x" << "y" << QVariant("abc") << QVariant(false) << "x\r\ny";
         QTest::newRow("CR kept, LF continues") << "x\r" << "\ny" << QVariant(-1) << QVariant() << "x\r\ny";
+        QTest::newRow("level as text") << "x" << "y" << QVariant("2") << QVariant(false) << "x\r\n    y";
+        QTest::newRow("level 1.5 rounds to 2") << "x" << "y" << QVariant(1.5) << QVariant(false) << "x\r\n    y";
+        QTest::newRow("level 2.5 rounds to 2") << "x" << "y" << QVariant(2.5) << QVariant(false) << "x\r\n    y";
+        QTest::newRow("level too large is 0") << "x" << "y" << QVariant(70000) << QVariant(false) << "x\r\ny";
+        QTest::newRow("level too small is 0") << "x" << "y" << QVariant(-70000) << QVariant(false) << "x\r\ny";
+        QTest::newRow("short level") << "x" << "y" << QVariant::fromValue(qint16(1)) << QVariant(false) << "x\r\n  y";
+        QTest::newRow("CR LF inside the item") << "x" << "a\r\nb\r\nc" << QVariant(0) << QVariant(false) << "x\r\na\r\nb\r\nc";
     }
     void lines()
     {
@@ -48,8 +55,8 @@ private slots:
         QCOMPARE(StatusLogText(&box), after);
         QString shown = after;
         QCOMPARE(box.toPlainText(), shown.replace("\r\n", "\n"));
-        // the caret stands just before the item written
-        QCOMPARE(box.textCursor().position(), int(box.toPlainText().size() - item.size()));
+        // the caret stands just before the item written (each CR LF in it shows as one character)
+        QCOMPARE(box.textCursor().position(), int(box.toPlainText().size() - QString(item).replace("\r\n", "\n").size()));
     }
 
     void sharedBetweenLogs()
@@ -65,6 +72,35 @@ private slots:
         engine.Clear();
         QCOMPARE(StatusLogText(&box), QString());
         QCOMPARE(box.toPlainText(), QString());
+    }
+
+    // A log bound to another box writes there; the box it left keeps its text, and a box that
+    // has gone takes nothing.
+    void rebindingWritesToTheNewBox()
+    {
+        QPlainTextEdit first, second;
+        clsStatusLog log;
+        log.setStatusLog(&first);
+        log.LogItem("one");
+        log.setStatusLog(&second);
+        log.LogItem("two");
+        QCOMPARE(StatusLogText(&first), " " + B + "one");
+        QCOMPARE(StatusLogText(&second), " " + B + "two");
+        log.setStatusLog(&first);
+        log.LogItem("three");
+        QCOMPARE(StatusLogText(&first), " " + B + "one\r\n" + B + "three");
+        {
+            QPlainTextEdit gone;
+            log.setStatusLog(&gone);
+            log.LogItem("four");
+            QCOMPARE(StatusLogText(&gone), " " + B + "four");
+        }
+        log.LogItem("five");   // its box has gone: nothing is written, nothing breaks
+        QPlainTextEdit third;
+        log.setStatusLog(&third);
+        log.LogItem("six");
+        QCOMPARE(StatusLogText(&third), " " + B + "six");
+        QCOMPARE(StatusLogText(&second), " " + B + "two");
     }
 
     void boxChangedElsewhereShowsTheLog()

@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QPaintEvent>
 #include <QHash>
 #include <QIcon>
 #include <QScrollBar>
@@ -784,6 +785,51 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(gridLinkList(w)->viewport()->updatesEnabled()
                                      && gridLinkList(w)->verticalHeader()->viewport()->updatesEnabled(),
                                  1000);
+    }
+
+    // A highlight made while the grid's paint is held is painted whole when the hold ends: the
+    // rows and the row selectors of the link left and of the link highlighted are repainted.
+    void heldHighlightRepaintsBothRowsWhenShown()
+    {
+        QVERIFY(showBusyOnAlpha());
+        struct Regions : QObject
+        {
+            QHash<QObject*, QRegion> painted;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    painted[o] += static_cast<QPaintEvent*>(e)->region();
+                return false;
+            }
+        } regions;
+        QTableView* grid = gridLinkList(w);
+        QWidget* rows = grid->viewport();
+        QWidget* selectors = grid->verticalHeader()->viewport();
+        const QStringList titles = column(2);
+        QVERIFY(titles.size() >= 3);
+        w->HighLightLink("Alpha", ids[titles[0]]);
+        // The next highlights come within the interval: the grid holds their paint.
+        w->HighLightLink("Alpha", ids[titles[2]]);
+        w->HighLightLink("Alpha", ids[titles[1]]);
+        if (rows->updatesEnabled())
+            QSKIP("the highlights came further apart than the interval: nothing was held");
+        rows->installEventFilter(&regions);
+        selectors->installEventFilter(&regions);
+        QTRY_VERIFY_WITH_TIMEOUT(rows->updatesEnabled() && selectors->updatesEnabled(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!regions.painted.value(rows).isEmpty() && !regions.painted.value(selectors).isEmpty(), 1000);
+        rows->removeEventFilter(&regions);
+        selectors->removeEventFilter(&regions);
+        for (int r : {0, 1, 2}) {
+            const QRect cell = grid->visualRect(grid->model()->index(r, 2));
+            QVERIFY2(regions.painted.value(rows).contains(cell), qPrintable(QString("row %1").arg(r)));
+            const QRect selector(0, grid->verticalHeader()->sectionViewportPosition(r), selectors->width(),
+                                 grid->verticalHeader()->sectionSize(r));
+            QVERIFY2(regions.painted.value(selectors).contains(selector), qPrintable(QString("selector %1").arg(r)));
+        }
+        QCOMPARE(w->SelectedRows(), QList<int>{1});
+        QCOMPARE(grid->currentIndex().row(), 1);
+        QCOMPARE(gCurrentLinkID, ids[titles[1]]);
+        w->LeaveBusyState();
     }
 
     // A run highlighting links faster than anyone can follow has the grid painted at most once
