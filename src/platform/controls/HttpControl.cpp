@@ -628,6 +628,13 @@ void HttpControl::listInBackground(quint64 id, QByteArray page, QString base, QB
             this,
             [this, job, id, outcome] {
                 if (m_listing == job) endListing();
+                // The watch looks at the stop request only now and then: a listing that ended
+                // after Stop but before the watch's next look is given up all the same.
+                if (!outcome->aborted && StopRequested()) {
+                    outcome->anchors.clear();
+                    outcome->images.clear();
+                    outcome->aborted = true;
+                }
                 onFinished(id, outcome);
             },
             Qt::QueuedConnection);
