@@ -4,6 +4,7 @@
 // DELETE, built from a parsed tree, never passed through as text. Internal to the layer.
 #include "platform/jet/Schema.h"
 
+#include <QHash>
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -27,6 +28,25 @@ struct OutputField
     QString baseColumn;     // the base table's column it is, empty when it cannot be written
 };
 
+// What recordsets over one translation build from it: their statement texts and the places of the
+// base table's columns. Kept with the translation, so it is trusted exactly as long as the
+// translation is (a new one is made when the tables or the statement's text change, and when the
+// file is opened again).
+struct RecordsetTexts
+{
+    int paramCount = -1;             // the texts below number their places after this many parameters
+    QString fetch;                   // one row by its key
+    std::shared_ptr<const TableInfo> base;   // the base table the places below were found in
+    QVector<int> baseIndex;          // per field: its column in that table, or -1
+    QVector<int> fieldTypes;
+    struct Reads
+    {
+        QVector<int> fields;
+        QHash<int, QString> byWidth;   // many rows by their keys, by the number of key places
+    };
+    QVector<Reads> reads;            // the few lists of fields read, most recent last
+};
+
 struct Translation
 {
     enum Kind { Select, Insert, Update, Delete } kind = Select;
@@ -42,6 +62,8 @@ struct Translation
     QString baseRef;             // how the base table is named inside the statement (quoted)
     QString baseTable;
     QVector<OutputField> fields;
+    // Filled by the first recordset opened over this translation, used by the ones after it.
+    mutable std::shared_ptr<RecordsetTexts> texts;
 };
 
 // Looks a table of the file up by name (without regard to case); null when there is none.

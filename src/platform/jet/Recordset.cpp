@@ -162,8 +162,7 @@ struct Recordset::Impl
     std::shared_ptr<Keyset> keyset;
     std::shared_ptr<const QVector<QVector<QVariant>>> rows;   // the rows of a query without a base table
     QString fetchSql;
-    QVector<int> readFields;            // the fields of the texts below
-    QHash<int, QString> readSql;        // ReadRows' statements by their number of key places
+    std::shared_ptr<RecordsetTexts> texts;   // the query's texts, ReadRows' among them
 
     int pos = -1;
     bool bof = true;
@@ -278,16 +277,34 @@ RecordsetPtr makeRecordset(const std::shared_ptr<Connection>& conn, std::shared_
     d->readOnly = readOnly || conn->readOnly() || !d->query->keyed;
     if (d->query->keyed) {
         d->base = conn->table(d->query->baseTable);
-        QStringList items;
-        for (const OutputField& f : d->query->fields) {
-            items << f.sql;
-            d->baseIndex << (d->base && !f.baseColumn.isEmpty() ? d->base->indexOf(f.baseColumn) : -1);
+        // The texts are written by the first view over the query and the places of its fields
+        // found once for each reading of the base table, not at every opening.
+        const Translation& q = *d->query;
+        if (!q.texts || q.texts->paramCount != d->params.size()) {
+            auto texts = std::make_shared<RecordsetTexts>();
+            texts->paramCount = int(d->params.size());
+            QStringList items;
+            for (const OutputField& f : q.fields) {
+                items << f.sql;
+                texts->fieldTypes << f.type;
+            }
+            texts->fetch = QStringLiteral("SELECT %1 FROM %2 WHERE %3.rowid = ?%4 LIMIT 1")
+                               .arg(items.join(QStringLiteral(", ")), q.from, q.baseRef)
+                               .arg(d->params.size() + 1);
+            q.texts = std::move(texts);
         }
-        for (const OutputField& f : d->query->fields)
-            d->fieldTypes << f.type;
-        d->fetchSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3.rowid = ?%4 LIMIT 1")
-                          .arg(items.join(QStringLiteral(", ")), d->query->from, d->query->baseRef)
-                          .arg(d->params.size() + 1);
+        RecordsetTexts& texts = *q.texts;
+        if (texts.baseIndex.size() != q.fields.size() || texts.base != d->base) {
+            QVector<int> places;
+            for (const OutputField& f : q.fields)
+                places << (d->base && !f.baseColumn.isEmpty() ? d->base->indexOf(f.baseColumn) : -1);
+            texts.base = d->base;
+            texts.baseIndex = places;
+        }
+        d->texts = q.texts;
+        d->baseIndex = texts.baseIndex;
+        d->fieldTypes = texts.fieldTypes;
+        d->fetchSql = texts.fetch;
         Statement(*conn, d->fetchSql);   // a field the file lacks fails the open, not the first read
     } else {
         d->baseIndex.fill(-1, d->query->fields.size());
@@ -717,6 +734,7 @@ RecordsetPtr Recordset::Clone()
     c->keyset = d->keyset;
     c->rows = d->rows;
     c->fetchSql = d->fetchSql;
+    c->texts = d->texts;
     c->fieldTypes = d->fieldTypes;
     c->pos = -1;
     c->bof = true;
@@ -791,9 +809,14 @@ QVector<Recordset::RecordValues> Recordset::ReadRows(long position, int count, c
     // The keys go to the statement in lists of a few widths only, so that the connection keeps
     // a handful of prepared texts however many records are asked for; places left over hold Null.
     constexpr int kMostSlots = 64;
-    if (d->readFields != fields) {
-        d->readFields = fields;
-        d->readSql.clear();
+    QVector<RecordsetTexts::Reads>& kept = d->texts->reads;
+    auto reads = std::find_if(kept.begin(), kept.end(), [&](const RecordsetTexts::Reads& r) { return r.fields == fields; });
+    if (reads == kept.end()) {
+        // A view reads one list of fields or two; a caller naming ever new ones keeps a few.
+        if (kept.size() >= 4)
+            kept.removeFirst();
+        kept.append(RecordsetTexts::Reads{fields, {}});
+        reads = kept.end() - 1;
     }
     for (RecordValues& r : out)
         r.deleted = true;   // until the file yields it
@@ -802,7 +825,7 @@ QVector<Recordset::RecordValues> Recordset::ReadRows(long position, int count, c
         int width = 1;
         while (width < n)
             width *= 2;
-        QString& sql = d->readSql[width];
+        QString& sql = reads->byWidth[width];
         if (sql.isEmpty()) {
             QStringList items{d->query->baseRef + QStringLiteral(".rowid")};
             for (int f : fields)
