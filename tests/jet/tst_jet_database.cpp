@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <memory>
+#include <numeric>
 #include <optional>
 
 class tst_JetDatabase : public QObject
@@ -30,6 +31,8 @@ private slots:
     void defaultValueSetAfterAppend();
     void storedQueryFollowsTheTables_data();
     void storedQueryFollowsTheTables();
+    void viewsOpenedAgainFollowTheChange_data();
+    void viewsOpenedAgainFollowTheChange();
     void compactKeepsDataAndDropsPassword();
     void compactRefusals();
     void repairRebuildsDamagedFile();
@@ -381,6 +384,83 @@ void tst_JetDatabase::storedQueryFollowsTheTables()
         // the new field's size holds
         QCOMPARE(errorOf([&] { after->setValue(QStringLiteral("Added"), QString(11, QLatin1Char('y'))); }), 3163);
         after->CancelUpdate();
+    }
+}
+
+void tst_JetDatabase::viewsOpenedAgainFollowTheChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("rows");   // every field of every row as the view opened afterwards reads them
+    QTest::newRow("query text set by another program") << "text" << "a1|1;a2|2;a3|3";
+    QTest::newRow("column dropped by another program") << "drop" << "1|a1;2|a2;3|a3";
+    QTest::newRow("table made anew by another program") << "remake" << "1|a1|n1;2|a2|n2;3|a3|n3";
+    QTest::newRow("table made anew while the file was closed") << "reopen" << "1|a1|n1;2|a2|n2;3|a3|n3";
+}
+
+// A view opened again after its query's text or its table changed reads and writes the fields
+// as they are now, though views opened before the change read the same query many times over.
+void tst_JetDatabase::viewsOpenedAgainFollowTheChange()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, rows);
+    const QString path = emptyDatabase(*env, QStringLiteral("views-again-%1.mdb").arg(change));
+    const QString fill = QStringLiteral("INSERT INTO tblItems (ID, Name, Note) VALUES (1, 'n1', 'a1'), (2, 'n2', 'a2'), (3, 'n3', 'a3');");
+    rawExec(path, QStringLiteral("CREATE TABLE tblItems (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT(50), Note TEXT(20));") + fill);
+    DatabasePtr db = OpenDatabase(path);
+    db->CreateQueryDef(QStringLiteral("qryView"), QStringLiteral("SELECT * FROM tblItems ORDER BY ID"));
+    const auto open = [&] { return db->QueryDefs(QStringLiteral("qryView"))->OpenRecordset(dbOpenDynaset); };
+    const auto read = [](const RecordsetPtr& rs) {
+        QVector<int> all(rs->FieldCount());
+        std::iota(all.begin(), all.end(), 0);
+        QStringList out;
+        for (const Recordset::RecordValues& r : rs->ReadRows(0, 3, all)) {
+            QStringList values;
+            for (const QVariant& v : r.values)
+                values << v.toString();
+            out << values.join(QLatin1Char('|'));
+        }
+        return out.join(QLatin1Char(';'));
+    };
+    RecordsetPtr kept = open();
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(read(open()), QStringLiteral("1|n1|a1;2|n2|a2;3|n3|a3"));
+
+    const QString remake = QStringLiteral("DROP TABLE tblItems; CREATE TABLE tblItems (ID INTEGER PRIMARY KEY "
+                                          "AUTOINCREMENT, Note TEXT(20), Name TEXT(50));") + fill;
+    if (change == QLatin1String("text")) {
+        rawExec(path, QStringLiteral("UPDATE MSysQueries SET SQL = 'SELECT Note, ID FROM tblItems ORDER BY ID' WHERE Name = 'qryView'"));
+    } else if (change == QLatin1String("drop")) {
+        rawExec(path, QStringLiteral("ALTER TABLE tblItems DROP COLUMN Name"));
+    } else if (change == QLatin1String("remake")) {
+        rawExec(path, remake);
+    } else {
+        db->Close();
+        rawExec(path, remake);
+        db = OpenDatabase(path);
+    }
+
+    RecordsetPtr after = open();
+    QCOMPARE(read(after), rows);
+    QCOMPARE(after->Value(QStringLiteral("Note")).toString(), QStringLiteral("a1"));
+    // The edited field is the one named, wherever the change has put it.
+    after->Edit();
+    after->setValue(QStringLiteral("Note"), QStringLiteral("edited"));
+    after->Update();
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT Note FROM tblItems WHERE ID = 1")).toString(), QStringLiteral("edited"));
+    if (change != QLatin1String("drop"))
+        QCOMPARE(rawValue(path, QStringLiteral("SELECT Name FROM tblItems WHERE ID = 1")).toString(), QStringLiteral("n1"));
+    QCOMPARE(read(open()), QString(rows).replace(QLatin1String("a1"), QLatin1String("edited")));
+
+    // A view opened from one made before the change keeps the query as it was then, its fields
+    // placed in the table as it is now.
+    if (change == QLatin1String("text") || change == QLatin1String("remake")) {
+        RecordsetPtr fromKept = kept->OpenRecordset(dbOpenDynaset);
+        QCOMPARE(read(fromKept), QStringLiteral("1|n1|edited;2|n2|a2;3|n3|a3"));
+        fromKept->MoveNext();
+        fromKept->Edit();
+        fromKept->setValue(QStringLiteral("Note"), QStringLiteral("again"));
+        fromKept->Update();
+        QCOMPARE(rawValue(path, QStringLiteral("SELECT Note || Name FROM tblItems WHERE ID = 2")).toString(), QStringLiteral("againn2"));
     }
 }
 
