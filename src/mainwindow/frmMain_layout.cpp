@@ -58,6 +58,14 @@ QVector<QAction*> addItems(QMenu* menu, const QString& arrayName, const QStringL
     return items;
 }
 
+// Whether a view of the grid has its paint held by HighLightLink: a selection change then needs
+// no repaint region worked out, as the whole area is repainted when it shows again. Assistive
+// tools still hear of every change.
+bool paintHeld(const QAbstractItemView* view)
+{
+    return !view->viewport()->updatesEnabled() && !QAccessible::isActive();
+}
+
 // The grid's record selectors: a column of fixed width and rows of fixed height, so its size
 // never comes from its contents. The stock header measures the selectors of up to two hundred
 // rows each time the grid is re-bound, a good part of selecting a small site.
@@ -76,7 +84,7 @@ protected:
     // As the grid's rows (LinkGridView): no repaint region while HighLightLink holds the paint.
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override
     {
-        if (viewport()->updatesEnabled())
+        if (!paintHeld(this))
             QHeaderView::selectionChanged(selected, deselected);
     }
 };
@@ -123,7 +131,7 @@ protected:
     // As the grid's rows (LinkGridView): no repaint region while HighLightLink holds the paint.
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override
     {
-        if (viewport()->updatesEnabled())
+        if (!paintHeld(this))
             QHeaderView::selectionChanged(selected, deselected);
     }
 
@@ -155,9 +163,8 @@ protected:
     // repainted when it shows again: the region is not worked out.
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override
     {
-        if (!viewport()->updatesEnabled() && !QAccessible::isActive())
-            return;
-        QTableView::selectionChanged(selected, deselected);
+        if (!paintHeld(this))
+            QTableView::selectionChanged(selected, deselected);
     }
 };
 

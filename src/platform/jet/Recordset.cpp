@@ -176,8 +176,6 @@ struct Recordset::Impl
     mutable unsigned cachedFileVersion = 0;   // the file's version (anyone's commits) it was read under
     mutable bool cachedMissing = false;
     mutable std::shared_ptr<const StoredRow> cached;
-    // A types list for keepRow: the fields' engine types in order.
-    QVector<int> fieldTypes;
 
     int editMode = dbEditNone;
     // The row an Edit started from; the fields not written since read from it. Unconfirmed while
@@ -303,7 +301,6 @@ RecordsetPtr makeRecordset(const std::shared_ptr<Connection>& conn, std::shared_
         }
         d->texts = q.texts;
         d->baseIndex = texts.baseIndex;
-        d->fieldTypes = texts.fieldTypes;
         d->fetchSql = texts.fetch;
         Statement(*conn, d->fetchSql);   // a field the file lacks fails the open, not the first read
     } else {
@@ -492,7 +489,7 @@ const StoredRow& Recordset::currentRow() const
         d->cached.reset();
         d->cachedMissing = !s.step();
         if (!d->cachedMissing)
-            d->cached = s.keepRow(d->fieldTypes);
+            d->cached = s.keepRow(d->texts->fieldTypes);
         d->cachedPos = d->pos;
         d->cachedVersion = version;
         d->cachedFileVersion = d->conn->fileVersion();
@@ -735,7 +732,6 @@ RecordsetPtr Recordset::Clone()
     c->rows = d->rows;
     c->fetchSql = d->fetchSql;
     c->texts = d->texts;
-    c->fieldTypes = d->fieldTypes;
     c->pos = -1;
     c->bof = true;
     c->eof = d->keyset->live() == 0;
