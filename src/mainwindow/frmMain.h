@@ -4,10 +4,12 @@
 // split over several files by concern (loading, layout, sites, grid, commands).
 #include "core/MainWindowInterface.h"
 #include "core/clsDAO.h"
+#include "mainwindow/LinkGridView.h"
 #include "platform/jet/JetTypes.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPointer>
 #include <QVector>
 #include <array>
@@ -291,7 +293,7 @@ private:
     QCheckBox* HideInactiveDeclined = nullptr;
     QTabBar* LinksTab = nullptr;
     QFrame* LinksTabBody = nullptr;
-    QTableView* gridLinkList = nullptr;
+    LinkGridView* gridLinkList = nullptr;
     LinkGridModel* mGridModel = nullptr;
     QWidget* LinkButtonContainer = nullptr;
     QVector<QPushButton*> LinkButtons;
@@ -342,6 +344,10 @@ private:
     QHash<QString, QVector<QPair<QString, QVariant>>> mCategoriesBySite;
     std::optional<QString> mCategoriesShown;
     qint16 mLogoFrame = 0;
+    // The logo's frames as drawn for its size and pixel ratio, by frame number.
+    QVector<QPixmap> mLogoFrames;
+    QSize mLogoFramesSize;
+    qreal mLogoFramesRatio = 0;
     double mMouseX = 0;
     double mMouseY = 0;
     qint16 mLastSortColumn = -1;

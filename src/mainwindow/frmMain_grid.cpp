@@ -722,6 +722,7 @@ void frmMain::showHeldGrid()
     mGridShowTimer->stop();
     if (mGridHeld) {
         mGridHeld = false;
+        gridLinkList->holdScroll(false);
         for (QWidget* a : heldGridAreas())
             a->setUpdatesEnabled(true);
     }
@@ -738,6 +739,7 @@ void frmMain::HighLightLink(const QString& sSiteID, qint32 lLinkID)
     if (soon && !mGridHeld && std::all_of(areas.begin(), areas.end(), [](QWidget* a) { return a->updatesEnabled(); })) {
         for (QWidget* a : areas)
             a->setUpdatesEnabled(false);
+        gridLinkList->holdScroll(true);
         mGridHeld = true;
         mGridShowTimer->start(int(std::max<qint64>(0, kPaintIntervalMs - mGridShown.elapsed())));
     }
@@ -773,13 +775,17 @@ void frmMain::HighLightLink(const QString& sSiteID, qint32 lLinkID)
         // come before the next paint, instead of a region of scrolled pieces that every later
         // update must merge.
         const bool hold = !next && areas[0]->updatesEnabled() && areas[1]->updatesEnabled();
-        if (hold)
+        if (hold) {
             for (QWidget* a : areas)
                 a->setUpdatesEnabled(false);
+            gridLinkList->holdScroll(true);
+        }
         const auto show = qScopeGuard([&] {
-            if (hold)
+            if (hold) {
+                gridLinkList->holdScroll(false);
                 for (QWidget* a : areas)
                     a->setUpdatesEnabled(true);
+            }
         });
         const QModelIndex idx = mGridModel->index(row, 0);
         const bool moved = gridLinkList->currentIndex() != idx;

@@ -1,6 +1,7 @@
 // The main window's controls and menus, the arrangement of its panes, and the toolbar's icon size.
 #include "mainwindow/frmMain.h"
 #include "mainwindow/LinkGridModel.h"
+#include "mainwindow/LinkGridView.h"
 
 #include "core/globals.h"
 #include "core/modErrorHandler.h"
@@ -18,7 +19,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -141,33 +141,6 @@ private:
     mutable int m_sortSection = -1;
 };
 
-// The link grid. Its cells are never edited in place, yet the stock view asks its delegate at
-// every move of the current row whether the move starts an edit, which lays out a whole set of
-// item options first; runs move the current row at every link. With no edit trigger set, the
-// move starts nothing and the question is not asked.
-class LinkGridView : public QTableView
-{
-public:
-    explicit LinkGridView(QWidget* parent) : QTableView(parent) {}
-    using QTableView::edit;
-
-protected:
-    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
-    {
-        if (trigger == CurrentChanged && !event && !(editTriggers() & CurrentChanged))
-            return false;
-        return QTableView::edit(index, trigger, event);
-    }
-    // The stock view works out the region of the rows selected and left to repaint them. While
-    // HighLightLink holds the rows' paint that repaint would be dropped, and the whole area is
-    // repainted when it shows again: the region is not worked out.
-    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override
-    {
-        if (!paintHeld(this))
-            QTableView::selectionChanged(selected, deselected);
-    }
-};
-
 // Draws the grid's current row in the active-row style, as the selected rows are drawn.
 class ActiveRowDelegate : public QStyledItemDelegate
 {
@@ -193,6 +166,50 @@ private:
 
 const char* const kToolbarPictures[7] = {"preview", "send", "test", "stop", "templates", "options", "help"};
 const int kIconPixels[3] = {16, 24, 32};
+}
+
+// The grid's cells are never edited in place, yet the stock view asks its delegate at every move
+// of the current row whether the move starts an edit, which lays out a whole set of item options
+// first; runs move the current row at every link. With no edit trigger set, the move starts
+// nothing and the question is not asked.
+bool LinkGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (trigger == CurrentChanged && !event && !(editTriggers() & CurrentChanged))
+        return false;
+    return QTableView::edit(index, trigger, event);
+}
+
+// The stock view works out the region of the rows selected and left to repaint them. While
+// HighLightLink holds the rows' paint that repaint would be dropped, and the whole area is
+// repainted when it shows again: the region is not worked out.
+void LinkGridView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    if (!paintHeld(this))
+        QTableView::selectionChanged(selected, deselected);
+}
+
+// At a move of the current row the stock view repaints the rows left and reached (dropped while
+// the paint is held), closes an editor (the grid has none) and scrolls to the new row: the
+// scroll bar's move, the headers' offsets and the scroll bar's own timer, at every link of a run.
+// While the scroll is held the rows are scrolled once, when the hold ends.
+void LinkGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    if (m_scrollHeld && current.isValid() && isVisible() && paintHeld(this)) {
+        m_scrollPending = true;
+        return;
+    }
+    QTableView::currentChanged(current, previous);
+}
+
+void LinkGridView::holdScroll(bool on)
+{
+    m_scrollHeld = on;
+    if (on || !m_scrollPending)
+        return;
+    m_scrollPending = false;
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && hasAutoScroll() && isVisible())
+        scrollTo(current);
 }
 
 void frmMain::buildMenus()
@@ -682,17 +699,20 @@ void frmMain::setLogoPicture(int frame)
     ignoreErrors([&] {
         const QSize size = gIconSize == 2 ? QSize(39, 34) : QSize(29, 26);
         // The logo turns many times a second during runs: each frame is drawn from its picture
-        // once, not at every turn.
-        const QString key = QStringLiteral("hvLogo/%1/%2x%3/%4")
-                                .arg(frame)
-                                .arg(size.width())
-                                .arg(size.height())
-                                .arg(Logo->devicePixelRatioF());
-        QPixmap picture;
-        if (!QPixmapCache::find(key, &picture)) {
-            picture = QIcon(QStringLiteral(":/images/logo/frame_%1.svg").arg(frame, 2, 10, QLatin1Char('0'))).pixmap(size);
-            QPixmapCache::insert(key, picture);
+        // once, not at every turn. The frames are kept by the window rather than in the shared
+        // pixmap cache, where the style's pictures of the scroll bars and headers a run repaints
+        // push them out again and again.
+        const qreal dpr = Logo->devicePixelRatioF();
+        if (size != mLogoFramesSize || dpr != mLogoFramesRatio) {
+            mLogoFrames.clear();
+            mLogoFramesSize = size;
+            mLogoFramesRatio = dpr;
         }
+        if (mLogoFrames.size() <= frame)
+            mLogoFrames.resize(frame + 1);
+        QPixmap& picture = mLogoFrames[frame];
+        if (picture.isNull())
+            picture = QIcon(QStringLiteral(":/images/logo/frame_%1.svg").arg(frame, 2, 10, QLatin1Char('0'))).pixmap(size);
         Logo->setPixmap(picture);
         Logo->setProperty("LogoFrame", frame);
         Logo->setProperty("LogoList", gIconSize == 2 ? QStringLiteral("ImageList8") : QStringLiteral("ImageList5"));

@@ -832,6 +832,68 @@ private slots:
         w->LeaveBusyState();
     }
 
+    // Rows highlighted while the grid's paint is held move the grid when it shows again: it is
+    // scrolled to the row current then (the last one highlighted, or the first row once the run
+    // has ended and the grid is bound again) and that row is painted.
+    void heldHighlightScrollsWhenShown_data()
+    {
+        QTest::addColumn<bool>("runEnds");
+        QTest::newRow("the interval ends") << false;
+        QTest::newRow("the run ends") << true;
+    }
+    void heldHighlightScrollsWhenShown()
+    {
+        QFETCH(bool, runEnds);
+        QVERIFY(showBusyOnAlpha());
+        QTableView* grid = gridLinkList(w);
+        const QStringList titles = column(2);
+        QVERIFY(titles.size() >= 6);
+        // A grid two rows high: the last rows are out of view.
+        grid->resize(grid->width(), grid->horizontalHeader()->height() + 2 * grid->verticalHeader()->defaultSectionSize()
+                                        + grid->horizontalScrollBar()->sizeHint().height() + 2 * grid->frameWidth());
+        QCoreApplication::processEvents();
+        grid->scrollToTop();
+        const int last = int(titles.size()) - 1;
+        const auto inView = [grid](int row) {
+            return grid->viewport()->rect().contains(grid->visualRect(grid->model()->index(row, 2)));
+        };
+        QVERIFY(!inView(last));
+        w->HighLightLink("Alpha", ids[titles[0]]);
+        w->HighLightLink("Alpha", ids[titles[1]]);
+        w->HighLightLink("Alpha", ids[titles[last]]);
+        if (grid->viewport()->updatesEnabled())
+            QSKIP("the highlights came further apart than the interval: nothing was held");
+        // The handlers of the current row saw the move at once.
+        QCOMPARE(grid->currentIndex().row(), last);
+        QCOMPARE(w->SelectedRows(), QList<int>{last});
+        QCOMPARE(gCurrentLinkID, ids[titles[last]]);
+        QCOMPARE(w->LinkList()->Value("Title").toString(), titles[last]);
+        const int shownRow = runEnds ? 0 : last;
+        if (runEnds) {
+            grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+            w->LeaveBusyState();
+            QCOMPARE(grid->currentIndex().row(), 0);
+        }
+        struct Regions : QObject
+        {
+            QRegion region;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    region += static_cast<QPaintEvent*>(e)->region();
+                return false;
+            }
+        } regions;
+        grid->viewport()->installEventFilter(&regions);
+        QTRY_VERIFY_WITH_TIMEOUT(grid->viewport()->updatesEnabled(), 1000);
+        QVERIFY(inView(shownRow));
+        QTRY_VERIFY_WITH_TIMEOUT(regions.region.contains(grid->visualRect(grid->model()->index(shownRow, 2))), 1000);
+        grid->viewport()->removeEventFilter(&regions);
+        QCOMPARE(grid->currentIndex().row(), shownRow);
+        if (!runEnds)
+            w->LeaveBusyState();
+    }
+
     // A run highlighting links faster than anyone can follow has the grid painted at most once
     // per 40 ms, and the last link shown within that time.
     void highLightLinkPaintsAtMostEvery40Ms()
@@ -1205,6 +1267,17 @@ private slots:
         for (int frame = 2; frame <= 15; ++frame)
             QVERIFY2(seen.value(frame) >= 2, qPrintable(QString::number(frame)));
         QVERIFY(picture(1) != picture(9));
+        // After a turn at another size the frames are those of this size again, not the kept ones
+        // of the other.
+        w->ToolbarPopupMenuSub_Click(iconSize == 2 ? 0 : 2);
+        for (int tick = 0; tick < 5; ++tick)
+            w->LogoTimer_Timer();
+        w->ToolbarPopupMenuSub_Click(iconSize);
+        QCOMPARE(Logo(w)->pixmap().toImage(), picture(1));
+        for (int tick = 0; tick < 5; ++tick) {
+            w->LogoTimer_Timer();
+            QCOMPARE(Logo(w)->pixmap().toImage(), picture(Logo(w)->property("LogoFrame").toInt()));
+        }
     }
 
     // ---- the panes, the toolbar strip and the split ----
