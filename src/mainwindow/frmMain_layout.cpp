@@ -433,6 +433,16 @@ void frmMain::buildSitePane()
     SiteList->setRootIsDecorated(false);
     SiteList->setIconSize(QSize(16, 16));
     SiteList->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The node selectedNode found stands until the tree's selection or its items change.
+    const auto forgetSelectedNode = [this] { mSelectedNode = nullptr; };
+    connect(SiteList->selectionModel(), &QItemSelectionModel::selectionChanged, this, forgetSelectedNode);
+    QAbstractItemModel* sites = SiteList->model();
+    connect(sites, &QAbstractItemModel::dataChanged, this, forgetSelectedNode);
+    connect(sites, &QAbstractItemModel::rowsAboutToBeInserted, this, forgetSelectedNode);
+    connect(sites, &QAbstractItemModel::rowsAboutToBeRemoved, this, forgetSelectedNode);
+    connect(sites, &QAbstractItemModel::rowsAboutToBeMoved, this, forgetSelectedNode);
+    connect(sites, &QAbstractItemModel::layoutAboutToBeChanged, this, forgetSelectedNode);
+    connect(sites, &QAbstractItemModel::modelAboutToBeReset, this, forgetSelectedNode);
     SiteList->installEventFilter(this);
     SiteList->viewport()->installEventFilter(this);
     connect(SiteList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { nodeClick(item); });

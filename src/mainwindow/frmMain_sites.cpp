@@ -164,18 +164,34 @@ void frmMain::LoadSites(std::shared_ptr<Recordset>& rs)
 QTreeWidgetItem* frmMain::selectedNode() const
 {
     // The first of the tree's selected items, found without building their list (and the set
-    // that list is made unique with): runs ask for it at every link.
+    // that list is made unique with): runs ask for it at every link. The selection is gathered
+    // anew only when it or the items have changed since the last time; the item found then is
+    // checked again, as hiding it or resetting the selection tells nobody.
+    const auto takes = [](const QModelIndex& index) {
+        const Qt::ItemFlags flags = index.flags();
+        return (flags & Qt::ItemIsSelectable) && (flags & Qt::ItemIsEnabled);
+    };
+    if (mSelectedNode) {
+        const QModelIndex index = SiteList->indexFromItem(mSelectedNode);
+        if (index.isValid() && SiteList->selectionModel()->isSelected(index) && takes(index) && !mSelectedNode->isHidden())
+            return mSelectedNode;
+        mSelectedNode = nullptr;
+    }
     const QItemSelection selection = SiteList->selectionModel()->selection();
+    bool first = true;
     for (const QItemSelectionRange& range : selection) {
         for (int row = range.top(); row <= range.bottom(); ++row) {
             for (int column = range.left(); column <= range.right(); ++column) {
                 const QModelIndex index = range.model()->index(row, column, range.parent());
-                const Qt::ItemFlags flags = index.flags();
-                if (!(flags & Qt::ItemIsSelectable) || !(flags & Qt::ItemIsEnabled))
-                    continue;
-                QTreeWidgetItem* item = SiteList->itemFromIndex(index);
-                if (item && !item->isHidden())
+                QTreeWidgetItem* item = takes(index) ? SiteList->itemFromIndex(index) : nullptr;
+                if (item && !item->isHidden()) {
+                    // Kept only when nothing was passed over before it: what decides it then is
+                    // the selection's order and this item alone.
+                    if (first)
+                        mSelectedNode = item;
                     return item;
+                }
+                first = false;
             }
         }
     }

@@ -787,6 +787,45 @@ private slots:
                                  1000);
     }
 
+    // A run's highlight of a link of the site it tests brings that site back to the tree's
+    // selection whatever changed the selection between two links, with or without telling.
+    void highLightLinkSelectsItsSiteAgain_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("another site made current") << "current";
+        QTest::newRow("selection cleared") << "clear";
+        QTest::newRow("selection reset without a signal") << "reset";
+    }
+    void highLightLinkSelectsItsSiteAgain()
+    {
+        QFETCH(QString, change);
+        open();
+        w->HighLightLink("Alpha", ids["Alpha"]);
+        QCOMPARE(gCurrentSite, QString("Alpha"));
+        QTreeWidget* tree = SiteList(w);
+        QTreeWidgetItem* alpha = tree->selectedItems().value(0);
+        QVERIFY(alpha && alpha->text(0) == "Alpha");
+        w->HighLightLink("Alpha", ids["Bravo"]);   // the same site: nothing to select again
+        QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem*>{alpha});
+        QTreeWidgetItem* other = nullptr;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i) != alpha)
+                other = tree->topLevelItem(i);
+        QVERIFY(other);
+        if (change == "current")
+            tree->setCurrentItem(other);
+        else if (change == "clear")
+            tree->clearSelection();
+        else
+            tree->selectionModel()->reset();
+        QVERIFY(!tree->selectedItems().contains(alpha));
+        w->HighLightLink("Alpha", ids["Charlie"]);
+        QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem*>{alpha});
+        QCOMPARE(gCurrentSite, QString("Alpha"));
+        QCOMPARE(column(2).value(gridLinkList(w)->currentIndex().row()), QString("Charlie"));
+        QCOMPARE(gCurrentLinkID, ids["Charlie"]);
+    }
+
     // A highlight made while the grid's paint is held is painted whole when the hold ends: the
     // rows and the row selectors of the link left and of the link highlighted are repainted.
     void heldHighlightRepaintsBothRowsWhenShown()
