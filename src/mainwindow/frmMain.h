@@ -9,7 +9,6 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
-#include <QPixmap>
 #include <QPointer>
 #include <QVector>
 #include <array>
@@ -347,10 +346,6 @@ private:
     QHash<QString, QVector<QPair<QString, QVariant>>> mCategoriesBySite;
     std::optional<QString> mCategoriesShown;
     qint16 mLogoFrame = 0;
-    // The logo's frames as drawn for its size and pixel ratio, by frame number.
-    QVector<QPixmap> mLogoFrames;
-    QSize mLogoFramesSize;
-    qreal mLogoFramesRatio = 0;
     double mMouseX = 0;
     double mMouseY = 0;
     qint16 mLastSortColumn = -1;

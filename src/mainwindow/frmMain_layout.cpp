@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -709,20 +710,17 @@ void frmMain::setLogoPicture(int frame)
     ignoreErrors([&] {
         const QSize size = gIconSize == 2 ? QSize(39, 34) : QSize(29, 26);
         // The logo turns many times a second during runs: each frame is drawn from its picture
-        // once, not at every turn. The frames are kept by the window rather than in the shared
-        // pixmap cache, where the style's pictures of the scroll bars and headers a run repaints
-        // push them out again and again.
-        const qreal dpr = Logo->devicePixelRatioF();
-        if (size != mLogoFramesSize || dpr != mLogoFramesRatio) {
-            mLogoFrames.clear();
-            mLogoFramesSize = size;
-            mLogoFramesRatio = dpr;
-        }
-        if (mLogoFrames.size() <= frame)
-            mLogoFrames.resize(frame + 1);
-        QPixmap& picture = mLogoFrames[frame];
-        if (picture.isNull())
+        // once, not at every turn.
+        const QString key = QStringLiteral("hvLogo/%1/%2x%3/%4")
+                                .arg(frame)
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(Logo->devicePixelRatioF());
+        QPixmap picture;
+        if (!QPixmapCache::find(key, &picture)) {
             picture = QIcon(QStringLiteral(":/images/logo/frame_%1.svg").arg(frame, 2, 10, QLatin1Char('0'))).pixmap(size);
+            QPixmapCache::insert(key, picture);
+        }
         Logo->setPixmap(picture);
         Logo->setProperty("LogoFrame", frame);
         Logo->setProperty("LogoList", gIconSize == 2 ? QStringLiteral("ImageList8") : QStringLiteral("ImageList5"));

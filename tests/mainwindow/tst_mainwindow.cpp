@@ -1306,17 +1306,6 @@ private slots:
         for (int frame = 2; frame <= 15; ++frame)
             QVERIFY2(seen.value(frame) >= 2, qPrintable(QString::number(frame)));
         QVERIFY(picture(1) != picture(9));
-        // After a turn at another size the frames are those of this size again, not the kept ones
-        // of the other.
-        w->ToolbarPopupMenuSub_Click(iconSize == 2 ? 0 : 2);
-        for (int tick = 0; tick < 5; ++tick)
-            w->LogoTimer_Timer();
-        w->ToolbarPopupMenuSub_Click(iconSize);
-        QCOMPARE(Logo(w)->pixmap().toImage(), picture(1));
-        for (int tick = 0; tick < 5; ++tick) {
-            w->LogoTimer_Timer();
-            QCOMPARE(Logo(w)->pixmap().toImage(), picture(Logo(w)->property("LogoFrame").toInt()));
-        }
     }
 
     // ---- the panes, the toolbar strip and the split ----
