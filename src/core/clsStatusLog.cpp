@@ -58,6 +58,7 @@ public:
         m_text = crlfText;
         m_box->setPlainText(CrLfToBox(m_text));
         m_shown = m_text.size();
+        keepEnd();
         noteShown();
     }
 
@@ -91,6 +92,14 @@ private:
         m_revision = m_doc->revision();
     }
 
+    // A cursor at the end of the box's document, where the lines are added: it moves on with
+    // each part it inserts, so the end is not looked for (and its line measured) at every show.
+    void keepEnd()
+    {
+        m_end = QTextCursor(m_box->document());
+        m_end.movePosition(QTextCursor::End);
+    }
+
     // Puts what the box does not show yet into it, in one edit, and the caret before the last line.
     void show()
     {
@@ -98,18 +107,24 @@ private:
         const QString part = m_text.mid(m_shown);
         // A CR shown at the end and an LF arriving now make one line break: show the whole text again.
         const bool joinsBreak = m_shown > 0 && m_text.at(m_shown - 1) == QLatin1Char('\r') && part.startsWith(QLatin1Char('\n'));
-        if (boxShowsText() && !joinsBreak) {
-            QTextCursor c(m_box->document());
-            c.movePosition(QTextCursor::End);
-            c.insertText(CrLfToBox(part));
+        QTextCursor caret;
+        if (boxShowsText() && !joinsBreak && m_end.document() == m_box->document()) {
+            // The caret is placed inside the same edit as the part: it is measured once, when
+            // the box shows it, rather than as it is placed.
+            m_end.beginEditBlock();
+            m_end.insertText(CrLfToBox(part));
+            caret = m_end;
+            caret.setPosition(qMax(0, m_box->document()->characterCount() - 1 - m_caretBack));
+            m_end.endEditBlock();
         } else {
             m_box->setPlainText(CrLfToBox(m_text));
+            keepEnd();
+            caret = QTextCursor(m_box->document());
+            caret.setPosition(qMax(0, m_box->document()->characterCount() - 1 - m_caretBack));
         }
         m_shown = m_text.size();
         noteShown();
-        QTextCursor c(m_box->document());
-        c.setPosition(qMax(0, m_box->document()->characterCount() - 1 - m_caretBack));
-        m_box->setTextCursor(c);
+        m_box->setTextCursor(caret);
         m_box->ensureCursorVisible();
         noteShown();
         m_sinceShown.start();
@@ -119,6 +134,7 @@ private:
     QString m_text;
     qsizetype m_shown = 0;   // how much of m_text the box shows
     int m_caretBack = 0;
+    QTextCursor m_end;   // at the end of the box's document while the box shows m_text
     const QTextDocument* m_doc = nullptr;
     int m_revision = -1;
     QTimer m_show;

@@ -4,6 +4,7 @@
 #include <QAbstractEventDispatcher>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 class TestStatusLog : public QObject
@@ -112,6 +113,51 @@ private slots:
         box.setPlainText("typed over");
         log.LogItem("two");
         QTRY_COMPARE(box.toPlainText(), " " + B + "one\n" + B + "two");
+    }
+
+    // Lines shown after the log or its box changed in any way go at the end of what the box
+    // shows, the caret before the last item, that line in view.
+    void shownLinesEndWhereTheLogEnds_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::newRow("nothing") << "";
+        QTest::newRow("log cleared") << "clear";
+        QTest::newRow("log text replaced") << "set";
+        QTest::newRow("box typed over") << "typed";
+        QTest::newRow("box given another document") << "document";
+    }
+    void shownLinesEndWhereTheLogEnds()
+    {
+        QFETCH(QString, between);
+        QPlainTextEdit box;
+        box.setLineWrapMode(QPlainTextEdit::NoWrap);
+        box.resize(200, 80);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        clsStatusLog log;
+        log.setStatusLog(&box);
+        for (int i = 0; i < 30; ++i)
+            log.LogItem("line " + QString::number(i));
+        QTRY_COMPARE_WITH_TIMEOUT(box.toPlainText().section('\n', -1), B + "line 29", 1000);
+        if (between == "clear")
+            log.Clear();
+        else if (between == "set")
+            SetStatusLogText(&box, "BEGIN\r\nEND");
+        else if (between == "typed")
+            box.setPlainText("typed over");
+        else if (between == "document")
+            box.setDocument(new QTextDocument(&box));
+        log.LogItem("next", 1);
+        log.LogItem(" and more", -1);
+        const QString expected = StatusLogText(&box).replace("\r\n", "\n");
+        QVERIFY(expected.endsWith("next and more"));
+        if (between == "clear")
+            QCOMPARE(expected, "   " + B + "next and more");
+        else
+            QVERIFY(expected.startsWith(between == "set" ? "BEGIN" : " " + B + "line 0"));
+        QTRY_COMPARE_WITH_TIMEOUT(box.toPlainText(), expected, 1000);
+        QCOMPARE(box.textCursor().position(), int(expected.size() - QString(" and more").size()));
+        QVERIFY(box.viewport()->rect().contains(box.cursorRect()));
     }
 
     // A burst of lines is shown and painted together, and the box shows the last of them shortly after.
