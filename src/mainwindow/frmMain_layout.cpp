@@ -209,7 +209,7 @@ void LinkGridView::holdScroll(bool on)
         return;
     m_scrollPending = false;
     const QModelIndex current = currentIndex();
-    if (current.isValid() && hasAutoScroll() && isVisible())
+    if (current.isValid() && hasAutoScroll())
         scrollTo(current);
 }
 
