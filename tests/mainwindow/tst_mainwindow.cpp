@@ -933,6 +933,28 @@ private slots:
             w->LeaveBusyState();
     }
 
+    // The window closed while its grid holds the paint and the scroll of the links highlighted
+    // last closes as usual, asking nothing; nothing it held is shown after it has gone.
+    void closingWhileTheGridIsHeld()
+    {
+        QVERIFY(showBusyOnAlpha());
+        const QStringList titles = column(2);
+        QVERIFY(titles.size() >= 3);
+        w->HighLightLink("Alpha", ids[titles[0]]);
+        w->HighLightLink("Alpha", ids[titles[1]]);
+        w->HighLightLink("Alpha", ids[titles.last()]);
+        if (gridLinkList(w)->viewport()->updatesEnabled())
+            QSKIP("the highlights came further apart than the interval: nothing was held");
+        w->LeaveBusyState();
+        QPointer<frmMain> window = w;
+        QVERIFY(w->close());
+        w = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!window);
+        QTest::qWait(60);   // past the interval the held grid would have been shown in
+        QCOMPARE(MsgBoxScript::count(), 0);
+    }
+
     // A run highlighting links faster than anyone can follow has the grid painted at most once
     // per 40 ms, and the last link shown within that time.
     void highLightLinkPaintsAtMostEvery40Ms()
