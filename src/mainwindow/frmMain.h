@@ -333,7 +333,7 @@ private:
     std::shared_ptr<Recordset> mSites;
     // The node selectedNode last found, when it was the first index of the tree's selection; none
     // once the selection or the tree's items have changed since.
-    mutable QTreeWidgetItem* mSelectedNode = nullptr;
+    std::shared_ptr<QTreeWidgetItem*> mSelectedNode = std::make_shared<QTreeWidgetItem*>(nullptr);
     // The sites view's site names and bookmarks in its order, as findSiteRow last read them, and
     // the view and its count of rows they were read from.
     QVector<QPair<QString, QByteArray>> mSiteRows;

@@ -434,16 +434,17 @@ void frmMain::buildSitePane()
     SiteList->setRootIsDecorated(false);
     SiteList->setIconSize(QSize(16, 16));
     SiteList->setSelectionMode(QAbstractItemView::SingleSelection);
-    // The node selectedNode found stands until the tree's selection or its items change.
-    const auto forgetSelectedNode = [this] { mSelectedNode = nullptr; };
-    connect(SiteList->selectionModel(), &QItemSelectionModel::selectionChanged, this, forgetSelectedNode);
+    // The node selectedNode found stands until the tree's selection or its items change. (The
+    // tree's items go while the window is taken down: what is forgotten then is not the window's.)
+    const auto forgetSelectedNode = [found = mSelectedNode] { *found = nullptr; };
+    connect(SiteList->selectionModel(), &QItemSelectionModel::selectionChanged, SiteList, forgetSelectedNode);
     QAbstractItemModel* sites = SiteList->model();
-    connect(sites, &QAbstractItemModel::dataChanged, this, forgetSelectedNode);
-    connect(sites, &QAbstractItemModel::rowsAboutToBeInserted, this, forgetSelectedNode);
-    connect(sites, &QAbstractItemModel::rowsAboutToBeRemoved, this, forgetSelectedNode);
-    connect(sites, &QAbstractItemModel::rowsAboutToBeMoved, this, forgetSelectedNode);
-    connect(sites, &QAbstractItemModel::layoutAboutToBeChanged, this, forgetSelectedNode);
-    connect(sites, &QAbstractItemModel::modelAboutToBeReset, this, forgetSelectedNode);
+    connect(sites, &QAbstractItemModel::dataChanged, SiteList, forgetSelectedNode);
+    connect(sites, &QAbstractItemModel::rowsAboutToBeInserted, SiteList, forgetSelectedNode);
+    connect(sites, &QAbstractItemModel::rowsAboutToBeRemoved, SiteList, forgetSelectedNode);
+    connect(sites, &QAbstractItemModel::rowsAboutToBeMoved, SiteList, forgetSelectedNode);
+    connect(sites, &QAbstractItemModel::layoutAboutToBeChanged, SiteList, forgetSelectedNode);
+    connect(sites, &QAbstractItemModel::modelAboutToBeReset, SiteList, forgetSelectedNode);
     SiteList->installEventFilter(this);
     SiteList->viewport()->installEventFilter(this);
     connect(SiteList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { nodeClick(item); });

@@ -171,11 +171,12 @@ QTreeWidgetItem* frmMain::selectedNode() const
         const Qt::ItemFlags flags = index.flags();
         return (flags & Qt::ItemIsSelectable) && (flags & Qt::ItemIsEnabled);
     };
-    if (mSelectedNode) {
-        const QModelIndex index = SiteList->indexFromItem(mSelectedNode);
-        if (index.isValid() && SiteList->selectionModel()->isSelected(index) && takes(index) && !mSelectedNode->isHidden())
-            return mSelectedNode;
-        mSelectedNode = nullptr;
+    QTreeWidgetItem*& found = *mSelectedNode;
+    if (found) {
+        const QModelIndex index = SiteList->indexFromItem(found);
+        if (index.isValid() && SiteList->selectionModel()->isSelected(index) && takes(index) && !found->isHidden())
+            return found;
+        found = nullptr;
     }
     const QItemSelection selection = SiteList->selectionModel()->selection();
     bool first = true;
@@ -188,7 +189,7 @@ QTreeWidgetItem* frmMain::selectedNode() const
                     // Kept only when nothing was passed over before it: what decides it then is
                     // the selection's order and this item alone.
                     if (first)
-                        mSelectedNode = item;
+                        found = item;
                     return item;
                 }
                 first = false;
