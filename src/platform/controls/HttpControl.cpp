@@ -8,6 +8,7 @@
 #include "platform/controls/YieldUntil.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QHash>
@@ -319,8 +320,8 @@ struct HttpControl::Transfer
 // A socket curl lets go is taken out of the set at once, before curl closes it: the kernel drops
 // a closed socket from the set only once no process holds it any more, and a child process
 // started meanwhile may hold it (curl's sockets are inherited), which would leave it in the set
-// under a number that a later socket gets. One timer serves curl's own timeouts. One transfer
-// at a time. What the transfer has to tell is told once curl has returned, in the same pass of
+// under a number that a later socket gets. One timer serves curl's own timeouts, set like the
+// set once the driver is done with curl for now. One transfer at a time. What the transfer has to tell is told once curl has returned, in the same pass of
 // the event loop.
 struct HttpControl::Driver
 {
@@ -334,6 +335,9 @@ struct HttpControl::Driver
     CURLM* multi = nullptr;
     CURL* easy = nullptr;   // the transfers' handle, one at a time
     QTimer timer;
+    QElapsedTimer clock;      // for the timeouts below
+    qint64 timeoutDue = -1;   // when curl's next timeout is due (ms on the clock); -1: none
+    qint64 timerDue = -1;     // what the timer is armed for
     int set = -1;   // the epoll set
     std::unique_ptr<QSocketNotifier> ready;
     QHash<curl_socket_t, Watch> watches;   // the sockets curl watches
@@ -355,6 +359,7 @@ struct HttpControl::Driver
         curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Driver::onTimer);
         curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
         timer.setSingleShot(true);
+        clock.start();
         QObject::connect(&timer, &QTimer::timeout, owner, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
         set = ::epoll_create1(EPOLL_CLOEXEC);
         if (set >= 0) {
@@ -413,11 +418,20 @@ struct HttpControl::Driver
     static int onTimer(CURLM*, long ms, void* ud)
     {
         auto* d = static_cast<Driver*>(ud);
-        if (ms < 0)
-            d->timer.stop();
-        else
-            d->timer.start(int(std::min<long>(ms, INT_MAX)));
+        d->timeoutDue = ms < 0 ? -1 : d->clock.elapsed() + ms;
+        if (!d->acting) d->setTimer();
         return 0;
+    }
+
+    // Arms the timer for curl's next timeout. A timer armed for earlier is left to fire early
+    // (curl then finds nothing due and asks again), and so is one when curl asks for none: page
+    // after page then costs no timer set up and taken down for each, at the price of a pass of
+    // the event loop now and then.
+    void setTimer()
+    {
+        if (timeoutDue < 0 || (timer.isActive() && timerDue <= timeoutDue)) return;
+        timerDue = timeoutDue;
+        timer.start(int(std::clamp<qint64>(timeoutDue - clock.elapsed(), 0, INT_MAX)));
     }
 
     void watch(curl_socket_t s, int what)
@@ -503,6 +517,7 @@ struct HttpControl::Driver
     {
         acting = false;
         tellSet();
+        setTimer();
         const std::vector<std::function<void()>> now = std::exchange(told, {});
         for (const auto& f : now) f();
     }
@@ -511,12 +526,13 @@ struct HttpControl::Driver
     {
         if (!easy) easy = curl_easy_init();
         t.setUp(easy);
+        const bool outer = !acting;
+        acting = true;   // the timeout curl asks for on the adding is set once the connect has begun
         if (!easy || set < 0 || curl_multi_add_handle(multi, t.easy) != CURLM_OK) {
+            acting = !outer;
             finish(t, CURLE_FAILED_INIT, false);
             return;
         }
-        const bool outer = !acting;
-        acting = true;
         drive(CURL_SOCKET_TIMEOUT, 0);   // the connect starts now, not at the next pass of the loop
         // A connection that is up at once (a server on this machine, as a rule) sends its request
         // now too: a pass of the event loop only to learn that the socket can be written costs
