@@ -113,6 +113,32 @@ class TestHttpControl : public QObject
         return f;
     }
 
+    // Connects to a page of the web server and asks for it; told gets the notifications that
+    // follow. False when the connect failed.
+    bool requested(HttpControl& http, const QString& path, QStringList& told)
+    {
+        connect(&http, &HttpControl::GetComplete, this, [&] { told << "complete"; });
+        connect(&http, &HttpControl::SocketClosed, this, [&] { told << "closed"; });
+        connect(&http, &HttpControl::ServerInactive, this, [&] { told << "inactive"; });
+        connect(&http, &HttpControl::Error, this, [&](qint16 n) { told << QStringLiteral("error %1").arg(n); });
+        http.setURL(root() + path);
+        http.setLocalFile(localFile);
+        if (http.Connect() != 1) return false;
+        http.Request();
+        return true;
+    }
+
+    // The passes of the event loop in an idle wait of 200 ms: a few, unless something spins.
+    int idlePasses()
+    {
+        int passes = 0;
+        const QMetaObject::Connection counting = connect(QAbstractEventDispatcher::instance(),
+                                                         &QAbstractEventDispatcher::aboutToBlock, this, [&] { ++passes; });
+        YieldUntil([] { return false; }, 200ms);
+        disconnect(counting);
+        return passes;
+    }
+
     QByteArray lastRequest() const
     {
         QDir d(web.recordDir());
@@ -475,11 +501,7 @@ private slots:
         if (socketsOf(QString::number(child.processId())).isEmpty()) QSKIP("child processes do not inherit sockets here");
 
         for (int n = 2; n <= 3; ++n) {
-            int passes = 0;
-            const QMetaObject::Connection counting = connect(QAbstractEventDispatcher::instance(),
-                                                             &QAbstractEventDispatcher::aboutToBlock, this, [&] { ++passes; });
-            YieldUntil([] { return false; }, 200ms);
-            disconnect(counting);
+            const int passes = idlePasses();
             QVERIFY2(passes < 50, qPrintable(QString::number(passes)));
             const Fetch next = fetchWith(http, root() + QStringLiteral("/bench/%1.html").arg(n), 80);
             QCOMPARE(next.events, QStringList({"active", "connect returned", "request returned", "complete", "closed",
@@ -507,14 +529,7 @@ private slots:
         QFETCH(QStringList, events);
         HttpControl http;
         QStringList told;
-        connect(&http, &HttpControl::GetComplete, this, [&] { told << "complete"; });
-        connect(&http, &HttpControl::SocketClosed, this, [&] { told << "closed"; });
-        connect(&http, &HttpControl::ServerInactive, this, [&] { told << "inactive"; });
-        connect(&http, &HttpControl::Error, this, [&](qint16 n) { told << QStringLiteral("error %1").arg(n); });
-        http.setURL(root() + path);
-        http.setLocalFile(localFile);
-        QCOMPARE(http.Connect(), qint16(1));
-        http.Request();
+        QVERIFY(requested(http, path, told));
         QElapsedTimer clock;
         clock.start();
         while (!told.contains("inactive") && clock.elapsed() < 20000)
@@ -529,14 +544,7 @@ private slots:
     {
         HttpControl http;
         QStringList told;
-        connect(&http, &HttpControl::GetComplete, this, [&] { told << "complete"; });
-        connect(&http, &HttpControl::SocketClosed, this, [&] { told << "closed"; });
-        connect(&http, &HttpControl::ServerInactive, this, [&] { told << "inactive"; });
-        connect(&http, &HttpControl::Error, this, [&](qint16 n) { told << QStringLiteral("error %1").arg(n); });
-        http.setURL(root() + "/reset");   // the head and part of the page, the rest much later
-        http.setLocalFile(localFile);
-        QCOMPARE(http.Connect(), qint16(1));
-        http.Request();
+        QVERIFY(requested(http, "/reset", told));   // the head and part of the page, the rest much later
         QVERIFY(told.isEmpty());
         http.Close();
         QVERIFY(YieldUntil([&] { return told.contains("inactive"); }, 10s));
@@ -612,11 +620,7 @@ private slots:
         QVERIFY2(before.events.endsWith("inactive") || !before.connectResult, qPrintable(before.events.join(", ")));
         // Nothing of the page before is left to wake the program: an idle wait is a few passes of
         // the event loop, not a loop that spins on a socket that has gone.
-        int passes = 0;
-        const QMetaObject::Connection counting = connect(QAbstractEventDispatcher::instance(),
-                                                         &QAbstractEventDispatcher::aboutToBlock, this, [&] { ++passes; });
-        YieldUntil([] { return false; }, 200ms);
-        disconnect(counting);
+        const int passes = idlePasses();
         QVERIFY2(passes < 50, qPrintable(QString::number(passes)));
 
         const Fetch after = fetchWith(http, next, 80);
