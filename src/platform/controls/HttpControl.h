@@ -1,8 +1,9 @@
 #pragma once
 // Fetches one page over HTTP(S) into a local file and lists its link targets and image
 // sources. libcurl's multi interface does the transfer on the control's own thread, driven by
-// the event loop (socket notifiers and a timer) while the program yields; every notification
-// reaches the program as a queued signal.
+// the event loop (socket notifiers and a timer) while the program yields; a notification
+// reaches the program while it yields, never inside the call that caused it (the connect's
+// ServerActive and the request's early errors aside, as told below).
 #include <QObject>
 #include <QPointer>
 #include <QString>
