@@ -622,6 +622,9 @@ HttpControl::HttpControl(QObject* parent) : QObject(parent)
     initCurlOnce();
     m_driver = std::make_unique<Driver>(this);
     // The program's stop request is a flag of the UI thread: it reaches the listing from here.
+    m_finishLater.setSingleShot(true);
+    m_finishLater.setInterval(0);
+    connect(&m_finishLater, &QTimer::timeout, this, &HttpControl::deliverFinish);
     m_stopWatch.setInterval(50);
     connect(&m_stopWatch, &QTimer::timeout, this, [this] {
         if (m_listing && StopRequested()) m_listing->stop = true;
@@ -734,29 +737,16 @@ void HttpControl::Request()
     }
 }
 
-namespace {
-QEvent::Type finishEvent()
-{
-    static const auto type = QEvent::Type(QEvent::registerEventType());
-    return type;
-}
-}
-
 void HttpControl::deliverFinishLater()
 {
-    QCoreApplication::postEvent(this, new QEvent(finishEvent()));
+    // A timer rather than a posted event: stopped before the event loop runs again, it leaves
+    // nothing behind, where a posted event would have woken the loop for nothing.
+    m_finishLater.start();
     AtNextWait(this, [this, outcome = m_deferred] {
         if (m_deferred != outcome) return;   // told already
-        QCoreApplication::removePostedEvents(this, finishEvent());
+        m_finishLater.stop();
         deliverFinish();
     });
-}
-
-bool HttpControl::event(QEvent* e)
-{
-    if (e->type() != finishEvent()) return QObject::event(e);
-    deliverFinish();
-    return true;
 }
 
 void HttpControl::setLocalFile(const QString& path)

@@ -121,7 +121,6 @@ private:
     // Tells the transfer's end after Request() has returned: at the start of the program's next
     // wait, or in the next pass of the event loop where no wait comes first.
     void deliverFinishLater();
-    bool event(QEvent* e) override;
     void endTransfer();
     // Makes a large page's lists on a worker thread; onFinished follows on this thread.
     void listInBackground(quint64 id, QByteArray page, QString base, QByteArray contentType,
@@ -158,4 +157,5 @@ private:
     std::shared_ptr<Outcome> m_heldOutcome;
     std::shared_ptr<Listing> m_listing;
     QTimer m_stopWatch;
+    QTimer m_finishLater;
 };
