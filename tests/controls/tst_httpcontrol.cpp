@@ -19,6 +19,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
+#include <QProcess>
 #include <QtTest>
 #include <arpa/inet.h>
 #include <csignal>
@@ -109,6 +111,32 @@ class TestHttpControl : public QObject
         QFile file(localFile);
         if (QFileInfo(localFile).isFile() && file.open(QIODevice::ReadOnly)) f.file = file.readAll();
         return f;
+    }
+
+    // Connects to a page of the web server and asks for it; told gets the notifications that
+    // follow. False when the connect failed.
+    bool requested(HttpControl& http, const QString& path, QStringList& told)
+    {
+        connect(&http, &HttpControl::GetComplete, this, [&] { told << "complete"; });
+        connect(&http, &HttpControl::SocketClosed, this, [&] { told << "closed"; });
+        connect(&http, &HttpControl::ServerInactive, this, [&] { told << "inactive"; });
+        connect(&http, &HttpControl::Error, this, [&](qint16 n) { told << QStringLiteral("error %1").arg(n); });
+        http.setURL(root() + path);
+        http.setLocalFile(localFile);
+        if (http.Connect() != 1) return false;
+        http.Request();
+        return true;
+    }
+
+    // The passes of the event loop in an idle wait of 200 ms: a few, unless something spins.
+    int idlePasses()
+    {
+        int passes = 0;
+        const QMetaObject::Connection counting = connect(QAbstractEventDispatcher::instance(),
+                                                         &QAbstractEventDispatcher::aboutToBlock, this, [&] { ++passes; });
+        YieldUntil([] { return false; }, 200ms);
+        disconnect(counting);
+        return passes;
     }
 
     QByteArray lastRequest() const
@@ -344,6 +372,187 @@ private slots:
         QCOMPARE(f.anchors.size(), parse ? 6 : 0);
     }
 
+    // The page file stays open from page to page. Whatever became of it between two pages, the
+    // next page goes to the file that has the name when it is fetched, in a run of its own where
+    // the file was deleted or replaced, and a file that cannot take it is a file error that lets
+    // it go: the page after that opens it anew.
+    void pageFileBetweenPages_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<bool>("secondArrives");
+        QTest::newRow("nothing") << "nothing" << true;
+        QTest::newRow("deleted, then a new run") << "deleted" << true;
+        QTest::newRow("replaced by a longer file, then a new run") << "longer" << true;
+        QTest::newRow("replaced by a shorter file, then a new run") << "shorter" << true;
+        QTest::newRow("replaced by a folder, then a new run") << "folder" << false;
+        QTest::newRow("name changed between pages") << "renamed" << true;
+        QTest::newRow("name changed to a device that takes no bytes") << "full" << false;
+        QTest::newRow("the page before failed") << "failed" << true;
+    }
+
+    void pageFileBetweenPages()
+    {
+        QFETCH(QString, between);
+        QFETCH(bool, secondArrives);
+        if (between == "full" && !QFileInfo::exists(QStringLiteral("/dev/full"))) QSKIP("no /dev/full here");
+        // Each page as a fresh control puts it into its file.
+        QList<QByteArray> pages;
+        for (int n = 1; n <= 3; ++n) {
+            const Fetch f = fetch(root() + QStringLiteral("/bench/%1.html").arg(n), 80);
+            QVERIFY2(f.events.contains("complete"), qPrintable(f.events.join(", ")));
+            pages << f.file;
+        }
+        QVERIFY(pages[0] != pages[1] && pages[1] != pages[2]);
+        QFile::remove(localFile);
+        const QString page = localFile;
+        const QString other = env->home() + "/other.tmp";
+        QFile::remove(other);
+        const auto contentOf = [](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+        };
+        const auto replaceWith = [&](const QByteArray& bytes) {
+            QFile f(other);
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && (f.close(), true)
+                && ::rename(QFile::encodeName(other).constData(), QFile::encodeName(page).constData()) == 0;
+        };
+
+        HttpControl http;
+        const Fetch first = fetchWith(http, root() + (between == "failed" ? "/missing.html" : "/bench/1.html"), 80);
+        QVERIFY2(first.events.endsWith("inactive"), qPrintable(first.events.join(", ")));
+        if (between == "deleted") {
+            QVERIFY(QFile::remove(page));
+        } else if (between == "longer") {
+            QVERIFY(replaceWith(QByteArray(200000, 'y')));
+        } else if (between == "shorter") {
+            QVERIFY(replaceWith(QByteArray(100, 'y')));
+        } else if (between == "folder") {
+            QVERIFY(QFile::remove(page) && QDir().mkdir(page));
+        } else if (between == "renamed") {
+            localFile = other;
+        } else if (between == "full") {
+            localFile = QStringLiteral("/dev/full");
+        }
+        const auto restore = qScopeGuard([&] {
+            localFile = page;
+            QDir().rmdir(page);
+        });
+        if (between != "nothing" && between != "renamed" && between != "full" && between != "failed")
+            http.ReleaseLocalFile();   // as a run begins
+
+        const Fetch second = fetchWith(http, root() + "/bench/2.html", 80);
+        QVERIFY2(second.events.endsWith("inactive"), qPrintable(second.events.join(", ")));
+        if (secondArrives) {
+            QVERIFY2(second.events.contains("complete"), qPrintable(second.events.join(", ")));
+            QCOMPARE(second.file, pages[1]);
+        } else {
+            QVERIFY2(second.events.contains(QStringLiteral("error %1").arg(SocketErr::FileError)),
+                     qPrintable(second.events.join(", ")));
+            QVERIFY(!second.events.contains("complete"));
+        }
+        if (between == "renamed") QCOMPARE(contentOf(page), pages[0]);   // left as it was
+
+        // The name as at first (the folder gone): the next page goes there.
+        localFile = page;
+        QDir().rmdir(page);
+        const Fetch third = fetchWith(http, root() + "/bench/3.html", 80);
+        QVERIFY2(third.events.contains("complete"), qPrintable(third.events.join(", ")));
+        QCOMPARE(contentOf(page), pages[2]);
+        if (between == "renamed") QCOMPARE(contentOf(other), pages[1]);
+    }
+
+    // A child process started while a page's connection is open holds that socket after the
+    // control is done with it. The next pages' sockets get the numbers the set knew; each is
+    // watched for itself alone, and an idle wait is not woken by a socket the control let go.
+    void socketHeldByAChildProcess()
+    {
+        // The numbers of the sockets a process has open.
+        const auto socketsOf = [](const QString& process) {
+            QList<int> fds;
+            const QDir fdDir(QStringLiteral("/proc/%1/fd").arg(process));
+            for (const QString& name : fdDir.entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files)) {
+                char target[64] = {};
+                if (::readlink(QFile::encodeName(fdDir.filePath(name)).constData(), target, sizeof target - 1) > 0
+                    && QByteArray(target).startsWith("socket:["))
+                    fds << name.toInt();
+            }
+            std::sort(fds.begin(), fds.end());
+            return fds;
+        };
+        HttpControl http;
+        QProcess child;
+        QList<int> pageSockets;
+        QObject watching;
+        connect(&http, &HttpControl::ServerActive, &watching, [&] {
+            const QList<int> now = socketsOf(QStringLiteral("self"));
+            pageSockets << (now.isEmpty() ? -1 : now.last());
+            if (child.state() == QProcess::NotRunning) {
+                child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+                child.waitForStarted(10000);
+            }
+        });
+        const auto end = qScopeGuard([&] {
+            child.kill();
+            child.waitForFinished(10000);
+        });
+        const Fetch first = fetchWith(http, root() + "/bench/1.html", 80);
+        QVERIFY2(first.events.contains("complete"), qPrintable(first.events.join(", ")));
+        QVERIFY(child.state() == QProcess::Running);
+        if (socketsOf(QString::number(child.processId())).isEmpty()) QSKIP("child processes do not inherit sockets here");
+
+        for (int n = 2; n <= 3; ++n) {
+            const int passes = idlePasses();
+            QVERIFY2(passes < 50, qPrintable(QString::number(passes)));
+            const Fetch next = fetchWith(http, root() + QStringLiteral("/bench/%1.html").arg(n), 80);
+            QCOMPARE(next.events, QStringList({"active", "connect returned", "request returned", "complete", "closed",
+                                               "inactive"}));
+            QVERIFY(!next.anchors.isEmpty());
+        }
+        QCOMPARE(pageSockets.size(), 3);
+        QVERIFY2(pageSockets.count(pageSockets.first()) == 3, qPrintable(QString::number(pageSockets.first())));
+    }
+
+    // After the request has returned, a transfer's end reaches the program also where it goes
+    // back to the event loop rather than to a wait of its own: told once, in the usual order.
+    void pageEndToldWhereNoWaitFollows_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("page") << "/sub/dir/links.html" << QStringList({"complete", "closed", "inactive"});
+        QTest::newRow("error status") << "/missing.html" << QStringList({"error 404", "closed", "inactive"});
+        QTest::newRow("reset mid-page") << "/reset" << QStringList({"error 54", "closed", "inactive"});
+    }
+
+    void pageEndToldWhereNoWaitFollows()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, events);
+        HttpControl http;
+        QStringList told;
+        QVERIFY(requested(http, path, told));
+        QElapsedTimer clock;
+        clock.start();
+        while (!told.contains("inactive") && clock.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
+        QCOMPARE(told, events);
+        // Nothing told twice, neither at the next wait nor later.
+        QVERIFY(!YieldUntil([&] { return told.size() > events.size(); }, 200ms));
+    }
+
+    // A close while the page is still coming ends it with the close notifications alone.
+    void closeDuringThePageWait()
+    {
+        HttpControl http;
+        QStringList told;
+        QVERIFY(requested(http, "/reset", told));   // the head and part of the page, the rest much later
+        QVERIFY(told.isEmpty());
+        http.Close();
+        QVERIFY(YieldUntil([&] { return told.contains("inactive"); }, 10s));
+        QVERIFY(!YieldUntil([&] { return told.size() > 2; }, 500ms));
+        QCOMPARE(told, QStringList({"closed", "inactive"}));
+        QVERIFY(http.Anchors().isEmpty());
+    }
+
     void closeBeforeRequest()
     {
         HttpControl http;
@@ -411,11 +620,7 @@ private slots:
         QVERIFY2(before.events.endsWith("inactive") || !before.connectResult, qPrintable(before.events.join(", ")));
         // Nothing of the page before is left to wake the program: an idle wait is a few passes of
         // the event loop, not a loop that spins on a socket that has gone.
-        int passes = 0;
-        const QMetaObject::Connection counting = connect(QAbstractEventDispatcher::instance(),
-                                                         &QAbstractEventDispatcher::aboutToBlock, this, [&] { ++passes; });
-        YieldUntil([] { return false; }, 200ms);
-        disconnect(counting);
+        const int passes = idlePasses();
         QVERIFY2(passes < 50, qPrintable(QString::number(passes)));
 
         const Fetch after = fetchWith(http, next, 80);

@@ -15,6 +15,7 @@
 #include "linktest/clsHTTPEngine.h"
 #include "platform/controls/HttpControl.h"
 #include "platform/jet/Jet.h"
+#include "platform/shell/ProgramFolder.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/MsgBox.h"
 
@@ -100,6 +101,8 @@ private slots:
     void clearLogOnlyOnExactYes();
     void failureEndsSessionWithItsLine();
     void keptObjectFollowsDatabase();
+    void keptObjectWritesThePageFileItFindsAtEachRun_data();
+    void keptObjectWritesThePageFileItFindsAtEachRun();
     void otherCommitsDuringARunStaySynced();
     void linkChangedElsewhereDuringItsTest_data();
     void linkChangedElsewhereDuringItsTest();
@@ -830,6 +833,50 @@ void tst_LinkTest::keptObjectFollowsDatabase()
     test.CheckLinks();
     QCOMPARE(field(second, "Results").toInt(), 1);
     QVERIFY(!logLines().join("\n").contains("error"));
+}
+
+// The download keeps its page file open from page to page; another program may delete or replace
+// the file between runs, and the next run's pages go to the file that has the name then.
+void tst_LinkTest::keptObjectWritesThePageFileItFindsAtEachRun_data()
+{
+    QTest::addColumn<QByteArray>("between");   // what the file is replaced by; empty: deleted
+    QTest::newRow("deleted") << QByteArray();
+    QTest::newRow("replaced by a longer file") << QByteArray(300000, 'y');
+    QTest::newRow("replaced by a shorter file") << QByteArray("<a href='http://www.mysite.test/'>old</a>");
+}
+
+void tst_LinkTest::keptObjectWritesThePageFileItFindsAtEachRun()
+{
+    QFETCH(QByteArray, between);
+    addSite(kSite, page("mine/full"));
+    Link l;
+    l.linkPage = page("partner/full");
+    const int id = addLink(l);
+    clsHTTP test;   // kept, as the main window keeps it
+    test.setStatusLog(&box);
+    test.setParent(&main);
+    const QString pageFile = AppPath() + QStringLiteral("/$$$http.tmp");
+    QFile::remove(pageFile);
+    test.CheckLinks();
+    QCOMPARE(field(id, "Results").toInt(), 1);
+    QFile first(pageFile);
+    QVERIFY(first.open(QIODevice::ReadOnly));
+    const QByteArray lastPage = first.readAll();
+    first.close();
+    QVERIFY(!lastPage.isEmpty());
+
+    QVERIFY(QFile::remove(pageFile));
+    if (!between.isEmpty()) {
+        QFile other(pageFile);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        QCOMPARE(other.write(between), qint64(between.size()));
+    }
+    gDB->Execute(QStringLiteral("UPDATE tblLinkList SET TestQueue = -1, Results = 77"));
+    test.CheckLinks();
+    QCOMPARE(field(id, "Results").toInt(), 1);
+    QFile second(pageFile);
+    QVERIFY(second.open(QIODevice::ReadOnly));
+    QCOMPARE(second.readAll(), lastPage);
 }
 
 QTEST_MAIN(tst_LinkTest)

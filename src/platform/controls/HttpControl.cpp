@@ -7,6 +7,9 @@
 #include "platform/controls/WebUrl.h"
 #include "platform/controls/YieldUntil.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QHash>
 #include <QSocketNotifier>
@@ -108,7 +111,9 @@ struct HttpControl::Transfer
     bool finished = false;
     int out = -1;
     bool outIsFile = false;   // a regular file, cut to its new length at the end
-    qint64 oldLength = 0;     // its length when opened: what the new page is written over
+    qint64 oldLength = 0;     // its length when the page began: what the new page is written over
+    qint64 at = 0;            // where the next byte goes in a regular file
+    quint64 fileTerm = 0;     // the control's page file term the file was taken in
     bool requestSent = false;
     long blockStatus = 0;
     bool blockHasLocation = false;
@@ -123,6 +128,9 @@ struct HttpControl::Transfer
     // Tells the control: at the end of the driver's handling of curl when inside it, otherwise
     // as a queued call.
     void post(std::function<void()> f);
+    // The page file from the control, and back to it (false when closing it failed).
+    int takeFile();
+    bool giveFileBack(bool keep);
 
     // Called when the connection is up, just before the request goes out (and again before each
     // redirect's request).
@@ -137,7 +145,7 @@ struct HttpControl::Transfer
         // when it is closed, about a millisecond a page. The page is written over the previous
         // one instead, and the file is cut to the new page's length when the transfer ends, so
         // that a failed fetch still never leaves the previous page to be read.
-        t->out = ::open(QFile::encodeName(t->localFile).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        t->out = t->takeFile();
         struct stat st{};
         if (t->out < 0 || ::fstat(t->out, &st) != 0) {
             t->result.writeFailed = true;
@@ -201,14 +209,16 @@ struct HttpControl::Transfer
         return len;
     }
 
+    // A regular file is written from its start, whatever an earlier page left its offset at.
     bool writeOut(const char* data, size_t n)
     {
         while (n > 0) {
-            const ssize_t w = ::write(out, data, n);
+            const ssize_t w = outIsFile ? ::pwrite(out, data, n, off_t(at)) : ::write(out, data, n);
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) return false;
             data += w;
             n -= size_t(w);
+            at += w;
         }
         return true;
     }
@@ -222,19 +232,18 @@ struct HttpControl::Transfer
         if (length > 0) page.reserve(qsizetype(std::min<curl_off_t>(length, MaxPageBytes)));
     }
 
-    // Puts what this transfer received into the file, cuts the file to it, and closes it. A file
-    // that could not take the page is cut to nothing: never a mix of this page and the last. A
-    // file that was no longer than the new page already ends where the page does, unless a write
-    // failed part way (it may have left bytes past what was counted).
+    // Puts what this transfer received into the file, cuts the file to it, and hands it back to
+    // the control (kept open for the next page when all went well). A file that could not take
+    // the page is cut to nothing: never a mix of this page and the last. A file that was no
+    // longer than the new page already ends where the page does, unless a write failed part way
+    // (it may have left bytes past what was counted).
     bool closeOut()
     {
         const bool wrote = !parse || writeOut(page.constData(), size_t(page.size()));
         const bool cut = outIsFile && (oldLength > written || result.writeFailed);
         bool ok = wrote && (!cut || ::ftruncate(out, off_t(written)) == 0);
         if (!wrote && outIsFile) ok = ::ftruncate(out, 0) == 0 && ok;
-        ok = ::close(out) == 0 && ok;
-        out = -1;
-        return ok;
+        return giveFileBack(outIsFile && ok) && ok;
     }
 
     // The handle is the control's own, kept from page to page: set afresh for each transfer and
@@ -305,21 +314,42 @@ struct HttpControl::Transfer
 // libcurl's multi interface on the event loop. The sockets curl watches are kept in an epoll set
 // of the control's own, and the event loop watches that set alone, through one notifier kept for
 // the control's life: a page's new socket is one call to add it, not a notifier (and a source of
-// the event loop) set up and taken down again. The set forgets a socket once it is closed, so a
-// later socket given the same number starts clean. One timer serves curl's own timeouts. One
-// transfer at a time. What the transfer has to tell is told once curl has returned, in the same
-// pass of the event loop.
+// the event loop) set up and taken down again. The set is told what curl asks only when the
+// driver is done with curl for the moment (settle()): a connection that is up and has its
+// request written by then is added once, for reading, rather than added for writing and changed.
+// A socket curl lets go is taken out of the set at once, before curl closes it: the kernel drops
+// a closed socket from the set only once no process holds it any more, and a child process
+// started meanwhile may hold it (curl's sockets are inherited), which would leave it in the set
+// under a number that a later socket gets. One timer serves curl's own timeouts, set like the
+// set once the driver is done with curl for now. One transfer at a time. What the transfer has to tell is told once curl has returned, in the same pass of
+// the event loop.
 struct HttpControl::Driver
 {
+    struct Watch
+    {
+        quint32 want = 0;   // what curl asks of the socket
+        quint32 set = 0;    // what the set was last told (0: not told of it)
+    };
+
     HttpControl* owner;
     CURLM* multi = nullptr;
     CURL* easy = nullptr;   // the transfers' handle, one at a time
     QTimer timer;
+    QElapsedTimer clock;      // for the timeouts below
+    qint64 timeoutDue = -1;   // when curl's next timeout is due (ms on the clock); -1: none
+    qint64 timerDue = -1;     // what the timer is armed for
     int set = -1;   // the epoll set
     std::unique_ptr<QSocketNotifier> ready;
-    QHash<curl_socket_t, quint32> watches;   // the events asked of each socket in the set
+    QHash<curl_socket_t, Watch> watches;   // the sockets curl watches
+    bool unsettled = false;                // a socket's wanted events differ from the set's
     bool acting = false;
     std::vector<std::function<void()>> told;
+    // The page file, kept open from page to page while its name stays the same. A term ends when
+    // the file is let go (a new name, a new run): a file taken in an earlier term is closed when
+    // it comes back.
+    int pageFile = -1;
+    QString pageFileName;
+    quint64 pageFileTerm = 0;
 
     explicit Driver(HttpControl* o) : owner(o)
     {
@@ -329,6 +359,7 @@ struct HttpControl::Driver
         curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Driver::onTimer);
         curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
         timer.setSingleShot(true);
+        clock.start();
         QObject::connect(&timer, &QTimer::timeout, owner, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
         set = ::epoll_create1(EPOLL_CLOEXEC);
         if (set >= 0) {
@@ -343,6 +374,39 @@ struct HttpControl::Driver
         curl_multi_cleanup(multi);
         ready.reset();
         if (set >= 0) ::close(set);
+        dropPageFile();
+    }
+
+    // The page file for a transfer (-1 when it cannot be opened): the kept one when it has this
+    // name, otherwise the name opened anew.
+    int takePageFile(const QString& name, quint64& term)
+    {
+        term = pageFileTerm;
+        if (pageFile >= 0 && pageFileName == name) return std::exchange(pageFile, -1);
+        dropPageFile();
+        term = pageFileTerm;
+        return ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    }
+
+    // A transfer is done with the page file: kept for the next page when it is a regular file
+    // that took its page and no new term began meanwhile, closed otherwise. False when the close
+    // failed.
+    bool givePageFileBack(int file, bool keep, quint64 term)
+    {
+        if (file < 0) return true;
+        if (keep && term == pageFileTerm && pageFile < 0) {
+            pageFile = file;
+            pageFileName = owner->m_localFile;
+            return true;
+        }
+        return ::close(file) == 0;
+    }
+
+    // Lets the kept page file go: the next page opens its file anew.
+    void dropPageFile()
+    {
+        ++pageFileTerm;
+        if (pageFile >= 0) ::close(std::exchange(pageFile, -1));
     }
 
     static int onSocket(CURL*, curl_socket_t s, int what, void* ud, void*)
@@ -354,34 +418,55 @@ struct HttpControl::Driver
     static int onTimer(CURLM*, long ms, void* ud)
     {
         auto* d = static_cast<Driver*>(ud);
-        if (ms < 0)
-            d->timer.stop();
-        else
-            d->timer.start(int(std::min<long>(ms, INT_MAX)));
+        d->timeoutDue = ms < 0 ? -1 : d->clock.elapsed() + ms;
+        if (!d->acting) d->setTimer();
         return 0;
+    }
+
+    // Arms the timer for curl's next timeout. A timer armed for earlier is left to fire early
+    // (curl then finds nothing due and asks again), and so is one when curl asks for none: page
+    // after page then costs no timer set up and taken down for each, at the price of a pass of
+    // the event loop now and then.
+    void setTimer()
+    {
+        if (timeoutDue < 0 || (timer.isActive() && timerDue <= timeoutDue)) return;
+        timerDue = timeoutDue;
+        timer.start(int(std::clamp<qint64>(timeoutDue - clock.elapsed(), 0, INT_MAX)));
     }
 
     void watch(curl_socket_t s, int what)
     {
         const quint32 want = (what == CURL_POLL_IN || what == CURL_POLL_INOUT ? quint32(EPOLLIN) : 0u)
                              | (what == CURL_POLL_OUT || what == CURL_POLL_INOUT ? quint32(EPOLLOUT) : 0u);
-        const auto known = watches.constFind(s);
-        const bool inSet = known != watches.cend();
         if (want == 0) {
             // Removed, or kept by curl without anything to wait for: out of the set either way,
             // since the set tells of a hang-up or an error whatever was asked.
-            if (inSet) {
-                ::epoll_ctl(set, EPOLL_CTL_DEL, s, nullptr);   // fails only when already closed
-                watches.erase(known);
-            }
+            const auto known = watches.constFind(s);
+            if (known == watches.cend()) return;
+            if (known->set) ::epoll_ctl(set, EPOLL_CTL_DEL, s, nullptr);   // fails only when already closed
+            watches.erase(known);
             return;
         }
-        epoll_event ev{};
-        ev.events = want;
-        ev.data.fd = s;
-        if (::epoll_ctl(set, inSet ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, s, &ev) != 0)
-            ::epoll_ctl(set, inSet ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, s, &ev);
-        watches.insert(s, want);
+        Watch& w = watches[s];
+        if (w.want == want) return;
+        w.want = want;
+        unsettled = unsettled || w.want != w.set;
+    }
+
+    // Tells the set what curl now asks of each socket, where that changed.
+    void tellSet()
+    {
+        if (!std::exchange(unsettled, false)) return;
+        for (auto w = watches.begin(); w != watches.end(); ++w) {
+            if (w->want == w->set) continue;
+            epoll_event ev{};
+            ev.events = w->want;
+            ev.data.fd = w.key();
+            const int op = w->set ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
+            if (::epoll_ctl(set, op, w.key(), &ev) != 0)
+                ::epoll_ctl(set, op == EPOLL_CTL_ADD ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, w.key(), &ev);
+            w->set = w->want;
+        }
     }
 
     // The set has sockets ready: each is handed to curl for what was asked of it. A hang-up or an
@@ -398,8 +483,8 @@ struct HttpControl::Driver
             const quint32 got = ev[i].events;
             const bool failed = got & (EPOLLERR | EPOLLHUP);
             int flags = 0;
-            if ((w.value() & EPOLLIN) && (failed || (got & EPOLLIN))) flags |= CURL_CSELECT_IN;
-            if ((w.value() & EPOLLOUT) && (failed || (got & EPOLLOUT))) flags |= CURL_CSELECT_OUT;
+            if ((w->want & EPOLLIN) && (failed || (got & EPOLLIN))) flags |= CURL_CSELECT_IN;
+            if ((w->want & EPOLLOUT) && (failed || (got & EPOLLOUT))) flags |= CURL_CSELECT_OUT;
             if (flags) act(s, flags);
         }
     }
@@ -408,9 +493,15 @@ struct HttpControl::Driver
     {
         const bool outer = !acting;
         acting = true;
+        drive(s, flags);
+        if (outer) settle();
+    }
+
+    // One call of curl; done transfers are taken out only here, outside curl's own calls.
+    void drive(curl_socket_t s, int flags)
+    {
         int running = 0;
         curl_multi_socket_action(multi, s, flags, &running);
-        // Done transfers are taken out only here, outside curl's own calls.
         while (CURLMsg* m = curl_multi_info_read(multi, &running)) {
             if (m->msg != CURLMSG_DONE) continue;
             Transfer* t = nullptr;
@@ -418,10 +509,15 @@ struct HttpControl::Driver
             const CURLcode code = m->data.result;
             if (t) finish(*t, code, false);
         }
-        if (!outer) return;
+    }
+
+    // Done with curl for now: the set learns what curl asks, then the control is told, with curl
+    // out of the way (what the program does on being told may start or end transfers).
+    void settle()
+    {
         acting = false;
-        // Told with curl out of the way: what the program does on being told may start or end
-        // transfers.
+        tellSet();
+        setTimer();
         const std::vector<std::function<void()>> now = std::exchange(told, {});
         for (const auto& f : now) f();
     }
@@ -430,21 +526,26 @@ struct HttpControl::Driver
     {
         if (!easy) easy = curl_easy_init();
         t.setUp(easy);
+        const bool outer = !acting;
+        acting = true;   // the timeout curl asks for on the adding is set once the connect has begun
         if (!easy || set < 0 || curl_multi_add_handle(multi, t.easy) != CURLM_OK) {
+            acting = !outer;
             finish(t, CURLE_FAILED_INIT, false);
             return;
         }
-        act(CURL_SOCKET_TIMEOUT, 0);   // the connect starts now, not at the next pass of the loop
+        drive(CURL_SOCKET_TIMEOUT, 0);   // the connect starts now, not at the next pass of the loop
         // A connection that is up at once (a server on this machine, as a rule) sends its request
         // now too: a pass of the event loop only to learn that the socket can be written costs
         // more than asking. Where it is not up yet, curl finds that out and goes on waiting.
-        if (t.finished) return;
-        for (auto w = watches.cbegin(); w != watches.cend(); ++w) {
-            if (w.value() & EPOLLOUT) {
-                act(w.key(), CURL_CSELECT_OUT);
-                return;
+        if (!t.finished) {
+            for (auto w = watches.cbegin(); w != watches.cend(); ++w) {
+                if (w->want & EPOLLOUT) {
+                    drive(w.key(), CURL_CSELECT_OUT);
+                    break;
+                }
             }
         }
+        if (outer) settle();
     }
 
     // Ends the transfer (cut: given up), lists the page when it arrived, and tells the control.
@@ -496,6 +597,18 @@ void HttpControl::Transfer::post(std::function<void()> f)
         QMetaObject::invokeMethod(owner, std::move(f), Qt::QueuedConnection);
 }
 
+int HttpControl::Transfer::takeFile()
+{
+    return owner->m_driver->takePageFile(localFile, fileTerm);
+}
+
+bool HttpControl::Transfer::giveFileBack(bool keep)
+{
+    const int file = std::exchange(out, -1);
+    Driver* d = owner->m_driver.get();
+    return d ? d->givePageFileBack(file, keep, fileTerm) : ::close(file) == 0;
+}
+
 // A large page's lists are made on a thread of their own, so that the program keeps answering
 // (Stop among all) while it is read; the page is told as received once they are made.
 struct HttpControl::Listing
@@ -509,6 +622,9 @@ HttpControl::HttpControl(QObject* parent) : QObject(parent)
     initCurlOnce();
     m_driver = std::make_unique<Driver>(this);
     // The program's stop request is a flag of the UI thread: it reaches the listing from here.
+    m_finishLater.setSingleShot(true);
+    m_finishLater.setInterval(0);
+    connect(&m_finishLater, &QTimer::timeout, this, &HttpControl::deliverFinish);
     m_stopWatch.setInterval(50);
     connect(&m_stopWatch, &QTimer::timeout, this, [this] {
         if (m_listing && StopRequested()) m_listing->stop = true;
@@ -599,6 +715,8 @@ void HttpControl::Request()
     const quint64 id = m_transfer->id;
     if (const long status = std::exchange(m_heldStatus, 0)) onHeaders(id, status);
     if (std::shared_ptr<Outcome> held = std::move(m_heldOutcome)) onFinished(id, held);
+    // The reply may be in already: read now, it needs no pass of the event loop to be noticed.
+    if (!m_deferred) m_driver->onReady();
     // A server that has not answered within the wait is left to the caller's wait for the page.
     YieldUntil([this] { return m_headersIn || m_deferred || !m_transfer || StopRequested(); },
                std::chrono::milliseconds(m_replyWait));
@@ -608,7 +726,38 @@ void HttpControl::Request()
         Close();
     }
     // The close (and GetComplete) are told after this call has returned.
-    if (m_deferred) QMetaObject::invokeMethod(this, &HttpControl::deliverFinish, Qt::QueuedConnection);
+    if (m_deferred) {
+        deliverFinishLater();
+    } else if (m_transfer) {
+        // The rest of the page may be in by the time the caller waits for it: read then, before
+        // a pass of the event loop.
+        AtNextWait(this, [this, id] {
+            if (m_transfer && m_transfer->id == id && !m_deferred) m_driver->onReady();
+        });
+    }
+}
+
+void HttpControl::deliverFinishLater()
+{
+    // A timer rather than a posted event: stopped before the event loop runs again, it leaves
+    // nothing behind, where a posted event would have woken the loop for nothing.
+    m_finishLater.start();
+    AtNextWait(this, [this, outcome = m_deferred] {
+        if (m_deferred != outcome) return;   // told already
+        m_finishLater.stop();
+        deliverFinish();
+    });
+}
+
+void HttpControl::setLocalFile(const QString& path)
+{
+    if (path != m_localFile) m_driver->dropPageFile();
+    m_localFile = path;
+}
+
+void HttpControl::ReleaseLocalFile()
+{
+    m_driver->dropPageFile();
 }
 
 void HttpControl::listInBackground(quint64 id, QByteArray page, QString base, QByteArray contentType,

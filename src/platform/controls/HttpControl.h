@@ -1,8 +1,9 @@
 #pragma once
 // Fetches one page over HTTP(S) into a local file and lists its link targets and image
 // sources. libcurl's multi interface does the transfer on the control's own thread, driven by
-// the event loop (socket notifiers and a timer) while the program yields; every notification
-// reaches the program as a queued signal.
+// the event loop (socket notifiers and a timer) while the program yields; a notification
+// reaches the program while it yields, never inside the call that caused it (the connect's
+// ServerActive and the request's early errors aside, as told below).
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -56,8 +57,12 @@ public:
     // The request's header lines, sent exactly as given (lines end with CR LF).
     QString RequestHeader() const { return m_header; }
     void setRequestHeader(const QString& header) { m_header = header; }
+    // The file each page is written to. It is kept open from page to page while its name stays
+    // the same; ReleaseLocalFile lets it go, so that the next page opens it anew (where a run
+    // begins: the file may have been deleted or replaced by another program since the last one).
     QString LocalFile() const { return m_localFile; }
-    void setLocalFile(const QString& path) { m_localFile = path; }
+    void setLocalFile(const QString& path);
+    void ReleaseLocalFile();
     // Make the listed targets absolute against the final page address.
     bool ExpandLinks() const { return m_expand; }
     void setExpandLinks(bool on) { m_expand = on; }
@@ -113,6 +118,9 @@ private:
     void onHeaders(quint64 id, long status);
     void onFinished(quint64 id, const std::shared_ptr<Outcome>& outcome);
     void deliverFinish();
+    // Tells the transfer's end after Request() has returned: at the start of the program's next
+    // wait, or in the next pass of the event loop where no wait comes first.
+    void deliverFinishLater();
     void endTransfer();
     // Makes a large page's lists on a worker thread; onFinished follows on this thread.
     void listInBackground(quint64 id, QByteArray page, QString base, QByteArray contentType,
@@ -149,4 +157,5 @@ private:
     std::shared_ptr<Outcome> m_heldOutcome;
     std::shared_ptr<Listing> m_listing;
     QTimer m_stopWatch;
+    QTimer m_finishLater;
 };
