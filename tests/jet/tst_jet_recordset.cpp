@@ -3,9 +3,12 @@
 #include "JetFixture.h"
 #include "TestEnv.h"
 
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
+#include <sqlite3.h>
 
 namespace {
 
@@ -48,6 +51,9 @@ private slots:
     void fieldsReadAsTheyAreStored();
     void editStartsFromTheRowAsItIsNow_data();
     void editStartsFromTheRowAsItIsNow();
+    void nextRowAfterAnUpdateIsTheRowAsItIsNow_data();
+    void nextRowAfterAnUpdateIsTheRowAsItIsNow();
+    void updateRefusedByALockLeavesNoTransaction();
     void failedUpdateLeavesTheEditAsItWas_data();
     void failedUpdateLeavesTheEditAsItWas();
     void updatesFollowTheTableAsItIsNow();
@@ -698,6 +704,145 @@ void tst_JetRecordset::editStartsFromTheRowAsItIsNow()
     rs->Edit();
     QCOMPARE(rs->Value(QStringLiteral("Status")).toInt(), 7);
     rs->CancelUpdate();
+}
+
+// A row moved to right after the previous row's Update shows what anyone committed to it before
+// it was moved to: during the edit of the previous row (before its commit), or after that commit
+// and before the move, whoever wrote it.
+void tst_JetRecordset::nextRowAfterAnUpdateIsTheRowAsItIsNow_data()
+{
+    QTest::addColumn<QString>("journal");
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<bool>("afterCommit");   // else during the edit of the row before
+    for (const char* journal : {"delete", "wal"})
+        for (const char* writer : {"nobody", "another recordset", "Execute", "Execute in a transaction", "another connection",
+                                   "another program", "the sqlite3 tool", "another program deletes it"})
+            for (bool afterCommit : {true, false})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3").arg(QLatin1String(writer), QLatin1String(journal),
+                                                                        afterCommit ? QStringLiteral("after the commit")
+                                                                                    : QStringLiteral("during the edit"))))
+                    << QString::fromLatin1(journal) << QString::fromLatin1(writer) << afterCommit;
+}
+
+void tst_JetRecordset::nextRowAfterAnUpdateIsTheRowAsItIsNow()
+{
+    QFETCH(QString, journal);
+    QFETCH(QString, writer);
+    QFETCH(bool, afterCommit);
+    if (journal == QLatin1String("wal"))
+        db->UseWriteAheadLog();
+    QCOMPARE(rawValue(path, QStringLiteral("PRAGMA journal_mode")).toString(), journal);
+    RecordsetPtr rs = linkList(QStringLiteral("Mine"));
+    rs->FindFirst(QStringLiteral("Title = \"one\""));
+    const int id = rs->Value(QStringLiteral("ID")).toInt();
+    rs->MoveNext();
+    const int next = rs->Value(QStringLiteral("ID")).toInt();
+    QCOMPARE(rs->Value(QStringLiteral("Comments")).toString(), QString());
+    rs->MoveNext();
+    const QString afterNext = rs->Value(QStringLiteral("Title")).toString();
+    rs->MovePrevious();
+    rs->MovePrevious();
+    QCOMPARE(rs->Value(QStringLiteral("ID")).toInt(), id);
+
+    const QString update = QStringLiteral("UPDATE tblLinkList SET Comments = 'noted', Offers = 5 WHERE ID = %1").arg(next);
+    const auto write = [&] {
+        if (writer == QLatin1String("another recordset")) {
+            RecordsetPtr other = db->OpenRecordset(QStringLiteral("tblLinkList"));
+            other->FindFirst(QStringLiteral("ID = %1").arg(next));
+            other->Edit();
+            other->setValue(QStringLiteral("Comments"), QStringLiteral("noted"));
+            other->setValue(QStringLiteral("Offers"), 5);
+            other->Update();
+        } else if (writer == QLatin1String("Execute")) {
+            db->Execute(update);
+        } else if (writer == QLatin1String("Execute in a transaction")) {
+            db->BeginTrans();
+            db->Execute(update);
+        } else if (writer == QLatin1String("another connection")) {
+            DatabasePtr second = OpenDatabase(path);
+            second->Execute(update);
+            second->Close();
+        } else if (writer == QLatin1String("another program")) {
+            rawExec(path, update);
+        } else if (writer == QLatin1String("the sqlite3 tool")) {
+            QProcess tool;
+            tool.start(QStringLiteral("sqlite3"), {path, update});
+            QVERIFY(tool.waitForFinished(10000));
+            QCOMPARE(tool.exitCode(), 0);
+        } else if (writer == QLatin1String("another program deletes it")) {
+            rawExec(path, QStringLiteral("DELETE FROM tblLinkList WHERE ID = %1").arg(next));
+        }
+    };
+    rs->Edit();
+    rs->setValue(QStringLiteral("Status"), 7);
+    if (!afterCommit)
+        write();
+    rs->Update();
+    // Committed on its own (or with the transaction it was made in): another program reads it.
+    if (writer == QLatin1String("Execute in a transaction") && !afterCommit)
+        db->CommitTrans();
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT Status FROM tblLinkList WHERE ID = %1").arg(id)).toInt(), 7);
+    if (afterCommit)
+        write();
+    if (writer == QLatin1String("Execute in a transaction") && afterCommit)
+        db->CommitTrans();
+    if (QTest::currentTestFailed())
+        return;
+
+    rs->MoveNext();
+    QCOMPARE(rs->Bookmark().size(), 8);
+    if (writer == QLatin1String("another program deletes it")) {
+        QCOMPARE(errorOf([&] { (void)rs->Value(QStringLiteral("Title")); }), 3167);
+        QCOMPARE(errorOf([&] { rs->Edit(); }), 3167);
+        rs->MoveNext();   // the run goes on with the row after it
+        QCOMPARE(rs->Value(QStringLiteral("Title")).toString(), afterNext);
+        return;
+    }
+    const bool written = writer != QLatin1String("nobody");
+    QCOMPARE(rs->Value(QStringLiteral("ID")).toInt(), next);
+    QCOMPARE(rs->Value(QStringLiteral("Comments")).toString(), written ? QStringLiteral("noted") : QString());
+    QCOMPARE(rs->Value(QStringLiteral("Offers")).toInt(), written ? 5 : 0);
+    // Its own write-back keeps what the other wrote.
+    rs->Edit();
+    rs->setValue(QStringLiteral("Status"), 8);
+    rs->Update();
+    const QString where = QStringLiteral(" FROM tblLinkList WHERE ID = %1").arg(next);
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT Status") + where).toInt(), 8);
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT Comments") + where).toString(), written ? QStringLiteral("noted") : QString());
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT Status FROM tblLinkList WHERE ID = %1").arg(id)).toInt(), 7);
+}
+
+// An Update refused because another program holds the file's write lock leaves the edit as it
+// was and no transaction open: once the lock is gone the same Update is stored and committed,
+// and the row after it reads as it is.
+void tst_JetRecordset::updateRefusedByALockLeavesNoTransaction()
+{
+    db->UseWriteAheadLog();
+    RecordsetPtr rs = linkList(QStringLiteral("Mine"));
+    rs->FindFirst(QStringLiteral("Title = \"one\""));
+    const int id = rs->Value(QStringLiteral("ID")).toInt();
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+    rs->MoveNext();
+    const int next = rs->Value(QStringLiteral("ID")).toInt();
+    rs->MovePrevious();
+    const QByteArray hold = QStringLiteral("BEGIN IMMEDIATE; UPDATE tblLinkList SET Comments = 'held' WHERE ID = %1").arg(next).toUtf8();
+    QCOMPARE(sqlite3_exec(other, hold.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    rs->Edit();
+    rs->setValue(QStringLiteral("Status"), 7);
+    QCOMPARE(errorOf([&] { rs->Update(); }), 3218);
+    QCOMPARE(rs->EditMode(), int(dbEditInProgress));
+    // No transaction of the engine's is left open: one can begin, and ends with nothing in it.
+    db->BeginTrans();
+    db->Rollback();
+    QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    rs->Update();
+    QCOMPARE(rs->EditMode(), int(dbEditNone));
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT Status FROM tblLinkList WHERE ID = %1").arg(id)).toInt(), 7);
+    rs->MoveNext();
+    QCOMPARE(rs->Value(QStringLiteral("ID")).toInt(), next);
+    QCOMPARE(rs->Value(QStringLiteral("Comments")).toString(), QStringLiteral("held"));
 }
 
 // An Update the engine refuses leaves the edit as it was, the stored row untouched, and the next
