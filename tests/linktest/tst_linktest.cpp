@@ -101,6 +101,8 @@ private slots:
     void failureEndsSessionWithItsLine();
     void keptObjectFollowsDatabase();
     void otherCommitsDuringARunStaySynced();
+    void nextLinkChangedElsewhereDuringTheTestBeforeIt_data();
+    void nextLinkChangedElsewhereDuringTheTestBeforeIt();
     void linkChangedElsewhereDuringItsTest_data();
     void linkChangedElsewhereDuringItsTest();
 };
@@ -931,6 +933,76 @@ void tst_LinkTest::linkChangedElsewhereDuringItsTest()
     QCOMPARE(field(id, "TestQueue").toBool(), false);
     QCOMPARE(field(id, "Title").toString(), title);
     QCOMPARE(field(id, "Comments").toString(), QStringLiteral("noted"));
+    QCOMPARE(MsgBoxScript::count(), 0);
+}
+
+// Another program changes or deletes the next queued link while the link before it is tested,
+// after the run has read that one and before its write-back is committed: the run reads the
+// next link as it is then and builds on it; a link gone is the error it always was (the session
+// ends with its error line, the links after it stay queued).
+void tst_LinkTest::nextLinkChangedElsewhereDuringTheTestBeforeIt_data()
+{
+    QTest::addColumn<QString>("change");   // SQL of the other program, %1 the next link's ID
+    QTest::addColumn<int>("results");      // of the next link; -1: it is gone
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("next link renamed") << "UPDATE tblLinkList SET Title = 'Renamed', Comments = 'noted' WHERE ID = %1" << 12
+                                       << 3 << "Renamed";
+    QTest::newRow("next link set inactive") << "UPDATE tblLinkList SET Status = 4, Comments = 'noted' WHERE ID = %1" << 12
+                                            << 4 << "Partner";
+    QTest::newRow("next link deleted") << "DELETE FROM tblLinkList WHERE ID = %1" << -1 << 0 << QString();
+}
+
+void tst_LinkTest::nextLinkChangedElsewhereDuringTheTestBeforeIt()
+{
+    QFETCH(QString, change);
+    QFETCH(int, results);
+    QFETCH(int, status);
+    QFETCH(QString, title);
+    if (results < 0)
+        ExpectErrorLogRecord(3167);
+    addSite(kSite, page("mine/full"));
+    Link l;
+    l.linkPage = page("partner/none");
+    l.status = 2;
+    const int first = addLink(l);
+    const int second = addLink(l);
+    l.title = QStringLiteral("Third");
+    const int third = addLink(l);
+    const QString path = env->dataDir() + QStringLiteral("/Harbdat.mdb");
+    // The links are tested in the grid's order: the second one tested is the one changed.
+    QList<qint32> tested;
+    main.onHighLight = [&](const QString&, qint32 linkId) {
+        tested << linkId;
+        if (tested.size() == 1)
+            rawExec(path, change.arg(tested.first() == first ? second : first));
+    };
+    const auto unhook = qScopeGuard([&] { main.onHighLight = nullptr; });
+
+    run();
+
+    QVERIFY(!tested.isEmpty());
+    const int changed = tested.first() == first ? second : first;
+    QCOMPARE(field(tested.first(), "Results").toInt(), 12);
+    QCOMPARE(field(tested.first(), "TestQueue").toBool(), false);
+    if (results < 0) {
+        QCOMPARE(tested.size(), 1);
+        QCOMPARE(gDB->OpenRecordset(QStringLiteral("SELECT ID FROM tblLinkList WHERE ID = %1").arg(changed))->RecordCount(), 0L);
+        QCOMPARE(field(third, "TestQueue").toBool(), true);
+        const QStringList got = logLines();
+        QVERIFY(got.contains(QStringLiteral("  \u2022 An error occurred while checking links.")));
+        QVERIFY(got.last().startsWith("END LINK TEST SESSION - "));
+    } else {
+        QCOMPARE(tested.size(), 3);
+        QCOMPARE(field(third, "Results").toInt(), 12);
+        QCOMPARE(field(third, "TestQueue").toBool(), false);
+        QCOMPARE(tested.at(1), changed);
+        QCOMPARE(field(changed, "Results").toInt(), results);
+        QCOMPARE(field(changed, "Status").toInt(), status);
+        QCOMPARE(field(changed, "TestQueue").toBool(), false);
+        QCOMPARE(field(changed, "Title").toString(), title);
+        QCOMPARE(field(changed, "Comments").toString(), QStringLiteral("noted"));
+    }
     QCOMPARE(MsgBoxScript::count(), 0);
 }
 
