@@ -870,12 +870,12 @@ Connection::LogHeader Connection::logHeader()
     }
     // The header is kept twice; a commit writes the second copy, then the first. Copies that
     // differ are a commit being written: not valid, as if anyone had committed.
+    // (Copied as SQLite copies it, a fence between the copies.)
+    const auto* index = const_cast<const unsigned char*>(m_logIndex);
     std::array<unsigned char, 48> second;
-    for (size_t i = 0; i < h.bytes.size(); ++i)
-        h.bytes[i] = m_logIndex[i];
-    std::atomic_thread_fence(std::memory_order_acquire);
-    for (size_t i = 0; i < second.size(); ++i)
-        second[i] = m_logIndex[48 + i];
+    std::memcpy(h.bytes.data(), index, h.bytes.size());
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    std::memcpy(second.data(), index + 48, second.size());
     h.valid = h.bytes == second && h.bytes[12] == 1;   // initialised
     return h;
 }
