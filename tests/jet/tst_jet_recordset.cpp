@@ -72,6 +72,11 @@ private:
     QString path;
     DatabasePtr db;
     RecordsetPtr linkList(const QString& site, int low = -1, int high = 99);
+    // The link's text field set to the text and its Offers to 5 (or the link deleted) by the
+    // writer named: "nobody", "another recordset", "Execute", "Execute in a transaction" (left
+    // open), "another connection", "another program", "the sqlite3 tool" (a process of its own),
+    // "another program deletes it".
+    void writeElsewhere(const QString& writer, int id, const QString& field, const QString& text);
 };
 
 void tst_JetRecordset::init()
@@ -103,6 +108,39 @@ RecordsetPtr tst_JetRecordset::linkList(const QString& site, int low, int high)
     q->setParameter(QStringLiteral("StatusLow"), low);
     q->setParameter(QStringLiteral("StatusHigh"), high);
     return q->OpenRecordset(dbOpenDynaset);
+}
+
+void tst_JetRecordset::writeElsewhere(const QString& writer, int id, const QString& field, const QString& text)
+{
+    const QString update = QStringLiteral("UPDATE tblLinkList SET %1 = '%2', Offers = 5 WHERE ID = %3").arg(field, text).arg(id);
+    if (writer == QLatin1String("another recordset")) {
+        RecordsetPtr other = db->OpenRecordset(QStringLiteral("tblLinkList"));
+        other->FindFirst(QStringLiteral("ID = %1").arg(id));
+        other->Edit();
+        other->setValue(field, text);
+        other->setValue(QStringLiteral("Offers"), 5);
+        other->Update();
+    } else if (writer == QLatin1String("Execute")) {
+        db->Execute(update);
+    } else if (writer == QLatin1String("Execute in a transaction")) {
+        db->BeginTrans();
+        db->Execute(update);
+    } else if (writer == QLatin1String("another connection")) {
+        DatabasePtr second = OpenDatabase(path);
+        second->Execute(update);
+        second->Close();
+    } else if (writer == QLatin1String("another program")) {
+        rawExec(path, update);
+    } else if (writer == QLatin1String("the sqlite3 tool")) {
+        QProcess tool;
+        tool.start(QStringLiteral("sqlite3"), {path, update});
+        QVERIFY(tool.waitForFinished(10000));
+        QCOMPARE(tool.exitCode(), 0);
+    } else if (writer == QLatin1String("another program deletes it")) {
+        rawExec(path, QStringLiteral("DELETE FROM tblLinkList WHERE ID = %1").arg(id));
+    } else {
+        QCOMPARE(writer, QStringLiteral("nobody"));
+    }
 }
 
 void tst_JetRecordset::navigation()
@@ -646,28 +684,7 @@ void tst_JetRecordset::editStartsFromTheRowAsItIsNow()
     const int id = rs->Value(QStringLiteral("ID")).toInt();
     QCOMPARE(rs->Value(QStringLiteral("Status")).toInt(), 3);   // the row is read
 
-    const QString update = QStringLiteral("UPDATE tblLinkList SET Title = 'three, renamed', Offers = 5 WHERE ID = %1").arg(id);
-    if (writer == QLatin1String("another recordset")) {
-        RecordsetPtr other = db->OpenRecordset(QStringLiteral("tblLinkList"));
-        other->FindFirst(QStringLiteral("ID = %1").arg(id));
-        other->Edit();
-        other->setValue(QStringLiteral("Title"), QStringLiteral("three, renamed"));
-        other->setValue(QStringLiteral("Offers"), 5);
-        other->Update();
-    } else if (writer == QLatin1String("Execute")) {
-        db->Execute(update);
-    } else if (writer == QLatin1String("Execute in a transaction")) {
-        db->BeginTrans();
-        db->Execute(update);
-    } else if (writer == QLatin1String("another connection")) {
-        DatabasePtr second = OpenDatabase(path);
-        second->Execute(update);
-        second->Close();
-    } else if (writer == QLatin1String("another program")) {
-        rawExec(path, update);
-    } else if (writer == QLatin1String("another program deletes it")) {
-        rawExec(path, QStringLiteral("DELETE FROM tblLinkList WHERE ID = %1").arg(id));
-    }
+    writeElsewhere(writer, id, QStringLiteral("Title"), QStringLiteral("three, renamed"));
     const bool deleted = writer == QLatin1String("another program deletes it");
     const bool written = writer != QLatin1String("nobody") && !deleted;
 
@@ -744,35 +761,7 @@ void tst_JetRecordset::nextRowAfterAnUpdateIsTheRowAsItIsNow()
     rs->MovePrevious();
     QCOMPARE(rs->Value(QStringLiteral("ID")).toInt(), id);
 
-    const QString update = QStringLiteral("UPDATE tblLinkList SET Comments = 'noted', Offers = 5 WHERE ID = %1").arg(next);
-    const auto write = [&] {
-        if (writer == QLatin1String("another recordset")) {
-            RecordsetPtr other = db->OpenRecordset(QStringLiteral("tblLinkList"));
-            other->FindFirst(QStringLiteral("ID = %1").arg(next));
-            other->Edit();
-            other->setValue(QStringLiteral("Comments"), QStringLiteral("noted"));
-            other->setValue(QStringLiteral("Offers"), 5);
-            other->Update();
-        } else if (writer == QLatin1String("Execute")) {
-            db->Execute(update);
-        } else if (writer == QLatin1String("Execute in a transaction")) {
-            db->BeginTrans();
-            db->Execute(update);
-        } else if (writer == QLatin1String("another connection")) {
-            DatabasePtr second = OpenDatabase(path);
-            second->Execute(update);
-            second->Close();
-        } else if (writer == QLatin1String("another program")) {
-            rawExec(path, update);
-        } else if (writer == QLatin1String("the sqlite3 tool")) {
-            QProcess tool;
-            tool.start(QStringLiteral("sqlite3"), {path, update});
-            QVERIFY(tool.waitForFinished(10000));
-            QCOMPARE(tool.exitCode(), 0);
-        } else if (writer == QLatin1String("another program deletes it")) {
-            rawExec(path, QStringLiteral("DELETE FROM tblLinkList WHERE ID = %1").arg(next));
-        }
-    };
+    const auto write = [&] { writeElsewhere(writer, next, QStringLiteral("Comments"), QStringLiteral("noted")); };
     rs->Edit();
     rs->setValue(QStringLiteral("Status"), 7);
     if (!afterCommit)

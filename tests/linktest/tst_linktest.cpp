@@ -65,6 +65,8 @@ class tst_LinkTest : public QObject
                  const QString& homePage = QStringLiteral("HTTP://WWW.MySite.test/"));
     int addLink(const Link& l);
     QVariant field(int id, const QString& name);
+    // The link's result written back over what another program wrote (its Comments "noted").
+    void checkWrittenOverChange(int id, int results, int status, const QString& title);
     QString page(const QString& kind) const;
     QStringList logLines() const;
     void setRules(bool myLink, bool myImage, bool recipLink, bool recipImage);
@@ -203,6 +205,15 @@ int tst_LinkTest::addLink(const Link& l)
     const int id = rs->Value("ID").toInt();
     rs->Close();
     return id;
+}
+
+void tst_LinkTest::checkWrittenOverChange(int id, int results, int status, const QString& title)
+{
+    QCOMPARE(field(id, "Results").toInt(), results);
+    QCOMPARE(field(id, "Status").toInt(), status);
+    QCOMPARE(field(id, "TestQueue").toBool(), false);
+    QCOMPARE(field(id, "Title").toString(), title);
+    QCOMPARE(field(id, "Comments").toString(), QStringLiteral("noted"));
 }
 
 QVariant tst_LinkTest::field(int id, const QString& name)
@@ -928,11 +939,7 @@ void tst_LinkTest::linkChangedElsewhereDuringItsTest()
     run();
 
     QVERIFY(changed);
-    QCOMPARE(field(id, "Results").toInt(), results);
-    QCOMPARE(field(id, "Status").toInt(), status);
-    QCOMPARE(field(id, "TestQueue").toBool(), false);
-    QCOMPARE(field(id, "Title").toString(), title);
-    QCOMPARE(field(id, "Comments").toString(), QStringLiteral("noted"));
+    checkWrittenOverChange(id, results, status, title);
     QCOMPARE(MsgBoxScript::count(), 0);
 }
 
@@ -997,11 +1004,7 @@ void tst_LinkTest::nextLinkChangedElsewhereDuringTheTestBeforeIt()
         QCOMPARE(field(third, "Results").toInt(), 12);
         QCOMPARE(field(third, "TestQueue").toBool(), false);
         QCOMPARE(tested.at(1), changed);
-        QCOMPARE(field(changed, "Results").toInt(), results);
-        QCOMPARE(field(changed, "Status").toInt(), status);
-        QCOMPARE(field(changed, "TestQueue").toBool(), false);
-        QCOMPARE(field(changed, "Title").toString(), title);
-        QCOMPARE(field(changed, "Comments").toString(), QStringLiteral("noted"));
+        checkWrittenOverChange(changed, results, status, title);
     }
     QCOMPARE(MsgBoxScript::count(), 0);
 }
