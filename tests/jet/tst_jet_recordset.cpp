@@ -730,22 +730,23 @@ void tst_JetRecordset::nextRowAfterAnUpdateIsTheRowAsItIsNow_data()
 {
     QTest::addColumn<QString>("journal");
     QTest::addColumn<QString>("writer");
-    QTest::addColumn<bool>("afterCommit");   // else during the edit of the row before
+    QTest::addColumn<QString>("when");   // of the writer's change of the row after
     for (const char* journal : {"delete", "wal"})
         for (const char* writer : {"nobody", "another recordset", "Execute", "Execute in a transaction", "another connection",
                                    "another program", "the sqlite3 tool", "another program deletes it"})
-            for (bool afterCommit : {true, false})
+            for (const char* when : {"during the edit", "after the commit", "after the move to it"})
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3").arg(QLatin1String(writer), QLatin1String(journal),
-                                                                        afterCommit ? QStringLiteral("after the commit")
-                                                                                    : QStringLiteral("during the edit"))))
-                    << QString::fromLatin1(journal) << QString::fromLatin1(writer) << afterCommit;
+                                                                        QLatin1String(when))))
+                    << QString::fromLatin1(journal) << QString::fromLatin1(writer) << QString::fromLatin1(when);
 }
 
 void tst_JetRecordset::nextRowAfterAnUpdateIsTheRowAsItIsNow()
 {
     QFETCH(QString, journal);
     QFETCH(QString, writer);
-    QFETCH(bool, afterCommit);
+    QFETCH(QString, when);
+    const bool afterCommit = when == QLatin1String("after the commit");
+    const bool afterMove = when == QLatin1String("after the move to it");
     if (journal == QLatin1String("wal"))
         db->UseWriteAheadLog();
     QCOMPARE(rawValue(path, QStringLiteral("PRAGMA journal_mode")).toString(), journal);
@@ -764,11 +765,11 @@ void tst_JetRecordset::nextRowAfterAnUpdateIsTheRowAsItIsNow()
     const auto write = [&] { writeElsewhere(writer, next, QStringLiteral("Comments"), QStringLiteral("noted")); };
     rs->Edit();
     rs->setValue(QStringLiteral("Status"), 7);
-    if (!afterCommit)
+    if (!afterCommit && !afterMove)
         write();
     rs->Update();
     // Committed on its own (or with the transaction it was made in): another program reads it.
-    if (writer == QLatin1String("Execute in a transaction") && !afterCommit)
+    if (writer == QLatin1String("Execute in a transaction") && !afterCommit && !afterMove)
         db->CommitTrans();
     QCOMPARE(rawValue(path, QStringLiteral("SELECT Status FROM tblLinkList WHERE ID = %1").arg(id)).toInt(), 7);
     if (afterCommit)
@@ -780,19 +781,41 @@ void tst_JetRecordset::nextRowAfterAnUpdateIsTheRowAsItIsNow()
 
     rs->MoveNext();
     QCOMPARE(rs->Bookmark().size(), 8);
-    if (writer == QLatin1String("another program deletes it")) {
+    const bool deleted = writer == QLatin1String("another program deletes it");
+    const bool written = writer != QLatin1String("nobody") && !deleted;
+    if (afterMove) {
+        // Read as the move found it, then changed before its edit: the edit reads it as it is now.
+        QCOMPARE(rs->Value(QStringLiteral("ID")).toInt(), next);
+        QCOMPARE(rs->Value(QStringLiteral("Comments")).toString(), QString());
+        write();
+        if (writer == QLatin1String("Execute in a transaction"))
+            db->CommitTrans();
+        if (QTest::currentTestFailed())
+            return;
+        rs->Edit();
+        if (deleted) {
+            QCOMPARE(errorOf([&] { (void)rs->Value(QStringLiteral("Comments")); }), 3167);
+            rs->CancelUpdate();
+        } else {
+            QCOMPARE(rs->Value(QStringLiteral("Comments")).toString(), written ? QStringLiteral("noted") : QString());
+            QCOMPARE(rs->Value(QStringLiteral("Offers")).toInt(), written ? 5 : 0);
+            rs->CancelUpdate();
+        }
+    }
+    if (deleted) {
         QCOMPARE(errorOf([&] { (void)rs->Value(QStringLiteral("Title")); }), 3167);
         QCOMPARE(errorOf([&] { rs->Edit(); }), 3167);
         rs->MoveNext();   // the run goes on with the row after it
         QCOMPARE(rs->Value(QStringLiteral("Title")).toString(), afterNext);
         return;
     }
-    const bool written = writer != QLatin1String("nobody");
     QCOMPARE(rs->Value(QStringLiteral("ID")).toInt(), next);
     QCOMPARE(rs->Value(QStringLiteral("Comments")).toString(), written ? QStringLiteral("noted") : QString());
     QCOMPARE(rs->Value(QStringLiteral("Offers")).toInt(), written ? 5 : 0);
-    // Its own write-back keeps what the other wrote.
+    // Its own write-back keeps what the other wrote; a value read during the edit is the row's
+    // as it is.
     rs->Edit();
+    QCOMPARE(rs->Value(QStringLiteral("Comments")).toString(), written ? QStringLiteral("noted") : QString());
     rs->setValue(QStringLiteral("Status"), 8);
     rs->Update();
     const QString where = QStringLiteral(" FROM tblLinkList WHERE ID = %1").arg(next);

@@ -175,6 +175,9 @@ struct Recordset::Impl
     mutable Connection::DataVersion cachedVersion;
     mutable unsigned cachedFileVersion = 0;   // the file's version (anyone's commits) it was read under
     mutable bool cachedMissing = false;
+    // For a row read ahead at this connection's commit: the log's header as that commit left it
+    // (else not valid). While the header stays so, nobody has committed since the row was read.
+    mutable Connection::LogHeader cachedHeader;
     mutable std::shared_ptr<const StoredRow> cached;
 
     // The row after the one an Update wrote, read in the Update's own transaction just before
@@ -505,6 +508,7 @@ const StoredRow& Recordset::currentRow() const
             d->cachedPos = d->pos;
             d->cachedVersion = version;
             d->cachedFileVersion = a.fileVersion;
+            d->cachedHeader = a.header;
         }
         a = Impl::Ahead();
     }
@@ -519,6 +523,7 @@ const StoredRow& Recordset::currentRow() const
         d->cachedPos = d->pos;
         d->cachedVersion = version;
         d->cachedFileVersion = d->conn->fileVersion();
+        d->cachedHeader = Connection::LogHeader();
     }
     if (d->cachedMissing)
         throw rsError(JetErr::RecordDeleted);
@@ -564,11 +569,16 @@ void Recordset::Edit()
 QVariant Recordset::editRowValue(int index) const
 {
     if (!d->editRowConfirmed) {
-        d->conn->othersVersion();   // the file's version below is current after it
-        if (d->conn->fileVersion() != d->cachedFileVersion || d->cached != d->editRow) {
-            d->cachedPos = -1;
-            currentRow();
-            d->editRow = d->cached;
+        // A row read ahead is told current by the log's header alone, without asking the file
+        // in a transaction of its own.
+        const bool unchanged = d->cached == d->editRow && d->cachedHeader.valid && d->cachedHeader == d->conn->logHeader();
+        if (!unchanged) {
+            d->conn->othersVersion();   // the file's version below is current after it
+            if (d->conn->fileVersion() != d->cachedFileVersion || d->cached != d->editRow) {
+                d->cachedPos = -1;
+                currentRow();
+                d->editRow = d->cached;
+            }
         }
         d->editRowConfirmed = true;
     }
