@@ -895,7 +895,8 @@ void tst_LinkTest::otherCommitsDuringARunStaySynced()
 
 // Another program changes the link while its pages are fetched, after the run has read it: the
 // write-back keeps what that program wrote and builds on it (a failing link's status as it is
-// now, not as the run read it).
+// now, not as the run read it). The link is the only one queued, or the second tested (its row
+// read when the first one's result was committed).
 void tst_LinkTest::linkChangedElsewhereDuringItsTest_data()
 {
     QTest::addColumn<QString>("partnerPage");
@@ -904,13 +905,21 @@ void tst_LinkTest::linkChangedElsewhereDuringItsTest_data()
     QTest::addColumn<int>("results");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("title");
-    QTest::newRow("passing link renamed elsewhere")
-        << "partner/full" << 1 << "UPDATE tblLinkList SET Title = 'Renamed', Comments = 'noted' WHERE ID = %1" << 1 << 2
-        << "Renamed";
-    QTest::newRow("failing link set active elsewhere")
-        << "partner/none" << 1 << "UPDATE tblLinkList SET Status = 2, Comments = 'noted' WHERE ID = %1" << 12 << 3 << "Partner";
-    QTest::newRow("failing link set inactive elsewhere")
-        << "partner/none" << 2 << "UPDATE tblLinkList SET Status = 4, Comments = 'noted' WHERE ID = %1" << 12 << 4 << "Partner";
+    QTest::addColumn<bool>("second");
+    for (bool second : {false, true}) {
+        const auto row = [&](const char* name) {
+            return &QTest::newRow(qPrintable(QLatin1String(name) + (second ? QStringLiteral(", tested second") : QString())));
+        };
+        *row("passing link renamed elsewhere")
+            << "partner/full" << 1 << "UPDATE tblLinkList SET Title = 'Renamed', Comments = 'noted' WHERE ID = %1" << 1 << 2
+            << "Renamed" << second;
+        *row("failing link set active elsewhere")
+            << "partner/none" << 1 << "UPDATE tblLinkList SET Status = 2, Comments = 'noted' WHERE ID = %1" << 12 << 3
+            << "Partner" << second;
+        *row("failing link set inactive elsewhere")
+            << "partner/none" << 2 << "UPDATE tblLinkList SET Status = 4, Comments = 'noted' WHERE ID = %1" << 12 << 4
+            << "Partner" << second;
+    }
 }
 
 void tst_LinkTest::linkChangedElsewhereDuringItsTest()
@@ -921,24 +930,29 @@ void tst_LinkTest::linkChangedElsewhereDuringItsTest()
     QFETCH(int, results);
     QFETCH(int, status);
     QFETCH(QString, title);
+    QFETCH(bool, second);
     addSite(kSite, page("mine/full"));
     Link l;
     l.linkPage = page(partnerPage);
     l.status = statusBefore;
-    const int id = addLink(l);
+    addLink(l);
+    if (second)
+        addLink(l);
     const QString path = env->dataDir() + QStringLiteral("/Harbdat.mdb");
-    bool changed = false;
+    int id = -1;
+    int seen = 0;
     main.onHighLight = [&](const QString&, qint32 linkId) {
-        if (linkId != id || changed)
+        if (++seen != (second ? 2 : 1))
             return;
-        rawExec(path, change.arg(id));
-        changed = true;
+        rawExec(path, change.arg(linkId));
+        id = linkId;
     };
     const auto unhook = qScopeGuard([&] { main.onHighLight = nullptr; });
 
     run();
 
-    QVERIFY(changed);
+    QVERIFY(id >= 0);
+    QCOMPARE(seen, second ? 2 : 1);
     checkWrittenOverChange(id, results, status, title);
     QCOMPARE(MsgBoxScript::count(), 0);
 }
