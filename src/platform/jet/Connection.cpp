@@ -761,8 +761,10 @@ void Connection::release(sqlite3_stmt* stmt, bool cached, const QString& sql, bo
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    // Kept for the next use of its text; another copy of it kept meanwhile (the text was in use
-    // twice at once) is given up in its place: one look-up of the text, not two.
+    if (m_cache.contains(sql)) {
+        sqlite3_finalize(stmt);
+        return;
+    }
     m_cache.insert(sql, new CachedStatement{stmt, touchesSchema});
 }
 
