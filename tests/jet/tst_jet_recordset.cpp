@@ -3,9 +3,12 @@
 #include "JetFixture.h"
 #include "TestEnv.h"
 
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
+#include <sqlite3.h>
 
 namespace {
 
@@ -48,6 +51,9 @@ private slots:
     void fieldsReadAsTheyAreStored();
     void editStartsFromTheRowAsItIsNow_data();
     void editStartsFromTheRowAsItIsNow();
+    void nextRowAfterAnUpdateIsTheRowAsItIsNow_data();
+    void nextRowAfterAnUpdateIsTheRowAsItIsNow();
+    void updateRefusedByALockLeavesNoTransaction();
     void failedUpdateLeavesTheEditAsItWas_data();
     void failedUpdateLeavesTheEditAsItWas();
     void updatesFollowTheTableAsItIsNow();
@@ -66,6 +72,11 @@ private:
     QString path;
     DatabasePtr db;
     RecordsetPtr linkList(const QString& site, int low = -1, int high = 99);
+    // The link's text field set to the text and its Offers to 5 (or the link deleted) by the
+    // writer named: "nobody", "another recordset", "Execute", "Execute in a transaction" (left
+    // open), "another connection", "another program", "the sqlite3 tool" (a process of its own),
+    // "another program deletes it".
+    void writeElsewhere(const QString& writer, int id, const QString& field, const QString& text);
 };
 
 void tst_JetRecordset::init()
@@ -97,6 +108,39 @@ RecordsetPtr tst_JetRecordset::linkList(const QString& site, int low, int high)
     q->setParameter(QStringLiteral("StatusLow"), low);
     q->setParameter(QStringLiteral("StatusHigh"), high);
     return q->OpenRecordset(dbOpenDynaset);
+}
+
+void tst_JetRecordset::writeElsewhere(const QString& writer, int id, const QString& field, const QString& text)
+{
+    const QString update = QStringLiteral("UPDATE tblLinkList SET %1 = '%2', Offers = 5 WHERE ID = %3").arg(field, text).arg(id);
+    if (writer == QLatin1String("another recordset")) {
+        RecordsetPtr other = db->OpenRecordset(QStringLiteral("tblLinkList"));
+        other->FindFirst(QStringLiteral("ID = %1").arg(id));
+        other->Edit();
+        other->setValue(field, text);
+        other->setValue(QStringLiteral("Offers"), 5);
+        other->Update();
+    } else if (writer == QLatin1String("Execute")) {
+        db->Execute(update);
+    } else if (writer == QLatin1String("Execute in a transaction")) {
+        db->BeginTrans();
+        db->Execute(update);
+    } else if (writer == QLatin1String("another connection")) {
+        DatabasePtr second = OpenDatabase(path);
+        second->Execute(update);
+        second->Close();
+    } else if (writer == QLatin1String("another program")) {
+        rawExec(path, update);
+    } else if (writer == QLatin1String("the sqlite3 tool")) {
+        QProcess tool;
+        tool.start(QStringLiteral("sqlite3"), {path, update});
+        QVERIFY(tool.waitForFinished(10000));
+        QCOMPARE(tool.exitCode(), 0);
+    } else if (writer == QLatin1String("another program deletes it")) {
+        rawExec(path, QStringLiteral("DELETE FROM tblLinkList WHERE ID = %1").arg(id));
+    } else {
+        QCOMPARE(writer, QStringLiteral("nobody"));
+    }
 }
 
 void tst_JetRecordset::navigation()
@@ -640,28 +684,7 @@ void tst_JetRecordset::editStartsFromTheRowAsItIsNow()
     const int id = rs->Value(QStringLiteral("ID")).toInt();
     QCOMPARE(rs->Value(QStringLiteral("Status")).toInt(), 3);   // the row is read
 
-    const QString update = QStringLiteral("UPDATE tblLinkList SET Title = 'three, renamed', Offers = 5 WHERE ID = %1").arg(id);
-    if (writer == QLatin1String("another recordset")) {
-        RecordsetPtr other = db->OpenRecordset(QStringLiteral("tblLinkList"));
-        other->FindFirst(QStringLiteral("ID = %1").arg(id));
-        other->Edit();
-        other->setValue(QStringLiteral("Title"), QStringLiteral("three, renamed"));
-        other->setValue(QStringLiteral("Offers"), 5);
-        other->Update();
-    } else if (writer == QLatin1String("Execute")) {
-        db->Execute(update);
-    } else if (writer == QLatin1String("Execute in a transaction")) {
-        db->BeginTrans();
-        db->Execute(update);
-    } else if (writer == QLatin1String("another connection")) {
-        DatabasePtr second = OpenDatabase(path);
-        second->Execute(update);
-        second->Close();
-    } else if (writer == QLatin1String("another program")) {
-        rawExec(path, update);
-    } else if (writer == QLatin1String("another program deletes it")) {
-        rawExec(path, QStringLiteral("DELETE FROM tblLinkList WHERE ID = %1").arg(id));
-    }
+    writeElsewhere(writer, id, QStringLiteral("Title"), QStringLiteral("three, renamed"));
     const bool deleted = writer == QLatin1String("another program deletes it");
     const bool written = writer != QLatin1String("nobody") && !deleted;
 
@@ -698,6 +721,140 @@ void tst_JetRecordset::editStartsFromTheRowAsItIsNow()
     rs->Edit();
     QCOMPARE(rs->Value(QStringLiteral("Status")).toInt(), 7);
     rs->CancelUpdate();
+}
+
+// A row moved to right after the previous row's Update shows what anyone committed to it before
+// it was moved to: during the edit of the previous row (before its commit), or after that commit
+// and before the move, whoever wrote it.
+void tst_JetRecordset::nextRowAfterAnUpdateIsTheRowAsItIsNow_data()
+{
+    QTest::addColumn<QString>("journal");
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<QString>("when");   // of the writer's change of the row after
+    for (const char* journal : {"delete", "wal"})
+        for (const char* writer : {"nobody", "another recordset", "Execute", "Execute in a transaction", "another connection",
+                                   "another program", "the sqlite3 tool", "another program deletes it"})
+            for (const char* when : {"during the edit", "after the commit", "after the move to it"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3").arg(QLatin1String(writer), QLatin1String(journal),
+                                                                        QLatin1String(when))))
+                    << QString::fromLatin1(journal) << QString::fromLatin1(writer) << QString::fromLatin1(when);
+}
+
+void tst_JetRecordset::nextRowAfterAnUpdateIsTheRowAsItIsNow()
+{
+    QFETCH(QString, journal);
+    QFETCH(QString, writer);
+    QFETCH(QString, when);
+    const bool afterCommit = when == QLatin1String("after the commit");
+    const bool afterMove = when == QLatin1String("after the move to it");
+    if (journal == QLatin1String("wal"))
+        db->UseWriteAheadLog();
+    QCOMPARE(rawValue(path, QStringLiteral("PRAGMA journal_mode")).toString(), journal);
+    RecordsetPtr rs = linkList(QStringLiteral("Mine"));
+    rs->FindFirst(QStringLiteral("Title = \"one\""));
+    const int id = rs->Value(QStringLiteral("ID")).toInt();
+    rs->MoveNext();
+    const int next = rs->Value(QStringLiteral("ID")).toInt();
+    QCOMPARE(rs->Value(QStringLiteral("Comments")).toString(), QString());
+    rs->MoveNext();
+    const QString afterNext = rs->Value(QStringLiteral("Title")).toString();
+    rs->MovePrevious();
+    rs->MovePrevious();
+    QCOMPARE(rs->Value(QStringLiteral("ID")).toInt(), id);
+
+    const auto write = [&] { writeElsewhere(writer, next, QStringLiteral("Comments"), QStringLiteral("noted")); };
+    rs->Edit();
+    rs->setValue(QStringLiteral("Status"), 7);
+    if (!afterCommit && !afterMove)
+        write();
+    rs->Update();
+    // Committed on its own (or with the transaction it was made in): another program reads it.
+    if (writer == QLatin1String("Execute in a transaction") && !afterCommit && !afterMove)
+        db->CommitTrans();
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT Status FROM tblLinkList WHERE ID = %1").arg(id)).toInt(), 7);
+    if (afterCommit)
+        write();
+    if (writer == QLatin1String("Execute in a transaction") && afterCommit)
+        db->CommitTrans();
+    if (QTest::currentTestFailed())
+        return;
+
+    rs->MoveNext();
+    QCOMPARE(rs->Bookmark().size(), 8);
+    const bool deleted = writer == QLatin1String("another program deletes it");
+    const bool written = writer != QLatin1String("nobody") && !deleted;
+    if (afterMove) {
+        // Read as the move found it, then changed before its edit: the edit reads it as it is now.
+        QCOMPARE(rs->Value(QStringLiteral("ID")).toInt(), next);
+        QCOMPARE(rs->Value(QStringLiteral("Comments")).toString(), QString());
+        write();
+        if (writer == QLatin1String("Execute in a transaction"))
+            db->CommitTrans();
+        if (QTest::currentTestFailed())
+            return;
+        rs->Edit();
+        if (deleted) {
+            QCOMPARE(errorOf([&] { (void)rs->Value(QStringLiteral("Comments")); }), 3167);
+            rs->CancelUpdate();
+        } else {
+            QCOMPARE(rs->Value(QStringLiteral("Comments")).toString(), written ? QStringLiteral("noted") : QString());
+            QCOMPARE(rs->Value(QStringLiteral("Offers")).toInt(), written ? 5 : 0);
+            rs->CancelUpdate();
+        }
+    }
+    if (deleted) {
+        QCOMPARE(errorOf([&] { (void)rs->Value(QStringLiteral("Title")); }), 3167);
+        QCOMPARE(errorOf([&] { rs->Edit(); }), 3167);
+        rs->MoveNext();   // the run goes on with the row after it
+        QCOMPARE(rs->Value(QStringLiteral("Title")).toString(), afterNext);
+        return;
+    }
+    QCOMPARE(rs->Value(QStringLiteral("ID")).toInt(), next);
+    QCOMPARE(rs->Value(QStringLiteral("Comments")).toString(), written ? QStringLiteral("noted") : QString());
+    QCOMPARE(rs->Value(QStringLiteral("Offers")).toInt(), written ? 5 : 0);
+    // Its own write-back keeps what the other wrote; a value read during the edit is the row's
+    // as it is.
+    rs->Edit();
+    QCOMPARE(rs->Value(QStringLiteral("Comments")).toString(), written ? QStringLiteral("noted") : QString());
+    rs->setValue(QStringLiteral("Status"), 8);
+    rs->Update();
+    const QString where = QStringLiteral(" FROM tblLinkList WHERE ID = %1").arg(next);
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT Status") + where).toInt(), 8);
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT Comments") + where).toString(), written ? QStringLiteral("noted") : QString());
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT Status FROM tblLinkList WHERE ID = %1").arg(id)).toInt(), 7);
+}
+
+// An Update refused because another program holds the file's write lock leaves the edit as it
+// was and no transaction open: once the lock is gone the same Update is stored and committed,
+// and the row after it reads as it is.
+void tst_JetRecordset::updateRefusedByALockLeavesNoTransaction()
+{
+    db->UseWriteAheadLog();
+    RecordsetPtr rs = linkList(QStringLiteral("Mine"));
+    rs->FindFirst(QStringLiteral("Title = \"one\""));
+    const int id = rs->Value(QStringLiteral("ID")).toInt();
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+    rs->MoveNext();
+    const int next = rs->Value(QStringLiteral("ID")).toInt();
+    rs->MovePrevious();
+    const QByteArray hold = QStringLiteral("BEGIN IMMEDIATE; UPDATE tblLinkList SET Comments = 'held' WHERE ID = %1").arg(next).toUtf8();
+    QCOMPARE(sqlite3_exec(other, hold.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    rs->Edit();
+    rs->setValue(QStringLiteral("Status"), 7);
+    QCOMPARE(errorOf([&] { rs->Update(); }), 3218);
+    QCOMPARE(rs->EditMode(), int(dbEditInProgress));
+    // No transaction of the engine's is left open: one can begin, and ends with nothing in it.
+    db->BeginTrans();
+    db->Rollback();
+    QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    rs->Update();
+    QCOMPARE(rs->EditMode(), int(dbEditNone));
+    QCOMPARE(rawValue(path, QStringLiteral("SELECT Status FROM tblLinkList WHERE ID = %1").arg(id)).toInt(), 7);
+    rs->MoveNext();
+    QCOMPARE(rs->Value(QStringLiteral("ID")).toInt(), next);
+    QCOMPARE(rs->Value(QStringLiteral("Comments")).toString(), QStringLiteral("held"));
 }
 
 // An Update the engine refuses leaves the edit as it was, the stored row untouched, and the next

@@ -66,6 +66,8 @@ class tst_LinkTest : public QObject
                  const QString& homePage = QStringLiteral("HTTP://WWW.MySite.test/"));
     int addLink(const Link& l);
     QVariant field(int id, const QString& name);
+    // The link's result written back over what another program wrote (its Comments "noted").
+    void checkWrittenOverChange(int id, int results, int status, const QString& title);
     QString page(const QString& kind) const;
     QStringList logLines() const;
     void setRules(bool myLink, bool myImage, bool recipLink, bool recipImage);
@@ -104,6 +106,8 @@ private slots:
     void keptObjectWritesThePageFileItFindsAtEachRun_data();
     void keptObjectWritesThePageFileItFindsAtEachRun();
     void otherCommitsDuringARunStaySynced();
+    void nextLinkChangedElsewhereDuringTheTestBeforeIt_data();
+    void nextLinkChangedElsewhereDuringTheTestBeforeIt();
     void linkChangedElsewhereDuringItsTest_data();
     void linkChangedElsewhereDuringItsTest();
 };
@@ -204,6 +208,15 @@ int tst_LinkTest::addLink(const Link& l)
     const int id = rs->Value("ID").toInt();
     rs->Close();
     return id;
+}
+
+void tst_LinkTest::checkWrittenOverChange(int id, int results, int status, const QString& title)
+{
+    QCOMPARE(field(id, "Results").toInt(), results);
+    QCOMPARE(field(id, "Status").toInt(), status);
+    QCOMPARE(field(id, "TestQueue").toBool(), false);
+    QCOMPARE(field(id, "Title").toString(), title);
+    QCOMPARE(field(id, "Comments").toString(), QStringLiteral("noted"));
 }
 
 QVariant tst_LinkTest::field(int id, const QString& name)
@@ -929,7 +942,8 @@ void tst_LinkTest::otherCommitsDuringARunStaySynced()
 
 // Another program changes the link while its pages are fetched, after the run has read it: the
 // write-back keeps what that program wrote and builds on it (a failing link's status as it is
-// now, not as the run read it).
+// now, not as the run read it). The link is the only one queued, or the second tested (its row
+// read when the first one's result was committed).
 void tst_LinkTest::linkChangedElsewhereDuringItsTest_data()
 {
     QTest::addColumn<QString>("partnerPage");
@@ -938,13 +952,21 @@ void tst_LinkTest::linkChangedElsewhereDuringItsTest_data()
     QTest::addColumn<int>("results");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("title");
-    QTest::newRow("passing link renamed elsewhere")
-        << "partner/full" << 1 << "UPDATE tblLinkList SET Title = 'Renamed', Comments = 'noted' WHERE ID = %1" << 1 << 2
-        << "Renamed";
-    QTest::newRow("failing link set active elsewhere")
-        << "partner/none" << 1 << "UPDATE tblLinkList SET Status = 2, Comments = 'noted' WHERE ID = %1" << 12 << 3 << "Partner";
-    QTest::newRow("failing link set inactive elsewhere")
-        << "partner/none" << 2 << "UPDATE tblLinkList SET Status = 4, Comments = 'noted' WHERE ID = %1" << 12 << 4 << "Partner";
+    QTest::addColumn<bool>("second");
+    for (bool second : {false, true}) {
+        const auto row = [&](const char* name) {
+            return &QTest::newRow(qPrintable(QLatin1String(name) + (second ? QStringLiteral(", tested second") : QString())));
+        };
+        *row("passing link renamed elsewhere")
+            << "partner/full" << 1 << "UPDATE tblLinkList SET Title = 'Renamed', Comments = 'noted' WHERE ID = %1" << 1 << 2
+            << "Renamed" << second;
+        *row("failing link set active elsewhere")
+            << "partner/none" << 1 << "UPDATE tblLinkList SET Status = 2, Comments = 'noted' WHERE ID = %1" << 12 << 3
+            << "Partner" << second;
+        *row("failing link set inactive elsewhere")
+            << "partner/none" << 2 << "UPDATE tblLinkList SET Status = 4, Comments = 'noted' WHERE ID = %1" << 12 << 4
+            << "Partner" << second;
+    }
 }
 
 void tst_LinkTest::linkChangedElsewhereDuringItsTest()
@@ -955,29 +977,96 @@ void tst_LinkTest::linkChangedElsewhereDuringItsTest()
     QFETCH(int, results);
     QFETCH(int, status);
     QFETCH(QString, title);
+    QFETCH(bool, second);
     addSite(kSite, page("mine/full"));
     Link l;
     l.linkPage = page(partnerPage);
     l.status = statusBefore;
-    const int id = addLink(l);
+    addLink(l);
+    if (second)
+        addLink(l);
     const QString path = env->dataDir() + QStringLiteral("/Harbdat.mdb");
-    bool changed = false;
+    int id = -1;
+    int seen = 0;
     main.onHighLight = [&](const QString&, qint32 linkId) {
-        if (linkId != id || changed)
+        if (++seen != (second ? 2 : 1))
             return;
-        rawExec(path, change.arg(id));
-        changed = true;
+        rawExec(path, change.arg(linkId));
+        id = linkId;
     };
     const auto unhook = qScopeGuard([&] { main.onHighLight = nullptr; });
 
     run();
 
-    QVERIFY(changed);
-    QCOMPARE(field(id, "Results").toInt(), results);
-    QCOMPARE(field(id, "Status").toInt(), status);
-    QCOMPARE(field(id, "TestQueue").toBool(), false);
-    QCOMPARE(field(id, "Title").toString(), title);
-    QCOMPARE(field(id, "Comments").toString(), QStringLiteral("noted"));
+    QVERIFY(id >= 0);
+    QCOMPARE(seen, second ? 2 : 1);
+    checkWrittenOverChange(id, results, status, title);
+    QCOMPARE(MsgBoxScript::count(), 0);
+}
+
+// Another program changes or deletes the next queued link while the link before it is tested,
+// after the run has read that one and before its write-back is committed: the run reads the
+// next link as it is then and builds on it; a link gone is the error it always was (the session
+// ends with its error line, the links after it stay queued).
+void tst_LinkTest::nextLinkChangedElsewhereDuringTheTestBeforeIt_data()
+{
+    QTest::addColumn<QString>("change");   // SQL of the other program, %1 the next link's ID
+    QTest::addColumn<int>("results");      // of the next link; -1: it is gone
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("next link renamed") << "UPDATE tblLinkList SET Title = 'Renamed', Comments = 'noted' WHERE ID = %1" << 12
+                                       << 3 << "Renamed";
+    QTest::newRow("next link set inactive") << "UPDATE tblLinkList SET Status = 4, Comments = 'noted' WHERE ID = %1" << 12
+                                            << 4 << "Partner";
+    QTest::newRow("next link deleted") << "DELETE FROM tblLinkList WHERE ID = %1" << -1 << 0 << QString();
+}
+
+void tst_LinkTest::nextLinkChangedElsewhereDuringTheTestBeforeIt()
+{
+    QFETCH(QString, change);
+    QFETCH(int, results);
+    QFETCH(int, status);
+    QFETCH(QString, title);
+    if (results < 0)
+        ExpectErrorLogRecord(3167);
+    addSite(kSite, page("mine/full"));
+    Link l;
+    l.linkPage = page("partner/none");
+    l.status = 2;
+    const int first = addLink(l);
+    const int second = addLink(l);
+    l.title = QStringLiteral("Third");
+    const int third = addLink(l);
+    const QString path = env->dataDir() + QStringLiteral("/Harbdat.mdb");
+    // The links are tested in the grid's order: the second one tested is the one changed.
+    QList<qint32> tested;
+    main.onHighLight = [&](const QString&, qint32 linkId) {
+        tested << linkId;
+        if (tested.size() == 1)
+            rawExec(path, change.arg(tested.first() == first ? second : first));
+    };
+    const auto unhook = qScopeGuard([&] { main.onHighLight = nullptr; });
+
+    run();
+
+    QVERIFY(!tested.isEmpty());
+    const int changed = tested.first() == first ? second : first;
+    QCOMPARE(field(tested.first(), "Results").toInt(), 12);
+    QCOMPARE(field(tested.first(), "TestQueue").toBool(), false);
+    if (results < 0) {
+        QCOMPARE(tested.size(), 1);
+        QCOMPARE(gDB->OpenRecordset(QStringLiteral("SELECT ID FROM tblLinkList WHERE ID = %1").arg(changed))->RecordCount(), 0L);
+        QCOMPARE(field(third, "TestQueue").toBool(), true);
+        const QStringList got = logLines();
+        QVERIFY(got.contains(QStringLiteral("  \u2022 An error occurred while checking links.")));
+        QVERIFY(got.last().startsWith("END LINK TEST SESSION - "));
+    } else {
+        QCOMPARE(tested.size(), 3);
+        QCOMPARE(field(third, "Results").toInt(), 12);
+        QCOMPARE(field(third, "TestQueue").toBool(), false);
+        QCOMPARE(tested.at(1), changed);
+        checkWrittenOverChange(changed, results, status, title);
+    }
     QCOMPARE(MsgBoxScript::count(), 0);
 }
 
