@@ -141,7 +141,13 @@ void TestWebUrl::shortcutsGiveTheParsersAnswer_data()
                       QStringLiteral("http://user:pw@partner.example/a/b"), QStringLiteral("wss://h.example/a/b?q"),
                       QStringLiteral("ftp://u:p@files.example:2121/pub/x"), QStringLiteral("http://h.example/a/b/"),
                       QStringLiteral("https://h.example:443"), QStringLiteral("http://h.example/a\\b\\c.html"),
-                      QStringLiteral("file:///C:/dir/f.txt"), QStringLiteral("file://host/share/f.txt")};
+                      QStringLiteral("file:///C:/dir/f.txt"), QStringLiteral("file://host/share/f.txt"),
+                      // Page addresses whose folder and root are cut from their text: no path, a
+                      // query or fragment with slashes, empty segments, a host's last label with digits.
+                      QStringLiteral("http://h.example?q/r"), QStringLiteral("http://h.example#f/g"),
+                      QStringLiteral("https://h.example/a?b/c"), QStringLiteral("http://h.example/a//b"),
+                      QStringLiteral("http://h.example/dir/#x/y"), QStringLiteral("http://h.b1/p/q.html"),
+                      QStringLiteral("http://h.example//"), QStringLiteral("http://h.example/a/...")};
     for (const QJsonValue& v : WebUrlTable()) {
         const QString base = v.toObject().value("base").toString();
         if (!base.isEmpty() && !bases.contains(base)) bases += base;

@@ -397,9 +397,9 @@ void srcsetCandidates(std::string_view v, F&& candidate)
 class Scanner
 {
 public:
-    Scanner(const char* data, std::size_t size, const std::function<void(bool, std::string&&)>& onFound,
+    Scanner(const char* data, std::size_t size, PageLinkSink onFound, void* foundContext,
             const std::atomic<bool>* stopFlag)
-        : p(data), n(size), found(onFound), stop(stopFlag)
+        : p(data), n(size), found(onFound), context(foundContext), stop(stopFlag)
     {
     }
 
@@ -480,7 +480,19 @@ private:
             value = v;
             length = l;
         }
-        std::string decoded() const { return attributeValue(value, length); }
+        // The value as the page means it: the bytes as they stand when nothing in them needs
+        // decoding, else decoded into scratch.
+        std::string_view decoded(std::string& scratch) const
+        {
+            for (std::size_t k = 0; k < length; ++k) {
+                const char c = value[k];
+                if (c == '&' || c == '\0' || c == '\r') {
+                    scratch = attributeValue(value, length);
+                    return scratch;
+                }
+            }
+            return std::string_view(value, length);
+        }
     };
     struct Attributes
     {
@@ -695,11 +707,11 @@ private:
     void list(What what, const Attribute& a)
     {
         if (!a.present || framesetOk) return;
-        std::string v = a.decoded();
+        const std::string_view v = a.decoded(scratch);
         if (what == What::ImageSet)
-            srcsetCandidates(v, [&](std::string_view url) { found(true, std::string(url)); });
+            srcsetCandidates(v, [&](std::string_view url) { found(context, true, url); });
         else
-            found(what == What::Image, std::move(v));
+            found(context, what == What::Image, v);
     }
 
     // A frameset can no longer replace the body: what the page holds before `upTo` (the start of the
@@ -710,7 +722,7 @@ private:
         if (!framesetOk) return;
         framesetOk = false;
         if (upTo == 0) return;
-        Scanner before(p, upTo, found, stop);
+        Scanner before(p, upTo, found, context, stop);
         before.framesetOk = false;
         before.run();
     }
@@ -770,7 +782,7 @@ private:
             kind = Kind::TextPoint;
         } else if (name == "annotation-xml") {
             annotation = true;
-            const std::string e = a.encoding.present ? a.encoding.decoded() : std::string();
+            const std::string e = a.encoding.present ? std::string(a.encoding.decoded(scratch)) : std::string();
             if (equalsIgnoringCase(e, "text/html") || equalsIgnoringCase(e, "application/xhtml+xml"))
                 kind = Kind::HtmlPoint;
         }
@@ -818,7 +830,7 @@ private:
         // A new <a> closes the one still open, so at most one is open.
         if (info.container) open[info.container] = t == Tag::A ? 1 : open[info.container] + 1;
         if (framesetOk) {
-            const bool hiddenInput = t == Tag::Input && a.type.present && equalsIgnoringCase(a.type.decoded(), "hidden");
+            const bool hiddenInput = t == Tag::Input && a.type.present && equalsIgnoringCase(a.type.decoded(scratch), "hidden");
             if ((info.flags & kEndsFrameset) || (t == Tag::Input && !hiddenInput)) framesetOver(markup);
         }
         switch (t) {
@@ -832,7 +844,7 @@ private:
             list(What::ImageSet, a.srcset);
             break;
         case Tag::Input:
-            if (a.type.present && equalsIgnoringCase(a.type.decoded(), "image")) list(What::Image, a.src);
+            if (a.type.present && equalsIgnoringCase(a.type.decoded(scratch), "image")) list(What::Image, a.src);
             break;
         case Tag::Source:
             if (pictures > 0) list(What::ImageSet, a.srcset);
@@ -1065,8 +1077,10 @@ private:
     const char* p;
     std::size_t n;
     std::size_t i = 0;
-    const std::function<void(bool, std::string&&)>& found;
+    PageLinkSink found;
+    void* context;
     const std::atomic<bool>* stop;
+    std::string scratch;              // a value that had to be decoded
     std::vector<Frame> frames;        // open svg and math elements, outermost first
     std::size_t deeper = 0;           // open ones past kNamedDepth
     std::vector<std::uint8_t> tables; // state of each open table, outermost first
@@ -1082,8 +1096,16 @@ private:
 };
 }
 
+bool ScanPageLinks(const char* data, std::size_t size, PageLinkSink sink, void* context, const std::atomic<bool>* stop)
+{
+    return Scanner(data, size, sink, context, stop).run();
+}
+
 bool ScanPageLinks(const char* data, std::size_t size, const std::function<void(bool, std::string&&)>& found,
                    const std::atomic<bool>* stop)
 {
-    return Scanner(data, size, found, stop).run();
+    const PageLinkSink sink = [](void* context, bool image, std::string_view value) {
+        (*static_cast<const std::function<void(bool, std::string&&)>*>(context))(image, std::string(value));
+    };
+    return ScanPageLinks(data, size, sink, const_cast<std::function<void(bool, std::string&&)>*>(&found), stop);
 }

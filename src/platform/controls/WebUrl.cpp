@@ -891,6 +891,32 @@ size_t plainAbsolute(std::string_view v, size_t pathEnd)
     return noDotSegments(v.substr(hostEnd, pathEnd - hostEnd)) ? hostEnd : 0;
 }
 
+
+// A base that plainAbsolute() takes (the usual page address) reads back as it is written, with
+// "/" after a host that has no path: its folder (up to the last "/" of its path) and its root
+// (scheme and host with "/") are then cut from its text, without a full parse. False for any
+// other base.
+bool plainBase(const QString& base, QString& folder, qsizetype& root)
+{
+    std::string text;
+    text.reserve(size_t(base.size()));
+    for (const QChar c : base) {
+        if (c.unicode() >= 128) return false;
+        text += char(c.unicode());
+    }
+    size_t pathEnd = 0;
+    if (!kept(text, pathEnd)) return false;
+    const size_t hostEnd = plainAbsolute(text, pathEnd);
+    if (hostEnd == 0) return false;
+    root = qsizetype(hostEnd) + 1;
+    if (hostEnd == pathEnd) {   // no path: the root's "/" is added
+        folder = latin1(QStringView(), std::string_view(text).substr(0, hostEnd)) + QLatin1Char('/');
+        return true;
+    }
+    const size_t lastSlash = std::string_view(text).substr(0, pathEnd).rfind('/');
+    folder = base.first(qsizetype(lastSlash) + 1);
+    return true;
+}
 }
 
 bool Url::special() const { return isSpecial(scheme); }
@@ -931,9 +957,15 @@ std::optional<QString> Href(QStringView input)
 }
 
 Resolver::Resolver(const QString& base, Shortcuts shortcuts)
+    : m_baseText(base)
 {
     if (base.isEmpty()) return;
+    if (shortcuts == Shortcuts::Taken && plainBase(base, m_folder, m_root)) {
+        m_valid = m_short = true;
+        return;
+    }
     m_base = Parse(QStringView(base));
+    m_valid = m_base.has_value();
     if (!m_base) return;
     const std::optional<Url> inFolder = Parse(std::u32string_view(U"x"), &*m_base);
     const std::optional<Url> atRoot = Parse(std::u32string_view(U"/x"), &*m_base);
@@ -941,14 +973,20 @@ Resolver::Resolver(const QString& base, Shortcuts shortcuts)
     const std::string folder = inFolder->href();
     const std::string root = atRoot->href();
     m_short = folder.size() > 1 && folder.compare(folder.size() - 2, 2, "/x") == 0 && root.size() > 1
-        && root.compare(root.size() - 2, 2, "/x") == 0;
+        && root.compare(root.size() - 2, 2, "/x") == 0 && folder.compare(0, root.size() - 1, root, 0, root.size() - 1) == 0;
     m_folder = QString::fromLatin1(folder.data(), qsizetype(folder.size() - 1));
-    m_root = QString::fromLatin1(root.data(), qsizetype(root.size() - 1));
+    m_root = qsizetype(root.size() - 1);
+}
+
+const Url& Resolver::base() const
+{
+    if (!m_base) m_base = Parse(QStringView(m_baseText));
+    return *m_base;
 }
 
 QString Resolver::operator()(std::string_view value) const
 {
-    if (!m_base) {
+    if (!m_valid) {
         if (printable(value)) return latin1(QStringView(), value);   // nothing to trim
         return QString::fromUtf8(value.data(), qsizetype(value.size())).trimmed();
     }
@@ -960,9 +998,10 @@ QString Resolver::operator()(std::string_view value) const
             return latin1(QStringView(), value);
         }
         if (relativePath(value, pathEnd))
-            return value.front() == '/' ? latin1(m_root, value.substr(1)) : latin1(m_folder, value);
+            return value.front() == '/' ? latin1(QStringView(m_folder).first(m_root), value.substr(1))
+                                        : latin1(m_folder, value);
     }
-    const std::optional<Url> url = Parse(decodeUtf8(value), &*m_base);
+    const std::optional<Url> url = Parse(decodeUtf8(value), &base());
     if (!url) return QString::fromUtf8(value.data(), qsizetype(value.size()));
     return QString::fromLatin1(url->href());
 }

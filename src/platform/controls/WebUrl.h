@@ -52,10 +52,14 @@ public:
     QString operator()(std::string_view value) const;
 
 private:
-    std::optional<Url> m_base;
+    const Url& base() const;
+
+    QString m_baseText;
+    bool m_valid = false;                  // the base is a valid URL
+    mutable std::optional<Url> m_base;     // parsed when a target first needs the full parse
     bool m_short = false;
-    QString m_folder;   // the base's folder, ending in "/"
-    QString m_root;     // scheme and host with "/"
+    QString m_folder;                      // the base's folder, ending in "/"
+    qsizetype m_root = 0;                  // the length of its scheme and host with "/"
 };
 
 }
