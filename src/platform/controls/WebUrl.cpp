@@ -860,6 +860,22 @@ bool relativePath(std::string_view v, size_t pathEnd)
         && noDotSegments(path);
 }
 
+// A host name in lower case (letters, digits, "-"; labels joined by "."; not an IP address, not an
+// international name): the parser leaves it as it is.
+bool plainDomain(std::string_view host)
+{
+    size_t label = 0;
+    for (;;) {
+        const size_t dot = std::min(host.find('.', label), host.size());
+        const std::string_view l = host.substr(label, dot - label);
+        if (l.empty() || l.front() == '-' || l.back() == '-' || l.substr(0, 4) == "xn--") return false;
+        for (char c : l)
+            if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+        if (dot == host.size()) return l.front() >= 'a' && l.front() <= 'z';   // else an IP address, maybe
+        label = dot + 1;
+    }
+}
+
 // "http://" or "https://", a host name in lower case (letters, digits, "-"; labels joined by
 // "."; not an IP address, not an international name), no port or user, then the rest. Returns
 // where the host ends, or 0 when v is not such an address. pathEnd: see kept().
@@ -874,25 +890,62 @@ size_t plainAbsolute(std::string_view v, size_t pathEnd)
         return 0;
     size_t hostEnd = at;
     while (hostEnd < pathEnd && v[hostEnd] != '/') ++hostEnd;
-    const std::string_view host = v.substr(at, hostEnd - at);
-    size_t label = 0;
-    for (;;) {
-        const size_t dot = std::min(host.find('.', label), host.size());
-        const std::string_view l = host.substr(label, dot - label);
-        if (l.empty() || l.front() == '-' || l.back() == '-' || l.substr(0, 4) == "xn--") return 0;
-        for (char c : l)
-            if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return 0;
-        if (dot == host.size()) {
-            if (!(l.front() >= 'a' && l.front() <= 'z')) return 0;   // an IP address, maybe
-            break;
+    if (!plainDomain(v.substr(at, hostEnd - at))) return 0;
+    return noDotSegments(v.substr(hostEnd, pathEnd - hostEnd)) ? hostEnd : 0;
+}
+
+// An IPv4 address as the parser writes it: four numbers from 0 to 255, without leading zeros.
+bool canonicalIPv4(std::string_view host)
+{
+    size_t start = 0;
+    for (int part = 0; part < 4; ++part) {
+        const size_t dot = part < 3 ? host.find('.', start) : host.size();
+        if (dot == std::string_view::npos) return false;
+        const std::string_view n = host.substr(start, dot - start);
+        if (n.empty() || n.size() > 3 || (n.size() > 1 && n.front() == '0')) return false;
+        int value = 0;
+        for (char c : n) {
+            if (c < '0' || c > '9') return false;
+            value = value * 10 + (c - '0');
         }
-        label = dot + 1;
+        if (value > 255) return false;
+        start = dot + 1;
     }
+    return true;
+}
+
+// Like plainAbsolute(), for a page's own address, which is also taken with an IPv4 address for
+// host and with a port that is not the scheme's default (as the parser writes them: no leading
+// zeros). Returns where the host and port end, or 0.
+size_t plainPageAddress(std::string_view v, size_t pathEnd)
+{
+    size_t at = 0;
+    std::string_view defaultPort;
+    if (v.substr(0, 7) == "http://") {
+        at = 7;
+        defaultPort = "80";
+    } else if (v.substr(0, 8) == "https://") {
+        at = 8;
+        defaultPort = "443";
+    } else {
+        return 0;
+    }
+    size_t hostEnd = at;
+    while (hostEnd < pathEnd && v[hostEnd] != '/') ++hostEnd;
+    std::string_view host = v.substr(at, hostEnd - at);
+    if (const size_t colon = host.find(':'); colon != std::string_view::npos) {
+        const std::string_view port = host.substr(colon + 1);
+        if (port.empty() || port.size() > 5 || port.front() == '0' || port == defaultPort) return 0;
+        if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) return 0;
+        if (std::stoi(std::string(port)) > 65535) return 0;
+        host = host.substr(0, colon);
+    }
+    if (!plainDomain(host) && !canonicalIPv4(host)) return 0;
     return noDotSegments(v.substr(hostEnd, pathEnd - hostEnd)) ? hostEnd : 0;
 }
 
 
-// A base that plainAbsolute() takes (the usual page address) reads back as it is written, with
+// A base that plainPageAddress() takes (the usual page address) reads back as it is written, with
 // "/" after a host that has no path: its folder (up to the last "/" of its path) and its root
 // (scheme and host with "/") are then cut from its text, without a full parse. False for any
 // other base.
@@ -906,7 +959,7 @@ bool plainBase(const QString& base, QString& folder, qsizetype& root)
     }
     size_t pathEnd = 0;
     if (!kept(text, pathEnd)) return false;
-    const size_t hostEnd = plainAbsolute(text, pathEnd);
+    const size_t hostEnd = plainPageAddress(text, pathEnd);
     if (hostEnd == 0) return false;
     root = qsizetype(hostEnd) + 1;
     if (hostEnd == pathEnd) {   // no path: the root's "/" is added
