@@ -4,6 +4,8 @@
 
 #include <QStringDecoder>
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 // Leading and trailing blanks only: other white space is part of the text.
@@ -29,9 +31,38 @@ QString decodePercent(QStringView s)
     return utf8.hasError() ? s.toString() : decoded;
 }
 
+// Whether s is ASCII without "%": its folded form is then its ASCII upper case, of the same
+// length. Four characters are looked at in one step, as every target of a page passes here.
+bool plainAscii(QStringView s)
+{
+    const char16_t* p = s.utf16();
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, sizeof w);
+        if (w & 0xFF80FF80FF80FF80ull) return false;   // outside ASCII
+        const std::uint64_t x = w ^ 0x0025002500250025ull;   // a "%" becomes zero
+        if ((x - 0x0001000100010001ull) & ~x & 0x8000800080008000ull) return false;
+    }
+    for (; i < n; ++i)
+        if (p[i] >= 128 || p[i] == u'%') return false;
+    return true;
+}
+
+char16_t asciiUpper(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
+}
+
 // The text as it is compared: escapes decoded, then upper case (the full mapping: "ß" is "SS").
 QString folded(QStringView s)
 {
+    if (plainAscii(s)) {
+        QString out(s.size(), Qt::Uninitialized);
+        std::transform(s.utf16(), s.utf16() + s.size(), reinterpret_cast<char16_t*>(out.data()), asciiUpper);
+        return out;
+    }
     return decodePercent(s).toUpper();
 }
 
@@ -41,26 +72,12 @@ QString comparable(QStringView s)
     return folded(trimBlanks(s));
 }
 
-// Whether s is ASCII without "%": its folded form is then its ASCII upper case, of the same length.
-bool plainAscii(QStringView s)
-{
-    char16_t bits = 0;
-    bool escape = false;
-    for (const QChar c : s) {
-        bits |= c.unicode();
-        escape |= c == u'%';
-    }
-    return bits < 128 && !escape;
-}
-
 // Whether plain (see plainAscii) upper-cased equals wanted, without making the upper-case copy.
 bool sameAsciiUpper(QStringView plain, QStringView wanted)
 {
     if (plain.size() != wanted.size()) return false;
-    for (qsizetype i = 0; i < plain.size(); ++i) {
-        const char16_t c = plain[i].unicode();
-        if ((c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c) != wanted[i].unicode()) return false;
-    }
+    for (qsizetype i = 0; i < plain.size(); ++i)
+        if (asciiUpper(plain[i].unicode()) != wanted[i].unicode()) return false;
     return true;
 }
 

@@ -361,6 +361,16 @@ void tst_LinkMatching::caseAndEscapesAsQtMapsThem_data()
     row("lone percent", "http://a/100%", "http://a/100%", true);
     row("cut escape", "http://a/%4", "http://a/%4", true);
     row("escape against its letters", "http://a/%41", "http://a/%2541", false);
+    // An escape or a character outside ASCII at each place of a run of four.
+    row("escape first", "%41bcdefgh", "ABCDEFGH", true);
+    row("escape second", "a%42cdefgh", "ABCDEFGH", true);
+    row("escape third", "ab%43defgh", "ABCDEFGH", true);
+    row("escape fourth", "abc%44efgh", "ABCDEFGH", true);
+    row("escape fifth", "abcd%45fgh", "ABCDEFGH", true);
+    row("escape at the end", "abcdefg%48", "ABCDEFGH", true);
+    row("letter outside ASCII, fourth", u"abc\u0125"_qs, u"ABC\u0124"_qs, true);
+    row("letter outside ASCII, sixth", u"abcde\u00df"_qs, "ABCDESS", true);
+    row("sign that ends in a percent byte", u"abc\u2525"_qs, "ABC%", false);
     row("same length, other letter", "http://a/ab", "http://a/ac", false);
     row("longer", "http://a/abc", "http://a/ab", false);
 }
