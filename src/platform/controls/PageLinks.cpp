@@ -268,10 +268,10 @@ std::size_t characterReference(const char* s, std::size_t len, std::size_t k, st
     return k + 1;
 }
 
-// An attribute value as the page means it.
-std::string attributeValue(const char* s, std::size_t len)
+// An attribute value as the page means it, in out (its room is used again from value to value).
+void attributeValue(const char* s, std::size_t len, std::string& out)
 {
-    std::string out;
+    out.clear();
     out.reserve(len);
     for (std::size_t k = 0; k < len;) {
         const char c = s[k];
@@ -291,7 +291,6 @@ std::string attributeValue(const char* s, std::size_t len)
             k = end;
         }
     }
-    return out;
 }
 
 bool isAsciiSpace(char c)
@@ -487,7 +486,7 @@ private:
             for (std::size_t k = 0; k < length; ++k) {
                 const char c = value[k];
                 if (c == '&' || c == '\0' || c == '\r') {
-                    scratch = attributeValue(value, length);
+                    attributeValue(value, length, scratch);
                     return scratch;
                 }
             }
