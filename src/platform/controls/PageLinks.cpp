@@ -483,12 +483,9 @@ private:
         // decoding, else decoded into scratch.
         std::string_view decoded(std::string& scratch) const
         {
-            for (std::size_t k = 0; k < length; ++k) {
-                const char c = value[k];
-                if (c == '&' || c == '\0' || c == '\r') {
-                    attributeValue(value, length, scratch);
-                    return scratch;
-                }
+            if (std::memchr(value, '&', length) || std::memchr(value, '\0', length) || std::memchr(value, '\r', length)) {
+                attributeValue(value, length, scratch);
+                return scratch;
             }
             return std::string_view(value, length);
         }
