@@ -4,34 +4,89 @@
 
 #include <QStringDecoder>
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 // Leading and trailing blanks only: other white space is part of the text.
 QStringView trimBlanks(QStringView s)
 {
-    while (!s.isEmpty() && s.front() == u' ') s = s.mid(1);
-    while (!s.isEmpty() && s.back() == u' ') s.chop(1);
-    return s;
+    qsizetype from = 0, to = s.size();
+    while (from < to && s[from] == u' ') ++from;
+    while (to > from && s[to - 1] == u' ') --to;
+    return s.sliced(from, to - from);
 }
 
 // One spelling for every percent-encoding of the same address: a page writes "caf%C3%A9" where
 // the stored address says "café" (or the other way round), and the page's lists show what the
 // parser made of it. Escapes are decoded when what they stand for is UTF-8 text; otherwise the
 // text is left as it is.
-QString decodePercent(const QString& s)
+QString decodePercent(QStringView s)
 {
     if (!s.contains(QLatin1Char('%')))
-        return s;
+        return s.toString();
     const QByteArray bytes = QByteArray::fromPercentEncoding(s.toUtf8());
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = utf8.decode(bytes);
-    return utf8.hasError() ? s : decoded;
+    return utf8.hasError() ? s.toString() : decoded;
+}
+
+// Whether s is ASCII without "%": its folded form is then its ASCII upper case, of the same
+// length. Four characters are looked at in one step, as every target of a page passes here.
+bool plainAscii(QStringView s)
+{
+    const char16_t* p = s.utf16();
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, sizeof w);
+        if (w & 0xFF80FF80FF80FF80ull) return false;   // outside ASCII
+        const std::uint64_t x = w ^ 0x0025002500250025ull;   // a "%" becomes zero
+        if ((x - 0x0001000100010001ull) & ~x & 0x8000800080008000ull) return false;
+    }
+    for (; i < n; ++i)
+        if (p[i] >= 128 || p[i] == u'%') return false;
+    return true;
+}
+
+char16_t asciiUpper(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
+}
+
+// The text as it is compared: escapes decoded, then upper case (the full mapping: "ß" is "SS").
+QString folded(QStringView s)
+{
+    if (plainAscii(s)) {
+        QString out(s.size(), Qt::Uninitialized);
+        std::transform(s.utf16(), s.utf16() + s.size(), reinterpret_cast<char16_t*>(out.data()), asciiUpper);
+        return out;
+    }
+    return decodePercent(s).toUpper();
 }
 
 // How a link target or a home page form is compared: blanks around it and letter case do not count.
-QString comparable(const QString& s)
+QString comparable(QStringView s)
 {
-    return decodePercent(trimBlanks(s).toString()).toUpper();
+    return folded(trimBlanks(s));
+}
+
+// Whether plain (see plainAscii) upper-cased equals wanted, without making the upper-case copy.
+bool sameAsciiUpper(QStringView plain, QStringView wanted)
+{
+    if (plain.size() != wanted.size()) return false;
+    for (qsizetype i = 0; i < plain.size(); ++i)
+        if (asciiUpper(plain[i].unicode()) != wanted[i].unicode()) return false;
+    return true;
+}
+
+// Whether folded(s) is one of wanted (each folded already). Plain text, the usual target, is
+// compared as it stands; only text with escapes or characters outside ASCII is folded.
+bool sameFolded(QStringView s, const QStringList& wanted)
+{
+    if (!plainAscii(s)) return wanted.contains(folded(s));
+    return std::any_of(wanted.begin(), wanted.end(), [&](const QString& w) { return sameAsciiUpper(s, w); });
 }
 }
 
@@ -115,31 +170,13 @@ QStringList AcceptedForms(QString& homePage, const QString& ipAddress)
     return {homePage, a, b, c, d, e};
 }
 
-namespace {
-// Whether comparable(target) equals wanted (already comparable), without making a copy of the
-// target when it is plain ASCII without escapes: a page has hundreds of targets to compare.
-bool sameTarget(const QString& target, const QStringList& wanted)
-{
-    const QStringView v = trimBlanks(target);
-    const bool plain = std::all_of(v.begin(), v.end(), [](QChar c) { return c.unicode() < 128 && c != u'%'; });
-    if (!plain) return wanted.contains(comparable(target));
-    // For ASCII text toUpper is the ASCII upper case.
-    const auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c; };
-    return std::any_of(wanted.begin(), wanted.end(), [&](const QString& w) {
-        if (w.size() != v.size()) return false;
-        for (qsizetype i = 0; i < v.size(); ++i)
-            if (upper(v[i].unicode()) != w[i].unicode()) return false;
-        return true;
-    });
-}
-}
-
 bool FindLink(const QStringList& targets, const QStringList& forms)
 {
     QStringList wanted;
+    wanted.reserve(forms.size());
     for (const QString& f : forms)
         wanted.append(comparable(f));
-    return std::any_of(targets.begin(), targets.end(), [&](const QString& t) { return sameTarget(t, wanted); });
+    return std::any_of(targets.begin(), targets.end(), [&](const QString& t) { return sameFolded(trimBlanks(t), wanted); });
 }
 
 namespace {
@@ -149,6 +186,15 @@ namespace {
 // as stored, and so never equals the last part of a source.
 QString imageFileAsListed(const QString& imageFile)
 {
+    // The usual name ("banner.gif": letters, digits and signs that a path keeps as they are; no
+    // "/", ":", "%", blanks or dot segment) reads back as it is, without a parse.
+    const auto keptAsIs = [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
+            || QStringView(u"-._~!$&()*+,;=@").contains(c);
+    };
+    if (!imageFile.isEmpty() && imageFile != QLatin1String(".") && imageFile != QLatin1String("..")
+        && std::all_of(imageFile.begin(), imageFile.end(), keptAsIs))
+        return imageFile;
     static const QString folder = QStringLiteral("http://h/d/");
     static const std::optional<WebUrl::Url> base = WebUrl::Parse(QStringView(folder));
     const std::optional<WebUrl::Url> url = WebUrl::Parse(QStringView(imageFile), &*base);
@@ -159,11 +205,8 @@ QString imageFileAsListed(const QString& imageFile)
 
 bool FindImage(const QStringList& sources, const QString& imageFile)
 {
-    const QString wanted = decodePercent(imageFileAsListed(imageFile)).toUpper();
-    for (const QString& s : sources) {
-        const QString name = s.mid(s.lastIndexOf(QLatin1Char('/')) + 1);
-        if (decodePercent(name).toUpper() == wanted)
-            return true;
-    }
-    return false;
+    const QStringList wanted{folded(imageFileAsListed(imageFile))};
+    return std::any_of(sources.begin(), sources.end(), [&](const QString& s) {
+        return sameFolded(QStringView(s).sliced(s.lastIndexOf(QLatin1Char('/')) + 1), wanted);
+    });
 }

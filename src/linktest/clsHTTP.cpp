@@ -20,6 +20,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStringBuilder>
 
 namespace {
 const QString kModule = QStringLiteral("clsHTTP");
@@ -471,12 +472,15 @@ clsHTTP::Flow clsHTTP::fetchPage(Trap& t, Session& s, const Page& p, bool& arriv
 clsHTTP::Flow clsHTTP::searchPage(Trap& t, Session& s, const Page& p, const QStringList& forms)
 {
     clsHTTPEngine& http = engine();
-    // "Located ..." or "Could not locate ...", with the page's address or with the names.
-    const auto finding = [&](int line, bool found, const QString& withURL, const QString& plain) {
+    // "Located ..." or "Could not locate ...", with the page's address or with the names: the
+    // line is put together in one piece, as every page tested writes one or two.
+    const auto finding = [&](int line, bool found, QLatin1String withURL, const QString& address, QLatin1String plain,
+                             const QString& name) {
         t.step(line, [&] {
-            const QString what = gShowURL == 1 ? withURL + QStringLiteral(" at ") + http.URL()
-                                               : plain + QStringLiteral(" on ") + p.there;
-            log().LogItem((found ? QStringLiteral("Located ") : QStringLiteral("Could not locate ")) + what, 4, false);
+            const QLatin1String verb = found ? QLatin1String("Located ") : QLatin1String("Could not locate ");
+            log().LogItem(gShowURL == 1 ? QString(verb % withURL % address % QLatin1String(" at ") % http.URL())
+                                        : QString(verb % plain % name % QLatin1String(" on ") % p.there),
+                          4, false);
         });
         return !t.left();
     };
@@ -484,7 +488,7 @@ clsHTTP::Flow clsHTTP::searchPage(Trap& t, Session& s, const Page& p, const QStr
     bool found = false;
     t.step(p.base + 11, [&] { found = FindLink(http.LinkTargets(), forms); });
     if (t.left()) return Flow::Leave;
-    if (!finding(p.base + 12, found, QStringLiteral("link ") + p.home, QStringLiteral("a link to ") + p.wanted))
+    if (!finding(p.base + 12, found, QLatin1String("link "), p.home, QLatin1String("a link to "), p.wanted))
         return Flow::Leave;
     if (found)
         s.pass[p.linkTest] = true;
@@ -498,8 +502,8 @@ clsHTTP::Flow clsHTTP::searchPage(Trap& t, Session& s, const Page& p, const QStr
         if (t.left())
             return Flow::Leave;
         if (gStopRequested) return Flow::EndRun;
-        const QString reference = QStringLiteral("reference to image file ") + p.image;
-        if (!finding(p.base + 14, found, reference, reference)) return Flow::Leave;
+        const QLatin1String reference("reference to image file ");
+        if (!finding(p.base + 14, found, reference, p.image, reference, p.image)) return Flow::Leave;
         if (found)
             s.pass[p.imageTest] = true;
         else

@@ -30,6 +30,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <memory>
+#include <thread>
 #include <utility>
 
 using namespace std::chrono_literals;
@@ -943,6 +944,54 @@ private slots:
         QStringList a, i;
         HttpControl::ParseLinks(page, QString(), a, i, &stop);
         QVERIFY(a.isEmpty());
+    }
+
+    // Each reading lists its own page only: what an earlier, larger or stopped reading gathered,
+    // or what the lists held before, never shows in the next one.
+    void eachReadingListsItsOwnPage()
+    {
+        QByteArray huge;
+        for (int k = 0; k < 10000; ++k) huge += "<a href=\"p" + QByteArray::number(k) + ".html\"><img src=i.gif>";
+        QStringList a{QStringLiteral("left over")}, i{QStringLiteral("left over")};
+        QVERIFY(HttpControl::ParseLinks(huge, QStringLiteral("http://h.example/d/x.html"), a, i));
+        QCOMPARE(a.size(), 10000);
+        QCOMPARE(a.first(), QStringLiteral("http://h.example/d/p0.html"));
+        QCOMPARE(a.last(), QStringLiteral("http://h.example/d/p9999.html"));
+        QCOMPARE(i.size(), 10000);
+
+        std::atomic<bool> stop{true};
+        QVERIFY(!HttpControl::ParseLinks(huge, QString(), a, i, &stop));
+        QVERIFY(a.isEmpty() && i.isEmpty());
+
+        QVERIFY(HttpControl::ParseLinks("<img src=/b.gif><a href=q>", QStringLiteral("http://h.example"), a, i));
+        QCOMPARE(a, QStringList{QStringLiteral("http://h.example/q")});
+        QCOMPARE(i, QStringList{QStringLiteral("http://h.example/b.gif")});
+    }
+
+    // Readings on two threads at once (pages read in the background beside pages read at once)
+    // keep their targets apart.
+    void readingsOnTwoThreadsKeepApart()
+    {
+        const auto reader = [](QByteArray name, bool& same) {
+            QByteArray page;
+            QStringList expected;
+            for (int k = 0; k < 300; ++k) {
+                page += "<a href=\"" + name + QByteArray::number(k) + "\">";
+                expected << QStringLiteral("http://h.example/") + QString::fromLatin1(name) + QString::number(k);
+            }
+            same = true;
+            for (int round = 0; round < 200; ++round) {
+                QStringList a, i;
+                HttpControl::ParseLinks(page, QStringLiteral("http://h.example/"), a, i);
+                same = same && a == expected && i.isEmpty();
+            }
+        };
+        bool first = false, second = false;
+        std::thread other(reader, QByteArray("x"), std::ref(first));
+        reader("y", second);
+        other.join();
+        QVERIFY(first);
+        QVERIFY(second);
     }
 
     void errorMapping_data()

@@ -141,7 +141,22 @@ void TestWebUrl::shortcutsGiveTheParsersAnswer_data()
                       QStringLiteral("http://user:pw@partner.example/a/b"), QStringLiteral("wss://h.example/a/b?q"),
                       QStringLiteral("ftp://u:p@files.example:2121/pub/x"), QStringLiteral("http://h.example/a/b/"),
                       QStringLiteral("https://h.example:443"), QStringLiteral("http://h.example/a\\b\\c.html"),
-                      QStringLiteral("file:///C:/dir/f.txt"), QStringLiteral("file://host/share/f.txt")};
+                      QStringLiteral("file:///C:/dir/f.txt"), QStringLiteral("file://host/share/f.txt"),
+                      // Page addresses whose folder and root are cut from their text: no path, a
+                      // query or fragment with slashes, empty segments, a host's last label with digits.
+                      QStringLiteral("http://h.example?q/r"), QStringLiteral("http://h.example#f/g"),
+                      QStringLiteral("https://h.example/a?b/c"), QStringLiteral("http://h.example/a//b"),
+                      QStringLiteral("http://h.example/dir/#x/y"), QStringLiteral("http://h.b1/p/q.html"),
+                      QStringLiteral("http://h.example//"), QStringLiteral("http://h.example/a/..."),
+                      // ... with an IPv4 address or a port; and those the parser writes otherwise.
+                      QStringLiteral("http://10.0.0.1/a/b"), QStringLiteral("http://h.example:8080/a/b"),
+                      QStringLiteral("https://h.example:8443?q/r"), QStringLiteral("http://255.255.255.255:65535"),
+                      QStringLiteral("http://h.example:80/a"), QStringLiteral("https://h.example:443/a"),
+                      QStringLiteral("http://h.example:443/a"), QStringLiteral("http://h.example:080/a"),
+                      QStringLiteral("http://h.example:65536/a"), QStringLiteral("http://h.example:/a"),
+                      QStringLiteral("http://010.0.0.1/a"), QStringLiteral("http://1.2.3/a"),
+                      QStringLiteral("http://256.1.1.1/a"), QStringLiteral("http://1.2.3.4.5/a"),
+                      QStringLiteral("http://0.0.0.0:1/a"), QStringLiteral("http://1.2.3.4:0/a")};
     for (const QJsonValue& v : WebUrlTable()) {
         const QString base = v.toObject().value("base").toString();
         if (!base.isEmpty() && !bases.contains(base)) bases += base;

@@ -2,7 +2,26 @@
 #include "linktest/LinkMatching.h"
 #include "platform/controls/WebUrl.h"
 
+#include <QStringDecoder>
 #include <QTest>
+
+namespace {
+// A target or form as it is compared, from Qt's own case mapping: blanks around it dropped,
+// escapes decoded when they stand for UTF-8 text, then the full upper case ("ß" is "SS").
+QString qtFolded(QString s, bool trim)
+{
+    if (trim) {
+        while (s.startsWith(u' ')) s.remove(0, 1);
+        while (s.endsWith(u' ')) s.chop(1);
+    }
+    if (s.contains(u'%')) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8.decode(QByteArray::fromPercentEncoding(s.toUtf8()));
+        if (!utf8.hasError()) s = decoded;
+    }
+    return s.toUpper();
+}
+}
 
 class tst_LinkMatching : public QObject
 {
@@ -19,6 +38,10 @@ private slots:
     void findImage();
     void pageAgainstStoredValues_data();
     void pageAgainstStoredValues();
+    void caseAndEscapesAsQtMapsThem_data();
+    void caseAndEscapesAsQtMapsThem();
+    void imageNamesAsTheParserReadsThem_data();
+    void imageNamesAsTheParserReadsThem();
 };
 
 void tst_LinkMatching::fetchAddress_data()
@@ -294,6 +317,114 @@ void tst_LinkMatching::pageAgainstStoredValues()
         QString home = stored;
         QCOMPARE(FindLink(listed, AcceptedForms(home, QString())), found);
     }
+}
+
+// Targets and stored forms whose letter case or escapes are not plain ASCII: the matching gives
+// what Qt's full upper-case mapping of both sides gives, and the answer each row names.
+void tst_LinkMatching::caseAndEscapesAsQtMapsThem_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<bool>("found");
+    const auto row = [](const char* name, const QString& target, const QString& form, bool found) {
+        QTest::newRow(name) << target << form << found;
+    };
+    row("sharp s on the page", u"http://a/stra\u00dfe"_qs, "http://a/STRASSE", true);
+    row("sharp s stored", "http://a/strasse", u"http://a/stra\u00dfe"_qs, true);
+    row("sharp s, escaped", "http://a/stra%C3%9Fe", "http://a/strasse", true);
+    row("capital sharp s", u"http://a/stra\u1e9ee"_qs, "http://a/strasse", false);
+    row("dotted capital I on the page", u"http://a/\u0130"_qs, "http://a/i", false);
+    row("dotted capital I stored", "http://a/i", u"http://a/\u0130"_qs, false);
+    row("dotless i stored", "http://a/i", u"http://a/\u0131"_qs, true);
+    row("dotless i on the page", u"http://a/\u0131"_qs, "http://a/I", true);
+    row("Kelvin sign on the page", u"http://a/\u212a"_qs, "http://a/k", false);
+    row("Kelvin sign stored", "http://a/k", u"http://a/\u212a"_qs, false);
+    row("Kelvin sign, escaped", "http://a/%E2%84%AA", u"http://a/\u212a"_qs, true);
+    row("full-width letters", u"http://a/\uff41\uff42"_qs, u"http://a/\uff21\uff22"_qs, true);
+    row("full-width against ASCII", u"http://a/\uff41"_qs, "http://a/a", false);
+    row("ligature ff", u"http://a/\ufb00"_qs, "http://a/FF", true);
+    row("final sigma", u"http://a/\u03c2"_qs, u"http://a/\u03c3"_qs, true);
+    row("n after an apostrophe", "http://a/\u02bcn", u"http://a/\u0149"_qs, true);
+    row("capital N after an apostrophe", u"http://a/\u02bcN"_qs, u"http://a/\u0149"_qs, true);
+    row("accent against none", "http://a/cafe", u"http://a/caf\u00e9"_qs, false);
+    row("both empty", "", "", true);
+    row("blanks only", "   ", "", true);
+    row("empty against text", "", "http://a/", false);
+    row("trailing blanks", "http://a/  ", "http://A/", true);
+    row("trailing blanks stored", "http://a/", " http://A/ ", true);
+    row("trailing tab", "http://a/\t", "http://a/", false);
+    row("trailing no-break space", u"http://a/\u00a0"_qs, "http://a/", false);
+    row("escaped tilde", "http://a/%7e", "http://a/~", true);
+    row("escaped lower case", "http://a/%61", "http://a/A", true);
+    row("escape that is no text", "http://a/%ff", "http://a/%FF", true);
+    row("escape that is no text, other", "http://a/%fe", "http://a/%FF", false);
+    row("lone percent", "http://a/100%", "http://a/100%", true);
+    row("cut escape", "http://a/%4", "http://a/%4", true);
+    row("escape against its letters", "http://a/%41", "http://a/%2541", false);
+    // An escape or a character outside ASCII at each place of a run of four.
+    row("escape first", "%41bcdefgh", "ABCDEFGH", true);
+    row("escape second", "a%42cdefgh", "ABCDEFGH", true);
+    row("escape third", "ab%43defgh", "ABCDEFGH", true);
+    row("escape fourth", "abc%44efgh", "ABCDEFGH", true);
+    row("escape fifth", "abcd%45fgh", "ABCDEFGH", true);
+    row("escape at the end", "abcdefg%48", "ABCDEFGH", true);
+    row("letter outside ASCII, fourth", u"abc\u0125"_qs, u"ABC\u0124"_qs, true);
+    row("letter outside ASCII, sixth", u"abcde\u00df"_qs, "ABCDESS", true);
+    row("sign that ends in a percent byte", u"abc\u2525"_qs, "ABC%", false);
+    row("same length, other letter", "http://a/ab", "http://a/ac", false);
+    row("longer", "http://a/abc", "http://a/ab", false);
+}
+
+void tst_LinkMatching::caseAndEscapesAsQtMapsThem()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, form);
+    QFETCH(bool, found);
+    QCOMPARE(qtFolded(target, true) == qtFolded(form, true), found);
+    QCOMPARE(FindLink({QStringLiteral("http://other/"), target}, {form}), found);
+    // An image source's last part is compared the same way, without trimming.
+    const QString name = target.mid(target.lastIndexOf(u'/') + 1);
+    const QString file = form.mid(form.lastIndexOf(u'/') + 1);
+    if (file.isEmpty() || file.contains(u'%') || file.trimmed() != file) return;   // read as a path first
+    const bool sameName = qtFolded(name, false) == qtFolded(file, false);
+    QCOMPARE(FindImage({QStringLiteral("http://s/img/x.gif"), QStringLiteral("http://s/img/") + name}, file), sameName);
+}
+
+// Stored banner names, plain and not: the name is read as a page's <img src> with the same text
+// and compared with what a page in the same folder lists for that text. A name that is no file
+// in its folder ("..", "ftp:b.gif") is compared as it is stored.
+void tst_LinkMatching::imageNamesAsTheParserReadsThem_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("plain") << "banner.gif" << true;
+    QTest::newRow("signs a path keeps") << "a-b_c~d!e$f&g(h)i*j+k,l;m=n@o.gif" << true;
+    QTest::newRow("capitals") << "BANNER.GIF" << true;
+    QTest::newRow("three dots") << "..." << true;
+    QTest::newRow("dot: the folder") << "." << true;
+    QTest::newRow("escaped dot: the folder") << "%2e" << true;
+    QTest::newRow("two dots") << ".." << false;
+    QTest::newRow("same scheme") << "http:banner.gif" << true;
+    QTest::newRow("other scheme") << "ftp:banner.gif" << false;
+    QTest::newRow("colon, no scheme") << "1:banner.gif" << true;
+    QTest::newRow("apostrophe") << "it's.gif" << true;
+    QTest::newRow("blank inside") << "my banner.gif" << true;
+    QTest::newRow("query") << "banner.gif?x=1" << true;
+    QTest::newRow("fragment") << "banner.gif#top" << true;
+    QTest::newRow("sharp s") << u"stra\u00dfe.gif"_qs << true;
+    QTest::newRow("braces") << "{b}.gif" << true;
+    QTest::newRow("backslash") << "b\\c.gif" << false;
+}
+
+void tst_LinkMatching::imageNamesAsTheParserReadsThem()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, found);
+    const WebUrl::Resolver resolve(QStringLiteral("http://s/img/page.html"));
+    const QByteArray utf8 = file.toUtf8();
+    const QString listed = resolve(std::string_view(utf8.constData(), size_t(utf8.size())));
+    QCOMPARE(FindImage({QStringLiteral("http://s/img/x.gif"), listed}, file), found);
+    QCOMPARE(FindImage({QStringLiteral("http://s/img/x.gif"), listed.toLower()}, file.toUpper()), found);
 }
 
 QTEST_APPLESS_MAIN(tst_LinkMatching)

@@ -894,8 +894,30 @@ bool HttpControl::ParseLinks(const QByteArray& page, const QString& base, QStrin
     anchors.clear();
     images.clear();
     const QByteArray html = DecodePage(page, contentType);
-    const Resolver absolute(base);
-    return ScanPageLinks(
-        html.constData(), std::size_t(html.size()),
-        [&](bool image, std::string&& value) { (image ? images : anchors).append(absolute(value)); }, stop);
+    // The targets are gathered in vectors that this thread keeps from page to page, and then
+    // moved into lists of their exact size: a list is allocated once, not grown step by step.
+    struct Gathered
+    {
+        const Resolver absolute;
+        std::vector<QString>& anchors;
+        std::vector<QString>& images;
+    };
+    thread_local std::vector<QString> anchorsFound, imagesFound;
+    anchorsFound.clear();   // nothing of a reading that broke off with an exception
+    imagesFound.clear();
+    Gathered gathered{Resolver(base), anchorsFound, imagesFound};
+    const PageLinkSink sink = [](void* context, bool image, std::string_view value) {
+        auto* g = static_cast<Gathered*>(context);
+        (image ? g->images : g->anchors).push_back(g->absolute(value));
+    };
+    const bool read = ScanPageLinks(html.constData(), std::size_t(html.size()), sink, &gathered, stop);
+    const auto handOver = [](std::vector<QString>& found, QStringList& list) {
+        list.reserve(qsizetype(found.size()));
+        for (QString& s : found) list.append(std::move(s));
+        found.clear();
+        if (found.capacity() > 4096) found = std::vector<QString>();   // a huge page's room is not kept
+    };
+    handOver(anchorsFound, anchors);
+    handOver(imagesFound, images);
+    return read;
 }

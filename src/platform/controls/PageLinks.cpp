@@ -268,10 +268,10 @@ std::size_t characterReference(const char* s, std::size_t len, std::size_t k, st
     return k + 1;
 }
 
-// An attribute value as the page means it.
-std::string attributeValue(const char* s, std::size_t len)
+// An attribute value as the page means it, in out (its room is used again from value to value).
+void attributeValue(const char* s, std::size_t len, std::string& out)
 {
-    std::string out;
+    out.clear();
     out.reserve(len);
     for (std::size_t k = 0; k < len;) {
         const char c = s[k];
@@ -291,7 +291,6 @@ std::string attributeValue(const char* s, std::size_t len)
             k = end;
         }
     }
-    return out;
 }
 
 bool isAsciiSpace(char c)
@@ -397,9 +396,9 @@ void srcsetCandidates(std::string_view v, F&& candidate)
 class Scanner
 {
 public:
-    Scanner(const char* data, std::size_t size, const std::function<void(bool, std::string&&)>& onFound,
+    Scanner(const char* data, std::size_t size, PageLinkSink onFound, void* foundContext,
             const std::atomic<bool>* stopFlag)
-        : p(data), n(size), found(onFound), stop(stopFlag)
+        : p(data), n(size), found(onFound), context(foundContext), stop(stopFlag)
     {
     }
 
@@ -480,7 +479,16 @@ private:
             value = v;
             length = l;
         }
-        std::string decoded() const { return attributeValue(value, length); }
+        // The value as the page means it: the bytes as they stand when nothing in them needs
+        // decoding, else decoded into scratch.
+        std::string_view decoded(std::string& scratch) const
+        {
+            if (std::memchr(value, '&', length) || std::memchr(value, '\0', length) || std::memchr(value, '\r', length)) {
+                attributeValue(value, length, scratch);
+                return scratch;
+            }
+            return std::string_view(value, length);
+        }
     };
     struct Attributes
     {
@@ -695,11 +703,11 @@ private:
     void list(What what, const Attribute& a)
     {
         if (!a.present || framesetOk) return;
-        std::string v = a.decoded();
+        const std::string_view v = a.decoded(scratch);
         if (what == What::ImageSet)
-            srcsetCandidates(v, [&](std::string_view url) { found(true, std::string(url)); });
+            srcsetCandidates(v, [&](std::string_view url) { found(context, true, url); });
         else
-            found(what == What::Image, std::move(v));
+            found(context, what == What::Image, v);
     }
 
     // A frameset can no longer replace the body: what the page holds before `upTo` (the start of the
@@ -710,7 +718,7 @@ private:
         if (!framesetOk) return;
         framesetOk = false;
         if (upTo == 0) return;
-        Scanner before(p, upTo, found, stop);
+        Scanner before(p, upTo, found, context, stop);
         before.framesetOk = false;
         before.run();
     }
@@ -770,7 +778,7 @@ private:
             kind = Kind::TextPoint;
         } else if (name == "annotation-xml") {
             annotation = true;
-            const std::string e = a.encoding.present ? a.encoding.decoded() : std::string();
+            const std::string e = a.encoding.present ? std::string(a.encoding.decoded(scratch)) : std::string();
             if (equalsIgnoringCase(e, "text/html") || equalsIgnoringCase(e, "application/xhtml+xml"))
                 kind = Kind::HtmlPoint;
         }
@@ -818,7 +826,7 @@ private:
         // A new <a> closes the one still open, so at most one is open.
         if (info.container) open[info.container] = t == Tag::A ? 1 : open[info.container] + 1;
         if (framesetOk) {
-            const bool hiddenInput = t == Tag::Input && a.type.present && equalsIgnoringCase(a.type.decoded(), "hidden");
+            const bool hiddenInput = t == Tag::Input && a.type.present && equalsIgnoringCase(a.type.decoded(scratch), "hidden");
             if ((info.flags & kEndsFrameset) || (t == Tag::Input && !hiddenInput)) framesetOver(markup);
         }
         switch (t) {
@@ -832,7 +840,7 @@ private:
             list(What::ImageSet, a.srcset);
             break;
         case Tag::Input:
-            if (a.type.present && equalsIgnoringCase(a.type.decoded(), "image")) list(What::Image, a.src);
+            if (a.type.present && equalsIgnoringCase(a.type.decoded(scratch), "image")) list(What::Image, a.src);
             break;
         case Tag::Source:
             if (pictures > 0) list(What::ImageSet, a.srcset);
@@ -1065,8 +1073,10 @@ private:
     const char* p;
     std::size_t n;
     std::size_t i = 0;
-    const std::function<void(bool, std::string&&)>& found;
+    PageLinkSink found;
+    void* context;
     const std::atomic<bool>* stop;
+    std::string scratch;              // a value that had to be decoded
     std::vector<Frame> frames;        // open svg and math elements, outermost first
     std::size_t deeper = 0;           // open ones past kNamedDepth
     std::vector<std::uint8_t> tables; // state of each open table, outermost first
@@ -1082,8 +1092,16 @@ private:
 };
 }
 
+bool ScanPageLinks(const char* data, std::size_t size, PageLinkSink sink, void* context, const std::atomic<bool>* stop)
+{
+    return Scanner(data, size, sink, context, stop).run();
+}
+
 bool ScanPageLinks(const char* data, std::size_t size, const std::function<void(bool, std::string&&)>& found,
                    const std::atomic<bool>* stop)
 {
-    return Scanner(data, size, found, stop).run();
+    const PageLinkSink sink = [](void* context, bool image, std::string_view value) {
+        (*static_cast<const std::function<void(bool, std::string&&)>*>(context))(image, std::string(value));
+    };
+    return ScanPageLinks(data, size, sink, const_cast<std::function<void(bool, std::string&&)>*>(&found), stop);
 }

@@ -20,9 +20,17 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 // Calls found(isImage, value) for each target and source, in document order; the value is
 // UTF-8 as written, not trimmed. data is the page as UTF-8 (see DecodePage). Returns false when
 // stop was set before the end.
 bool ScanPageLinks(const char* data, std::size_t size, const std::function<void(bool, std::string&&)>& found,
+                   const std::atomic<bool>* stop = nullptr);
+
+// The same with a plain callback: sink(context, isImage, value) for each target and source. The
+// value is only valid during the call; a value without character references is handed over as
+// it stands in data, without a copy.
+using PageLinkSink = void (*)(void* context, bool isImage, std::string_view value);
+bool ScanPageLinks(const char* data, std::size_t size, PageLinkSink sink, void* context,
                    const std::atomic<bool>* stop = nullptr);

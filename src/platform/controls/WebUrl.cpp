@@ -860,6 +860,22 @@ bool relativePath(std::string_view v, size_t pathEnd)
         && noDotSegments(path);
 }
 
+// A host name in lower case (letters, digits, "-"; labels joined by "."; not an IP address, not an
+// international name): the parser leaves it as it is.
+bool plainDomain(std::string_view host)
+{
+    size_t label = 0;
+    for (;;) {
+        const size_t dot = std::min(host.find('.', label), host.size());
+        const std::string_view l = host.substr(label, dot - label);
+        if (l.empty() || l.front() == '-' || l.back() == '-' || l.substr(0, 4) == "xn--") return false;
+        for (char c : l)
+            if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+        if (dot == host.size()) return l.front() >= 'a' && l.front() <= 'z';   // else an IP address, maybe
+        label = dot + 1;
+    }
+}
+
 // "http://" or "https://", a host name in lower case (letters, digits, "-"; labels joined by
 // "."; not an IP address, not an international name), no port or user, then the rest. Returns
 // where the host ends, or 0 when v is not such an address. pathEnd: see kept().
@@ -874,23 +890,86 @@ size_t plainAbsolute(std::string_view v, size_t pathEnd)
         return 0;
     size_t hostEnd = at;
     while (hostEnd < pathEnd && v[hostEnd] != '/') ++hostEnd;
-    const std::string_view host = v.substr(at, hostEnd - at);
-    size_t label = 0;
-    for (;;) {
-        const size_t dot = std::min(host.find('.', label), host.size());
-        const std::string_view l = host.substr(label, dot - label);
-        if (l.empty() || l.front() == '-' || l.back() == '-' || l.substr(0, 4) == "xn--") return 0;
-        for (char c : l)
-            if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return 0;
-        if (dot == host.size()) {
-            if (!(l.front() >= 'a' && l.front() <= 'z')) return 0;   // an IP address, maybe
-            break;
-        }
-        label = dot + 1;
-    }
+    if (!plainDomain(v.substr(at, hostEnd - at))) return 0;
     return noDotSegments(v.substr(hostEnd, pathEnd - hostEnd)) ? hostEnd : 0;
 }
 
+// An IPv4 address as the parser writes it: four numbers from 0 to 255, without leading zeros.
+bool canonicalIPv4(std::string_view host)
+{
+    size_t start = 0;
+    for (int part = 0; part < 4; ++part) {
+        const size_t dot = part < 3 ? host.find('.', start) : host.size();
+        if (dot == std::string_view::npos) return false;
+        const std::string_view n = host.substr(start, dot - start);
+        if (n.empty() || n.size() > 3 || (n.size() > 1 && n.front() == '0')) return false;
+        int value = 0;
+        for (char c : n) {
+            if (c < '0' || c > '9') return false;
+            value = value * 10 + (c - '0');
+        }
+        if (value > 255) return false;
+        start = dot + 1;
+    }
+    return true;
+}
+
+// Like plainAbsolute(), for a page's own address, which is also taken with an IPv4 address for
+// host and with a port that is not the scheme's default (as the parser writes them: no leading
+// zeros). Returns where the host and port end, or 0.
+size_t plainPageAddress(std::string_view v, size_t pathEnd)
+{
+    size_t at = 0;
+    std::string_view defaultPort;
+    if (v.substr(0, 7) == "http://") {
+        at = 7;
+        defaultPort = "80";
+    } else if (v.substr(0, 8) == "https://") {
+        at = 8;
+        defaultPort = "443";
+    } else {
+        return 0;
+    }
+    size_t hostEnd = at;
+    while (hostEnd < pathEnd && v[hostEnd] != '/') ++hostEnd;
+    std::string_view host = v.substr(at, hostEnd - at);
+    if (const size_t colon = host.find(':'); colon != std::string_view::npos) {
+        const std::string_view port = host.substr(colon + 1);
+        if (port.empty() || port.size() > 5 || port.front() == '0' || port == defaultPort) return 0;
+        if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) return 0;
+        if (std::stoi(std::string(port)) > 65535) return 0;
+        host = host.substr(0, colon);
+    }
+    if (!plainDomain(host) && !canonicalIPv4(host)) return 0;
+    return noDotSegments(v.substr(hostEnd, pathEnd - hostEnd)) ? hostEnd : 0;
+}
+
+
+// A base that plainPageAddress() takes (the usual page address) reads back as it is written, with
+// "/" after a host that has no path: its folder (up to the last "/" of its path) and its root
+// (scheme and host with "/") are then cut from its text, without a full parse. False for any
+// other base.
+bool plainBase(const QString& base, QString& folder, qsizetype& root)
+{
+    std::string text;
+    text.reserve(size_t(base.size()));
+    for (const QChar c : base) {
+        if (c.unicode() >= 128) return false;
+        text += char(c.unicode());
+    }
+    size_t pathEnd = 0;
+    if (!kept(text, pathEnd)) return false;
+    const size_t hostEnd = plainPageAddress(text, pathEnd);
+    if (hostEnd == 0) return false;
+    root = qsizetype(hostEnd) + 1;
+    if (hostEnd == pathEnd) {   // no path: the root's "/" is added
+        folder = latin1(QStringView(), std::string_view(text).substr(0, hostEnd)) + QLatin1Char('/');
+        return true;
+    }
+    const size_t lastSlash = std::string_view(text).substr(0, pathEnd).rfind('/');
+    folder = base.first(qsizetype(lastSlash) + 1);
+    return true;
+}
 }
 
 bool Url::special() const { return isSpecial(scheme); }
@@ -931,9 +1010,15 @@ std::optional<QString> Href(QStringView input)
 }
 
 Resolver::Resolver(const QString& base, Shortcuts shortcuts)
+    : m_baseText(base)
 {
     if (base.isEmpty()) return;
+    if (shortcuts == Shortcuts::Taken && plainBase(base, m_folder, m_root)) {
+        m_valid = m_short = true;
+        return;
+    }
     m_base = Parse(QStringView(base));
+    m_valid = m_base.has_value();
     if (!m_base) return;
     const std::optional<Url> inFolder = Parse(std::u32string_view(U"x"), &*m_base);
     const std::optional<Url> atRoot = Parse(std::u32string_view(U"/x"), &*m_base);
@@ -941,14 +1026,20 @@ Resolver::Resolver(const QString& base, Shortcuts shortcuts)
     const std::string folder = inFolder->href();
     const std::string root = atRoot->href();
     m_short = folder.size() > 1 && folder.compare(folder.size() - 2, 2, "/x") == 0 && root.size() > 1
-        && root.compare(root.size() - 2, 2, "/x") == 0;
+        && root.compare(root.size() - 2, 2, "/x") == 0 && folder.compare(0, root.size() - 1, root, 0, root.size() - 1) == 0;
     m_folder = QString::fromLatin1(folder.data(), qsizetype(folder.size() - 1));
-    m_root = QString::fromLatin1(root.data(), qsizetype(root.size() - 1));
+    m_root = qsizetype(root.size() - 1);
+}
+
+const Url& Resolver::base() const
+{
+    if (!m_base) m_base = Parse(QStringView(m_baseText));
+    return *m_base;
 }
 
 QString Resolver::operator()(std::string_view value) const
 {
-    if (!m_base) {
+    if (!m_valid) {
         if (printable(value)) return latin1(QStringView(), value);   // nothing to trim
         return QString::fromUtf8(value.data(), qsizetype(value.size())).trimmed();
     }
@@ -960,9 +1051,10 @@ QString Resolver::operator()(std::string_view value) const
             return latin1(QStringView(), value);
         }
         if (relativePath(value, pathEnd))
-            return value.front() == '/' ? latin1(m_root, value.substr(1)) : latin1(m_folder, value);
+            return value.front() == '/' ? latin1(QStringView(m_folder).first(m_root), value.substr(1))
+                                        : latin1(m_folder, value);
     }
-    const std::optional<Url> url = Parse(decodeUtf8(value), &*m_base);
+    const std::optional<Url> url = Parse(decodeUtf8(value), &base());
     if (!url) return QString::fromUtf8(value.data(), qsizetype(value.size()));
     return QString::fromLatin1(url->href());
 }

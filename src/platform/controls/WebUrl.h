@@ -40,7 +40,9 @@ std::optional<QString> Href(QStringView input);
 // The href of each of a page's targets against the page's address. A target that is not a valid
 // URL is kept as the page wrote it, as a browser's href does; so is every target when the base is
 // not a valid URL. The common targets (relative paths and plain http(s) addresses with a
-// lower-case host name, which come out as they go in) are joined as text, without a full parse.
+// lower-case host name, which come out as they go in) are joined as text, without a full parse;
+// so is the base's own folder when the base is such an address, and the base is then parsed only
+// when a target first needs it. One resolver serves one thread.
 class Resolver
 {
 public:
@@ -52,10 +54,14 @@ public:
     QString operator()(std::string_view value) const;
 
 private:
-    std::optional<Url> m_base;
+    const Url& base() const;
+
+    QString m_baseText;
+    bool m_valid = false;                  // the base is a valid URL
+    mutable std::optional<Url> m_base;     // parsed when a target first needs the full parse
     bool m_short = false;
-    QString m_folder;   // the base's folder, ending in "/"
-    QString m_root;     // scheme and host with "/"
+    QString m_folder;                      // the base's folder, ending in "/"
+    qsizetype m_root = 0;                  // the length of its scheme and host with "/"
 };
 
 }
