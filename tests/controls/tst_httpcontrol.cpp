@@ -596,6 +596,13 @@ private slots:
             << "/sub/dir/links.html" << false << true << "Referer: http://127.0.0.1/\r\nX-Other: 1\r\n" << 60000;
         QTest::newRow("after a page cut off at its size limit") << "/large" << false << true << block << 60000;
         QTest::newRow("after a close while the server never answered") << "/hang" << false << true << block << 300;
+        QTest::newRow("after the same header lines but another Host")
+            << "/sub/dir/links.html" << false << true << QString(block).replace("Host: 127.0.0.1", "Host: localhost")
+            << 60000;
+        QTest::newRow("after a page at another host") << "http://localhost:{port}/sub/dir/links.html" << false << true
+                                                      << block << 60000;
+        QTest::newRow("after an https page that failed") << "https://127.0.0.1:{closed}/sub/dir/links.html" << false
+                                                         << true << block << 60000;
     }
 
     void pageAfterAnotherAsOnAFreshControl()
@@ -613,8 +620,12 @@ private slots:
 
         HttpControl http;
         const ClosedPort closed;
-        const QString first = firstPath.isEmpty() ? QStringLiteral("http://127.0.0.1:%1/").arg(closed.port())
-                                                  : root() + firstPath;
+        // A whole address names another host, port or scheme than the next page's.
+        const QString first = firstPath.isEmpty()           ? QStringLiteral("http://127.0.0.1:%1/").arg(closed.port())
+                              : firstPath.contains("://") ? QString(firstPath)
+                                                                .replace("{port}", QString::number(web.port()))
+                                                                .replace("{closed}", QString::number(closed.port()))
+                                                          : root() + firstPath;
         const Fetch before = fetchWith(http, first, viaProxy ? qint16(proxy.port()) : qint16(80),
                                        viaProxy ? QStringLiteral("127.0.0.1") : QString(), true, follow, header,
                                        replyWait);

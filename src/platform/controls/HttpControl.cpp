@@ -59,12 +59,62 @@ QString withScheme(const QString& url)
 
 using Resolver = WebUrl::Resolver;
 
-bool headerNamed(const QByteArray& line, const char* name)
+bool headerNamed(QByteArrayView line, QByteArrayView name)
 {
-    const QByteArray n(name);
-    return line.size() > n.size() && line.at(n.size()) == ':' && line.left(n.size()).compare(n, Qt::CaseInsensitive) == 0;
+    return line.size() > name.size() && line.at(name.size()) == ':'
+           && line.first(name.size()).compare(name, Qt::CaseInsensitive) == 0;
+}
+
+// The status of a status line ("HTTP/1.1 200 OK"): its second space-separated field, 0 when
+// that is missing or no number.
+long statusOf(QByteArrayView line)
+{
+    const qsizetype from = line.indexOf(' ');
+    if (from < 0) return 0;
+    QByteArrayView field = line.sliced(from + 1);
+    if (const qsizetype end = field.indexOf(' '); end >= 0) field = field.first(end);
+    return field.toLong();
 }
 }
+
+// The request's header block as curl takes it, made once for each header text: a run sends the
+// same block page after page. Shared by the transfers that send it; curl lets go of it when a
+// transfer's handle is reset.
+struct HttpControl::RequestLines
+{
+    QString text;
+    curl_slist* list = nullptr;
+
+    explicit RequestLines(const QString& header) : text(header)
+    {
+        QList<QByteArray> lines;
+        bool hasAccept = false, hasEncoding = false, hasHost = false;
+        for (const QString& line : header.split(QLatin1Char('\n'))) {
+            const QByteArray h = line.trimmed().toUtf8();
+            if (h.isEmpty()) continue;
+            hasAccept = hasAccept || headerNamed(h, "Accept");
+            hasEncoding = hasEncoding || headerNamed(h, "Accept-Encoding");
+            hasHost = hasHost || headerNamed(h, "Host");
+            lines.append(h);
+        }
+        // curl writes a Host line of its own first; cleared, the caller's Host keeps its place in
+        // the block. curl still writes its own after a redirect to another host.
+        if (hasHost) append("Host:");
+        for (const QByteArray& h : lines) append(h.constData());
+        // curl adds these two of its own when the caller's block has none; the block goes out as given.
+        if (!hasAccept) append("Accept:");
+        if (!hasEncoding) append("Accept-Encoding:");
+    }
+    ~RequestLines() { curl_slist_free_all(list); }
+    RequestLines(const RequestLines&) = delete;
+    RequestLines& operator=(const RequestLines&) = delete;
+
+    void append(const char* line)
+    {
+        curl_slist* longer = curl_slist_append(list, line);
+        if (longer) list = longer;
+    }
+};
 
 struct HttpControl::Outcome
 {
@@ -103,11 +153,10 @@ struct HttpControl::Transfer
     bool follow = true;
     bool parse = true;
     bool expand = true;
-    QList<QByteArray> headerLines;
+    std::shared_ptr<const RequestLines> request;
     QString localFile;
 
     CURL* easy = nullptr;
-    curl_slist* headers = nullptr;
     bool finished = false;
     int out = -1;
     bool outIsFile = false;   // a regular file, cut to its new length at the end
@@ -161,10 +210,9 @@ struct HttpControl::Transfer
     {
         auto* t = static_cast<Transfer*>(ud);
         const size_t len = size * count;
-        const QByteArray line = QByteArray(data, qsizetype(len)).trimmed();
+        const QByteArrayView line = QByteArrayView(data, qsizetype(len)).trimmed();
         if (line.startsWith("HTTP/")) {
-            const QList<QByteArray> parts = line.split(' ');
-            t->blockStatus = parts.size() > 1 ? parts.at(1).toLong() : 0;
+            t->blockStatus = statusOf(line);
             t->blockHasLocation = false;
         } else if (headerNamed(line, "Location")) {
             t->blockHasLocation = true;
@@ -251,26 +299,13 @@ struct HttpControl::Transfer
     void setUp(CURL* handle)
     {
         easy = handle;
-        bool hasAccept = false, hasEncoding = false, hasHost = false;
-        for (const QByteArray& h : headerLines) {
-            hasAccept = hasAccept || headerNamed(h, "Accept");
-            hasEncoding = hasEncoding || headerNamed(h, "Accept-Encoding");
-            hasHost = hasHost || headerNamed(h, "Host");
-        }
-        // curl writes a Host line of its own first; cleared, the caller's Host keeps its place in
-        // the block. curl still writes its own after a redirect to another host.
-        if (hasHost) headers = curl_slist_append(headers, "Host:");
-        for (const QByteArray& h : headerLines) headers = curl_slist_append(headers, h.constData());
-        // curl adds these two of its own when the caller's block has none; the block goes out as given.
-        if (!hasAccept) headers = curl_slist_append(headers, "Accept:");
-        if (!hasEncoding) headers = curl_slist_append(headers, "Accept-Encoding:");
 
         curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
         curl_easy_setopt(easy, CURLOPT_URL, url.constData());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, request ? request->list : nullptr);
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");   // decode gzip and deflate replies
         // An empty proxy also keeps curl from taking one from the environment.
         curl_easy_setopt(easy, CURLOPT_PROXY, proxy.constData());
@@ -301,12 +336,10 @@ struct HttpControl::Transfer
 
     void release()
     {
-        // Out of the multi handle by now; the reset also drops its hold on this transfer's header
-        // list and callbacks.
+        // Out of the multi handle by now; the reset also drops its hold on the header list (kept
+        // by this transfer until then) and the callbacks.
         if (easy) curl_easy_reset(easy);
         easy = nullptr;
-        curl_slist_free_all(headers);
-        headers = nullptr;
         if (out >= 0) closeOut();
     }
 };
@@ -674,14 +707,14 @@ qint16 HttpControl::Connect()
     t->parse = m_parse;
     t->expand = m_expand;
     t->localFile = m_localFile;
-    for (const QString& line : m_header.split(QLatin1Char('\n'))) {
-        const QByteArray h = line.trimmed().toUtf8();
-        if (!h.isEmpty()) t->headerLines.append(h);
-    }
+    if (!m_requestLines || m_requestLines->text != m_header) m_requestLines = std::make_shared<const RequestLines>(m_header);
+    t->request = m_requestLines;
 
     m_transfer = t;
-    m_anchors.clear();
-    m_images.clear();
+    // Let go rather than cleared: a list still shared (with a caller's copy) is not copied to an
+    // empty one of the same room.
+    m_anchors = QStringList();
+    m_images = QStringList();
     m_phase = Phase::Connecting;
     m_headersIn = false;
     m_deferred.reset();

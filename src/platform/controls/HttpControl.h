@@ -111,6 +111,7 @@ public:
     struct Outcome;
     struct Driver;
     struct Listing;
+    struct RequestLines;
 
 private:
     enum class Phase { Idle, Connecting, Connected, Requested };
@@ -143,6 +144,7 @@ private:
     int m_replyWait = 60000;
     QStringList m_anchors;
     QStringList m_images;
+    std::shared_ptr<const RequestLines> m_requestLines;   // m_header as curl takes it, once per header text
 
     Phase m_phase = Phase::Idle;
     std::unique_ptr<Driver> m_driver;
