@@ -14,10 +14,12 @@
 
 namespace {
 // Name-lookup and time-out failures that the component raises are also notified through its
-// error event, which sets ErrNumber; the call goes on with its next step.
-std::function<void()> tolerant(std::function<void()> statement)
+// error event, which sets ErrNumber; the call goes on with its next step. The statement is held
+// by reference (it outlives the step it is run in), so that wrapping it allocates nothing.
+template <class Statement>
+auto tolerant(const Statement& statement)
 {
-    return [statement = std::move(statement)] {
+    return [&statement] {
         try {
             statement();
         } catch (const RuntimeError& e) {
