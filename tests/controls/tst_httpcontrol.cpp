@@ -603,6 +603,10 @@ private slots:
                                                       << block << 60000;
         QTest::newRow("after an https page that failed") << "https://127.0.0.1:{closed}/sub/dir/links.html" << false
                                                          << true << block << 60000;
+        // The secure handshake is never answered: the page ends at the connect's own time limit
+        // (a minute), a timeout of curl's that is used up when it is reached.
+        QTest::newRow("after an https page a plain server never answered")
+            << "https://127.0.0.1:{port}/sub/dir/links.html" << false << true << block << 300;
     }
 
     void pageAfterAnotherAsOnAFreshControl()

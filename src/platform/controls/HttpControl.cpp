@@ -354,8 +354,8 @@ struct HttpControl::Transfer
 // a closed socket from the set only once no process holds it any more, and a child process
 // started meanwhile may hold it (curl's sockets are inherited), which would leave it in the set
 // under a number that a later socket gets. One timer serves curl's own timeouts, set like the
-// set once the driver is done with curl for now. One transfer at a time. What the transfer has to tell is told once curl has returned, in the same pass of
-// the event loop.
+// set once the driver is done with curl for now. One transfer at a time. What the transfer has
+// to tell is told once curl has returned, in the same pass of the event loop.
 struct HttpControl::Driver
 {
     struct Watch
@@ -393,7 +393,12 @@ struct HttpControl::Driver
         curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
         timer.setSingleShot(true);
         clock.start();
-        QObject::connect(&timer, &QTimer::timeout, owner, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+        QObject::connect(&timer, &QTimer::timeout, owner, [this] {
+            // A timeout reached is used up: curl asks anew for any later one. Kept as due, it
+            // would arm the timer at once again after every pass, for ever.
+            if (timeoutDue >= 0 && clock.elapsed() >= timeoutDue) timeoutDue = -1;
+            act(CURL_SOCKET_TIMEOUT, 0);
+        });
         set = ::epoll_create1(EPOLL_CLOEXEC);
         if (set >= 0) {
             ready = std::make_unique<QSocketNotifier>(set, QSocketNotifier::Read);
