@@ -253,6 +253,7 @@ private:
     // Shows the grid and its row selectors again after HighLightLink held their paint.
     void showHeldGrid();
     std::array<QWidget*, 4> heldGridAreas() const;
+    void holdGridAreas(bool on);
     // During runs the window paints at most once per interval; these start and end that pace
     // (a paint held back when it ends is made at once).
     void pacePaints(bool on);

@@ -717,14 +717,24 @@ std::array<QWidget*, 4> frmMain::heldGridAreas() const
             gridLinkList->horizontalHeader()->viewport(), gridLinkList->verticalScrollBar()};
 }
 
+// Holds the grid's areas unpainted, and the grid's scroll to its current row with them, or gives
+// them back. The held scroll is made before the updates come back, so that it moves no pixels.
+void frmMain::holdGridAreas(bool on)
+{
+    if (!on)
+        gridLinkList->holdScroll(false);
+    for (QWidget* a : heldGridAreas())
+        a->setUpdatesEnabled(!on);
+    if (on)
+        gridLinkList->holdScroll(true);
+}
+
 void frmMain::showHeldGrid()
 {
     mGridShowTimer->stop();
     if (mGridHeld) {
         mGridHeld = false;
-        gridLinkList->holdScroll(false);
-        for (QWidget* a : heldGridAreas())
-            a->setUpdatesEnabled(true);
+        holdGridAreas(false);
     }
     mGridShown.start();
 }
@@ -737,9 +747,7 @@ void frmMain::HighLightLink(const QString& sSiteID, qint32 lLinkID)
     const auto areas = heldGridAreas();
     const bool soon = mGridHeld || (mGridShown.isValid() && mGridShown.elapsed() < kPaintIntervalMs);
     if (soon && !mGridHeld && std::all_of(areas.begin(), areas.end(), [](QWidget* a) { return a->updatesEnabled(); })) {
-        for (QWidget* a : areas)
-            a->setUpdatesEnabled(false);
-        gridLinkList->holdScroll(true);
+        holdGridAreas(true);
         mGridHeld = true;
         mGridShowTimer->start(int(std::max<qint64>(0, kPaintIntervalMs - mGridShown.elapsed())));
     }
@@ -775,17 +783,11 @@ void frmMain::HighLightLink(const QString& sSiteID, qint32 lLinkID)
         // come before the next paint, instead of a region of scrolled pieces that every later
         // update must merge.
         const bool hold = !next && areas[0]->updatesEnabled() && areas[1]->updatesEnabled();
-        if (hold) {
-            for (QWidget* a : areas)
-                a->setUpdatesEnabled(false);
-            gridLinkList->holdScroll(true);
-        }
+        if (hold)
+            holdGridAreas(true);
         const auto show = qScopeGuard([&] {
-            if (hold) {
-                gridLinkList->holdScroll(false);
-                for (QWidget* a : areas)
-                    a->setUpdatesEnabled(true);
-            }
+            if (hold)
+                holdGridAreas(false);
         });
         const QModelIndex idx = mGridModel->index(row, 0);
         const bool moved = gridLinkList->currentIndex() != idx;

@@ -193,6 +193,15 @@ struct Recordset::Impl
     };
     Ahead ahead;
 
+    // The row at keyset position p as the file holds it now; null when it is gone.
+    std::shared_ptr<const StoredRow> readRow(int p) const
+    {
+        Statement s(*conn, fetchSql);
+        s.bindAll(params);
+        s.bind(params.size() + 1, keyset->keys[size_t(p)]);
+        return s.step() ? s.keepRow(texts->fieldTypes) : nullptr;
+    }
+
     int editMode = dbEditNone;
     // The row an Edit started from; the fields not written since read from it. Unconfirmed while
     // only this connection's writes are known not to have changed it: before a value of it is
@@ -513,13 +522,9 @@ const StoredRow& Recordset::currentRow() const
         a = Impl::Ahead();
     }
     if (d->cachedPos != d->pos || d->cachedVersion != version) {
-        Statement s(*d->conn, d->fetchSql);
-        s.bindAll(d->params);
-        s.bind(d->params.size() + 1, d->keyset->keys[size_t(d->pos)]);
         d->cached.reset();
-        d->cachedMissing = !s.step();
-        if (!d->cachedMissing)
-            d->cached = s.keepRow(d->texts->fieldTypes);
+        d->cached = d->readRow(d->pos);
+        d->cachedMissing = !d->cached;
         d->cachedPos = d->pos;
         d->cachedVersion = version;
         d->cachedFileVersion = d->conn->fileVersion();
@@ -736,11 +741,7 @@ void Recordset::updateAndReadAhead(const QVector<QVariant>& values)
         // The write lock is held: nobody else can commit before this commit.
         const Connection::LogHeader before = conn.logHeader();
         try {
-            Statement s(conn, d->fetchSql);
-            s.bindAll(d->params);
-            s.bind(d->params.size() + 1, d->keyset->keys[size_t(next)]);
-            if (s.step())
-                read.row = s.keepRow(d->texts->fieldTypes);
+            read.row = d->readRow(next);
             read.pos = before.valid ? next : -1;
         } catch (const RuntimeError&) {
             read.pos = -1;   // read when it is moved to, failure and all
