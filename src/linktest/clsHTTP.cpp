@@ -357,8 +357,9 @@ clsHTTP::Flow clsHTTP::testLink(Trap& t, Session& s)
     return f == Flow::Next ? Flow::WriteBack : f;
 }
 
-// One page of the link under test, steps 101 to 115 for the partner's page and 201 to 215 for
-// mine. A page without a link rule, an address or a home page passes both of its tests.
+// One page of the link under test, steps 101 to 116 for the partner's page and 201 to 216 for
+// mine. A page without a link rule passes both of its tests; so does one without a home page to
+// look for, or my page without an address. The partner's page without an address fails.
 clsHTTP::Flow clsHTTP::checkPage(Trap& t, Session& s, bool partner)
 {
     const bool r = partner;   // short, for the table below
@@ -388,7 +389,16 @@ clsHTTP::Flow clsHTTP::checkPage(Trap& t, Session& s, bool partner)
     QStringList forms;
     t.step(p.base + 5, [&] { forms = formsOf(partner, p.home, p.ip); });
     if (t.left()) return Flow::Leave;
-    if (!p.linkRule || p.address.isEmpty() || p.home.isEmpty()) {
+    if (!p.linkRule) {
+        s.pass[p.linkTest] = s.pass[p.imageTest] = true;
+        return Flow::Next;
+    }
+    // The user was warned before the run that such a link fails: its page was never looked at,
+    // so it cannot count as carrying my link. My own page left empty is different: the site's
+    // window takes that as the user's wish to make no test on it.
+    if (partner && p.address.isEmpty())
+        return failWithoutAddress(t, s, p);
+    if (p.address.isEmpty() || p.home.isEmpty()) {
         s.pass[p.linkTest] = s.pass[p.imageTest] = true;
         return Flow::Next;
     }
@@ -416,6 +426,26 @@ clsHTTP::Flow clsHTTP::preparePage(Trap& t, const Page& p)
     t.step(p.base + 4, [&] { stop = gStopRequested; });
     if (t.left()) return Flow::Leave;
     return stop ? Flow::EndRun : Flow::Next;
+}
+
+// Step 116: the partner's page has no address. Its link test fails, and its image test too when
+// there is an image of mine to look for, as on a page that came without them; nothing is fetched,
+// and the link goes on to my page.
+clsHTTP::Flow clsHTTP::failWithoutAddress(Trap& t, Session& s, const Page& p)
+{
+    t.step(p.base + 16, [&] {
+        log().LogItem(QStringLiteral("Could not test ") + shown(s.linkHome, s.title)
+                          + QStringLiteral(": it has no link page address"),
+                      4, false);
+    });
+    if (t.left())
+        return Flow::Leave;
+    s.code[p.linkTest] = p.linkMissing;
+    if (p.imageRule && !p.image.isEmpty())
+        s.code[p.imageTest] = p.imageMissing;
+    else
+        s.pass[p.imageTest] = true;
+    return Flow::Next;
 }
 
 // Steps +6 to +10: downloads the page; arrived tells whether it is in to be searched. A page that

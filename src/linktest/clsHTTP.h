@@ -72,6 +72,7 @@ private:
     Flow testLink(Trap& t, Session& s);
     Flow checkPage(Trap& t, Session& s, bool partner);
     Flow preparePage(Trap& t, const Page& p);
+    Flow failWithoutAddress(Trap& t, Session& s, const Page& p);
     Flow fetchPage(Trap& t, Session& s, const Page& p, bool& arrived);
     Flow searchPage(Trap& t, Session& s, const Page& p, const QStringList& forms);
     bool writeBack(Trap& t, const Session& s);

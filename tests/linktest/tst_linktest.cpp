@@ -264,11 +264,17 @@ void tst_LinkTest::results_data()
     QTest::newRow("my page 404") << "partner/full" << "mine/missing" << 0xF << 1 << 64 << 1 << 2;
     QTest::newRow("both refused") << "refused" << "refused" << 0xF << 2 << 192 << 3 << 0;
     QTest::newRow("all rules off") << "refused" << "refused" << 0x0 << 3 << 1 << 2 << 0;
-    QTest::newRow("partner page empty") << "" << "mine/full" << 0xF << 0 << 1 << 2 << 1;
+    // A link without a link page fails the tests its rules ask of that page, unfetched; my own
+    // page is still tested.
+    QTest::newRow("partner page empty") << "" << "mine/full" << 0xF << 0 << 12 << 0 << 1;
+    QTest::newRow("partner page empty, image rule off") << "" << "mine/full" << 0xB << 2 << 4 << 3 << 1;
+    QTest::newRow("partner page empty, my page fails") << "" << "mine/none" << 0xF << 2 << 60 << 3 << 1;
+    QTest::newRow("partner page empty, link rule off") << "" << "mine/full" << 0x7 << 2 << 1 << 2 << 1;
     QTest::newRow("link rule off, image rule on") << "refused" << "mine/full" << 0x7 << 0 << 1 << 2 << 1;
     QTest::newRow("image rules off") << "partner/linkonly" << "mine/linkonly" << 0xA << 0 << 1 << 2 << 2;
     QTest::newRow("recip link missing") << "partner/full" << "mine/none" << 0xA << 2 << 16 << 3 << 2;
     QTest::newRow("my page without its link page") << "partner/full" << "" << 0xF << 0 << 1 << 2 << 1;
+    QTest::newRow("neither page has an address") << "" << "" << 0xF << 2 << 12 << 3 << 0;
 }
 
 void tst_LinkTest::results()

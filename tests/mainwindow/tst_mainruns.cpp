@@ -3,8 +3,10 @@
 // commands, and closing the window in the middle of each kind of run.
 #include "MainParts.h"
 #include "../linktest/LinkTestServers.h"
+#include "ModalAnswers.h"
 #include "Seed.h"
 #include "TestEnv.h"
+#include "jet/JetFixture.h"
 #include "mainwindow/frmMain.h"
 
 #include "core/clsStatusLog.h"
@@ -18,11 +20,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QListWidget>
 #include <QPointer>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTableView>
 #include <QTreeWidget>
@@ -424,6 +429,107 @@ private slots:
             DatabasePtr alone = OpenDatabase(copy, false, true);
             QCOMPARE(alone->OpenRecordset("SELECT ID FROM tblLinkList WHERE TestQueue = True")->RecordCount(), 0L);
             alone->Close();
+        }
+        QCOMPARE(MsgBoxScript::count(), 0);
+    }
+
+    // Before the run the warning window lists the queued link that has no link page; after "OK -
+    // Continue with Test" that link fails, unfetched, each test its page would have had under the
+    // site's rules, while the other link is fetched and tested as ever. With the rule for the
+    // partner's page off nothing is listed and the link passes as before.
+    void linkWithoutLinkPageFailsUnfetched_data()
+    {
+        QTest::addColumn<int>("rules");         // bits: my link, my image, recip link, recip image
+        QTest::addColumn<QString>("myImage");   // the site's banner; empty: none
+        QTest::addColumn<bool>("showURL");
+        QTest::addColumn<int>("results");       // of the link without a link page
+        QTest::addColumn<int>("requests");      // pages fetched for both links
+        QTest::newRow("my link rule") << 0x8 << "mybanner.gif" << false << 4 << 1;
+        QTest::newRow("my link and image rules") << 0xC << "mybanner.gif" << true << 12 << 1;
+        QTest::newRow("image rule, no banner of mine") << 0xC << "" << false << 4 << 1;
+        QTest::newRow("every rule, my page still fetched") << 0xF << "mybanner.gif" << true << 12 << 3;
+        QTest::newRow("my link rule off") << 0x3 << "mybanner.gif" << false << 1 << 2;
+        QTest::newRow("every rule off") << 0x0 << "mybanner.gif" << false << 1 << 0;
+    }
+
+    void linkWithoutLinkPageFailsUnfetched()
+    {
+        QFETCH(int, rules);
+        QFETCH(QString, myImage);
+        QFETCH(bool, showURL);
+        QFETCH(int, results);
+        QFETCH(int, requests);
+        const bool warned = rules & 8;
+        const QString file = gDataPath + "Harbdat.mdb";
+        const auto raw = [&](const QString& title, const QString& field) {
+            return rawValue(file, "SELECT " + field + " FROM tblLinkList WHERE Title = '" + title + "'");
+        };
+        const QString banner = web.url("partner/banner.html");
+        web.writePage("partner/banner.html", "<html><body><a href='http://www.mysite.test/'>me</a><img src='/i/mybanner.gif'></body></html>");
+        const auto on = [&](int bit) { return QString(rules & bit ? "True" : "False"); };
+        gDB->Execute("UPDATE tblSites SET TestForMyLinkAtRecipSite = " + on(8) + ", TestForMyImageAtRecipSite = " + on(4)
+                     + ", TestForRecipLinkAtMySite = " + on(2) + ", TestForRecipImageAtMySite = " + on(1)
+                     + ", ImageFile = " + (myImage.isEmpty() ? QString("Null") : Seed::q(myImage)) + " WHERE SiteID = 'MySite'");
+        gDB->Execute("UPDATE tblLinkList SET LinkPage = " + Seed::q(banner) + " WHERE Title = 'One'");
+        gDB->Execute("UPDATE tblLinkList SET LinkPage = Null, Status = 2, LastSuccessfulTest = #1/2/2020 3:04:05 AM# "
+                     "WHERE Title = 'Two'");
+        const auto restore = qScopeGuard([this] {
+            gDB->Execute("UPDATE tblSites SET TestForMyLinkAtRecipSite = True, TestForMyImageAtRecipSite = False, "
+                         "TestForRecipLinkAtMySite = True, TestForRecipImageAtMySite = False, ImageFile = Null");
+            gDB->Execute("UPDATE tblLinkList SET LinkPage = " + Seed::q(web.url("partner/full.html"))
+                         + ", LastSuccessfulTest = Null WHERE Title In ('One', 'Two')");
+            w->findChild<QCheckBox*>("chkShowURL")->setChecked(false);
+            w->SelectSite("MySite");
+        });
+        w->SelectSite("MySite");   // the site's rules as the window holds them
+        QCOMPARE(gSiteTestMyLink, warned);
+        w->findChild<QCheckBox*>("chkShowURL")->setChecked(showURL);
+        const QVariant lastTestOfTwo = raw("Two", "LastSuccessfulTest");
+        QVERIFY(!lastTestOfTwo.isNull());
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
+        const int before = web.requestCount();
+
+        const auto seen = answerNextModal([](QWidget* m) {
+            const auto* list = m->findChild<QListWidget*>("LinkList");
+            QCOMPARE(list->count(), 1);
+            QCOMPARE(list->item(0)->text(), QString("http://www.partner.test  (Two)"));
+            m->findChild<QPushButton*>("Command1_0")->click();   // OK - Continue with Test
+        });
+        run(Test, [] {});
+
+        QCOMPARE(seen->seen, warned);
+        if (warned)
+            QCOMPARE(seen->name, QString("frmCheckTestRules"));
+        QCOMPARE(web.requestCount() - before, requests);
+        // The link with a page: fetched, and passed.
+        QCOMPARE(raw("One", "Results").toInt(), 1);
+        QCOMPARE(raw("One", "Status").toInt(), 2);
+        QCOMPARE(raw("One", "TestQueue").toInt(), 0);
+        QVERIFY(!raw("One", "LastSuccessfulTest").isNull());
+        // The link without: its result, the status rules of any result, and its last successful
+        // test left alone unless it passed.
+        QCOMPARE(raw("Two", "Results").toInt(), results);
+        QCOMPARE(raw("Two", "Status").toInt(), results == 1 ? 2 : 3);
+        QCOMPARE(raw("Two", "TestQueue").toInt(), 0);
+        if (results == 1) {
+            QVERIFY(raw("Two", "LastSuccessfulTest") != lastTestOfTwo);
+            QVERIFY(gDB->OpenRecordset("SELECT LastSuccessfulTest FROM tblLinkList WHERE Title = 'Two'")
+                        ->Value("LastSuccessfulTest").toDateTime() >= start);
+        } else {
+            QCOMPARE(raw("Two", "LastSuccessfulTest"), lastTestOfTwo);
+        }
+        const QStringList log = StatusLogText(txtResults(w)).split("\r\n");
+        const QString notTested = QString("        Could not test %1: it has no link page address")
+                                      .arg(showURL ? "http://www.partner.test" : "Two");
+        QCOMPARE(log.filter("no link page address").size(), results == 1 ? 0 : 1);
+        QCOMPARE(log.count(notTested), results == 1 ? 0 : 1);
+        // Only One's page was searched for my link.
+        QCOMPARE(log.filter(showURL ? " for a reference to http://www.mysite.test" : " for a reference to MySite").size(),
+                 warned ? 1 : 0);
+        if (warned) {
+            const QString found = showURL ? "        Located link http://www.mysite.test at " + banner
+                                          : QString("        Located a link to MySite on One");
+            QCOMPARE(log.count(found), 1);
         }
         QCOMPARE(MsgBoxScript::count(), 0);
     }
