@@ -114,21 +114,27 @@ void Main()
         else if (IsForeignDatabase(dataFile))
             refusal = QStringLiteral("The file ") + dataFile + QStringLiteral(" is not a ") + kProductName + QStringLiteral(" database.")
                       + kCrLf + kCrLf + ProgramTitle() + QStringLiteral(" has not changed it and will now close.");
-        // Started on a full disk, the program would fail at the file's first write, its window
-        // open and the file perhaps half changed.
-        else if (!RoomToStart(dataFile))
-            refusal = ProgramTitle() + QStringLiteral(" cannot write to the database file ") + dataFile
-                      + QStringLiteral(": the disk that holds it is full.") + kCrLf + kCrLf
-                      + QStringLiteral("Free some space on that disk, then start ") + ProgramTitle() + QStringLiteral(" again.");
     });
     if (t.left()) return;
+    if (refusal.isEmpty()) {
+        // What interrupted work on the file left beside it only takes up room, which a full disk
+        // may need back.
+        ignoreErrors([&] { RemoveStaleWorkCopies(dataFile); });
+        // Started on a full disk, the program would fail at the file's first write, its window
+        // open and the file perhaps half changed.
+        t.step(4, [&] {
+            if (!RoomToStart(dataFile))
+                refusal = ProgramTitle() + QStringLiteral(" cannot write to the database file ") + dataFile
+                          + QStringLiteral(": the disk that holds it is full.") + kCrLf + kCrLf
+                          + QStringLiteral("Free some space on that disk, then start ") + ProgramTitle() + QStringLiteral(" again.");
+        });
+        if (t.left()) return;
+    }
     if (!refusal.isEmpty()) {
         MsgBox(refusal, vbCritical | vbOKOnly, ProgramTitle());
         UnloadAllForms(false);
         return;
     }
-    // What interrupted work on the file left beside it only takes up room.
-    ignoreErrors([&] { RemoveStaleWorkCopies(dataFile); });
     if (!gRestarting) {
         t.step(5, [&] {
             frmSplash* splash = frmSplash::load();

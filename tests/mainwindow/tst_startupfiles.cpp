@@ -112,6 +112,15 @@ void writeDataFile(const TestEnv& env, const QByteArray& kind)
         QVERIFY(env.installShippedDatabases());
         return;
     }
+    if (kind == "shipped, compact's copy beside") {
+        // What a compact that was cut short left beside the file: room for the start once it is
+        // cleared away.
+        QVERIFY(env.installShippedDatabases());
+        QFile copy(env.dataDir() + "/_Harbdat.mdb");
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        QCOMPARE(copy.write(QByteArray(2 * 1024 * 1024, 'c')), qint64(2 * 1024 * 1024));
+        return;
+    }
     if (kind == "truncated") {
         // The shipped file cut after its first pages: the header reads, the tables do not.
         QVERIFY(env.installShippedDatabases());
@@ -335,7 +344,7 @@ ChildRun runOnSmallDisk(const QStringList& args)
         return r;
     r.out = QString::fromLocal8Bit(child.readAllStandardOutput());
     r.err = QString::fromLocal8Bit(child.readAllStandardError());
-    r.skipped = r.out.contains("no-mount: ") || (child.program() == "unshare" && !r.out.contains("free="));
+    r.skipped = r.out.contains("no-mount: ") || (child.program() == "unshare" && r.out.isEmpty() && r.err.startsWith("unshare:"));
     return r;
 }
 
@@ -448,6 +457,8 @@ private slots:
         QTest::newRow("48 KB, up to date") << QByteArray("shipped") << qint64(48 * 1024) << true;
         QTest::newRow("512 KB, older layout") << QByteArray("older layout") << qint64(512 * 1024) << true;
         QTest::newRow("room enough, older layout") << QByteArray("older layout") << qint64(2 * 1024 * 1024) << false;
+        QTest::newRow("48 KB and a compact's copy beside") << QByteArray("shipped, compact's copy beside") << qint64(48 * 1024)
+                                                           << false;
     }
     void fullDiskAtStart()
     {
@@ -472,7 +483,9 @@ private slots:
         } else {
             QCOMPARE(r.lines("message-box: "), QStringList());
             QVERIFY2(r.out.contains("ending=0") && !r.out.contains("returned forms=0"), qPrintable(r.out));
-            QVERIFY(r.field("after") != r.field("before"));   // upgraded
+            if (kind == "older layout")
+                QVERIFY(r.field("after") != r.field("before"));   // upgraded
+            QVERIFY(!r.field("folder").split(',').contains("_Harbdat.mdb"));
         }
     }
 
