@@ -10,6 +10,7 @@
 #include "core/modErrorHandler.h"
 #include "core/modHarbinvale.h"
 #include "platform/jet/Jet.h"
+#include "platform/shell/Shell.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/UiHelpers.h"
 
@@ -17,6 +18,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -93,15 +96,26 @@ void FoldSharedDatabaseLog()
         foldTimer().start(kIdleRetryMs);
 }
 
-std::shared_ptr<Database> OpenSharedDatabase(clsDAO& dao)
+std::shared_ptr<Database> OpenSharedDatabase(clsDAO& dao, bool logAhead)
 {
     watchForUnfoldedCommits();
     std::shared_ptr<Database> db = dao.OpenDB(gDataPath + QStringLiteral("Harbdat.mdb"));
     // Runs commit each result on its own, right after the network step, so that a crash never
     // loses the record of a mail sent: a synced log makes those commits cheap and as durable.
-    if (db)
+    if (db && logAhead)
         ignoreErrors([&] { db->UseWriteAheadLog(); });
     return db;
+}
+
+bool RoomToStart(const QString& path)
+{
+    // A start puts the file's commits in a log beside it, with the log's index (some 40 KB before
+    // the first commit), may upgrade the file, and every command after it commits to that log:
+    // with less room than this the program would fail at the first thing it records.
+    constexpr qint64 kRoomToStart = 1024 * 1024;
+    const DiskFree free = QueryDiskFree(QFileInfo(path).absolutePath());
+    // A disk that cannot say how much room it has is left to say so when it is written.
+    return !free.ok || free.bytesAvailable >= kRoomToStart;
 }
 
 bool IsForeignDatabase(const QString& path)
@@ -109,8 +123,10 @@ bool IsForeignDatabase(const QString& path)
     QStringList tables;
     try {
         tables = DatabaseTableNames(path);
-    } catch (const RuntimeError&) {
-        return false;
+    } catch (const RuntimeError& e) {
+        // An empty file or one of text is no database at all, ours least of all; a damaged one
+        // of ours is left to the open, which names the damage.
+        return e.number() == JetErr::UnrecognizedFormat;
     }
     for (const QString& table : SchemaSql::Tables())
         if (!tables.contains(table, Qt::CaseInsensitive))
@@ -121,38 +137,45 @@ bool IsForeignDatabase(const QString& path)
 void UpdateDatabaseSchema(clsDAO& dao)
 {
     Trap t(kModule, QStringLiteral("UpdateDatabaseSchema"));
+    // The file goes over to the write-ahead log only once it is up to date (below).
     t.step(1, [&] {
-        gDB = OpenSharedDatabase(dao);
+        gDB = OpenSharedDatabase(dao, false);
     });
     // Without a connection every later step would fail for that reason alone; the open has
     // already reported the cause.
     if (t.left() || !gDB) return;
-    // An older file takes a few small commits: each is atomic on its own, and the log that holds
-    // them is synced once when the upgrade ends, however it ends.
-    struct OneSync
-    {
-        std::shared_ptr<Database> db = gDB;
-        OneSync() { ignoreErrors([this] { db->SetSyncEachCommit(false); }); }
-        ~OneSync()
-        {
-            ignoreErrors([this] {
-                db->SyncLog();
-                db->SetSyncEachCommit(true);
-            });
+    // The upgrade is one transaction: a disk that fills up half-way leaves the file as it was,
+    // not half upgraded, and the next start upgrades it whole. A write that fails for want of
+    // room may end the transaction there and then; the steps after it must not go on to commit
+    // one by one.
+    std::shared_ptr<Database> db = gDB;
+    const bool began = t.ok(16, [&] { db->BeginTrans(); });
+    if (t.left()) return;
+    const auto lost = [&] { return began && !db->InTransaction(); };
+    const auto finish = qScopeGuard([&] {
+        if (!began) return;
+        const bool committed = db->InTransaction() && !t.left() && t.ok(17, [&] { db->CommitTrans(); });
+        if (!committed) {
+            ignoreErrors([&] { db->Rollback(); });
+            return;
         }
-        OneSync(const OneSync&) = delete;
-        OneSync& operator=(const OneSync&) = delete;
-    } oneSync;
+        if (gDB == db)
+            ignoreErrors([&] { db->UseWriteAheadLog(); });
+    });
     dao.AddField(gDB, QStringLiteral("tblSites"), QStringLiteral("IPAddress"), dbText, 25);
+    if (lost()) return;
     dao.AddField(gDB, QStringLiteral("tblLinkList"), QStringLiteral("IPAddress"), dbText, 25);
+    if (lost()) return;
     dao.UpdateQuery(gDB, QStringLiteral("qrycopySite"), QStringLiteral("tblSites.IPAddress"), SchemaSql::qrycopySite());
+    if (lost()) return;
     if (dao.AppendQuery(gDB, QStringLiteral("qryCopyLinks"), SchemaSql::qryCopyLinks()) == 2)
         dao.UpdateQuery(gDB, QStringLiteral("qryCopyLinks"), QStringLiteral("tblLinkList.IPAddress"), SchemaSql::qryCopyLinks());
+    if (lost()) return;
 
     RecordsetPtr tags = dao.OpenTable(gDB, QStringLiteral("tblTagList"));
     if (!dao.Search(tags, QStringLiteral("ID=19"))) {
         t.step(6, [&] { gDB->Execute(SchemaSql::InsertTagRow19()); });
-        if (t.left()) return;
+        if (t.left() || lost()) return;
     }
     t.step(7, [&] {
         if (tags) tags->Close();
@@ -161,11 +184,17 @@ void UpdateDatabaseSchema(clsDAO& dao)
     if (t.left()) return;
 
     dao.UpdateQuery(gDB, QStringLiteral("qrySendEmail"), QStringLiteral("tblCategory.Category"), SchemaSql::qrySendEmail());
+    if (lost()) return;
     dao.UpdateQuery(gDB, QStringLiteral("qryTestLinks"), QStringLiteral("tblCategory.Category"), SchemaSql::qryTestLinksIntermediate());
+    if (lost()) return;
     dao.UpdateQuery(gDB, QStringLiteral("qryLinkList"), QStringLiteral("tblCategory.Category"), SchemaSql::qryLinkList());
+    if (lost()) return;
     dao.AppendQuery(gDB, QStringLiteral("qryUpdateCat"), SchemaSql::qryUpdateCat());
+    if (lost()) return;
     dao.UpdateQuery(gDB, QStringLiteral("qryLinkListView"), QStringLiteral("tblLinkList.HomePage"), SchemaSql::qryLinkListView());
+    if (lost()) return;
     dao.UpdateQuery(gDB, QStringLiteral("qryTestLinks"), QStringLiteral("PARAMETERS"), SchemaSql::qryTestLinks());
+    if (lost()) return;
     t.step(15, [&] { SchemaSql::EnsureSearchIndexes(*gDB); });
 }
 

@@ -6,16 +6,19 @@
 class clsDAO;
 class Database;
 
-// Opens gDataPath + "Harbdat.mdb" through dao with its commits logged ahead; null when the open
-// failed (it has reported why).
-std::shared_ptr<Database> OpenSharedDatabase(clsDAO& dao);
+// Opens gDataPath + "Harbdat.mdb" through dao, with its commits logged ahead unless logAhead is
+// false; null when the open failed (it has reported why).
+std::shared_ptr<Database> OpenSharedDatabase(clsDAO& dao, bool logAhead = true);
 
 #include <QString>
 
-// Whether a file is a database of another program: it reads as a database but lacks the
-// program's tables. Reads the file without changing it; a file that is no database at all, or
-// cannot be read, is not called foreign here (opening it reports what is wrong).
+// Whether a file is not one of the program's databases: another program's database (it lacks
+// the program's tables) or no database at all (empty, text). Reads the file without changing it;
+// a damaged database, or one that cannot be read, is not called foreign here (opening it reports
+// what is wrong).
 bool IsForeignDatabase(const QString& path);
+// Whether the disk that holds a database file has room for what a start writes to it.
+bool RoomToStart(const QString& path);
 
 // Opens gDataPath + "Harbdat.mdb" as gDB and brings an older layout up to date.
 void UpdateDatabaseSchema(clsDAO& dao);

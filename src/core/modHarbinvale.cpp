@@ -109,19 +109,32 @@ void Main()
                       + kCrLf + QStringLiteral("Make sure that you may change this file and the folder that holds it, then start ")
                       + ProgramTitle() + QStringLiteral(" again.");
         // Opening a file adds the program's own tables to it: another program's file is left
-        // as it is.
+        // as it is. So is a file that is no database at all: the engine would take an empty one
+        // for an empty database and write its own into it.
         else if (IsForeignDatabase(dataFile))
             refusal = QStringLiteral("The file ") + dataFile + QStringLiteral(" is not a ") + kProductName + QStringLiteral(" database.")
                       + kCrLf + kCrLf + ProgramTitle() + QStringLiteral(" has not changed it and will now close.");
     });
     if (t.left()) return;
+    if (refusal.isEmpty()) {
+        // What interrupted work on the file left beside it only takes up room, which a full disk
+        // may need back.
+        ignoreErrors([&] { RemoveStaleWorkCopies(dataFile); });
+        // Started on a full disk, the program would fail at the file's first write, its window
+        // open and the file perhaps half changed.
+        t.step(4, [&] {
+            if (!RoomToStart(dataFile))
+                refusal = ProgramTitle() + QStringLiteral(" cannot write to the database file ") + dataFile
+                          + QStringLiteral(": the disk that holds it is full.") + kCrLf + kCrLf
+                          + QStringLiteral("Free some space on that disk, then start ") + ProgramTitle() + QStringLiteral(" again.");
+        });
+        if (t.left()) return;
+    }
     if (!refusal.isEmpty()) {
         MsgBox(refusal, vbCritical | vbOKOnly, ProgramTitle());
         UnloadAllForms(false);
         return;
     }
-    // What interrupted work on the file left beside it only takes up room.
-    ignoreErrors([&] { RemoveStaleWorkCopies(dataFile); });
     if (!gRestarting) {
         t.step(5, [&] {
             frmSplash* splash = frmSplash::load();

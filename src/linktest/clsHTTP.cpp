@@ -16,6 +16,7 @@
 #include "platform/shell/Sound.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/UiHelpers.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -563,7 +564,7 @@ bool clsHTTP::writeBack(Trap& t, const Session& s)
             mTestLinks->setValue(QStringLiteral("TestQueue"), false);
             mTestLinks->Update();
         });
-        return !t.left();
+        return recorded(t, s);
     }
     t.step(302, [&] {
         const int sum = s.code[0] + s.code[1] + s.code[2] + s.code[3];
@@ -574,7 +575,32 @@ bool clsHTTP::writeBack(Trap& t, const Session& s)
         mTestLinks->setValue(QStringLiteral("TestQueue"), false);
         mTestLinks->Update();
     });
-    return !t.left();
+    return recorded(t, s);
+}
+
+// A result that cannot be written (the disk is full, another program holds the file) ends the
+// run, and the user must hear why from the run itself: the error record alone names no link.
+bool clsHTTP::recorded(const Trap& t, const Session& s)
+{
+    if (!t.left())
+        return true;
+    if (t.lastAction() == ErrorActionEndProgram)
+        return false;
+    ignoreErrors([&] { mTestLinks->CancelUpdate(); });
+    // The link as the user entered it: the run has normalised its home page for the search.
+    QString home = s.linkHome;
+    ignoreErrors([&] { home = text(mTestLinks, "HomePage"); });
+    const QString who = s.title + QStringLiteral("  [") + home + QLatin1Char(']');
+    ignoreErrors([&] {
+        log().LogItem(QStringLiteral("The test of ") + who + QStringLiteral(" is done but its result could not be recorded.  Process aborted."),
+                      1, true);
+    });
+    MsgBox(QStringLiteral("The test of ") + who + QStringLiteral(" is done, but ") + ProgramTitle()
+               + QStringLiteral(" could not record its result in the database (") + t.lastError().Description
+               + QStringLiteral(").  The link is still in the test queue, so the next run tests it again.") + kCrLf + kCrLf
+               + QStringLiteral("No further links were tested."),
+           vbExclamation, ProgramTitle());
+    return false;
 }
 
 // Steps 40 to 42: the end of every session, also after an error, under a trap of its own.

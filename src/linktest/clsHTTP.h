@@ -76,6 +76,7 @@ private:
     Flow fetchPage(Trap& t, Session& s, const Page& p, bool& arrived);
     Flow searchPage(Trap& t, Session& s, const Page& p, const QStringList& forms);
     bool writeBack(Trap& t, const Session& s);
+    bool recorded(const Trap& t, const Session& s);
     void endSession();
 
     QString SiteID(const QString& siteName);

@@ -201,7 +201,8 @@ void frmMain::Form_Load()
 
     if (!mDAO)
         mDAO = std::make_unique<clsDAO>();
-    t.step(14, [&] { gDB = OpenSharedDatabase(*mDAO); });
+    // The upgrade that follows puts the file's commits in the log ahead once it is up to date.
+    t.step(14, [&] { gDB = OpenSharedDatabase(*mDAO, false); });
     if (left()) return;
     if (!gDB) {
         // The open has reported why the file cannot be used; going on would only add errors

@@ -129,14 +129,14 @@ private slots:
         const QString data = env->dataDir() + "/";
         // Besides compact's and repair's work copies, the copy a backup or restore was writing
         // when the program was killed, with its log; files of other names stay.
-        for (const char* name : {"Harbdat.mdb", "_Harbdat.mdb.aB12cD", "_Harbdat.mdb.aB12cD-journal", "_Harbdat.mdb",
+        QVERIFY(env->installShippedDatabases());
+        for (const char* name : {"_Harbdat.mdb.aB12cD", "_Harbdat.mdb.aB12cD-journal", "_Harbdat.mdb",
                                  "Harbdat.mdb.part", "Harbdat.mdb.part-wal", "Harbdat.mdb.part-shm", "Notes.mdb.part",
                                  "Harbdat.mdb.partial"}) {
             QFile f(data + name);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray(4096, 'x'));
         }
-        QVERIFY(QFile::resize(data + "Harbdat.mdb", 0));
         Main();
         unloadAll();
         QCOMPARE(QDir(data).entryList(QDir::Files), (QStringList{"Harbdat.mdb", "Harbdat.mdb.partial", "Notes.mdb.part"}));

@@ -25,8 +25,13 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <sched.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -110,6 +115,8 @@ private slots:
     void nextLinkChangedElsewhereDuringTheTestBeforeIt();
     void linkChangedElsewhereDuringItsTest_data();
     void linkChangedElsewhereDuringItsTest();
+    void unrecordedResultEndsTheRun_data();
+    void unrecordedResultEndsTheRun();
 };
 
 void tst_LinkTest::initTestCase()
@@ -1074,6 +1081,121 @@ void tst_LinkTest::nextLinkChangedElsewhereDuringTheTestBeforeIt()
         checkWrittenOverChange(changed, results, status, title);
     }
     QCOMPARE(MsgBoxScript::count(), 0);
+}
+
+// The second link's result cannot be written: the disk of the data file fills up while its pages
+// are fetched, or another program holds the file for writing. The first link stays recorded, the
+// second stays queued with the third, and the run says which link was not recorded and why, in
+// its log and in one message.
+void tst_LinkTest::unrecordedResultEndsTheRun_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("disk full") << true << 3026 << "Not enough space on disk.";
+    QTest::newRow("file held by another program") << false << 3218 << "";
+}
+
+void tst_LinkTest::unrecordedResultEndsTheRun()
+{
+    QFETCH(bool, fullDisk);
+    QFETCH(int, error);
+    QFETCH(QString, cause);
+    QTemporaryDir mountPoint;
+    const QByteArray dir = QFile::encodeName(mountPoint.path());
+    if (fullDisk) {
+        if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", dir.constData(), "tmpfs", 0, "size=4m") != 0)
+            QSKIP("no file system can be mounted here (the test must run as root); the row of a file held by another "
+                  "program takes the same path");
+    }
+    const QString home = env->dataDir() + QStringLiteral("/");
+    const auto restore = qScopeGuard([&] {
+        CloseSharedDatabase();
+        if (fullDisk)
+            ::umount2(dir.constData(), MNT_DETACH);
+        gDataPath = home;
+        clsDAO dao;
+        UpdateDatabaseSchema(dao);
+    });
+    if (fullDisk) {
+        CloseSharedDatabase();
+        QVERIFY(QFile::copy(home + QStringLiteral("Harbdat.mdb"), mountPoint.filePath(QStringLiteral("Harbdat.mdb"))));
+        gDataPath = mountPoint.path() + QStringLiteral("/");
+        clsDAO dao;
+        UpdateDatabaseSchema(dao);
+        QVERIFY(gDB);
+    }
+    addSite(kSite, page("mine/full"));
+    QList<int> ids;
+    for (const char* title : {"First", "Second", "Third"}) {
+        Link l;
+        l.title = QLatin1String(title);
+        l.homePage = QStringLiteral("http://www.%1.test/").arg(QLatin1String(title));
+        l.linkPage = page("partner/full");
+        ids << addLink(l);
+    }
+    const QString data = gDataPath + QStringLiteral("Harbdat.mdb");
+    sqlite3* other = nullptr;
+    const auto release = qScopeGuard([&] {
+        if (other) {
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        }
+        QFile::remove(mountPoint.filePath(QStringLiteral("filler")));
+    });
+    main.onHighLight = [&](const QString&, qint32 id) {
+        if (id != ids.at(1))
+            return;
+        if (fullDisk) {
+            QFile filler(mountPoint.filePath(QStringLiteral("filler")));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        } else {
+            QCOMPARE(sqlite3_open(data.toUtf8().constData(), &other), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+    };
+    const auto unhook = qScopeGuard([&] { main.onHighLight = nullptr; });
+    MsgBoxScript::answer(vbOK);
+    ExpectErrorLogRecord(error);
+
+    run();
+
+    QCOMPARE(main.highlights.size(), 2);   // the third link is not tested
+    const QStringList got = logLines();
+    QVERIFY2(got.contains(QStringLiteral("  \u2022 The test of Second  [http://www.Second.test/] is done but its result could not "
+                                         "be recorded.  Process aborted.")),
+             qPrintable(got.join('\n')));
+    QVERIFY(got.contains(QStringLiteral("  \u2022 An error occurred while checking links.")));
+    QVERIFY(got.last().startsWith("END LINK TEST SESSION - "));
+    QCOMPARE(MsgBoxScript::records().size(), 1);
+    const MsgBoxScript::Record shown = MsgBoxScript::records().first();
+    const QString prefix = QStringLiteral("The test of Second  [http://www.Second.test/] is done, but Harbinvale Zel could not record "
+                                          "its result in the database (");
+    QVERIFY2(shown.prompt.startsWith(prefix + cause), qPrintable(shown.prompt));
+    QVERIFY2(shown.prompt.endsWith(QStringLiteral(").  The link is still in the test queue, so the next run tests it again.\r\n\r\n"
+                                                "No further links were tested.")),
+             qPrintable(shown.prompt));
+    QCOMPARE(shown.buttons, int(vbExclamation));
+
+    // What the run recorded is there, read again from the file itself.
+    if (other) {
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        other = nullptr;
+    }
+    QFile::remove(mountPoint.filePath(QStringLiteral("filler")));
+    CloseSharedDatabase();
+    const auto queued = [&](int id) { return rawValue(data, QStringLiteral("SELECT TestQueue FROM tblLinkList WHERE ID = %1").arg(id)).toInt(); };
+    QCOMPARE(rawValue(data, QStringLiteral("SELECT Results FROM tblLinkList WHERE ID = %1").arg(ids.at(0))).toInt(), 16);
+    QCOMPARE(queued(ids.at(0)), 0);
+    // Cleared when the run began, as every queued link's result is, and no result since.
+    QCOMPARE(rawValue(data, QStringLiteral("SELECT Results FROM tblLinkList WHERE ID = %1").arg(ids.at(1))).toInt(), 0);
+    QVERIFY(queued(ids.at(1)) != 0);
+    QVERIFY(queued(ids.at(2)) != 0);
 }
 
 #include "tst_linktest.moc"

@@ -200,6 +200,12 @@ void Database::Rollback()
         m_conn->execute(QStringLiteral("ROLLBACK"), {}, SqlContext::Internal);
 }
 
+bool Database::InTransaction() const
+{
+    check();
+    return !sqlite3_get_autocommit(m_conn->handle());
+}
+
 long Database::RecordsAffected() const
 {
     check();

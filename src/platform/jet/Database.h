@@ -69,6 +69,9 @@ public:
     void BeginTrans();
     void CommitTrans();
     void Rollback();
+    // Whether a transaction is open. A write that fails for want of room or on a disk error may
+    // end the transaction itself: what was written in it since BeginTrans is then undone.
+    bool InTransaction() const;
 
     std::vector<TableDefPtr> TableDefs();
     TableDefPtr TableDefs(const QString& name);       // without regard to case; 3265 when none
