@@ -230,6 +230,45 @@ const QList<BaseCase>& baseCases()
 
 const QStringList kChangedSince{"br end tag leaves svg"};
 
+// What a reference program answers for input given on its standard input: its output, or why
+// it could not answer (the caller then skips).
+struct Reference
+{
+    QString missing;
+    QByteArray output;
+};
+
+Reference askReference(const QString& program, const QStringList& arguments, const QByteArray& input)
+{
+    if (program.isEmpty()) return {QStringLiteral("not installed"), {}};
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForStarted()) return {program + QStringLiteral(" did not start"), {}};
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(30000)) return {QString(), "timed out"};
+    if (p.exitCode() == 77) return {QStringLiteral("python3-html5lib is not installed"), {}};
+    if (p.exitCode() != 0) return {QString(), "failed: " + p.readAllStandardError()};
+    return {QString(), p.readAllStandardOutput()};
+}
+
+// html5lib's answer for each page, as fixtures/html5lib_lists.py gives it.
+Reference askHtml5lib(const QList<const char*>& pages)
+{
+    QByteArray input;
+    for (const char* html : pages)
+        input += QJsonDocument(QJsonArray{QString::fromUtf8(html)}).toJson(QJsonDocument::Compact).mid(1).chopped(1) + "\n";
+    return askReference(QStringLiteral("/usr/bin/python3"), {TestEnv::fixture(QStringLiteral("controls/fixtures/html5lib_lists.py"))},
+                        input);
+}
+
+// node's answer for a table given to one of the fixtures' scripts.
+Reference askNode(const QString& script, const QByteArray& table, const QStringList& options = {})
+{
+    return askReference(QStandardPaths::findExecutable(QStringLiteral("node")), options + QStringList{TestEnv::fixture(script)},
+                        table);
+}
+
 // Pages' bases and targets with node's answers (fixtures/weburl/documentbase.json, written by
 // fixtures/weburl/documentbase.js).
 QJsonArray documentBaseTable()
@@ -319,16 +358,11 @@ private slots:
     // The table above is what html5lib says; skipped where python3-html5lib is not installed.
     void treeCasesAreHtml5lib()
     {
-        QProcess py;
-        py.start(QStringLiteral("/usr/bin/python3"), {TestEnv::fixture(QStringLiteral("controls/fixtures/html5lib_lists.py"))});
-        if (!py.waitForStarted()) QSKIP("no /usr/bin/python3");
-        for (const TreeCase& c : treeCases())
-            py.write(QJsonDocument(QJsonArray{QString::fromUtf8(c.html)}).toJson(QJsonDocument::Compact).mid(1).chopped(1) + "\n");
-        py.closeWriteChannel();
-        QVERIFY(py.waitForFinished(30000));
-        if (py.exitCode() == 77) QSKIP("python3-html5lib is not installed");
-        QCOMPARE(py.exitCode(), 0);
-        const QList<QByteArray> lines = py.readAllStandardOutput().trimmed().split('\n');
+        QList<const char*> htmls;
+        for (const TreeCase& c : treeCases()) htmls << c.html;
+        const Reference html5lib = askHtml5lib(htmls);
+        if (!html5lib.missing.isEmpty()) QSKIP(qPrintable(html5lib.missing));
+        const QList<QByteArray> lines = html5lib.output.trimmed().split('\n');
         QCOMPARE(lines.size(), treeCases().size());
         for (qsizetype k = 0; k < lines.size(); ++k) {
             const QJsonArray r = QJsonDocument::fromJson(lines[k]).array();
@@ -360,16 +394,11 @@ private slots:
     // The table above is what html5lib says; skipped where python3-html5lib is not installed.
     void baseCasesAreHtml5lib()
     {
-        QProcess py;
-        py.start(QStringLiteral("/usr/bin/python3"), {TestEnv::fixture(QStringLiteral("controls/fixtures/html5lib_lists.py"))});
-        if (!py.waitForStarted()) QSKIP("no /usr/bin/python3");
-        for (const BaseCase& c : baseCases())
-            py.write(QJsonDocument(QJsonArray{QString::fromUtf8(c.html)}).toJson(QJsonDocument::Compact).mid(1).chopped(1) + "\n");
-        py.closeWriteChannel();
-        QVERIFY(py.waitForFinished(30000));
-        if (py.exitCode() == 77) QSKIP("python3-html5lib is not installed");
-        QCOMPARE(py.exitCode(), 0);
-        const QList<QByteArray> lines = py.readAllStandardOutput().trimmed().split('\n');
+        QList<const char*> htmls;
+        for (const BaseCase& c : baseCases()) htmls << c.html;
+        const Reference html5lib = askHtml5lib(htmls);
+        if (!html5lib.missing.isEmpty()) QSKIP(qPrintable(html5lib.missing));
+        const QList<QByteArray> lines = html5lib.output.trimmed().split('\n');
         QCOMPARE(lines.size(), baseCases().size());
         for (qsizetype k = 0; k < lines.size(); ++k) {
             const BaseCase& c = baseCases()[k];
@@ -417,16 +446,9 @@ private slots:
     // The checked-in answers are node's own (when node is installed here).
     void documentBaseTableIsNodesAnswer()
     {
-        const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-        if (node.isEmpty()) QSKIP("node is not installed");
-        QProcess p;
-        p.start(node, {TestEnv::fixture("controls/fixtures/weburl/documentbase.js")});
-        QVERIFY(p.waitForStarted());
-        p.write(QJsonDocument(documentBaseTable()).toJson());
-        p.closeWriteChannel();
-        QVERIFY(p.waitForFinished(20000));
-        QCOMPARE(p.exitCode(), 0);
-        QCOMPARE(QJsonDocument::fromJson(p.readAllStandardOutput()).array(), documentBaseTable());
+        const Reference r = askNode("controls/fixtures/weburl/documentbase.js", QJsonDocument(documentBaseTable()).toJson());
+        if (!r.missing.isEmpty()) QSKIP(qPrintable("node: " + r.missing));
+        QCOMPARE(QJsonDocument::fromJson(r.output).array(), documentBaseTable());
     }
 
     // Without expanding, the targets stay as written whatever the base; a page with no base, and
@@ -646,7 +668,8 @@ private slots:
         for (const QJsonValue& v : encodingTable().value("pages").toArray()) {
             const QJsonObject row = v.toObject();
             const QByteArray label = row.value("label").toString().toLatin1();
-            QTest::newRow(label.constData()) << label << QByteArray::fromHex(row.value("bytes").toString().toLatin1())
+            const QByteArray name = label + (row.contains("note") ? " (where node differs)" : "");
+            QTest::newRow(name.constData()) << label << QByteArray::fromHex(row.value("bytes").toString().toLatin1())
                                              << row.value("text").toString();
         }
     }
@@ -662,19 +685,11 @@ private slots:
     // The checked-in answers are node's own (when node is installed here).
     void encodingTableIsNodesAnswer()
     {
-        const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-        if (node.isEmpty()) QSKIP("node is not installed");
-        QProcess p;
-        p.start(node, {"--expose-internals", TestEnv::fixture("controls/fixtures/encoding/expected.js")});
-        QVERIFY(p.waitForStarted());
-        QFile f(TestEnv::fixture("controls/fixtures/encoding/table.json"));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        p.write(f.readAll());
-        p.closeWriteChannel();
-        QVERIFY(p.waitForFinished(20000));
-        QCOMPARE(p.exitCode(), 0);
-        const QJsonObject fromNode = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
         const QJsonObject table = encodingTable();
+        const Reference r =
+            askNode("controls/fixtures/encoding/expected.js", QJsonDocument(table).toJson(), {"--expose-internals"});
+        if (!r.missing.isEmpty()) QSKIP(qPrintable("node: " + r.missing));
+        const QJsonObject fromNode = QJsonDocument::fromJson(r.output).object();
         for (const char* part : {"labels", "pages"}) {
             const QJsonArray a = fromNode.value(part).toArray(), b = table.value(part).toArray();
             QCOMPARE(a.size(), b.size());

@@ -1,9 +1,12 @@
 #include "platform/controls/PageEncoding.h"
 
 #include <QStringDecoder>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 bool isSpace(char c)
@@ -32,6 +35,7 @@ struct Encoding
     const char* name;
     const char* labels;
     const char* converter;
+    bool singleByte = false;   // one character a byte: read through a table made from the converter
 };
 
 // Every label browsers know, and no other: a label outside this table (ibm037, utf-32, utf-7, ...)
@@ -40,53 +44,53 @@ struct Encoding
 // of it (windows-949) everywhere.
 constexpr Encoding kEncodings[] = {
     {"UTF-8", "unicode-1-1-utf-8 unicode11utf8 unicode20utf8 utf-8 utf8 x-unicode20utf8", nullptr},
-    {"IBM866", "866 cp866 csibm866 ibm866", "IBM866"},
+    {"IBM866", "866 cp866 csibm866 ibm866", "IBM866", true},
     {"ISO-8859-2", "csisolatin2 iso-8859-2 iso-ir-101 iso8859-2 iso88592 iso_8859-2 iso_8859-2:1987 l2 latin2",
-     "ISO-8859-2"},
+     "ISO-8859-2", true},
     {"ISO-8859-3", "csisolatin3 iso-8859-3 iso-ir-109 iso8859-3 iso88593 iso_8859-3 iso_8859-3:1988 l3 latin3",
-     "ISO-8859-3"},
+     "ISO-8859-3", true},
     {"ISO-8859-4", "csisolatin4 iso-8859-4 iso-ir-110 iso8859-4 iso88594 iso_8859-4 iso_8859-4:1988 l4 latin4",
-     "ISO-8859-4"},
+     "ISO-8859-4", true},
     {"ISO-8859-5", "csisolatincyrillic cyrillic iso-8859-5 iso-ir-144 iso8859-5 iso88595 iso_8859-5 iso_8859-5:1988",
-     "ISO-8859-5"},
+     "ISO-8859-5", true},
     {"ISO-8859-6",
      "arabic asmo-708 csiso88596e csiso88596i csisolatinarabic ecma-114 iso-8859-6 iso-8859-6-e iso-8859-6-i "
      "iso-ir-127 iso8859-6 iso88596 iso_8859-6 iso_8859-6:1987",
-     "ISO-8859-6"},
+     "ISO-8859-6", true},
     {"ISO-8859-7",
      "csisolatingreek ecma-118 elot_928 greek greek8 iso-8859-7 iso-ir-126 iso8859-7 iso88597 iso_8859-7 "
      "iso_8859-7:1987 sun_eu_greek",
-     "ISO-8859-7"},
+     "ISO-8859-7", true},
     {"ISO-8859-8",
      "csiso88598e csisolatinhebrew hebrew iso-8859-8 iso-8859-8-e iso-ir-138 iso8859-8 iso88598 iso_8859-8 "
      "iso_8859-8:1988 visual",
-     "ISO-8859-8"},
-    {"ISO-8859-8-I", "csiso88598i iso-8859-8-i logical", "ISO-8859-8"},
-    {"ISO-8859-10", "csisolatin6 iso-8859-10 iso-ir-157 iso8859-10 iso885910 l6 latin6", "ISO-8859-10"},
-    {"ISO-8859-13", "iso-8859-13 iso8859-13 iso885913", "ISO-8859-13"},
-    {"ISO-8859-14", "iso-8859-14 iso8859-14 iso885914", "ISO-8859-14"},
-    {"ISO-8859-15", "csisolatin9 iso-8859-15 iso8859-15 iso885915 iso_8859-15 l9", "ISO-8859-15"},
+     "ISO-8859-8", true},
+    {"ISO-8859-8-I", "csiso88598i iso-8859-8-i logical", "ISO-8859-8", true},
+    {"ISO-8859-10", "csisolatin6 iso-8859-10 iso-ir-157 iso8859-10 iso885910 l6 latin6", "ISO-8859-10", true},
+    {"ISO-8859-13", "iso-8859-13 iso8859-13 iso885913", "ISO-8859-13", true},
+    {"ISO-8859-14", "iso-8859-14 iso8859-14 iso885914", "ISO-8859-14", true},
+    {"ISO-8859-15", "csisolatin9 iso-8859-15 iso8859-15 iso885915 iso_8859-15 l9", "ISO-8859-15", true},
     {"ISO-8859-16", "iso-8859-16", nullptr},   // Qt has no converter for it
-    {"KOI8-R", "cskoi8r koi koi8 koi8-r koi8_r", "KOI8-R"},
-    {"KOI8-U", "koi8-ru koi8-u", "KOI8-U"},
-    {"macintosh", "csmacintosh mac macintosh x-mac-roman", "macintosh"},
-    {"windows-874", "dos-874 iso-8859-11 iso8859-11 iso885911 tis-620 windows-874", "windows-874"},
-    {"windows-1250", "cp1250 windows-1250 x-cp1250", "windows-1250"},
-    {"windows-1251", "cp1251 windows-1251 x-cp1251", "windows-1251"},
+    {"KOI8-R", "cskoi8r koi koi8 koi8-r koi8_r", "KOI8-R", true},
+    {"KOI8-U", "koi8-ru koi8-u", "KOI8-U", true},
+    {"macintosh", "csmacintosh mac macintosh x-mac-roman", "macintosh", true},
+    {"windows-874", "dos-874 iso-8859-11 iso8859-11 iso885911 tis-620 windows-874", "windows-874", true},
+    {"windows-1250", "cp1250 windows-1250 x-cp1250", "windows-1250", true},
+    {"windows-1251", "cp1251 windows-1251 x-cp1251", "windows-1251", true},
     {"windows-1252",
      "ansi_x3.4-1968 ascii cp1252 cp819 csisolatin1 ibm819 iso-8859-1 iso-ir-100 iso8859-1 iso88591 iso_8859-1 "
      "iso_8859-1:1987 l1 latin1 us-ascii windows-1252 x-cp1252",
      nullptr},
-    {"windows-1253", "cp1253 windows-1253 x-cp1253", "windows-1253"},
+    {"windows-1253", "cp1253 windows-1253 x-cp1253", "windows-1253", true},
     {"windows-1254",
      "cp1254 csisolatin5 iso-8859-9 iso-ir-148 iso8859-9 iso88599 iso_8859-9 iso_8859-9:1989 l5 latin5 "
      "windows-1254 x-cp1254",
-     "windows-1254"},
-    {"windows-1255", "cp1255 windows-1255 x-cp1255", "windows-1255"},
-    {"windows-1256", "cp1256 windows-1256 x-cp1256", "windows-1256"},
-    {"windows-1257", "cp1257 windows-1257 x-cp1257", "windows-1257"},
-    {"windows-1258", "cp1258 windows-1258 x-cp1258", "windows-1258"},
-    {"x-mac-cyrillic", "x-mac-cyrillic x-mac-ukrainian", "x-mac-cyrillic"},
+     "windows-1254", true},
+    {"windows-1255", "cp1255 windows-1255 x-cp1255", "windows-1255", true},
+    {"windows-1256", "cp1256 windows-1256 x-cp1256", "windows-1256", true},
+    {"windows-1257", "cp1257 windows-1257 x-cp1257", "windows-1257", true},
+    {"windows-1258", "cp1258 windows-1258 x-cp1258", "windows-1258", true},
+    {"x-mac-cyrillic", "x-mac-cyrillic x-mac-ukrainian", "x-mac-cyrillic", true},
     {"GBK", "chinese csgb2312 csiso58gb231280 gb2312 gb_2312 gb_2312-80 gbk iso-ir-58 x-gbk", "GB18030"},
     {"gb18030", "gb18030", "GB18030"},
     {"Big5", "big5 big5-hkscs cn-big5 csbig5 x-x-big5", "Big5-HKSCS"},
@@ -338,6 +342,44 @@ QByteArray singleByte(const QByteArray& page, bool userDefined, const std::uint1
     return text.toUtf8();
 }
 
+// The upper half of a single-byte encoding, from Qt's converter, mended where the converter
+// reads a byte otherwise than browsers do: a byte they leave undefined is U+FFFD, not a
+// private-use character (windows-874), KOI8-U is read with the two Belarusian letters browsers
+// give it, and windows-1255 has its holam haser.
+std::array<std::uint16_t, 128> upperHalf(const Encoding& e)
+{
+    QByteArray bytes(128, Qt::Uninitialized);
+    for (int b = 0; b < 128; ++b) bytes[b] = char(0x80 + b);
+    QStringDecoder d(e.converter, QStringConverter::Flag::Stateless);
+    const QString text = d(bytes);
+    std::array<std::uint16_t, 128> upper{};
+    for (int b = 0; b < 128; ++b) {
+        const char16_t c = b < text.size() ? text.at(b).unicode() : u'\uFFFD';
+        upper[std::size_t(b)] = text.size() == 128 && !(c >= 0xE000 && c <= 0xF8FF) ? c : 0xFFFD;
+    }
+    if (std::string_view(e.name) == "KOI8-U") {
+        upper[0xAE - 0x80] = 0x045E;
+        upper[0xBE - 0x80] = 0x040E;
+    } else if (std::string_view(e.name) == "windows-1255") {
+        upper[0xCA - 0x80] = 0x05BA;
+    }
+    return upper;
+}
+
+// The upper half of each single-byte encoding read through Qt, made once.
+const std::uint16_t* upperHalfOf(const Encoding& e)
+{
+    static const auto tables = [] {
+        std::vector<std::pair<const Encoding*, std::array<std::uint16_t, 128>>> t;
+        for (const Encoding& each : kEncodings)
+            if (each.singleByte) t.emplace_back(&each, upperHalf(each));
+        return t;
+    }();
+    for (const auto& [enc, table] : tables)
+        if (enc == &e) return table.data();
+    return nullptr;
+}
+
 // ISO-8859-16's upper half, which Qt has no converter for.
 constexpr std::uint16_t kIso8859_16[128] = {
     0x0080, 0x0081, 0x0082, 0x0083, 0x0084, 0x0085, 0x0086, 0x0087, 0x0088, 0x0089, 0x008A, 0x008B, 0x008C,
@@ -403,6 +445,7 @@ QByteArray DecodePage(const QByteArray& page, const QByteArray& contentType)
     if (c.encoding == "ISO-8859-16") return singleByte(body, false, kIso8859_16);
     if (c.encoding == "replacement") return body.isEmpty() ? QByteArray() : QByteArray("\xEF\xBF\xBD");
     const Encoding& e = encodingNamed(std::string_view(c.encoding.constData(), std::size_t(c.encoding.size())));
+    if (e.singleByte) return singleByte(body, false, upperHalfOf(e));
     QStringDecoder d(e.converter, QStringConverter::Flag::ConvertInitialBom);   // a second mark is a character
     if (!d.isValid()) return body;   // no converter here for a known encoding: read as ASCII
     return QString(d(body)).toUtf8();
