@@ -343,19 +343,20 @@ QByteArray singleByte(const QByteArray& page, bool userDefined, const std::uint1
 }
 
 // The upper half of a single-byte encoding, from Qt's converter, mended where the converter
-// reads a byte otherwise than browsers do: a byte they leave undefined is U+FFFD, not a
-// private-use character (windows-874), KOI8-U is read with the two Belarusian letters browsers
-// give it, and windows-1255 has its holam haser.
+// reads a byte otherwise than browsers do: windows-874's undefined bytes are U+FFFD, not
+// private-use characters (macintosh's one private-use character, the Apple logo, is right), KOI8-U
+// is read with the two Belarusian letters browsers give it, and windows-1255 has its holam haser.
 std::array<std::uint16_t, 128> upperHalf(const Encoding& e)
 {
     QByteArray bytes(128, Qt::Uninitialized);
     for (int b = 0; b < 128; ++b) bytes[b] = char(0x80 + b);
     QStringDecoder d(e.converter, QStringConverter::Flag::Stateless);
     const QString text = d(bytes);
+    const bool thai = std::string_view(e.name) == "windows-874";
     std::array<std::uint16_t, 128> upper{};
     for (int b = 0; b < 128; ++b) {
-        const char16_t c = b < text.size() ? text.at(b).unicode() : u'\uFFFD';
-        upper[std::size_t(b)] = text.size() == 128 && !(c >= 0xE000 && c <= 0xF8FF) ? c : 0xFFFD;
+        const char16_t c = text.size() == 128 ? text.at(b).unicode() : u'\uFFFD';
+        upper[std::size_t(b)] = thai && c >= 0xE000 && c <= 0xF8FF ? 0xFFFD : c;
     }
     if (std::string_view(e.name) == "KOI8-U") {
         upper[0xAE - 0x80] = 0x045E;
