@@ -111,6 +111,7 @@ QByteArray hostile(int kind, int n)
         for (int i = 0; i < n; ++i) p += "a" + QByteArray::number(i) + "=1 ";
         return p + "src=many>";
     }
+    case 12: return QByteArray("<a href=x><base href=y>").repeated(n);   // one base counts, after the first link
     default: return QByteArray("<math><mi>").repeated(n) + "<a href=deep>";
     }
 }
@@ -130,7 +131,7 @@ void hostileBench()
         {"entity-like href", 6, 160000},      {"references in an href", 7, 300000},
         {"srcset candidates", 8, 250000},     {"value open to the end", 9, 500000},
         {"NUL bytes", 10, 5 * 1024 * 1024},   {"attributes of one tag", 11, 300000},
-        {"nested math text points", 12, 500000},
+        {"nested math text points", 13, 500000}, {"links and bases", 12, 300000},
     };
     for (const Case& c : cases) {
         const QByteArray small = hostile(c.kind, c.n);
@@ -155,6 +156,9 @@ int main(int argc, char** argv)
         std::vector<QByteArray> bench;
         for (int n = 0; n < 500; ++n) bench.push_back(benchPage(n));
         ordinary("500 benchmark pages of 50 KB", bench);
+        // The same with a <base> after every link: each target waits for it, then goes by it.
+        for (QByteArray& p : bench) p.replace("</body>", "<base href=\"http://www.mysite.example/dir/\"></body>");
+        ordinary("the same, with a <base> at the end", bench);
         QFile fixture(HV_SOURCE_DIR "/tests/controls/fixtures/www/sub/dir/links.html");
         if (fixture.open(QIODevice::ReadOnly)) ordinary("fixture links page", {fixture.readAll()});
     }

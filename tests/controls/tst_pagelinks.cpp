@@ -13,7 +13,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -181,7 +183,109 @@ const QList<TreeCase>& treeCases()
     return cases;
 }
 
+struct BaseCase
+{
+    const char* name;
+    const char* html;
+    const char* base;   // null: the page has no base
+};
+
+// Which element sets the page's base, with the href html5lib 1.1's tree gives it (the first HTML
+// base element with an href, outside a template's contents: fixtures/html5lib_lists.py).
+const QList<BaseCase>& baseCases()
+{
+    static const QList<BaseCase> cases{
+        {"in the head", "<head><base href=http://b.example/></head><a href=x>", "http://b.example/"},
+        {"after the links", "<a href=x><base href=late/>", "late/"},
+        {"one without href is skipped", "<base target=_top><base href=second/>", "second/"},
+        {"the first of two", "<base href=one/><base href=two/>", "one/"},
+        {"the first even when it does not parse", "<base href='http://[bad/'><base href=two/>", "http://[bad/"},
+        {"svg base is not html", "<svg><base href=s></svg><a href=x>", nullptr},
+        {"svg base, then an html one", "<svg><base href=s></svg><base href=h>", "h"},
+        {"in foreignObject", "<svg><foreignObject><base href=f></foreignObject></svg>", "f"},
+        {"in svg title", "<svg><title><base href=svgtitle></title></svg>", "svgtitle"},
+        {"in math mi", "<math><mi><base href=m></mi></math>", "m"},
+        {"in math annotation-xml", "<math><annotation-xml><base href=m></annotation-xml></math>", nullptr},
+        {"after leaving svg", "<svg><p><base href=after-breakout>", "after-breakout"},
+        {"in a list box", "<select><base href=s></select><base href=h>", "h"},
+        {"in a table", "<table><base href=t><tr><td>x</table>", "t"},
+        {"in a template", "<template><base href=t></template><base href=x>", "x"},
+        {"in nested templates", "<template><template></template><base href=t2></template><base href=x>", "x"},
+        {"stray template end tag", "</template><base href=stray-end>", "stray-end"},
+        {"in text of comments, scripts, styles, text areas and titles",
+         "<!-- <base href=c> --><script><base href=s></script><style><base href=st></style>"
+         "<textarea><base href=ta></textarea><title><base href=ti></title><base href=real>",
+         "real"},
+        {"in an attribute value", "<div title='<base href=no>'><base href=yes>", "yes"},
+        {"cut off by the end of the page", "<a href=x><base href='http://y/", nullptr},
+        {"character references", "<base href='http://b.example/?a=1&amp;b=2&copy'>", "http://b.example/?a=1&b=2\u00a9"},
+        {"in the body after text", "<p>x<base href=late>", "late"},
+        {"empty href", "<base href=''>", ""},
+        {"capitals", "<BASE HREF=U>", "U"},
+        {"two hrefs", "<base href=first href=second>", "first"},
+        {"after a frameset that is ignored", "<a href=x>text</a><frameset><base href=f>", "f"},
+    };
+    return cases;
+}
+
 const QStringList kChangedSince{"br end tag leaves svg"};
+
+// What a reference program answers for input given on its standard input: its output, or why
+// it could not answer (the caller then skips).
+struct Reference
+{
+    QString missing;
+    QByteArray output;
+};
+
+Reference askReference(const QString& program, const QStringList& arguments, const QByteArray& input)
+{
+    if (program.isEmpty()) return {QStringLiteral("not installed"), {}};
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForStarted()) return {program + QStringLiteral(" did not start"), {}};
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(30000)) return {QString(), "timed out"};
+    if (p.exitCode() == 77) return {QStringLiteral("python3-html5lib is not installed"), {}};
+    if (p.exitCode() != 0) return {QString(), "failed: " + p.readAllStandardError()};
+    return {QString(), p.readAllStandardOutput()};
+}
+
+// html5lib's answer for each page, as fixtures/html5lib_lists.py gives it.
+Reference askHtml5lib(const QList<const char*>& pages)
+{
+    QByteArray input;
+    for (const char* html : pages)
+        input += QJsonDocument(QJsonArray{QString::fromUtf8(html)}).toJson(QJsonDocument::Compact).mid(1).chopped(1) + "\n";
+    return askReference(QStringLiteral("/usr/bin/python3"), {TestEnv::fixture(QStringLiteral("controls/fixtures/html5lib_lists.py"))},
+                        input);
+}
+
+// node's answer for a table given to one of the fixtures' scripts.
+Reference askNode(const QString& script, const QByteArray& table, const QStringList& options = {})
+{
+    return askReference(QStandardPaths::findExecutable(QStringLiteral("node")), options + QStringList{TestEnv::fixture(script)},
+                        table);
+}
+
+// Pages' bases and targets with node's answers (fixtures/weburl/documentbase.json, written by
+// fixtures/weburl/documentbase.js).
+QJsonArray documentBaseTable()
+{
+    QFile f(TestEnv::fixture("controls/fixtures/weburl/documentbase.json"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(f.readAll()).array();
+}
+
+// Labels and decoded pages with node's answers (fixtures/encoding/table.json, written by
+// fixtures/encoding/expected.js).
+QJsonObject encodingTable()
+{
+    QFile f(TestEnv::fixture("controls/fixtures/encoding/table.json"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
 }
 
 class TestPageLinks : public QObject
@@ -254,16 +358,11 @@ private slots:
     // The table above is what html5lib says; skipped where python3-html5lib is not installed.
     void treeCasesAreHtml5lib()
     {
-        QProcess py;
-        py.start(QStringLiteral("/usr/bin/python3"), {TestEnv::fixture(QStringLiteral("controls/fixtures/html5lib_lists.py"))});
-        if (!py.waitForStarted()) QSKIP("no /usr/bin/python3");
-        for (const TreeCase& c : treeCases())
-            py.write(QJsonDocument(QJsonArray{QString::fromUtf8(c.html)}).toJson(QJsonDocument::Compact).mid(1).chopped(1) + "\n");
-        py.closeWriteChannel();
-        QVERIFY(py.waitForFinished(30000));
-        if (py.exitCode() == 77) QSKIP("python3-html5lib is not installed");
-        QCOMPARE(py.exitCode(), 0);
-        const QList<QByteArray> lines = py.readAllStandardOutput().trimmed().split('\n');
+        QList<const char*> htmls;
+        for (const TreeCase& c : treeCases()) htmls << c.html;
+        const Reference html5lib = askHtml5lib(htmls);
+        if (!html5lib.missing.isEmpty()) QSKIP(qPrintable(html5lib.missing));
+        const QList<QByteArray> lines = html5lib.output.trimmed().split('\n');
         QCOMPARE(lines.size(), treeCases().size());
         for (qsizetype k = 0; k < lines.size(); ++k) {
             const QJsonArray r = QJsonDocument::fromJson(lines[k]).array();
@@ -271,6 +370,105 @@ private slots:
             QCOMPARE(r.at(0).toVariant().toStringList(), c.anchors);
             QCOMPARE(r.at(1).toVariant().toStringList(), c.images);
         }
+    }
+
+    void baseElement_data()
+    {
+        QTest::addColumn<QByteArray>("html");
+        QTest::addColumn<QJsonValue>("base");
+        for (const BaseCase& c : baseCases())
+            QTest::newRow(c.name) << QByteArray(c.html) << (c.base ? QJsonValue(QString::fromUtf8(c.base)) : QJsonValue());
+    }
+
+    void baseElement()
+    {
+        QFETCH(QByteArray, html);
+        QFETCH(QJsonValue, base);
+        std::optional<std::string> href;
+        ScanPageLinks(html.constData(), std::size_t(html.size()), [](void*, bool, std::string_view) {}, nullptr, nullptr,
+                      &href);
+        QCOMPARE(href.has_value(), !base.isNull());
+        if (href) QCOMPARE(QString::fromStdString(*href), base.toString());
+    }
+
+    // The table above is what html5lib says; skipped where python3-html5lib is not installed.
+    void baseCasesAreHtml5lib()
+    {
+        QList<const char*> htmls;
+        for (const BaseCase& c : baseCases()) htmls << c.html;
+        const Reference html5lib = askHtml5lib(htmls);
+        if (!html5lib.missing.isEmpty()) QSKIP(qPrintable(html5lib.missing));
+        const QList<QByteArray> lines = html5lib.output.trimmed().split('\n');
+        QCOMPARE(lines.size(), baseCases().size());
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            const BaseCase& c = baseCases()[k];
+            const QJsonValue base = QJsonDocument::fromJson(lines[k]).array().at(2);
+            QVERIFY2(c.base ? base == QJsonValue(QString::fromUtf8(c.base)) : base.isNull(), c.name);
+        }
+    }
+
+    // Targets and sources made absolute against the page's base (fixtures/weburl/documentbase.json,
+    // node's URL answers): the base's href read against the page's address, the page's address
+    // when the base does not parse or is a data: or javascript: URL; a target that is no valid URL
+    // against it is kept as written. The <base> stands after the link, as it may.
+    void documentBase_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("href");
+        const QJsonArray rows = documentBaseTable();
+        QVERIFY(rows.size() > 20);
+        for (const QJsonValue& v : rows) {
+            const QJsonObject r = v.toObject();
+            const QString name = r.value("base").toString() + QStringLiteral(" + ") + r.value("target").toString();
+            QTest::newRow(name.toUtf8().constData()) << r.value("page").toString() << r.value("base").toString()
+                                                     << r.value("target").toString() << r.value("href").toString();
+        }
+    }
+
+    void documentBase()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, base);
+        QFETCH(QString, target);
+        QFETCH(QString, href);
+        const auto quoted = [](const QString& v) { return QString(v).replace('&', "&amp;").replace('"', "&quot;"); };
+        const QByteArray html = QStringLiteral("<a href=\"%1\"><img src=\"%1\"><base href=\"%2\">")
+                                    .arg(quoted(target), quoted(base))
+                                    .toUtf8();
+        QStringList anchors, images;
+        HttpControl::ParseLinks(html, page, anchors, images);
+        QCOMPARE(anchors, QStringList{href});
+        QCOMPARE(images, QStringList{href});
+    }
+
+    // The checked-in answers are node's own (when node is installed here).
+    void documentBaseTableIsNodesAnswer()
+    {
+        const Reference r = askNode("controls/fixtures/weburl/documentbase.js", QJsonDocument(documentBaseTable()).toJson());
+        if (!r.missing.isEmpty()) QSKIP(qPrintable("node: " + r.missing));
+        QCOMPARE(QJsonDocument::fromJson(r.output).array(), documentBaseTable());
+    }
+
+    // Without expanding, the targets stay as written whatever the base; a page with no base, and
+    // one whose base is ignored, read every target against the page's address.
+    void baseAndThePagesAddress()
+    {
+        const QByteArray html = "<a href=a.html><base href=\"http://www.mysite.example/\"><img src=b.gif>";
+        QStringList anchors, images;
+        HttpControl::ParseLinks(html, QString(), anchors, images);
+        QCOMPARE(anchors, QStringList{"a.html"});
+        QCOMPARE(images, QStringList{"b.gif"});
+        HttpControl::ParseLinks("<svg><base href=\"http://www.mysite.example/\"></svg><a href=a.html>",
+                                "http://partner.example/l/", anchors, images);
+        QCOMPARE(anchors, QStringList{"http://partner.example/l/a.html"});
+        HttpControl::ParseLinks("<base href=\"javascript:x\"><base href=\"http://other.example/\"><a href=a.html>",
+                                "http://partner.example/l/", anchors, images);
+        QCOMPARE(anchors, QStringList{"http://partner.example/l/a.html"});
+        HttpControl::ParseLinks("<template><base href=\"http://t.example/\"></template><a href=a.html>",
+                                "http://partner.example/l/", anchors, images);
+        QCOMPARE(anchors, QStringList{"http://partner.example/l/a.html"});
     }
 
     // What a browser follows or shows besides <a href> and <img src>; srcset candidates as the
@@ -402,6 +600,20 @@ private slots:
                                                         << QByteArray() << QByteArray("UTF-8") << cafe;
         QTest::newRow("UTF-8 cut inside a character") << QByteArray("<a href=\"x\xc3\">") << QByteArray()
                                                       << QByteArray("windows-1252") << QStringLiteral("x\u00c3");
+        // A label browsers do not know is ignored as if absent; one of the replacement labels
+        // makes the whole page a single U+FFFD, with nothing in it to list.
+        QTest::newRow("EBCDIC label in the reply is ignored") << link1252 << QByteArray("text/html; charset=IBM037")
+                                                              << QByteArray("windows-1252") << cafe;
+        QTest::newRow("utf-7 meta is ignored, the next meta decides")
+            << QByteArray("<meta charset=utf-7><meta charset=latin2><a href=\"\xb3.html\">") << QByteArray()
+            << QByteArray("ISO-8859-2") << QStringLiteral("\u0142.html");
+        QTest::newRow("utf-32 in the reply, meta decides")
+            << QByteArray("<meta charset=gb2312><a href=\"\xd6\xd0.html\">") << QByteArray("text/html; charset=utf-32")
+            << QByteArray("GBK") << QStringLiteral("\u4e2d.html");
+        QTest::newRow("replacement label in the reply") << linkUtf8 << QByteArray("text/html; charset=iso-2022-kr")
+                                                        << QByteArray("replacement") << QString();
+        QTest::newRow("replacement label in a meta") << QByteArray("<meta charset=' HZ-GB-2312'>") + linkUtf8
+                                                     << QByteArray() << QByteArray("replacement") << QString();
         QTest::newRow("surrogate bytes are not UTF-8") << QByteArray("<a href=\"\xed\xa0\x80\">") << QByteArray()
                                                        << QByteArray("windows-1252")
                                                        << QStringLiteral("\u00ed\u00a0\u20ac");
@@ -414,7 +626,79 @@ private slots:
         QFETCH(QByteArray, encoding);
         QFETCH(QString, anchor);
         QCOMPARE(PageEncodingName(page, contentType), encoding);
-        QCOMPARE(parse(page, contentType).anchors, QStringList{anchor});
+        QCOMPARE(parse(page, contentType).anchors, anchor.isNull() ? QStringList() : QStringList{anchor});
+    }
+
+    // Labels as browsers read them (fixtures/encoding/table.json, node's answers): every label of
+    // the encoding table names its encoding, whatever its case and surrounding blanks; any other
+    // label, however well Qt could decode it (ibm037, utf-32, utf-7, ...), names none.
+    void encodingLabels_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QJsonValue>("encoding");
+        const QJsonArray rows = encodingTable().value("labels").toArray();
+        QVERIFY(rows.size() > 250);
+        for (const QJsonValue& v : rows) {
+            const QJsonObject row = v.toObject();
+            const QString label = row.value("label").toString();
+            QTest::newRow(QJsonDocument(QJsonArray{label}).toJson(QJsonDocument::Compact).constData())
+                << label << row.value("encoding");
+        }
+    }
+
+    void encodingLabels()
+    {
+        QFETCH(QString, label);
+        QFETCH(QJsonValue, encoding);
+        const QByteArray l = label.toUtf8();
+        const QByteArray name = PageEncodingOfLabel(std::string_view(l.constData(), std::size_t(l.size())));
+        if (encoding.isNull())
+            QVERIFY2(name.isEmpty(), name.constData());
+        else
+            QCOMPARE(QString::fromLatin1(name).toLower(), encoding.toString());
+    }
+
+    // A page in each family of encodings, declared by the reply, decoded as node decodes it
+    // (rows with a note: as the encoding standard says, where node 20 cannot or does not).
+    void decodedAsNodeDoes_data()
+    {
+        QTest::addColumn<QByteArray>("label");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        for (const QJsonValue& v : encodingTable().value("pages").toArray()) {
+            const QJsonObject row = v.toObject();
+            const QByteArray label = row.value("label").toString().toLatin1();
+            const QByteArray name = label + (row.contains("note") ? " (where node differs)" : "");
+            QTest::newRow(name.constData()) << label << QByteArray::fromHex(row.value("bytes").toString().toLatin1())
+                                             << row.value("text").toString();
+        }
+    }
+
+    void decodedAsNodeDoes()
+    {
+        QFETCH(QByteArray, label);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromUtf8(DecodePage(bytes, "text/html; charset=" + label)), text);
+    }
+
+    // The checked-in answers are node's own (when node is installed here).
+    void encodingTableIsNodesAnswer()
+    {
+        const QJsonObject table = encodingTable();
+        const Reference r =
+            askNode("controls/fixtures/encoding/expected.js", QJsonDocument(table).toJson(), {"--expose-internals"});
+        if (!r.missing.isEmpty()) QSKIP(qPrintable("node: " + r.missing));
+        const QJsonObject fromNode = QJsonDocument::fromJson(r.output).object();
+        for (const char* part : {"labels", "pages"}) {
+            const QJsonArray a = fromNode.value(part).toArray(), b = table.value(part).toArray();
+            QCOMPARE(a.size(), b.size());
+            for (qsizetype k = 0; k < a.size(); ++k) {
+                QCOMPARE(a.at(k).toObject(), b.at(k).toObject());
+                const QJsonObject row = b.at(k).toObject();
+                if (QByteArray(part) == "pages" && !row.contains("note")) QCOMPARE(row.value("text"), row.value("node"));
+            }
+        }
     }
 
     // Whether the bytes are UTF-8, wherever the character falls among runs of ASCII (they are
@@ -473,6 +757,7 @@ private slots:
         const QStringList expected{QStringLiteral("caf\u00e9.html"), "http://www.mysite.example/"};
         QTest::newRow("windows-1252, undeclared") << "cp1252.html" << link1252 << expected;
         QTest::newRow("latin1 in the reply") << "charset/iso-8859-1/latin1.html" << link1252 << expected;
+        QTest::newRow("EBCDIC label in the reply") << "charset/cp037/ebcdic.html" << link1252 << expected;
         QTest::newRow("UTF-16 with its mark") << "utf16.html" << utf16 << expected;
         QTest::newRow("meta http-equiv") << "meta.html"
                                          << "<meta http-equiv=content-type content='text/html;charset=windows-1252'>"
@@ -489,6 +774,18 @@ private slots:
         QVERIFY(f.complete);
         QCOMPARE(f.anchors, anchors);
         QCOMPARE(f.shownAnchors, anchors);
+    }
+
+    // Over HTTP: a partner page that names the user's site as its base links to it with "/".
+    void baseOfAFetchedPage()
+    {
+        writePage("based.html", "<html><body><a href=\"/\">home</a><img src=\"banner.gif\"><img src=\"/i/x.gif\">"
+                                "<base href=\"http://www.mysite.example/\"></body></html>");
+        const Fetched f = fetch("based.html");
+        QVERIFY(f.complete);
+        QCOMPARE(f.anchors, QStringList{"http://www.mysite.example/"});
+        QCOMPARE(f.images, QStringList({"http://www.mysite.example/banner.gif", "http://www.mysite.example/i/x.gif"}));
+        QCOMPARE(f.shownAnchors, f.anchors);
     }
 
     // A page far below the size limit with more links and images than a list box shows: the

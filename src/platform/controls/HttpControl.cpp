@@ -932,23 +932,51 @@ bool HttpControl::ParseLinks(const QByteArray& page, const QString& base, QStrin
     anchors.clear();
     images.clear();
     const QByteArray html = DecodePage(page, contentType);
-    // The targets are gathered in vectors that this thread keeps from page to page, and then
-    // moved into lists of their exact size: a list is allocated once, not grown step by step.
+    // A <base> may stand after the links it governs: the targets are kept as written while the page
+    // is read, and made absolute once it is known which base they go by. A target is kept as a
+    // span of the page, or of a store of its own when it had to be decoded. The lists are gathered
+    // in vectors that this thread keeps from page to page, and then moved into lists of their
+    // exact size: a list is allocated once, not grown step by step.
+    struct Target
+    {
+        std::size_t at, length;
+        bool image, decoded;
+    };
     struct Gathered
     {
-        const Resolver absolute;
-        std::vector<QString>& anchors;
-        std::vector<QString>& images;
+        const char* page;
+        std::size_t size;
+        std::vector<Target>& targets;
+        std::string& decoded;
     };
+    thread_local std::vector<Target> targets;
+    thread_local std::string decoded;
     thread_local std::vector<QString> anchorsFound, imagesFound;
-    anchorsFound.clear();   // nothing of a reading that broke off with an exception
+    targets.clear();   // nothing of a reading that broke off with an exception
+    decoded.clear();
+    anchorsFound.clear();
     imagesFound.clear();
-    Gathered gathered{Resolver(base), anchorsFound, imagesFound};
+    Gathered gathered{html.constData(), std::size_t(html.size()), targets, decoded};
     const PageLinkSink sink = [](void* context, bool image, std::string_view value) {
         auto* g = static_cast<Gathered*>(context);
-        (image ? g->images : g->anchors).push_back(g->absolute(value));
+        if (value.data() >= g->page && value.data() + value.size() <= g->page + g->size) {
+            g->targets.push_back({std::size_t(value.data() - g->page), value.size(), image, false});
+        } else {
+            g->targets.push_back({g->decoded.size(), value.size(), image, true});
+            g->decoded.append(value);
+        }
     };
-    const bool read = ScanPageLinks(html.constData(), std::size_t(html.size()), sink, &gathered, stop);
+    std::optional<std::string> baseHref;
+    const bool read = ScanPageLinks(html.constData(), std::size_t(html.size()), sink, &gathered, stop, &baseHref);
+    const Resolver absolute(DocumentBase(base, baseHref));
+    std::size_t anchorCount = 0;
+    for (const Target& t : targets) anchorCount += t.image ? 0 : 1;
+    anchorsFound.reserve(anchorCount);
+    imagesFound.reserve(targets.size() - anchorCount);
+    for (const Target& t : targets) {
+        const std::string_view value((t.decoded ? decoded.data() : html.constData()) + t.at, t.length);
+        (t.image ? imagesFound : anchorsFound).push_back(absolute(value));
+    }
     const auto handOver = [](std::vector<QString>& found, QStringList& list) {
         list.reserve(qsizetype(found.size()));
         for (QString& s : found) list.append(std::move(s));
@@ -957,5 +985,19 @@ bool HttpControl::ParseLinks(const QByteArray& page, const QString& base, QStrin
     };
     handOver(anchorsFound, anchors);
     handOver(imagesFound, images);
+    if (targets.capacity() > 4096) targets = std::vector<Target>();
+    if (decoded.capacity() > (1 << 20)) decoded = std::string();
     return read;
+}
+
+QString HttpControl::DocumentBase(const QString& address, const std::optional<std::string>& baseHref)
+{
+    // Links kept as written have no base; nor does a page whose own address is no URL.
+    if (!baseHref || address.isEmpty()) return address;
+    const std::optional<WebUrl::Url> page = WebUrl::Parse(QStringView(address));
+    if (!page) return address;
+    const std::optional<WebUrl::Url> url = WebUrl::Parse(QStringView(QString::fromUtf8(*baseHref)), &*page);
+    // A base that does not parse, or that would run every link as data or script, is ignored.
+    if (!url || url->scheme == "data" || url->scheme == "javascript") return address;
+    return QString::fromStdString(url->href());
 }

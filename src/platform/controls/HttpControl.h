@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <atomic>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/ui/ListBox.h"
 
@@ -94,10 +96,16 @@ public:
     void Close();
 
     // Link targets and image sources of a page (see PageLinks.h), in document order, made absolute
-    // against base when base is valid; the page's bytes are read in the encoding a browser would
-    // pick, given the reply's Content-Type. A set stop ends the reading early: false then.
+    // against the page's base (DocumentBase: its <base href>, else base) when base is valid; the
+    // page's bytes are read in the encoding a browser would pick, given the reply's Content-Type.
+    // A set stop ends the reading early: false then.
     static bool ParseLinks(const QByteArray& page, const QString& base, QStringList& anchors, QStringList& images,
                            const std::atomic<bool>* stop = nullptr, const QByteArray& contentType = QByteArray());
+    // The address a page's targets are made absolute against: the href of its first <base> that
+    // has one (baseHref, as ScanPageLinks gives it), itself read against the page's address; the
+    // page's address when there is none, when it is no valid URL, or when it is a data: or
+    // javascript: URL. Empty (links kept as written) when address is empty.
+    static QString DocumentBase(const QString& address, const std::optional<std::string>& baseHref);
 
 signals:
     void ServerActive();

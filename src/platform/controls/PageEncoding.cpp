@@ -1,9 +1,12 @@
 #include "platform/controls/PageEncoding.h"
 
 #include <QStringDecoder>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 bool isSpace(char c)
@@ -24,43 +27,110 @@ bool startsWithIgnoringCase(std::string_view text, std::size_t at, std::string_v
     return true;
 }
 
-bool anyOf(std::string_view label, std::initializer_list<std::string_view> names)
+// An encoding a page may be read in: its name, the labels that stand for it (as the encoding
+// table browsers share has them, in lower case, separated by blanks), and the name of the Qt
+// converter that decodes it (null: decoded here).
+struct Encoding
 {
-    for (std::string_view n : names)
-        if (label == n) return true;
-    return false;
+    const char* name;
+    const char* labels;
+    const char* converter;
+    bool singleByte = false;   // one character a byte: read through a table made from the converter
+};
+
+// Every label browsers know, and no other: a label outside this table (ibm037, utf-32, utf-7, ...)
+// is ignored as if the page had none, however well Qt could decode it. Several names share a
+// decoder: GBK reads as gb18030, ISO-8859-8-I as ISO-8859-8, and EUC-KR is Microsoft's extension
+// of it (windows-949) everywhere.
+constexpr Encoding kEncodings[] = {
+    {"UTF-8", "unicode-1-1-utf-8 unicode11utf8 unicode20utf8 utf-8 utf8 x-unicode20utf8", nullptr},
+    {"IBM866", "866 cp866 csibm866 ibm866", "IBM866", true},
+    {"ISO-8859-2", "csisolatin2 iso-8859-2 iso-ir-101 iso8859-2 iso88592 iso_8859-2 iso_8859-2:1987 l2 latin2",
+     "ISO-8859-2", true},
+    {"ISO-8859-3", "csisolatin3 iso-8859-3 iso-ir-109 iso8859-3 iso88593 iso_8859-3 iso_8859-3:1988 l3 latin3",
+     "ISO-8859-3", true},
+    {"ISO-8859-4", "csisolatin4 iso-8859-4 iso-ir-110 iso8859-4 iso88594 iso_8859-4 iso_8859-4:1988 l4 latin4",
+     "ISO-8859-4", true},
+    {"ISO-8859-5", "csisolatincyrillic cyrillic iso-8859-5 iso-ir-144 iso8859-5 iso88595 iso_8859-5 iso_8859-5:1988",
+     "ISO-8859-5", true},
+    {"ISO-8859-6",
+     "arabic asmo-708 csiso88596e csiso88596i csisolatinarabic ecma-114 iso-8859-6 iso-8859-6-e iso-8859-6-i "
+     "iso-ir-127 iso8859-6 iso88596 iso_8859-6 iso_8859-6:1987",
+     "ISO-8859-6", true},
+    {"ISO-8859-7",
+     "csisolatingreek ecma-118 elot_928 greek greek8 iso-8859-7 iso-ir-126 iso8859-7 iso88597 iso_8859-7 "
+     "iso_8859-7:1987 sun_eu_greek",
+     "ISO-8859-7", true},
+    {"ISO-8859-8",
+     "csiso88598e csisolatinhebrew hebrew iso-8859-8 iso-8859-8-e iso-ir-138 iso8859-8 iso88598 iso_8859-8 "
+     "iso_8859-8:1988 visual",
+     "ISO-8859-8", true},
+    {"ISO-8859-8-I", "csiso88598i iso-8859-8-i logical", "ISO-8859-8", true},
+    {"ISO-8859-10", "csisolatin6 iso-8859-10 iso-ir-157 iso8859-10 iso885910 l6 latin6", "ISO-8859-10", true},
+    {"ISO-8859-13", "iso-8859-13 iso8859-13 iso885913", "ISO-8859-13", true},
+    {"ISO-8859-14", "iso-8859-14 iso8859-14 iso885914", "ISO-8859-14", true},
+    {"ISO-8859-15", "csisolatin9 iso-8859-15 iso8859-15 iso885915 iso_8859-15 l9", "ISO-8859-15", true},
+    {"ISO-8859-16", "iso-8859-16", nullptr},   // Qt has no converter for it
+    {"KOI8-R", "cskoi8r koi koi8 koi8-r koi8_r", "KOI8-R", true},
+    {"KOI8-U", "koi8-ru koi8-u", "KOI8-U", true},
+    {"macintosh", "csmacintosh mac macintosh x-mac-roman", "macintosh", true},
+    {"windows-874", "dos-874 iso-8859-11 iso8859-11 iso885911 tis-620 windows-874", "windows-874", true},
+    {"windows-1250", "cp1250 windows-1250 x-cp1250", "windows-1250", true},
+    {"windows-1251", "cp1251 windows-1251 x-cp1251", "windows-1251", true},
+    {"windows-1252",
+     "ansi_x3.4-1968 ascii cp1252 cp819 csisolatin1 ibm819 iso-8859-1 iso-ir-100 iso8859-1 iso88591 iso_8859-1 "
+     "iso_8859-1:1987 l1 latin1 us-ascii windows-1252 x-cp1252",
+     nullptr},
+    {"windows-1253", "cp1253 windows-1253 x-cp1253", "windows-1253", true},
+    {"windows-1254",
+     "cp1254 csisolatin5 iso-8859-9 iso-ir-148 iso8859-9 iso88599 iso_8859-9 iso_8859-9:1989 l5 latin5 "
+     "windows-1254 x-cp1254",
+     "windows-1254", true},
+    {"windows-1255", "cp1255 windows-1255 x-cp1255", "windows-1255", true},
+    {"windows-1256", "cp1256 windows-1256 x-cp1256", "windows-1256", true},
+    {"windows-1257", "cp1257 windows-1257 x-cp1257", "windows-1257", true},
+    {"windows-1258", "cp1258 windows-1258 x-cp1258", "windows-1258", true},
+    {"x-mac-cyrillic", "x-mac-cyrillic x-mac-ukrainian", "x-mac-cyrillic", true},
+    {"GBK", "chinese csgb2312 csiso58gb231280 gb2312 gb_2312 gb_2312-80 gbk iso-ir-58 x-gbk", "GB18030"},
+    {"gb18030", "gb18030", "GB18030"},
+    {"Big5", "big5 big5-hkscs cn-big5 csbig5 x-x-big5", "Big5-HKSCS"},
+    {"EUC-JP", "cseucpkdfmtjapanese euc-jp x-euc-jp", "EUC-JP"},
+    {"ISO-2022-JP", "csiso2022jp iso-2022-jp", "ISO-2022-JP"},
+    {"Shift_JIS", "csshiftjis ms932 ms_kanji shift-jis shift_jis sjis windows-31j x-sjis", "Shift_JIS"},
+    {"EUC-KR",
+     "cseuckr csksc56011987 euc-kr iso-ir-149 korean ks_c_5601-1987 ks_c_5601-1989 ksc5601 ksc_5601 windows-949",
+     "windows-949"},
+    // Encodings that smuggle markup past filters: the whole page reads as one U+FFFD.
+    {"replacement", "csiso2022kr hz-gb-2312 iso-2022-cn iso-2022-cn-ext iso-2022-kr", nullptr},
+    {"UTF-16BE", "unicodefffe utf-16be", "UTF-16BE"},
+    {"UTF-16LE", "csunicode iso-10646-ucs-2 ucs-2 unicode unicodefeff utf-16 utf-16le", "UTF-16LE"},
+    {"x-user-defined", "x-user-defined", nullptr},
+};
+
+// The encoding a label stands for, by the labels browsers know; null for a label they do not.
+const Encoding* encodingOfLabel(std::string_view label)
+{
+    while (!label.empty() && isSpace(label.front())) label.remove_prefix(1);
+    while (!label.empty() && isSpace(label.back())) label.remove_suffix(1);
+    if (label.empty() || label.size() > 32) return nullptr;
+    char lowered[32];
+    for (std::size_t k = 0; k < label.size(); ++k) lowered[k] = lower(label[k]);
+    const std::string_view l(lowered, label.size());
+    for (const Encoding& e : kEncodings) {
+        for (std::string_view all(e.labels); !all.empty();) {
+            const std::size_t blank = all.find(' ');
+            if (all.substr(0, blank) == l) return &e;
+            all = blank == std::string_view::npos ? std::string_view() : all.substr(blank + 1);
+        }
+    }
+    return nullptr;
 }
 
-// The encoding a label stands for, by the labels browsers know; empty for a label they do not.
-QByteArray encodingOfLabel(QByteArray label)
+const Encoding& encodingNamed(std::string_view name)
 {
-    label = label.trimmed().toLower();
-    const std::string_view l(label.constData(), std::size_t(label.size()));
-    if (l.empty()) return {};
-    if (anyOf(l, {"unicode-1-1-utf-8", "unicode11utf8", "unicode20utf8", "utf-8", "utf8", "x-unicode20utf8"}))
-        return "UTF-8";
-    if (anyOf(l, {"ansi_x3.4-1968", "ascii", "cp1252", "cp819", "csisolatin1", "ibm819", "iso-8859-1", "iso-ir-100",
-                  "iso8859-1", "iso88591", "iso_8859-1", "iso_8859-1:1987", "l1", "latin1", "us-ascii",
-                  "windows-1252", "x-cp1252"}))
-        return "windows-1252";
-    if (anyOf(l, {"csunicode", "iso-10646-ucs-2", "ucs-2", "unicode", "unicodefeff", "utf-16", "utf-16le"}))
-        return "UTF-16LE";
-    if (anyOf(l, {"unicodefffe", "utf-16be"})) return "UTF-16BE";
-    if (l == "x-user-defined") return "x-user-defined";
-    // Labels that browsers read as a wider encoding than the one they name.
-    if (anyOf(l, {"csisolatin5", "iso-8859-9", "iso-ir-148", "iso8859-9", "iso88599", "iso_8859-9",
-                  "iso_8859-9:1989", "l5", "latin5", "windows-1254", "x-cp1254"}))
-        return "windows-1254";
-    if (anyOf(l, {"dos-874", "iso-8859-11", "iso8859-11", "iso885911", "tis-620", "windows-874"}))
-        return "windows-874";
-    if (anyOf(l, {"chinese", "csgb2312", "csiso58gb231280", "gb2312", "gb_2312", "gb_2312-80", "gbk", "iso-ir-58",
-                  "x-gbk"}))
-        return "gbk";
-    if (anyOf(l, {"cseuckr", "csksc56011987", "euc-kr", "iso-ir-149", "korean", "ks_c_5601-1987", "ks_c_5601-1989",
-                  "ksc5601", "ksc_5601", "windows-949"}))
-        return "euc-kr";
-    // Any other encoding the system's converters know by that name.
-    return QStringDecoder(label.constData()).isValid() ? label : QByteArray();
+    for (const Encoding& e : kEncodings)
+        if (name == e.name) return e;
+    return kEncodings[0];
 }
 
 // The charset named in a Content-Type value or a meta element's content ("text/html;
@@ -147,11 +217,11 @@ private:
             } else if (name == "content" && charset.isEmpty()) {
                 const QByteArray label = charsetIn(value);
                 if (!label.isEmpty()) {
-                    charset = encodingOfLabel(label);
+                    charset = PageEncodingOfLabel(std::string_view(label.constData(), std::size_t(label.size())));
                     needPragma = 1;
                 }
             } else if (name == "charset") {
-                charset = encodingOfLabel(QByteArray::fromStdString(value));
+                charset = PageEncodingOfLabel(value);
                 needPragma = 0;
             }
         }
@@ -256,17 +326,73 @@ bool validUtf8(const QByteArray& page)
     return true;
 }
 
-// windows-1252 and x-user-defined: one character per byte, ASCII as it is.
-QByteArray singleByte(const QByteArray& page, bool userDefined)
+// A single-byte encoding decoded here: ASCII as it is, and the upper half by upper (null:
+// windows-1252, or x-user-defined's private-use characters when userDefined).
+QByteArray singleByte(const QByteArray& page, bool userDefined, const std::uint16_t* upper = nullptr)
 {
     QString text(page.size(), Qt::Uninitialized);
     QChar* d = text.data();
     for (const char ch : page) {
         const auto c = static_cast<unsigned char>(ch);
-        *d++ = QChar(char16_t(c < 0x80 ? c : userDefined ? 0xF780u + c - 0x80u : Windows1252Char(c)));
+        *d++ = QChar(char16_t(c < 0x80 ? c
+                              : upper     ? upper[c - 0x80]
+                              : userDefined ? 0xF780u + c - 0x80u
+                                            : Windows1252Char(c)));
     }
     return text.toUtf8();
 }
+
+// The upper half of a single-byte encoding, from Qt's converter, mended where the converter
+// reads a byte otherwise than browsers do: windows-874's undefined bytes are U+FFFD, not
+// private-use characters (macintosh's one private-use character, the Apple logo, is right), KOI8-U
+// is read with the two Belarusian letters browsers give it, and windows-1255 has its holam haser.
+std::array<std::uint16_t, 128> upperHalf(const Encoding& e)
+{
+    QByteArray bytes(128, Qt::Uninitialized);
+    for (int b = 0; b < 128; ++b) bytes[b] = char(0x80 + b);
+    QStringDecoder d(e.converter, QStringConverter::Flag::Stateless);
+    const QString text = d(bytes);
+    const bool thai = std::string_view(e.name) == "windows-874";
+    std::array<std::uint16_t, 128> upper{};
+    for (int b = 0; b < 128; ++b) {
+        const char16_t c = text.size() == 128 ? text.at(b).unicode() : u'\uFFFD';
+        upper[std::size_t(b)] = thai && c >= 0xE000 && c <= 0xF8FF ? 0xFFFD : c;
+    }
+    if (std::string_view(e.name) == "KOI8-U") {
+        upper[0xAE - 0x80] = 0x045E;
+        upper[0xBE - 0x80] = 0x040E;
+    } else if (std::string_view(e.name) == "windows-1255") {
+        upper[0xCA - 0x80] = 0x05BA;
+    }
+    return upper;
+}
+
+// The upper half of each single-byte encoding read through Qt, made once.
+const std::uint16_t* upperHalfOf(const Encoding& e)
+{
+    static const auto tables = [] {
+        std::vector<std::pair<const Encoding*, std::array<std::uint16_t, 128>>> t;
+        for (const Encoding& each : kEncodings)
+            if (each.singleByte) t.emplace_back(&each, upperHalf(each));
+        return t;
+    }();
+    for (const auto& [enc, table] : tables)
+        if (enc == &e) return table.data();
+    return nullptr;
+}
+
+// ISO-8859-16's upper half, which Qt has no converter for.
+constexpr std::uint16_t kIso8859_16[128] = {
+    0x0080, 0x0081, 0x0082, 0x0083, 0x0084, 0x0085, 0x0086, 0x0087, 0x0088, 0x0089, 0x008A, 0x008B, 0x008C,
+    0x008D, 0x008E, 0x008F, 0x0090, 0x0091, 0x0092, 0x0093, 0x0094, 0x0095, 0x0096, 0x0097, 0x0098, 0x0099,
+    0x009A, 0x009B, 0x009C, 0x009D, 0x009E, 0x009F, 0x00A0, 0x0104, 0x0105, 0x0141, 0x20AC, 0x201E, 0x0160,
+    0x00A7, 0x0161, 0x00A9, 0x0218, 0x00AB, 0x0179, 0x00AD, 0x017A, 0x017B, 0x00B0, 0x00B1, 0x010C, 0x0142,
+    0x017D, 0x201D, 0x00B6, 0x00B7, 0x017E, 0x010D, 0x0219, 0x00BB, 0x0152, 0x0153, 0x0178, 0x017C, 0x00C0,
+    0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0106, 0x00C6, 0x00C7, 0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD,
+    0x00CE, 0x00CF, 0x0110, 0x0143, 0x00D2, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x015A, 0x0170, 0x00D9, 0x00DA,
+    0x00DB, 0x00DC, 0x0118, 0x021A, 0x00DF, 0x00E0, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x0107, 0x00E6, 0x00E7,
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF, 0x0111, 0x0144, 0x00F2, 0x00F3, 0x00F4,
+    0x0151, 0x00F6, 0x015B, 0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF};
 
 struct Choice
 {
@@ -281,7 +407,9 @@ Choice choose(const QByteArray& page, const QByteArray& contentType)
     if (page.startsWith("\xFF\xFE")) return {"UTF-16LE", 2};
     if (const QByteArray label = charsetIn(std::string_view(contentType.constData(), std::size_t(contentType.size())));
         !label.isEmpty()) {
-        if (QByteArray e = encodingOfLabel(label); !e.isEmpty()) return {e, 0};
+        if (QByteArray e = PageEncodingOfLabel(std::string_view(label.constData(), std::size_t(label.size())));
+            !e.isEmpty())
+            return {e, 0};
     }
     if (QByteArray e = Prescan(page).run(); !e.isEmpty()) return {e, 0};
     return {validUtf8(page) ? "UTF-8" : "windows-1252", 0};
@@ -297,6 +425,12 @@ std::uint32_t Windows1252Char(unsigned char byte)
     return byte >= 0x80 && byte < 0xA0 ? k80[byte - 0x80] : byte;
 }
 
+QByteArray PageEncodingOfLabel(std::string_view label)
+{
+    const Encoding* e = encodingOfLabel(label);
+    return e ? QByteArray(e->name) : QByteArray();
+}
+
 QByteArray PageEncodingName(const QByteArray& page, const QByteArray& contentType)
 {
     return choose(page, contentType).encoding;
@@ -309,11 +443,11 @@ QByteArray DecodePage(const QByteArray& page, const QByteArray& contentType)
     const QByteArray body = c.bom ? page.mid(c.bom) : page;
     if (c.encoding == "windows-1252" || c.encoding == "x-user-defined")
         return singleByte(body, c.encoding == "x-user-defined");
-    if (c.encoding == "UTF-16LE" || c.encoding == "UTF-16BE") {
-        QStringDecoder d(c.encoding == "UTF-16LE" ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-        return QString(d(body)).toUtf8();
-    }
-    QStringDecoder d(c.encoding.constData());
-    if (!d.isValid()) return body;   // a label that was known when it was chosen
+    if (c.encoding == "ISO-8859-16") return singleByte(body, false, kIso8859_16);
+    if (c.encoding == "replacement") return body.isEmpty() ? QByteArray() : QByteArray("\xEF\xBF\xBD");
+    const Encoding& e = encodingNamed(std::string_view(c.encoding.constData(), std::size_t(c.encoding.size())));
+    if (e.singleByte) return singleByte(body, false, upperHalfOf(e));
+    QStringDecoder d(e.converter, QStringConverter::Flag::ConvertInitialBom);   // a second mark is a character
+    if (!d.isValid()) return body;   // no converter here for a known encoding: read as ASCII
     return QString(d(body)).toUtf8();
 }

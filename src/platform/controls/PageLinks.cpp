@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -38,6 +39,8 @@ enum class Tag : std::uint8_t {
     Cell,        // td, th
     Frameset,
     Br,
+    Base,
+    Template,    // its contents belong to the template, not to the page
 };
 
 // Start tags that leave svg or math for HTML.
@@ -78,7 +81,8 @@ const std::unordered_map<std::string_view, TagInfo>& tagsByName()
             {"svg", Tag::Svg},       {"math", Tag::Math},         {"select", Tag::Select},   {"keygen", Tag::Keygen},
             {"font", Tag::Font},     {"table", Tag::Table},       {"caption", Tag::Caption}, {"tbody", Tag::Section},
             {"thead", Tag::Section}, {"tfoot", Tag::Section},     {"tr", Tag::Row},          {"td", Tag::Cell},
-            {"th", Tag::Cell},       {"frameset", Tag::Frameset}, {"br", Tag::Br},
+            {"th", Tag::Cell},       {"frameset", Tag::Frameset}, {"br", Tag::Br},         {"base", Tag::Base},
+            {"template", Tag::Template},
         };
         for (const auto& [n, t] : kinds) add(n, t, 0);
         for (const char* b : {"b", "big", "blockquote", "body", "br", "center", "code", "dd", "div", "dl", "dt", "em",
@@ -397,8 +401,8 @@ class Scanner
 {
 public:
     Scanner(const char* data, std::size_t size, PageLinkSink onFound, void* foundContext,
-            const std::atomic<bool>* stopFlag)
-        : p(data), n(size), found(onFound), context(foundContext), stop(stopFlag)
+            const std::atomic<bool>* stopFlag, std::optional<std::string>* baseHref)
+        : p(data), n(size), found(onFound), context(foundContext), stop(stopFlag), base(baseHref)
     {
     }
 
@@ -718,7 +722,7 @@ private:
         if (!framesetOk) return;
         framesetOk = false;
         if (upTo == 0) return;
-        Scanner before(p, upTo, found, context, stop);
+        Scanner before(p, upTo, found, context, stop, base);
         before.framesetOk = false;
         before.run();
     }
@@ -848,6 +852,14 @@ private:
         case Tag::Picture:
             ++pictures;
             break;
+        case Tag::Base:
+            // The first one with an href sets the page's base, wherever it stands (before the
+            // links or after them); one in a template's contents is no part of the page.
+            if (base && !*base && a.href.present && templates == 0) *base = std::string(a.href.decoded(scratch));
+            break;
+        case Tag::Template:
+            ++templates;
+            break;
         case Tag::Rcdata:
         case Tag::Textarea:
         case Tag::Rawtext:
@@ -976,6 +988,9 @@ private:
         case Tag::Picture:
             if (pictures > 0) --pictures;
             break;
+        case Tag::Template:
+            if (templates > 0) --templates;
+            break;
         default:
             break;
         }
@@ -1081,6 +1096,8 @@ private:
     std::size_t deeper = 0;           // open ones past kNamedDepth
     std::vector<std::uint8_t> tables; // state of each open table, outermost first
     std::size_t pictures = 0;         // open <picture> elements
+    std::size_t templates = 0;        // open <template> elements
+    std::optional<std::string>* base; // the href of the first <base> that has one
     // Open HTML elements of each container kind, as their start and end tags went: an end tag
     // inside svg or math closes it when an element of its name is open around it.
     std::size_t open[kContainers + 1] = {};
@@ -1092,9 +1109,11 @@ private:
 };
 }
 
-bool ScanPageLinks(const char* data, std::size_t size, PageLinkSink sink, void* context, const std::atomic<bool>* stop)
+bool ScanPageLinks(const char* data, std::size_t size, PageLinkSink sink, void* context, const std::atomic<bool>* stop,
+                   std::optional<std::string>* baseHref)
 {
-    return Scanner(data, size, sink, context, stop).run();
+    if (baseHref) baseHref->reset();
+    return Scanner(data, size, sink, context, stop, baseHref).run();
 }
 
 bool ScanPageLinks(const char* data, std::size_t size, const std::function<void(bool, std::string&&)>& found,

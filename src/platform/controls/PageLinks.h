@@ -1,7 +1,9 @@
 #pragma once
 // Finds a page's link targets and image sources the way a browser's HTML parser reads the
 // markup. Links: <a href> (also inside svg), <area href>. Images: <img src>, every candidate of
-// <img srcset> and of <source srcset> inside <picture>, <input type=image src>.
+// <img srcset> and of <source srcset> inside <picture>, <input type=image src>. Besides them, the
+// href of the page's first <base> that has one (not one in svg or math, nor in a <template>'s
+// contents, which are no part of the page).
 //
 // Tags in comments, scripts, styles, titles and text areas do not count; attribute values are
 // decoded (character references, quotes, case of names) and the first of two same-named
@@ -19,6 +21,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,7 +33,10 @@ bool ScanPageLinks(const char* data, std::size_t size, const std::function<void(
 
 // The same with a plain callback: sink(context, isImage, value) for each target and source. The
 // value is only valid during the call; a value without character references is handed over as
-// it stands in data, without a copy.
+// it stands in data, without a copy. baseHref, when given, receives the href of the page's first
+// <base> element that has one (decoded, not trimmed), wherever it stands; it stays empty when
+// there is none. The targets are as written: a browser resolves them against that base, even
+// those that come before it.
 using PageLinkSink = void (*)(void* context, bool isImage, std::string_view value);
 bool ScanPageLinks(const char* data, std::size_t size, PageLinkSink sink, void* context,
-                   const std::atomic<bool>* stop = nullptr);
+                   const std::atomic<bool>* stop = nullptr, std::optional<std::string>* baseHref = nullptr);
