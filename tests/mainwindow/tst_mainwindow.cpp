@@ -1445,6 +1445,31 @@ private slots:
         QCOMPARE(txtResults(w)->height(), floored(pixelsToTwipsY(12) - 445));
     }
 
+    // However narrow the window or the split, the four site buttons stand side by side within
+    // their pane, the last one (Delete Site) included.
+    void siteButtonsKeepTheirRoom_data()
+    {
+        QTest::addColumn<bool>("narrowWindow");
+        QTest::newRow("narrowest window") << true;
+        QTest::newRow("split dragged to the left edge") << false;
+    }
+    void siteButtonsKeepTheirRoom()
+    {
+        QFETCH(bool, narrowWindow);
+        open();
+        if (narrowWindow)
+            w->resize(10, w->height());
+        else
+            TopSplitter(w)->setSizes({5, TopSplitter(w)->width()});
+        QTRY_VERIFY(TopLeftPane(w)->width() < twipsToPixelsX(1690));
+        auto* last = w->findChild<QWidget*>("SiteButtons_3");
+        QVERIFY(last && last->isVisible());
+        const QRect shown(last->mapTo(TopLeftPane(w), QPoint(0, 0)), last->size());
+        QVERIFY2(shown.right() < TopLeftPane(w)->width(),
+                 qPrintable(QString("button to %1, pane %2").arg(shown.right()).arg(TopLeftPane(w)->width())));
+        QVERIFY(shown.left() >= SiteList(w)->x());
+    }
+
     // The split the user drags is stored at once and comes back exactly at the next start.
     void splitComesBackAfterReopening()
     {
