@@ -63,12 +63,14 @@ qint16 CInt(const QString& text)
 
 std::optional<int> WholeNumberIn(const QString& text, int low, int high)
 {
-    // Ten digits can pass any int; leading zeros beyond them are no part of the value.
+    // Leading zeros add nothing to the value; past them, eleven digits or more lie beyond any
+    // range an int can give.
     qsizetype first = 0;
     while (first + 1 < text.size() && text.at(first) == u'0')
         ++first;
     const QStringView digits = QStringView(text).mid(first);
-    if (digits.isEmpty() || digits.size() > 10 || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    if (digits.isEmpty() || digits.size() > 10 || !std::all_of(digits.begin(), digits.end(), isDigit))
         return std::nullopt;
     const qint64 value = digits.toLongLong();
     if (value < low || value > high)
