@@ -414,7 +414,7 @@ bool frmOptions::numbersAccepted()
         int low, high;
         QString message;
     } numbers[] = {
-        {txtNumDays, 0, 99, QStringLiteral("The days between backup prompts must be a whole number from 0 to 99.")},
+        {txtNumDays, 0, 99, QStringLiteral("The number of days between backup prompts must be a whole number from 0 to 99.")},
         {txtMailPort, 1, 32767, PortRangeMessage(QStringLiteral("SMTP"))},
         {txtHTTPPort, 1, 32767, PortRangeMessage(QStringLiteral("HTTP"))},
     };

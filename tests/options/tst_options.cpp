@@ -334,7 +334,7 @@ private slots:
         QCOMPARE(MsgBoxScript::count(), 1);
         const QString which = box == "txtNumDays" ? "days" : box == "txtMailPort" ? "SMTP" : "HTTP";
         QCOMPARE(MsgBoxScript::last().prompt,
-                 which == "days" ? QString("The days between backup prompts must be a whole number from 0 to 99.")
+                 which == "days" ? QString("The number of days between backup prompts must be a whole number from 0 to 99.")
                                  : "The " + which + " Port must be a whole number from 1 to 32767.");
         QCOMPARE(MsgBoxScript::last().buttons, int(vbExclamation));
         QVERIFY(stays());
