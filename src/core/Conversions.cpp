@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -44,11 +45,6 @@ double roundHalfEven(double v)
 
 }
 
-bool IsNumeric(const QString& text)
-{
-    return parseNumber(text, nullptr);
-}
-
 double CDbl(const QString& text)
 {
     double v = 0;
@@ -63,6 +59,23 @@ qint16 CInt(const QString& text)
     if (v < -32768.0 || v > 32767.0)
         overflow();
     return qint16(v);
+}
+
+std::optional<int> WholeNumberIn(const QString& text, int low, int high)
+{
+    // Leading zeros add nothing to the value; past them, eleven digits or more lie beyond any
+    // range an int can give.
+    qsizetype first = 0;
+    while (first + 1 < text.size() && text.at(first) == u'0')
+        ++first;
+    const QStringView digits = QStringView(text).mid(first);
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    if (digits.isEmpty() || digits.size() > 10 || !std::all_of(digits.begin(), digits.end(), isDigit))
+        return std::nullopt;
+    const qint64 value = digits.toLongLong();
+    if (value < low || value > high)
+        return std::nullopt;
+    return int(value);
 }
 
 qint32 CLng(const QString& text)

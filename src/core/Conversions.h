@@ -5,10 +5,14 @@
 #include <QDateTime>
 #include <QString>
 
-bool IsNumeric(const QString& text);
+#include <optional>
+
 double CDbl(const QString& text);     // 13 when not a number
 qint16 CInt(const QString& text);     // 13 / 6
 qint32 CLng(const QString& text);     // 13 / 6
+// A whole number typed into a box that takes one from low to high: digits alone (no sign, blank,
+// point or exponent), or nothing when the text is not such a number or lies outside the range.
+std::optional<int> WholeNumberIn(const QString& text, int low, int high);
 // Dates in the user's forms first, then the engine's (platform/jet/DateText.h): a two-digit year
 // is 1930-2029, and what GeneralDate writes, CDate reads back as the same moment.
 bool IsDate(const QString& text);

@@ -24,7 +24,6 @@ public:
     QString detailsText() const { return m_details; }
     void setMessage(const QString& text);
 
-    bool detailsShown() const { return mDetailsShown; }
     // Heights in twips, as laid out: the label's height drives the window's.
     int labelHeightTwips() const;
     int windowHeightTwips() const { return m_heightTwips; }

@@ -5,6 +5,7 @@
 #include "core/MainWindowInterface.h"
 #include "core/frmResources.h"
 #include "core/globals.h"
+#include "core/modCommonFunctions.h"
 #include "core/modErrorHandler.h"
 #include "core/modHarbinvale.h"
 #include "core/modReferenceData.h"
@@ -332,6 +333,11 @@ bool frmOptions::SaveOptions()
                vbExclamation);
         return leave();
     }
+    // A number box holding what its setting cannot take is refused before anything is stored.
+    // An empty one leaves its setting as it was (the conversion below reports it); the HTTP port,
+    // kept as text, stores an empty box as it is.
+    if (!numbersAccepted())
+        return leave();
     t.step(3, [&] { gAutoBackup = YesNo(ProgramOpt[0]->isChecked()); });
     t.step(4, [&] { gDaysToReminder = CInt(txtNumDays->text()); });
     t.step(5, [&] {
@@ -398,6 +404,31 @@ bool frmOptions::SaveOptions()
         return leave();
     SetMousePointer(vbDefault);
     mChanged = false;
+    return true;
+}
+
+bool frmOptions::numbersAccepted()
+{
+    const struct {
+        QLineEdit* box;
+        int low, high;
+        QString message;
+    } numbers[] = {
+        {txtNumDays, 0, 99, QStringLiteral("The number of days between backup prompts must be a whole number from 0 to 99.")},
+        {txtMailPort, 1, 32767, PortRangeMessage(QStringLiteral("SMTP"))},
+        {txtHTTPPort, 1, 32767, PortRangeMessage(QStringLiteral("HTTP"))},
+    };
+    for (const auto& n : numbers) {
+        const QString text = n.box->text();
+        if (text.isEmpty() || WholeNumberIn(text, n.low, n.high))
+            continue;
+        SetMousePointer(vbDefault);
+        // The box's tab comes to the front first, so that the message names a box in sight;
+        // the focus goes back to the box when the message closes.
+        ignoreErrors([&] { FocusOnItsTab(n.box); });
+        ignoreErrors([&] { MsgBox(n.message, vbExclamation); });
+        return false;
+    }
     return true;
 }
 

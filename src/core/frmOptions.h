@@ -31,6 +31,9 @@ private:
     void ProgramOpt_Click(int index);
     void SSTab1_Click();
     void edited();
+    // Each number box empty or holding a number its setting takes; else the first other one is
+    // refused with a message and shown with the focus.
+    bool numbersAccepted();
 
     bool mChanged = false;
     QTabWidget* SSTab1 = nullptr;

@@ -1,5 +1,6 @@
 #include "core/modCommonFunctions.h"
 
+#include "core/Conversions.h"
 #include "core/globals.h"
 #include "core/modErrorHandler.h"
 #include "platform/shell/Shell.h"
@@ -46,6 +47,16 @@ bool IsValidEmail(const QString& text)
 bool IsValidURL(const QString& text)
 {
     return text.contains(QLatin1String("http://")) || text.contains(QLatin1String("https://"));
+}
+
+int PortIn(const QString& text)
+{
+    return WholeNumberIn(text, 1, 32767).value_or(0);
+}
+
+QString PortRangeMessage(const QString& name)
+{
+    return QStringLiteral("The %1 Port must be a whole number from 1 to 32767.").arg(name);
 }
 
 QString TrimSiteName(QString name)

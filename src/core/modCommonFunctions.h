@@ -9,6 +9,10 @@ QString GetDomainFromURL(const QString& url);
 QString RepeatString(const QVariant& text, qint16 count);
 bool IsValidEmail(const QString& text);
 bool IsValidURL(const QString& text);
+// The number a port box holds when it is one that a site's port fields take (1 to 32767), else 0;
+// and the message that refuses any other text in the box of the port named ("SMTP", "HTTP").
+int PortIn(const QString& text);
+QString PortRangeMessage(const QString& name);
 // A site name as it is stored: without trailing blanks, so that two sites never look alike.
 QString TrimSiteName(QString name);
 QVariant NullToDefault(const QVariant& value, const QVariant& defaultValue);

@@ -35,9 +35,6 @@ public:
     // always false. A run started while another one waits for a preview answer is refused.
     bool SendMail(bool Preview = false);
 
-    // The engine of this run (created with the results log, or on the first message).
-    clsMailEngine* MailEngine() const { return mMailEngine.get(); }
-
     // The texts by which every message names the program.
     static QString XMailerText();
     static QString AdFooterText();

@@ -171,11 +171,9 @@ public:
     void EnterBusyState(bool testRun);
     void LeaveBusyState();
     void LogoTimer_Timer();
-    qint16 logoFrame() const { return mLogoFrame; }
 
     // The grid's rows selected by the user or by HighLightLink, as row numbers.
     QList<int> SelectedRows() const;
-    QString ActiveRowStyleSet() const { return mActiveRowStyle; }
 
 protected:
     bool event(QEvent* e) override;
@@ -231,6 +229,8 @@ private:
     void installSiteEditor();
     // Gives the window this outer rectangle, as far as its frame is known.
     void placeFrame(const QRect& frame);
+    // The window's outer rectangle into the geometry settings, in the normal state only.
+    void storeNormalGeometry();
     // Once the window manager has framed the window, gives it the outer rectangle it opened at;
     // false while that is still to come.
     bool fitPlacedFrame();
@@ -369,7 +369,6 @@ private:
     bool mWindowPaintHeld = false;
     QTimer* mWindowPaintTimer = nullptr;
     qint32 mSiteCount = 0;
-    QString mActiveRowStyle = QStringLiteral("ActiveRowWithoutFocus");
     int mTabStripHeight = 0;       // twips: the tab strip with the grid over it
     QVector<double> mColumnTwips;  // each column's width in twips, as stored and as the user sized it
     bool mSizingColumns = false;

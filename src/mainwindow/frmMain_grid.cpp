@@ -547,7 +547,6 @@ QList<int> frmMain::SelectedRows() const
 
 void frmMain::applyActiveRowStyle(const QString& style)
 {
-    mActiveRowStyle = style;
     QPalette pal = gridLinkList->palette();
     if (style == QLatin1String("ActiveRow")) {
         pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));

@@ -470,6 +470,9 @@ void frmMain::buildSitePane()
         connect(b, &QPushButton::clicked, this, [this, i] { SiteButtons_Click(i); });
         SiteButtons.append(b);
     }
+    // However narrow the window or the split, the pane keeps room for the four buttons side by
+    // side: the splitter and the window narrow no further.
+    TopLeftPane->setMinimumWidth(twipsToPixelsX(45 + 1545 + 45));
 }
 
 // Reciprocal Links: the count of links in view, the tab filter and the status tabs.

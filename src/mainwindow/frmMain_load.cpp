@@ -301,7 +301,12 @@ bool frmMain::fitPlacedFrame()
 void frmMain::moveEvent(QMoveEvent* e)
 {
     QMainWindow::moveEvent(e);
-    ignoreErrors([&] { fitPlacedFrame(); });
+    bool framed = true;
+    ignoreErrors([&] { framed = fitPlacedFrame(); });
+    // A window moved without being resized reopens where the user left it: a move stores the
+    // place as a resize does.
+    if (framed && !gSuppressEvents && !mClosing)
+        ignoreErrors([&] { storeNormalGeometry(); });
 }
 
 void frmMain::resizeEvent(QResizeEvent* e)
@@ -318,21 +323,25 @@ void frmMain::resizeEvent(QResizeEvent* e)
     }
     if (isMinimized())
         return;
-    if (!isMaximized() && !isFullScreen()) {
-        ignoreErrors([&] {
-            if (!frameOf(this).isNull())
-                g_knownFrame = frameOf(this);
-            const QRect f = frameGeometry();
-            QRect screen;
-            if (QScreen* s = QGuiApplication::primaryScreen())
-                screen = s->geometry();
-            gWindowLeft = QString::number(pixelsToTwipsX(f.left() - screen.left()));
-            gWindowTop = QString::number(pixelsToTwipsY(f.top() - screen.top()));
-            gWindowWidth = QString::number(pixelsToTwipsX(f.width()));
-            gWindowHeight = QString::number(pixelsToTwipsY(f.height()));
-        });
-    }
+    ignoreErrors([&] { storeNormalGeometry(); });
     ignoreErrors([&] { ArrangePanes(); });
+}
+
+void frmMain::storeNormalGeometry()
+{
+    // A maximised window stores nothing: the settings keep the last normal place and size.
+    if (isMinimized() || isMaximized() || isFullScreen())
+        return;
+    if (!frameOf(this).isNull())
+        g_knownFrame = frameOf(this);
+    const QRect f = frameGeometry();
+    QRect screen;
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        screen = s->geometry();
+    gWindowLeft = QString::number(pixelsToTwipsX(f.left() - screen.left()));
+    gWindowTop = QString::number(pixelsToTwipsY(f.top() - screen.top()));
+    gWindowWidth = QString::number(pixelsToTwipsX(f.width()));
+    gWindowHeight = QString::number(pixelsToTwipsY(f.height()));
 }
 
 bool frmMain::otherWindowsUnloaded()

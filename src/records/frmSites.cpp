@@ -91,16 +91,6 @@ QString portOf(const QVariant& v, int unsetPort)
     return QString::number(v.isValid() && !v.isNull() ? v.toLongLong() : unsetPort);
 }
 
-// The port a box holds, or 0 when its text is not a whole number the port fields can hold.
-int portIn(const QLineEdit* box)
-{
-    const QString text = box->text();
-    if (text.isEmpty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-        return 0;
-    const int port = text.toInt();
-    return port <= 32767 ? port : 0;
-}
-
 // The new-site prompt refuses the reserved name in any case, trailing blanks ignored.
 bool isReservedName(const QString& name)
 {
@@ -161,7 +151,7 @@ frmSites::frmSites(QWidget* owner)
     label(Frame1, 16, QStringLiteral("E-mail Server (SMTP):"), 45, 3360, 1590, 195, Qt::AlignRight, true);
     txtHostName = lineBox(Frame1, QStringLiteral("txtHostName"), 1710, 3285, 2100, 285, 75);
     label(Frame1, 9, QStringLiteral("Port:"), 3870, 3360, 405, 195, Qt::AlignRight, true);
-    txtMailPort = lineBox(Frame1, QStringLiteral("txtMailPort"), 4320, 3285, 500, 285, 50);
+    txtMailPort = lineBox(Frame1, QStringLiteral("txtMailPort"), 4320, 3285, 720, 285, 50);
     label(Frame1, 7, QStringLiteral("E-Mail Sender:"), 135, 3645, 1500, 195);
     txtSender = lineBox(Frame1, QStringLiteral("txtSender"), 1710, 3600, 3870, 285, 50);
     label(Frame1, 0, QStringLiteral("E-mail Signature:"), 135, 3915, 1500, 195);
@@ -190,7 +180,7 @@ frmSites::frmSites(QWidget* owner)
     label(Frame5, 10, QStringLiteral("Proxy Server:"), 705, 255, 945, 195);
     txtProxyServer = lineBox(Frame5, QStringLiteral("txtProxyServer"), 1710, 210, 2100, 285, 50);
     label(Frame5, 15, QStringLiteral("Port:"), 3870, 255, 405, 195, Qt::AlignRight, true);
-    txtHTTPPort = lineBox(Frame5, QStringLiteral("txtHTTPPort"), 4320, 210, 500, 285, 50);
+    txtHTTPPort = lineBox(Frame5, QStringLiteral("txtHTTPPort"), 4320, 210, 720, 285, 50);
 
     // E-Mail Assignments.
     Frame3 = onTab(new QGroupBox(QStringLiteral("E-Mail Template Assignments "), tabs[1]), QStringLiteral("Frame3"), 90, 360, 5685, 4920);
@@ -645,58 +635,66 @@ void frmSites::NavRecord(int direction)
 
 bool frmSites::ValidateRecord()
 {
-    const auto warn = [](const QString& text) { ignoreErrors([&] { MsgBox(text, vbExclamation); }); };
-    bool missing = false;
+    // A refused box is brought into sight (its tab to the front) and given the focus, so that the
+    // user sees what the message names; the focus goes back to it when the message closes.
+    const auto warn = [](QWidget* box, const QString& text) {
+        ignoreErrors([&] { FocusOnItsTab(box); });
+        ignoreErrors([&] { MsgBox(text, vbExclamation); });
+    };
+    QLineEdit* missing = nullptr;
     ignoreErrors([&] {
-        for (const QLineEdit* box : {txtSiteName, txtHomePage, txtEmail, txtHostName, txtMailPort, txtHTTPPort})
-            missing = missing || box->text().isEmpty();
+        for (QLineEdit* box : {txtSiteName, txtHomePage, txtEmail, txtHostName, txtMailPort, txtHTTPPort})
+            if (!missing && box->text().isEmpty())
+                missing = box;
     });
     if (missing) {
         const QString bullet(QChar(0xB0));
-        warn(QStringList{QStringLiteral("Required information, which is shown in red on the properties screen, is missing."),
-                         QStringLiteral("Please ensure that this information is provided before saving:"), QString(),
-                         bullet + QStringLiteral(" Site Title"), bullet + QStringLiteral(" Home Page URL"),
-                         bullet + QStringLiteral(" E-mail Address"), bullet + QStringLiteral(" E-mail Server (SMTP)"),
-                         bullet + QStringLiteral(" SMTP Port"), bullet + QStringLiteral(" HTTP Port")}
-                 .join(kCrLf));
+        warn(missing, QStringList{QStringLiteral("Required information, which is shown in red on the properties screen, is missing."),
+                                  QStringLiteral("Please ensure that this information is provided before saving:"), QString(),
+                                  bullet + QStringLiteral(" Site Title"), bullet + QStringLiteral(" Home Page URL"),
+                                  bullet + QStringLiteral(" E-mail Address"), bullet + QStringLiteral(" E-mail Server (SMTP)"),
+                                  bullet + QStringLiteral(" SMTP Port"), bullet + QStringLiteral(" HTTP Port")}
+                          .join(kCrLf));
         return false;
     }
     for (const auto& [box, name] : {std::pair{txtMailPort, "SMTP"}, std::pair{txtHTTPPort, "HTTP"}}) {
-        if (portIn(box) == 0) {
-            warn(QStringLiteral("The %1 Port must be a whole number from 1 to 32767.").arg(QLatin1String(name)));
+        if (PortIn(box->text()) == 0) {
+            warn(box, PortRangeMessage(QLatin1String(name)));
             return false;
         }
     }
     if (!IsValidEmail(txtEmail->text())) {
-        warn(QStringLiteral("The e-mail address is improperly formatted.  (Example: webmaster@example.com)"));
+        warn(txtEmail, QStringLiteral("The e-mail address is improperly formatted.  (Example: webmaster@example.com)"));
         return false;
     }
     if (!IsValidURL(txtHomePage->text())) {
-        warn(QStringLiteral("The Home Page URL is improperly formatted.  (Example: http://www.example.com/)"));
+        warn(txtHomePage, QStringLiteral("The Home Page URL is improperly formatted.  (Example: http://www.example.com/)"));
         return false;
     }
     if (!txtLinkPage->text().isEmpty() && !IsValidURL(txtLinkPage->text())) {
-        warn(QStringLiteral("The Link Page URL is improperly formatted.  (Example: http://www.example.com/links.html)"));
+        warn(txtLinkPage, QStringLiteral("The Link Page URL is improperly formatted.  (Example: http://www.example.com/links.html)"));
         return false;
     }
     if (txtHostName->text().contains(QLatin1Char('@'))) {
-        warn(QStringList{QStringLiteral("The E-mail Server (SMTP Server) must contain a valid domain name."),
-                         QStringLiteral("Presently it contains what appears to be an e-mail address."), QString(),
-                         QStringLiteral("The following are examples of valid domain names:"), QStringLiteral("    mail.example.com"),
-                         QStringLiteral("    smtp.example.net"), QStringLiteral("    example.org")}
-                 .join(kCrLf));
+        warn(txtHostName, QStringList{QStringLiteral("The E-mail Server (SMTP Server) must contain a valid domain name."),
+                                      QStringLiteral("Presently it contains what appears to be an e-mail address."), QString(),
+                                      QStringLiteral("The following are examples of valid domain names:"), QStringLiteral("    mail.example.com"),
+                                      QStringLiteral("    smtp.example.net"), QStringLiteral("    example.org")}
+                              .join(kCrLf));
         return false;
     }
     if (txtImageFile->text().contains(QLatin1Char('\\')) || txtImageFile->text().contains(QLatin1Char('/'))) {
-        warn(QStringLiteral("The Image file appears to contain a path.  Specify only the file name.  (Example: mybanner.gif)"));
+        warn(txtImageFile, QStringLiteral("The Image file appears to contain a path.  Specify only the file name.  (Example: mybanner.gif)"));
         return false;
     }
     const QString noRule = QStringLiteral("You must select at least one test rule.");
     if (!chkTestRule[0]->isChecked() && !chkTestRule[1]->isChecked()) {
-        warn(noRule);
+        warn(chkTestRule[0], noRule);
         return false;
     }
     if (chkTestRule[1]->isChecked() && txtLinkPage->text().isEmpty()) {
+        // The question is about the empty link page: it is shown while the question is asked.
+        ignoreErrors([&] { FocusOnItsTab(txtLinkPage); });
         int answer = vbNo;
         ignoreErrors([&] {
             answer = MsgBox(QStringList{QStringLiteral("You have left the Link Page URL box blank, indicating that you do not want to test"),
@@ -710,7 +708,7 @@ bool frmSites::ValidateRecord()
             return false;
         ignoreErrors([&] { chkTestRule[1]->setChecked(false); });
         if (!chkTestRule[0]->isChecked()) {
-            warn(noRule);
+            warn(chkTestRule[0], noRule);
             return false;
         }
     }
@@ -753,9 +751,9 @@ bool frmSites::UpdateRecord()
         rs.setValue(QStringLiteral("Sender"), txtSender->text());
         rs.setValue(QStringLiteral("SignatureBlock"), BoxText(txtSignatureBlock));
         rs.setValue(QStringLiteral("HostName"), txtHostName->text());
-        rs.setValue(QStringLiteral("MailPort"), portIn(txtMailPort));
+        rs.setValue(QStringLiteral("MailPort"), PortIn(txtMailPort->text()));
         rs.setValue(QStringLiteral("ProxyServer"), txtProxyServer->text());
-        rs.setValue(QStringLiteral("HTTPPort"), portIn(txtHTTPPort));
+        rs.setValue(QStringLiteral("HTTPPort"), PortIn(txtHTTPPort->text()));
         rs.setValue(QStringLiteral("LinkHTML"), BoxText(txtLinkHTML));
         rs.setValue(QStringLiteral("GraphicHTML"), BoxText(txtGraphicHTML));
         rs.setValue(QStringLiteral("SpecialText"), BoxText(txtSpecialText));

@@ -118,6 +118,34 @@ private slots:
         QCOMPARE(FormatByteSize(size), expected);
     }
 
+    // A number box's whole number: digits alone, leading zeros allowed however many, the range
+    // checked on the value and not on the text's length.
+    void wholeNumberIn_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("expected");   // -1: none
+        QTest::newRow("lowest") << "1" << 1;
+        QTest::newRow("highest") << "32767" << 32767;
+        QTest::newRow("leading zeros") << "0000000000000025" << 25;
+        QTest::newRow("zero below the range") << "000" << -1;
+        QTest::newRow("above the range") << "32768" << -1;
+        QTest::newRow("beyond any int") << "99999999999999999999" << -1;
+        QTest::newRow("empty") << "" << -1;
+        QTest::newRow("sign") << "+25" << -1;
+        QTest::newRow("minus") << "-25" << -1;
+        QTest::newRow("blank") << "25 " << -1;
+        QTest::newRow("point") << "25.0" << -1;
+        QTest::newRow("exponent") << "2e3" << -1;
+        QTest::newRow("hexadecimal") << "&H19" << -1;
+        QTest::newRow("other digits") << QString::fromUtf8("\u0662\u0665") << -1;
+    }
+    void wholeNumberIn()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, expected);
+        QCOMPARE(WholeNumberIn(text, 1, 32767).value_or(-1), expected);
+    }
+
     void domainFromURL_data()
     {
         QTest::addColumn<QString>("url");

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -56,6 +57,8 @@ private slots:
     void spellingAnswers();
     void spellingAddToUserList();
     void helpTopicLinkAndBack();
+    void helpWindowKeptOnScreen_data();
+    void helpWindowKeptOnScreen();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -476,3 +479,43 @@ void tst_dialogs::helpTopicLinkAndBack()
 
 QTEST_MAIN(tst_dialogs)
 #include "tst_dialogs.moc"
+
+// Wherever the help window would open, its whole frame comes onto the screen's free area, and
+// it is made smaller where the screen is too small for it; one that fits stays where it is.
+void tst_dialogs::helpWindowKeptOnScreen_data()
+{
+    QTest::addColumn<QPoint>("at");            // from the free area's bottom right corner
+    QTest::addColumn<int>("height");           // pixels; 0: half as tall again as the free area
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("fits") << QPoint(-700, -560) << 400 << true;
+    QTest::newRow("below the bottom") << QPoint(-700, -200) << 400 << false;
+    QTest::newRow("past the right edge") << QPoint(-100, -560) << 400 << false;
+    QTest::newRow("taller than the screen") << QPoint(-700, -560) << 0 << false;
+}
+
+void tst_dialogs::helpWindowKeptOnScreen()
+{
+    QFETCH(QPoint, at);
+    QFETCH(int, height);
+    QFETCH(bool, fits);
+    ShowHelpTopic(7, TestEnv::fixture("dialogs/help"));
+    HelpWindow* w = HelpWindow::existing();
+    QVERIFY(w);
+    w->close();
+    const QRect free = w->screen()->availableGeometry();
+    w->resize(640, height ? height : free.height() * 3 / 2);
+    const QPoint corner = free.bottomRight() + QPoint(1, 1) + at;
+    w->move(corner);
+    ShowHelpTopic(7, TestEnv::fixture("dialogs/help"));
+    QVERIFY(w->isVisible());
+    const auto frame = [w] {
+        const QRect f = w->frameGeometry();
+        return QString("%1,%2 %3x%4").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height());
+    };
+    QTRY_VERIFY2(free.contains(w->frameGeometry()), qPrintable(frame()));
+    if (fits) {
+        QCOMPARE(w->pos(), corner);
+        QCOMPARE(w->size(), QSize(640, height));
+    }
+    w->close();
+}

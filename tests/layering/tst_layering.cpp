@@ -30,10 +30,24 @@ bool allowed(const QString& from, const QString& to, const QString& header)
     return layers().value(to) < layers().value(from);
 }
 
+// The file under srcRoot that an include names, as a path under srcRoot ("" when it lies
+// outside): a quoted include is looked for beside the including file first, as the compiler
+// does, and one written with "./" or "../" is always taken from there; any other from srcRoot.
+QString includedFile(const QString& srcRoot, const QString& includer, bool quoted, const QString& written)
+{
+    if (quoted) {
+        const QString beside = QDir::cleanPath(QFileInfo(includer).path() + '/' + written);
+        if (written.startsWith("./") || written.startsWith("../") || QFileInfo::exists(srcRoot + '/' + beside))
+            return beside.startsWith("../") || beside == ".." ? QString() : beside;
+    }
+    const QString fromRoot = QDir::cleanPath(written);
+    return fromRoot.startsWith("../") || fromRoot == ".." ? QString() : fromRoot;
+}
+
 // Every include of one of our folders that the rule forbids, as "file: header" under srcRoot.
 QStringList violations(const QString& srcRoot)
 {
-    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*[<\"]([A-Za-z_]+)/([^\">]+)[\">]"));
+    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*([<\"])([^\">]+)[\">]"));
     QStringList out;
     QDirIterator it(srcRoot, {"*.h", "*.cpp", "*.hpp", "*.inc"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -50,11 +64,14 @@ QStringList violations(const QString& srcRoot)
         while (!f.atEnd()) {
             const QString line = QString::fromUtf8(f.readLine());
             const QRegularExpressionMatch m = include.match(line);
-            if (!m.hasMatch() || !layers().contains(m.captured(1)))
+            if (!m.hasMatch())
                 continue;
-            const QString header = m.captured(1) + '/' + m.captured(2);
-            if (!allowed(from, m.captured(1), header))
-                out << rel + ": " + header;
+            const QString header = includedFile(srcRoot, rel, m.captured(1) == "\"", m.captured(2));
+            const QString to = header.section('/', 0, 0);
+            if (!header.contains('/') || !layers().contains(to))
+                continue;
+            if (!allowed(from, to, header))
+                out << rel + ": " + (header == m.captured(2) ? header : m.captured(2) + " (" + header + ")");
         }
     }
     out.sort();
@@ -101,6 +118,16 @@ private slots:
         QTest::newRow("app uses mainwindow") << "app/main.cpp" << QByteArray("#include \"mainwindow/frmMain.h\"\n") << false;
         QTest::newRow("Qt and generated headers") << "platform/K.cpp" << QByteArray("#include <QtCore/QString>\n#include \"version.h\"\n") << false;
         QTest::newRow("commented out") << "core/L.cpp" << QByteArray("// #include \"mainwindow/frmMain.h\"\n") << false;
+        // Relative includes count by the file they reach.
+        QTest::newRow("core climbs to the main window") << "core/M.cpp" << QByteArray("#include \"../mainwindow/frmMain.h\"\n") << true;
+        QTest::newRow("two levels up to records") << "platform/ui/N.h" << QByteArray("#include \"../../records/frmLinks.h\"\n") << true;
+        QTest::newRow("through a folder and back") << "io/O.cpp" << QByteArray("#include \"io/../mainwindow/frmMain.h\"\n") << true;
+        QTest::newRow("dot then up") << "linktest/P.cpp" << QByteArray("#include \"./../mail/clsMail.h\"\n") << true;
+        QTest::newRow("up to a lower layer") << "records/Q.cpp" << QByteArray("#include \"../core/globals.h\"\n") << false;
+        QTest::newRow("up within platform") << "platform/ui/R.cpp" << QByteArray("#include \"../jet/Database.h\"\n") << false;
+        QTest::newRow("up to the template store") << "records/S.cpp" << QByteArray("#include \"../mail/clsMailTemplate.h\"\n") << false;
+        QTest::newRow("beside the file") << "core/T.cpp" << QByteArray("#include \"Fine.h\"\n") << false;
+        QTest::newRow("out of the source tree") << "core/U.cpp" << QByteArray("#include \"../../build/version.h\"\n") << false;
     }
 
     void wrongIncludesAreFound()

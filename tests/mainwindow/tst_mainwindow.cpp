@@ -519,6 +519,56 @@ private slots:
         }
     }
 
+    // A move stores the window's place as a resize does, so that a window moved without being
+    // resized reopens where it was left; a maximised window keeps the last normal rectangle.
+    void geometryStoredOnMoveAndResize_data()
+    {
+        QTest::addColumn<QPoint>("moveBy");   // pixels
+        QTest::addColumn<QSize>("growBy");
+        QTest::addColumn<bool>("maximise");
+        QTest::newRow("move alone") << QPoint(45, 30) << QSize() << false;
+        QTest::newRow("resize alone") << QPoint() << QSize(30, 20) << false;
+        QTest::newRow("move then maximise") << QPoint(45, 30) << QSize() << true;
+        QTest::newRow("move and resize then maximise") << QPoint(-60, 15) << QSize(20, 10) << true;
+    }
+    void geometryStoredOnMoveAndResize()
+    {
+        QFETCH(QPoint, moveBy);
+        QFETCH(QSize, growBy);
+        QFETCH(bool, maximise);
+        setting("Interface", "WindowLeft", "1500");
+        setting("Interface", "WindowTop", "600");
+        setting("Interface", "WindowWidth", "8100");
+        setting("Interface", "WindowHeight", "6600");
+        open();
+        const QRect start = w->frameGeometry();
+        if (!moveBy.isNull()) {
+            w->move(w->pos() + moveBy);
+            QTRY_COMPARE(w->frameGeometry().topLeft(), start.topLeft() + moveBy);
+        }
+        if (growBy.isValid()) {
+            w->resize(w->size() + growBy);
+            QTRY_COMPARE(w->frameGeometry().size(), start.size() + growBy);
+        }
+        const QRect normal = w->frameGeometry();
+        if (maximise) {
+            w->showMaximized();
+            QTRY_VERIFY(w->isMaximized());
+            QTRY_VERIFY(w->frameGeometry() != normal);
+        }
+        w->close();
+        w = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QPoint origin = QGuiApplication::primaryScreen()->geometry().topLeft();
+        QCOMPARE(GetSetting(kProductName, "Interface", "WindowLeft"), QString::number(pixelsToTwipsX(normal.x() - origin.x())));
+        QCOMPARE(GetSetting(kProductName, "Interface", "WindowTop"), QString::number(pixelsToTwipsY(normal.y() - origin.y())));
+        QCOMPARE(GetSetting(kProductName, "Interface", "WindowWidth"), QString::number(pixelsToTwipsX(normal.width())));
+        QCOMPARE(GetSetting(kProductName, "Interface", "WindowHeight"), QString::number(pixelsToTwipsY(normal.height())));
+        // The next start opens the window on that rectangle.
+        open();
+        QCOMPARE(w->frameGeometry(), normal);
+    }
+
     // A stored place that would open the window beyond the screen brings it back: centred on
     // the axis that does not fit, the other axis as stored.
     void offScreenPlaceComesBack_data()
@@ -1393,6 +1443,31 @@ private slots:
         SSSplitter(w)->setSizes({total - 12, 12});
         QTRY_COMPARE(BottomPane(w)->height(), 12);
         QCOMPARE(txtResults(w)->height(), floored(pixelsToTwipsY(12) - 445));
+    }
+
+    // However narrow the window or the split, the four site buttons stand side by side within
+    // their pane, the last one (Delete Site) included.
+    void siteButtonsKeepTheirRoom_data()
+    {
+        QTest::addColumn<bool>("narrowWindow");
+        QTest::newRow("narrowest window") << true;
+        QTest::newRow("split dragged to the left edge") << false;
+    }
+    void siteButtonsKeepTheirRoom()
+    {
+        QFETCH(bool, narrowWindow);
+        open();
+        if (narrowWindow)
+            w->resize(10, w->height());
+        else
+            TopSplitter(w)->setSizes({5, TopSplitter(w)->width()});
+        QTRY_VERIFY(TopLeftPane(w)->width() < twipsToPixelsX(1690));
+        auto* last = w->findChild<QWidget*>("SiteButtons_3");
+        QVERIFY(last && last->isVisible());
+        const QRect shown(last->mapTo(TopLeftPane(w), QPoint(0, 0)), last->size());
+        QVERIFY2(shown.right() < TopLeftPane(w)->width(),
+                 qPrintable(QString("button to %1, pane %2").arg(shown.right()).arg(TopLeftPane(w)->width())));
+        QVERIFY(shown.left() >= SiteList(w)->x());
     }
 
     // The split the user drags is stored at once and comes back exactly at the next start.

@@ -1,3 +1,4 @@
+#include "ModalAnswers.h"
 #include "TestEnv.h"
 #include "core/clsDAO.h"
 #include "core/frmOptions.h"
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -264,6 +266,87 @@ private slots:
         QVERIFY(waitGone());
         QCOMPARE(gPlaySoundComplete, QString("No"));
         QCOMPARE(gSoundComplete, QString());
+    }
+
+    // A number box holding what its setting cannot take is refused with a message naming it and
+    // its range: nothing is stored and the box is shown with the focus. An empty box keeps the
+    // setting it stands for (the HTTP port, kept as text, is stored empty).
+    void numberBoxes_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored");   // the setting afterwards; empty when refused
+        QTest::addColumn<bool>("logged");      // the empty box's failed conversion is only logged
+        QTest::newRow("days too large") << "txtNumDays" << "100" << "10" << false;   // the box takes two digits
+        QTest::newRow("days negative") << "txtNumDays" << "-1" << "" << false;
+        QTest::newRow("days not a number") << "txtNumDays" << "7." << "" << false;
+        QTest::newRow("days empty") << "txtNumDays" << "" << "9" << true;
+        QTest::newRow("days zero") << "txtNumDays" << "0" << "0" << false;
+        for (const char* b : {"txtMailPort", "txtHTTPPort"}) {
+            const QString name = QString::fromLatin1(b);
+            QTest::addRow("%s too large", b) << name << "33025" << "" << false;
+            QTest::addRow("%s just too large", b) << name << "32768" << "" << false;
+            QTest::addRow("%s negative", b) << name << "-25" << "" << false;
+            QTest::addRow("%s zero", b) << name << "0" << "" << false;
+            QTest::addRow("%s not a number", b) << name << "2.5" << "" << false;
+            QTest::addRow("%s with a blank", b) << name << " 25" << "" << false;
+            QTest::addRow("%s largest", b) << name << "32767" << "32767" << false;
+        }
+        QTest::newRow("txtMailPort empty") << "txtMailPort" << "" << "2525" << true;
+        QTest::newRow("txtHTTPPort empty") << "txtHTTPPort" << "" << "" << false;
+    }
+    void numberBoxes()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        QFETCH(QString, stored);
+        QFETCH(bool, logged);
+        gDaysToReminder = 9;
+        gDefaultMailPort = 2525;
+        gDefaultHTTPPort = "8080";
+        gDefaultWebMaster = "Old Name";
+        const auto setting = [&] {
+            if (box == "txtNumDays")
+                return QString::number(gDaysToReminder);
+            return box == "txtMailPort" ? QString::number(gDefaultMailPort) : gDefaultHTTPPort;
+        };
+        const QString before = setting();
+        open();
+        auto* edit = child<QLineEdit>(qPrintable(box));
+        child<QLineEdit>("txtFullName")->setText("New Name");
+        edit->setText(text);
+        auto* tabs = child<QTabWidget>("SSTab1");
+        tabs->setCurrentIndex(2);
+        const bool refused = stored.isEmpty() && !text.isEmpty();
+        if (logged)
+            ExpectErrorLogRecord(13);
+        MsgBoxScript::answer(vbOK);
+        ModalWatcher errorWindow([](QWidget* m) { QTimer::singleShot(0, m, [m] { m->close(); }); });
+        click("buttonOptions_0");
+        QCOMPARE(errorWindow.seen, QStringList());
+        if (!refused) {
+            QCOMPARE(MsgBoxScript::count(), 0);
+            QVERIFY(waitGone());
+            QCOMPARE(setting(), stored);
+            QCOMPARE(gDefaultWebMaster, QString("New Name"));
+            return;
+        }
+        QCOMPARE(MsgBoxScript::count(), 1);
+        const QString which = box == "txtNumDays" ? "days" : box == "txtMailPort" ? "SMTP" : "HTTP";
+        QCOMPARE(MsgBoxScript::last().prompt,
+                 which == "days" ? QString("The number of days between backup prompts must be a whole number from 0 to 99.")
+                                 : "The " + which + " Port must be a whole number from 1 to 32767.");
+        QCOMPARE(MsgBoxScript::last().buttons, int(vbExclamation));
+        QVERIFY(stays());
+        QVERIFY(w->changed());
+        QCOMPARE(MousePointer(), int(vbDefault));
+        // Nothing is stored, and the box is in sight with the focus.
+        QCOMPARE(setting(), before);
+        QCOMPARE(gDefaultWebMaster, QString("Old Name"));
+        QVERIFY(settingsKeys().isEmpty());
+        QVERIFY(tabs->currentWidget()->isAncestorOf(edit));
+        QVERIFY(edit->isEnabled());
+        QCOMPARE(w->focusWidget(), edit);
     }
 
     void emptyReminderDaysKeepsInterval()

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -121,6 +122,15 @@ class TestSites : public QObject
     // Whether the window is still up. A refused close is refused at once, while an accepted one
     // hides the window at once and a button's unload takes it off the loaded list at once.
     bool stays() { return w && w->isVisible() && Forms::isLoaded(w); }
+    // A refused control is in sight: its tab at the front and the focus on it.
+    bool inSight(const QString& name)
+    {
+        auto* tabs = child<QTabWidget>(QStringLiteral("SSTab1"));
+        QWidget* c = child<QWidget>(name);
+        return tabs->currentWidget()->isAncestorOf(c) && w->focusWidget() == c;
+    }
+    // The HTML tab, which holds none of the boxes the checks refuse, is the one showing.
+    void showHtmlTab() { child<QTabWidget>(QStringLiteral("SSTab1"))->setCurrentIndex(3); }
     QStringList prompts()
     {
         QStringList out;
@@ -360,6 +370,7 @@ private slots:
         } else {
             child<QLineEdit>(box)->setText(text);
         }
+        showHtmlTab();
         MsgBoxScript::answer(vbOK);
         click(0);
         if (message.isEmpty()) {
@@ -376,6 +387,8 @@ private slots:
         QVERIFY(w->dirty() && applyEnabled());
         QCOMPARE(siteValue("V", "SiteName").toString(), QStringLiteral("Title of V"));
         QVERIFY(siteValue("V", "TestForMyLinkAtRecipSite").toBool());
+        // The box the message names is shown, with the focus, whichever tab was in front.
+        QVERIFY(inSight(box.isEmpty() ? QStringLiteral("chkTestRule_0") : box));
     }
 
     void ports_data()
@@ -400,6 +413,7 @@ private slots:
         gDB->Execute("UPDATE tblSites SET MailPort = 25, HTTPPort = 80 WHERE SiteID = \"V\"");
         open("V");
         child<QLineEdit>(box)->setText(text);
+        showHtmlTab();
         MsgBoxScript::answer(vbOK);
         ModalWatcher closer = errorWindowCloser();
         click(4);
@@ -415,6 +429,7 @@ private slots:
         QCOMPARE(MsgBoxScript::last().buttons, int(vbExclamation));
         QVERIFY(w->dirty() && applyEnabled());
         QCOMPARE(siteValue("V", box.mid(3)).toInt(), before);
+        QVERIFY(inSight(box));
     }
 
     // Two templates of the same name in different types: each list selects by MessageID, so a
@@ -456,6 +471,7 @@ private slots:
         open("Q");
         rule("chkTestRule_0")->setChecked(myLinkRule);
         box("txtLinkPage")->clear();
+        showHtmlTab();
         MsgBoxScript::answer(answer);
         MsgBoxScript::answer(vbOK);
         click(4);
@@ -466,6 +482,11 @@ private slots:
         QCOMPARE(records.size(), answer == vbYes && !myLinkRule ? 2 : 1);
         if (records.size() == 2)
             QCOMPARE(records.last().prompt, QStringLiteral("You must select at least one test rule."));
+        // The empty link page is shown while the question is asked; a refusal that follows shows
+        // the rules.
+        if (!saved)
+            QVERIFY(inSight(records.size() == 2 ? QStringLiteral("chkTestRule_0") : QStringLiteral("txtLinkPage")));
+        child<QTabWidget>(QStringLiteral("SSTab1"))->setCurrentIndex(2);
         QCOMPARE(rule("chkTestRule_1")->isChecked(), ruleLeft);
         QCOMPARE(rule("chkTestRule2_1")->isChecked(), ruleLeft);
         QCOMPARE(rule("chkTestRule2_1")->isEnabled(), ruleLeft);

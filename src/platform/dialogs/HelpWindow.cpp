@@ -1,14 +1,18 @@
 #include "platform/dialogs/HelpWindow.h"
 
 #include "platform/shell/ProgramFolder.h"
+#include "platform/ui/UiHelpers.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -154,6 +158,48 @@ void HelpWindow::present()
         showNormal();
     raise();
     activateWindow();
+}
+
+void HelpWindow::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    // The window manager places a new window where it sees fit, and may put part of it beyond
+    // the screen's edge. Its frame arrives some time after the window is shown, without an event
+    // of the window's own: it is looked for a few times a second. A window manager that draws no
+    // frame leaves the window where it put it.
+    m_placing = true;
+    auto* look = new QTimer(this);
+    look->setInterval(50);
+    QElapsedTimer since;
+    since.start();
+    connect(look, &QTimer::timeout, this, [this, look, since] {
+        keepOnScreen();
+        if (since.elapsed() > 2000)
+            m_placing = false;
+        if (!m_placing)
+            look->deleteLater();
+    });
+    look->start();
+    keepOnScreen();
+}
+
+void HelpWindow::keepOnScreen()
+{
+    if (!m_placing || !isVisible() || isMaximized() || isFullScreen())
+        return;
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    if (frame == inner || !screen())
+        return;
+    m_placing = false;
+    const QRect free = screen()->availableGeometry();
+    QRect wanted(frame.topLeft(), frame.size().boundedTo(free.size()));
+    wanted = OnNearestScreen(wanted);
+    if (wanted == frame)
+        return;
+    resize(inner.width() - (frame.width() - wanted.width()), inner.height() - (frame.height() - wanted.height()));
+    // move() places the outer corner of a window.
+    move(wanted.topLeft());
 }
 
 void HelpWindow::updateButtons()

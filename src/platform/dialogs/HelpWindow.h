@@ -48,12 +48,19 @@ public:
 
     HelpBrowser* browser() const { return m_browser; }
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     HelpWindow();
     void updateButtons();
+    // Once the window manager has framed the window just shown, the whole frame is brought into
+    // the screen's free area, smaller where the screen is too small for it.
+    void keepOnScreen();
 
     QString m_folder;
     HelpBrowser* m_browser;
     QPushButton* m_back;
     QPushButton* m_forward;
+    bool m_placing = false;   // shown, and not yet brought onto the screen
 };

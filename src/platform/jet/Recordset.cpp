@@ -1150,12 +1150,6 @@ void Field::setValue(const QVariant& value) const
     m_rs->setFieldValue(m_index, value);
 }
 
-bool Field::DataUpdatable() const
-{
-    m_rs->check();
-    return m_rs->d->baseIndex[m_index] >= 0 && !m_rs->d->readOnly;
-}
-
 // --- Conversions --------------------------------------------------------------------------------
 
 namespace {

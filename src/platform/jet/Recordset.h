@@ -29,7 +29,6 @@ public:
     int Size() const;            // characters of a text field, bytes of the others
     QVariant Value() const;
     void setValue(const QVariant& value) const;   // during Edit or AddNew
-    bool DataUpdatable() const;
 
 private:
     friend class Recordset;

@@ -9,6 +9,7 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStyleOptionHeader>
+#include <QTabWidget>
 #include <QTextCursor>
 
 void DoEvents()
@@ -52,8 +53,6 @@ int twipsToPixelsX(int twips) { return qRound(twips * dpiX() / 1440.0); }
 int twipsToPixelsY(int twips) { return qRound(twips * dpiY() / 1440.0); }
 int pixelsToTwipsX(int pixels) { return qRound(pixels * 1440.0 / dpiX()); }
 int pixelsToTwipsY(int pixels) { return qRound(pixels * 1440.0 / dpiY()); }
-double twipsPerPixelX() { return 1440.0 / dpiX(); }
-double twipsPerPixelY() { return 1440.0 / dpiY(); }
 
 QRect twipsRect(int left, int top, int width, int height)
 {
@@ -135,6 +134,22 @@ void MakeRoomForCaption(QWidget* window)
     for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         child->move(child->x() + extra / 2, child->y());
     window->setFixedSize(needed, window->height());
+}
+
+void FocusOnItsTab(QWidget* control)
+{
+    if (!control)
+        return;
+    for (QWidget* w = control->parentWidget(); w; w = w->parentWidget()) {
+        auto* tabs = qobject_cast<QTabWidget*>(w);
+        if (!tabs)
+            continue;
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->widget(i)->isAncestorOf(control))
+                tabs->setCurrentIndex(i);
+        }
+    }
+    control->setFocus(Qt::OtherFocusReason);
 }
 
 QRect OnNearestScreen(const QRect& frame)

@@ -20,8 +20,6 @@ int twipsToPixelsX(int twips);
 int twipsToPixelsY(int twips);
 int pixelsToTwipsX(int pixels);
 int pixelsToTwipsY(int pixels);
-double twipsPerPixelX();
-double twipsPerPixelY();
 
 // A rectangle, or a widget's place and size, given in twips.
 QRect twipsRect(int left, int top, int width, int height);
@@ -46,6 +44,10 @@ int CaptionWidth(const QString& caption);
 // A fixed-size window too narrow for the window manager to show its whole caption beside the
 // title bar's buttons widens; its controls move along to stay centred.
 void MakeRoomForCaption(QWidget* window);
+
+// Brings every tab page that holds the control to the front and gives it the focus, so that the
+// user sees the box a message has just named.
+void FocusOnItsTab(QWidget* control);
 
 // Headings of the header too long for their sections are shortened with an ellipsis, as the
 // header's text elide mode says, instead of being cut at both ends.
