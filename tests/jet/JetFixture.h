@@ -19,8 +19,8 @@ int addLink(const DatabasePtr& db, const QString& site, const QString& title, in
             const QString& extraColumns = QString(), const QString& extraValues = QString());
 int addCategory(const DatabasePtr& db, const QString& site, const QString& name);
 
-// Runs plain SQLite SQL on a file, outside the engine layer (as another tool would, one that
-// knows the program's text order: the file's indexes use it).
+// Runs plain SQLite SQL on a file, outside the engine layer, with the program's text order
+// registered (files of an earlier version ordered their indexes by it).
 void rawExec(const QString& path, const QString& sql);
 // The same without waiting for a lock another connection holds: SQLite's result code.
 int rawTry(const QString& path, const QString& sql);
