@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -295,6 +296,37 @@ private slots:
         QCOMPARE(linksOf("Tool Site"), QStringList({"t1|tool site|Tools", "t2|Tool Site|"}));
         QCOMPARE(categoriesOf("tool SITE"), QStringList({"Tools"}));
         QCOMPARE(linksOf("alpha"), alpha + QStringList({"a3|ALPHA|"}));
+    }
+
+    // Another program shortens the data file while the program holds it: a search that reads
+    // past the new end is reported through the error window and the log, and the program goes
+    // on with the file still open and nothing written over it.
+    void fileShortenedUnderTheProgramIsReported()
+    {
+        {
+            DatabasePtr db = OpenDatabase(live);
+            addSite(db, "Big");
+            db->BeginTrans();
+            for (int i = 0; i < 3000; ++i)
+                db->Execute(QString("INSERT INTO tblLinkList (SiteName, Title, Description) VALUES ('Big', 'Link %1', '%2')")
+                                .arg(i)
+                                .arg(QString(250, QChar('a' + i % 26))));
+            db->CommitTrans();
+            db->Close();
+        }
+        clsDAO dao;
+        UpdateDatabaseSchema(dao);
+        QVERIFY(gDB && gDB->IsOpen());
+        QVERIFY(QFile::resize(live, 65536));
+        ExpectErrorLogRecord(3049);
+        ModalWatcher* w = nullptr;
+        closeErrorWindows(w);
+        RecordsetPtr links = dao.OpenTable(gDB, "tblLinkList");
+        QVERIFY(!links || !dao.Search(links, "Title = 'Link 2999'"));
+        QCOMPARE(w->seen, QStringList{"frmErrorMessage"});
+        delete w;
+        QVERIFY(gDB->IsOpen());
+        QCOMPARE(QFileInfo(live).size(), qint64(65536));
     }
 
     void copySiteAndLinks()
