@@ -298,37 +298,6 @@ private slots:
         QCOMPARE(linksOf("alpha"), alpha + QStringList({"a3|ALPHA|"}));
     }
 
-    // Another program shortens the data file while the program holds it: a search that reads
-    // past the new end is reported through the error window and the log, and the program goes
-    // on with the file still open and nothing written over it.
-    void fileShortenedUnderTheProgramIsReported()
-    {
-        {
-            DatabasePtr db = OpenDatabase(live);
-            addSite(db, "Big");
-            db->BeginTrans();
-            for (int i = 0; i < 3000; ++i)
-                db->Execute(QString("INSERT INTO tblLinkList (SiteName, Title, Description) VALUES ('Big', 'Link %1', '%2')")
-                                .arg(i)
-                                .arg(QString(250, QChar('a' + i % 26))));
-            db->CommitTrans();
-            db->Close();
-        }
-        clsDAO dao;
-        UpdateDatabaseSchema(dao);
-        QVERIFY(gDB && gDB->IsOpen());
-        QVERIFY(QFile::resize(live, 65536));
-        ExpectErrorLogRecord(3049);
-        ModalWatcher* w = nullptr;
-        closeErrorWindows(w);
-        RecordsetPtr links = dao.OpenTable(gDB, "tblLinkList");
-        QVERIFY(!links || !dao.Search(links, "Title = 'Link 2999'"));
-        QCOMPARE(w->seen, QStringList{"frmErrorMessage"});
-        delete w;
-        QVERIFY(gDB->IsOpen());
-        QCOMPARE(QFileInfo(live).size(), qint64(65536));
-    }
-
     void copySiteAndLinks()
     {
         clsDAO dao;
@@ -541,6 +510,29 @@ private slots:
         QVERIFY(gDB && gDB->IsOpen());
         QCOMPARE(rawValue(live, "SELECT COUNT(*) FROM tblSites WHERE SiteID = 'Alpha'").toInt(), 1);
         QDir(env->dataDir() + "/_Harbdat.mdb").removeRecursively();
+    }
+
+    // Another program shortens the data file while the program holds it: a search that reads
+    // past the new end is reported through the error window and the log, and the program goes
+    // on with the file still open and nothing written over it.
+    // (Last: a fold of the log that failed on the shortened file is tried again a few seconds
+    // later, which would hold back the folds that the tests before it wait for.)
+    void fileShortenedUnderTheProgramIsReported()
+    {
+        addBigSite(live, 3000);
+        clsDAO dao;
+        UpdateDatabaseSchema(dao);
+        QVERIFY(gDB && gDB->IsOpen());
+        QVERIFY(QFile::resize(live, 65536));
+        ExpectErrorLogRecord(3049);
+        ModalWatcher* w = nullptr;
+        closeErrorWindows(w);
+        RecordsetPtr links = dao.OpenTable(gDB, "tblLinkList");
+        QVERIFY(!links || !dao.Search(links, "Title = 'Link 2999'"));
+        QCOMPARE(w->seen, QStringList{"frmErrorMessage"});
+        delete w;
+        QVERIFY(gDB->IsOpen());
+        QCOMPARE(QFileInfo(live).size(), qint64(65536));
     }
 };
 

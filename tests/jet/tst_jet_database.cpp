@@ -1078,17 +1078,7 @@ void tst_JetDatabase::shippedFilesServeTheSqliteTool()
 void tst_JetDatabase::fileShortenedUnderTheProgramGivesAnError()
 {
     const QString file = shippedHarbdat(*env);
-    {
-        DatabasePtr d = OpenDatabase(file);
-        addSite(d, QStringLiteral("Big"));
-        d->BeginTrans();
-        for (int i = 0; i < 3000; ++i)
-            d->Execute(QStringLiteral("INSERT INTO tblLinkList (SiteName, Title, Description) VALUES ('Big', 'Link %1', '%2')")
-                           .arg(i)
-                           .arg(QString(200, QLatin1Char('a' + i % 26))));
-        d->CommitTrans();
-        d->Close();
-    }
+    addBigSite(file, 3000);
     QVERIFY(QFileInfo(file).size() > 4 * 65536);
     DatabasePtr d = OpenDatabase(file);
     d->UseWriteAheadLog();   // as the program opens its file

@@ -262,20 +262,7 @@ private:
     {
         if (context || column.kind != Node::Name || isParam(column))
             return QString();
-        const FromEntry* e = nullptr;
-        int col = -1;
-        if (!column.qualifier.isEmpty()) {
-            e = entry(column.qualifier);
-            col = e && e->info ? e->info->indexOf(column.text) : -1;
-        } else {
-            for (const FromEntry& candidate : m_from) {
-                col = candidate.info ? candidate.info->indexOf(column.text) : -1;
-                if (col >= 0) {
-                    e = &candidate;
-                    break;
-                }
-            }
-        }
+        const auto [e, col] = columnOf(column);
         if (!e || col < 0 || !e->info->columns[col].searchIndexed)
             return QString();
         if (value.kind == Node::String || value.kind == Node::Number) {
@@ -379,6 +366,23 @@ private:
         throw SyntaxError();
     }
 
+    // The FROM entry and column a name (not a parameter) stands for: qualified, or the first
+    // entry that has a column of that name; {null, -1} when none.
+    std::pair<const FromEntry*, int> columnOf(const Node& n) const
+    {
+        if (!n.qualifier.isEmpty()) {
+            const FromEntry* e = entry(n.qualifier);
+            const int col = e && e->info ? e->info->indexOf(n.text) : -1;
+            return {col >= 0 ? e : nullptr, col};
+        }
+        for (const FromEntry& candidate : m_from) {
+            const int col = candidate.info ? candidate.info->indexOf(n.text) : -1;
+            if (col >= 0)
+                return {&candidate, col};
+        }
+        return {nullptr, -1};
+    }
+
     const FromEntry* entry(const QString& ref) const
     {
         for (const FromEntry& e : m_from)
@@ -468,21 +472,7 @@ private:
             }
             const Node& n = *item.expr;
             if (n.kind == Node::Name && !isParam(n)) {
-                const FromEntry* e = nullptr;
-                int col = -1;
-                if (!n.qualifier.isEmpty()) {
-                    e = entry(n.qualifier);
-                    col = e && e->info ? e->info->indexOf(n.text) : -1;
-                } else {
-                    for (const FromEntry& candidate : m_from) {
-                        const int c = candidate.info ? candidate.info->indexOf(n.text) : -1;
-                        if (c >= 0) {
-                            e = &candidate;
-                            col = c;
-                            break;
-                        }
-                    }
-                }
+                const auto [e, col] = columnOf(n);
                 if (e && col >= 0) {
                     addColumnField(list, *e, e->info->columns[col]);
                     out.back().sql = value(n);
