@@ -52,7 +52,7 @@ int bareImport(const QString& path, const QString& dbPath)
 {
     sqlite3* db = nullptr;
     sqlite3_open(dbPath.toUtf8().constData(), &db);
-    registerJetFunctions(db);   // the file's indexes order text the program's way
+    registerJetFunctions(db);   // files of an earlier version order their indexes by the program's text order
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO tblLinkList (SiteName, Title, HomePage, Email, Message, Status, Comments) "

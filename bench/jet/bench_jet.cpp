@@ -20,7 +20,7 @@ void seed(const QString& path)
 {
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
-    registerJetFunctions(db);   // the file's indexes order text the program's way
+    registerJetFunctions(db);   // files of an earlier version order their indexes by the program's text order
     const char* sql =
         "INSERT INTO tblSites (SiteID, SiteName) VALUES ('Big', 'Big site'), ('Small', 'Small site');"
         "INSERT INTO tblCategory (SiteID, Category) VALUES ('Big', 'News'), ('Big', 'Blogs'), ('Big', 'Shops');"

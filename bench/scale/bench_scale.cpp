@@ -53,13 +53,16 @@ double residentMb()
 }
 
 // The bare counterpart of opening a site's view: the site's keys in the grid's order (by ID)
-// through the index, then one read of the first 64 rows whole.
+// through the index (the names' search key narrows, the program's comparison decides), then one
+// read of the first 64 rows whole.
 double bareOpen(sqlite3* db, const char* site)
 {
     QElapsedTimer t;
     t.start();
     sqlite3_stmt* keys = nullptr;
     sqlite3_prepare_v2(db, "SELECT tblLinkList.rowid FROM tblLinkList WHERE tblLinkList.SiteName = ?1 COLLATE JETTEXT "
+                           "AND replace(replace(tblLinkList.SiteName, char(383), 's'), char(8490), 'k') COLLATE NOCASE = "
+                           "replace(replace(?1, char(383), 's'), char(8490), 'k') "
                            "AND tblLinkList.Status > -1 AND tblLinkList.Status < 99 ORDER BY tblLinkList.ID",
                        -1, &keys, nullptr);
     sqlite3_bind_text(keys, 1, site, -1, SQLITE_STATIC);

@@ -105,9 +105,9 @@ inline QString InsertTagRow19()
 }
 
 // The keys the program searches by for every link of a run and at every change of site: a site's
-// links and its categories. Without an index each search reads the whole table. (The site table
-// holds a handful of rows and stays without one, so that the SQLite tool can still write it: an
-// index that orders text the engine's way needs the engine to write its table.)
+// links and its categories. Without an index each search reads the whole table. Each index is of
+// SQLite's own functions and order only, so that any SQLite tool can check and write the file;
+// one an earlier version made with the program's own text order is made again in that form.
 struct SearchIndex
 {
     const char* table;
@@ -119,7 +119,8 @@ inline constexpr SearchIndex kSearchIndexes[] = {
     {"tblCategory", "idxCategorySiteID", "SiteID"},
 };
 
-// Adds the indexes a file lacks; the shipped file is built with them, older files get them here.
+// Adds the indexes a file lacks or holds in an earlier form; the shipped file is built with them,
+// older files get them here. Run again, it changes nothing.
 inline void EnsureSearchIndexes(Database& db)
 {
     for (const SearchIndex& i : kSearchIndexes)

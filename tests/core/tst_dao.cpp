@@ -12,7 +12,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -51,7 +54,7 @@ class TestDao : public QObject
     {
         for (const SchemaSql::SearchIndex& i : SchemaSql::kSearchIndexes)
             QCOMPARE(rawValue(path, QString("SELECT sql FROM sqlite_schema WHERE type = 'index' AND name = '%1'").arg(i.name)).toString(),
-                     QString("CREATE INDEX \"%1\" ON \"%2\" (\"%3\" COLLATE JETTEXT)").arg(i.name, i.table, i.field));
+                     QString("CREATE INDEX \"%1\" ON \"%2\" (replace(replace(\"%3\", char(383), 's'), char(8490), 'k') COLLATE NOCASE)").arg(i.name, i.table, i.field));
     }
     static void dropSearchIndexes(const QString& path)
     {
@@ -195,6 +198,104 @@ private slots:
         QCOMPARE(queryTexts(gDB), texts);
         QCOMPARE(rawValue(live, "SELECT group_concat(sql, ';') FROM sqlite_master").toString(), schema);
         QCOMPARE(rawValue(live, "SELECT COUNT(*) FROM tblTagList").toInt(), tags);
+    }
+
+    // Debian's sqlite3 tool, a process of its own, on the file the program holds open: its
+    // output, the test failing when the tool reports an error.
+    static QString sqliteTool(const QString& path, const QString& sql)
+    {
+        const QString tool = QStandardPaths::findExecutable("sqlite3");
+        if (tool.isEmpty()) {
+            QTest::qFail("the sqlite3 tool is not installed (scripts/install-deps.sh)", __FILE__, __LINE__);
+            return QString();
+        }
+        QProcess p;
+        p.start(tool, {"-bail", "-batch", path});
+        p.write((".timeout 5000\n" + sql + "\n").toUtf8());
+        p.closeWriteChannel();
+        if (!p.waitForFinished(30000)) {
+            QTest::qFail("the sqlite3 tool did not finish", __FILE__, __LINE__);
+            return QString();
+        }
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        if (p.exitCode() != 0 || !err.isEmpty())
+            QTest::qFail(qPrintable("sqlite3: " + err), __FILE__, __LINE__);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+    QStringList linksOf(const QString& site)
+    {
+        QueryDefPtr q = gDB->QueryDefs("qryLinkList");
+        q->setParameter("Site", site);
+        q->setParameter("StatusLow", -1);
+        q->setParameter("StatusHigh", 99);
+        QStringList out;
+        for (RecordsetPtr rs = q->OpenRecordset(dbOpenDynaset, "Title"); !rs->Eof(); rs->MoveNext())
+            out << rs->Value("Title").toString() + "|" + rs->Value("SiteName").toString() + "|" + rs->Value("Category").toString();
+        return out;
+    }
+    QStringList categoriesOf(const QString& site)
+    {
+        QueryDefPtr q = gDB->QueryDefs("qryCategories");
+        q->setParameter("Site", site);
+        QStringList out;
+        for (RecordsetPtr rs = q->OpenRecordset(dbOpenDynaset); !rs->Eof(); rs->MoveNext())
+            out << rs->Value("Category").toString();
+        return out;
+    }
+
+    // A file whose indexes an earlier version ordered by the program's own collation is given
+    // indexes of SQLite's own at the upgrade; then the sqlite3 tool checks, counts and writes it
+    // while the program holds it, and the program finds what the tool wrote as it finds its own.
+    void theSqliteToolWorksOnTheUpgradedFile()
+    {
+        dropSearchIndexes(live);
+        for (const SchemaSql::SearchIndex& i : SchemaSql::kSearchIndexes)
+            rawExec(live, QString("CREATE INDEX \"%1\" ON \"%2\" (\"%3\" COLLATE JETTEXT)").arg(i.name, i.table, i.field));
+        {
+            DatabasePtr db = OpenDatabase(live);
+            for (const QString site : {"Alpha", "Ärger", "Kelvin"})
+                addSite(db, site);
+            addCategory(db, "alpha", "News");
+            addLink(db, "Alpha", "a1");
+            addLink(db, "ALPHA", "a2");
+            addLink(db, "ärger", "u1");
+            addLink(db, "ÄRGER", "u2");
+            addLink(db, "Arger", "plain");
+            addLink(db, "\u212Aelvin", "k1");   // the Kelvin sign
+            db->Close();
+        }
+        clsDAO dao;
+        UpdateDatabaseSchema(dao);
+        QVERIFY(gDB && gDB->IsOpen());
+        QCOMPARE(MsgBoxScript::count(), 0);
+        verifySearchIndexes(live);
+        QCOMPARE(rawValue(live, "SELECT count(*) FROM sqlite_schema WHERE sql LIKE '%JETTEXT%' OR sql LIKE '%jet\\_%' ESCAPE '\\'").toInt(), 0);
+
+        const QStringList alpha = linksOf("Alpha");
+        QCOMPARE(alpha, QStringList({"a1|Alpha|", "a2|ALPHA|"}));
+        QCOMPARE(linksOf("ÄRGER"), QStringList({"u1|ärger|", "u2|ÄRGER|"}));
+        QCOMPARE(linksOf("kelvin"), QStringList({"k1|\u212Aelvin|"}));
+        QCOMPARE(categoriesOf("ALPHA"), QStringList({"News"}));
+
+        QCOMPARE(sqliteTool(live, "PRAGMA integrity_check;"), QString("ok"));
+        for (const QString& table : sqliteTool(live, "SELECT name FROM sqlite_schema WHERE type = 'table';").split('\n')) {
+            const QString count = sqliteTool(live, QString("SELECT count(*) FROM \"%1\";").arg(table));
+            QVERIFY2(!count.isEmpty() && count.toLongLong() >= 0, qPrintable(table));
+        }
+        sqliteTool(live, "INSERT INTO tblSites (SiteID, SiteName) VALUES ('Tool Site', 'Written by the tool');"
+                         "INSERT INTO tblCategory (SiteID, Category) VALUES ('TOOL SITE', 'Tools');"
+                         "INSERT INTO tblLinkList (SiteName, Title, CategoryID) VALUES "
+                         "('tool site', 't1', last_insert_rowid()), ('Tool Site', 't2', NULL), ('ALPHA', 'a3', NULL);"
+                         "PRAGMA integrity_check;");
+        QCOMPARE(sqliteTool(live, "PRAGMA integrity_check;"), QString("ok"));
+
+        RecordsetPtr sites = gDB->OpenRecordset("SELECT SiteName FROM tblSites WHERE SiteID = 'TOOL site'");
+        QVERIFY(!sites->Eof());
+        QCOMPARE(sites->Value("SiteName").toString(), QString("Written by the tool"));
+        QCOMPARE(linksOf("Tool Site"), QStringList({"t1|tool site|Tools", "t2|Tool Site|"}));
+        QCOMPARE(categoriesOf("tool SITE"), QStringList({"Tools"}));
+        QCOMPARE(linksOf("alpha"), alpha + QStringList({"a3|ALPHA|"}));
     }
 
     void copySiteAndLinks()
@@ -409,6 +510,29 @@ private slots:
         QVERIFY(gDB && gDB->IsOpen());
         QCOMPARE(rawValue(live, "SELECT COUNT(*) FROM tblSites WHERE SiteID = 'Alpha'").toInt(), 1);
         QDir(env->dataDir() + "/_Harbdat.mdb").removeRecursively();
+    }
+
+    // Another program shortens the data file while the program holds it: a search that reads
+    // past the new end is reported through the error window and the log, and the program goes
+    // on with the file still open and nothing written over it.
+    // (Last: a fold of the log that failed on the shortened file is tried again a few seconds
+    // later, which would hold back the folds that the tests before it wait for.)
+    void fileShortenedUnderTheProgramIsReported()
+    {
+        addBigSite(live, 3000);
+        clsDAO dao;
+        UpdateDatabaseSchema(dao);
+        QVERIFY(gDB && gDB->IsOpen());
+        QVERIFY(QFile::resize(live, 65536));
+        ExpectErrorLogRecord(3049);
+        ModalWatcher* w = nullptr;
+        closeErrorWindows(w);
+        RecordsetPtr links = dao.OpenTable(gDB, "tblLinkList");
+        QVERIFY(!links || !dao.Search(links, "Title = 'Link 2999'"));
+        QCOMPARE(w->seen, QStringList{"frmErrorMessage"});
+        delete w;
+        QVERIFY(gDB->IsOpen());
+        QCOMPARE(QFileInfo(live).size(), qint64(65536));
     }
 };
 

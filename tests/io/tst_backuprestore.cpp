@@ -188,7 +188,7 @@ private slots:
             return;
         for (const SchemaSql::SearchIndex& i : SchemaSql::kSearchIndexes)
             QCOMPARE(rawValue(live(), QString("SELECT sql FROM sqlite_schema WHERE name = '%1'").arg(i.name)).toString(),
-                     QString("CREATE INDEX \"%1\" ON \"%2\" (\"%3\" COLLATE JETTEXT)").arg(i.name, i.table, i.field));
+                     QString("CREATE INDEX \"%1\" ON \"%2\" (replace(replace(\"%3\", char(383), 's'), char(8490), 'k') COLLATE NOCASE)").arg(i.name, i.table, i.field));
     }
 
     void restoreTakesAFileWithItsLog_data()

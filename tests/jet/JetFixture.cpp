@@ -53,6 +53,19 @@ int addLink(const DatabasePtr& db, const QString& site, const QString& title, in
     return rs->Value(QStringLiteral("Last")).toInt();
 }
 
+void addBigSite(const QString& path, int count)
+{
+    DatabasePtr db = OpenDatabase(path);
+    addSite(db, QStringLiteral("Big"));
+    db->BeginTrans();
+    for (int i = 0; i < count; ++i)
+        db->Execute(QStringLiteral("INSERT INTO tblLinkList (SiteName, Title, Description) VALUES ('Big', 'Link %1', '%2')")
+                        .arg(i)
+                        .arg(QString(250, QLatin1Char(char('a' + i % 26)))));
+    db->CommitTrans();
+    db->Close();
+}
+
 int addCategory(const DatabasePtr& db, const QString& site, const QString& name)
 {
     RecordsetPtr rs = db->OpenRecordset(QStringLiteral("tblCategory"));

@@ -18,9 +18,12 @@ void addSite(const DatabasePtr& db, const QString& siteId);
 int addLink(const DatabasePtr& db, const QString& site, const QString& title, int status = 0,
             const QString& extraColumns = QString(), const QString& extraValues = QString());
 int addCategory(const DatabasePtr& db, const QString& site, const QString& name);
+// A file of some size: a site "Big" of `count` links ("Link 0", "Link 1", ...) with descriptions of
+// 250 characters, written in one transaction, the file closed afterwards.
+void addBigSite(const QString& path, int count);
 
-// Runs plain SQLite SQL on a file, outside the engine layer (as another tool would, one that
-// knows the program's text order: the file's indexes use it).
+// Runs plain SQLite SQL on a file, outside the engine layer, with the program's text order
+// registered (files of an earlier version ordered their indexes by it).
 void rawExec(const QString& path, const QString& sql);
 // The same without waiting for a lock another connection holds: SQLite's result code.
 int rawTry(const QString& path, const QString& sql);

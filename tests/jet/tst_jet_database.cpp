@@ -53,6 +53,7 @@ private slots:
     void siteNamesDifferingInCaseAreOneKey_data();
     void siteNamesDifferingInCaseAreOneKey();
     void shippedFilesServeTheSqliteTool();
+    void fileShortenedUnderTheProgramGivesAnError();
 
 private:
     std::unique_ptr<TestEnv> env;
@@ -1046,8 +1047,13 @@ void tst_JetDatabase::shippedFilesServeTheSqliteTool()
             return QStringLiteral("failed: ") + QString::fromUtf8(p.readAllStandardError());
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     };
-    QVERIFY(CheckDatabase(harbdat));   // its indexes on links order text the engine's way
-    QCOMPARE(tool(tips, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    QVERIFY(CheckDatabase(harbdat));
+    for (const QString& file : {harbdat, tips})
+        QCOMPARE(tool(file, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    // No element of the schema needs the program's own collation or functions.
+    QCOMPARE(tool(harbdat, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE sql LIKE '%JETTEXT%' OR sql LIKE '%jet\\_%' ESCAPE '\\'")),
+             QStringLiteral("0"));
+    QCOMPARE(tool(harbdat, QStringLiteral("SELECT count(*) FROM tblLinkList")), QStringLiteral("0"));
     QCOMPARE(tool(harbdat, QStringLiteral("SELECT count(*) FROM tblMailType")), QStringLiteral("8"));
     QCOMPARE(tool(harbdat, QStringLiteral("SELECT count(*) FROM tblSites")), QStringLiteral("0"));
     QCOMPARE(tool(harbdat, QStringLiteral("SELECT count(*) FROM tblMailMessages WHERE Template = 'DEFAULT'")),
@@ -1056,11 +1062,59 @@ void tst_JetDatabase::shippedFilesServeTheSqliteTool()
     QCOMPARE(tool(tips, QStringLiteral("SELECT max(ID) = count(*) FROM tblTips")), QStringLiteral("1"));
 
     // What the tool writes, the engine reads.
-    QCOMPARE(tool(harbdat, QStringLiteral("INSERT INTO tblSites (SiteID, SiteName) VALUES ('From the tool', 'x')")),
-             QString());
+    QCOMPARE(tool(harbdat, QStringLiteral("INSERT INTO tblSites (SiteID, SiteName) VALUES ('From the tool', 'x'); "
+                                          "INSERT INTO tblLinkList (SiteName, Title) VALUES ('FROM THE TOOL', 'y'); "
+                                          "INSERT INTO tblCategory (SiteID, Category) VALUES ('from the tool', 'z'); "
+                                          "PRAGMA integrity_check")),
+             QStringLiteral("ok"));
     RecordsetPtr sites = OpenDatabase(harbdat)->OpenRecordset(QStringLiteral("tblSites"));
     QCOMPARE(sites->Value(QStringLiteral("SiteID")).toString(), QStringLiteral("From the tool"));
     QCOMPARE(sites->Value(QStringLiteral("TestForMyLinkAtRecipSite")), QVariant(false));
+}
+
+// Another program shortens the file while it is open and being read: what can no longer be read
+// fails with the engine's error for a damaged file, never ends the process, and the engine goes
+// on with its other files.
+void tst_JetDatabase::fileShortenedUnderTheProgramGivesAnError()
+{
+    const QString file = shippedHarbdat(*env);
+    addBigSite(file, 3000);
+    QVERIFY(QFileInfo(file).size() > 4 * 65536);
+    DatabasePtr d = OpenDatabase(file);
+    d->UseWriteAheadLog();   // as the program opens its file
+
+    // Shortened while a statement is part way through the table.
+    int rows = 0;
+    const int error = errorOf([&] {
+        d->ForEachRow(QStringLiteral("SELECT ID, Description FROM tblLinkList"), [&](const QVector<QVariant>&) {
+            if (++rows == 1)
+                QVERIFY(QFile::resize(file, 65536));
+        });
+    });
+    QVERIFY2(error == JetErr::CannotOpen || error == JetErr::DiskError, qPrintable(QString::number(error)));
+    QVERIFY(rows < 3000);
+    // And after it: a site's view over the rows past the new end.
+    const int later = errorOf([&] {
+        QueryDefPtr q = d->QueryDefs(QStringLiteral("qryLinkList"));
+        q->setParameter(QStringLiteral("Site"), QStringLiteral("Big"));
+        q->setParameter(QStringLiteral("StatusLow"), -1);
+        q->setParameter(QStringLiteral("StatusHigh"), 99);
+        RecordsetPtr links = q->OpenRecordset(dbOpenDynaset);
+        links->MoveLast();
+        links->Value(QStringLiteral("Description"));
+    });
+    QVERIFY2(later == JetErr::CannotOpen || later == JetErr::DiskError, qPrintable(QString::number(later)));
+    d->Close();
+    QCOMPARE(QFileInfo(file).size(), qint64(65536));   // left as the other program left it
+
+    const QString other = env->dataDir() + QStringLiteral("/other.mdb");
+    QFile::remove(other);
+    QVERIFY(QFile::copy(TestEnv::builtProgramDir() + QStringLiteral("/Data/Harbdat.mdb"), other));
+    QFile(other).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    DatabasePtr o = OpenDatabase(other);
+    addSite(o, QStringLiteral("Elsewhere"));
+    QCOMPARE(o->OpenRecordset(QStringLiteral("SELECT count(*) AS n FROM tblMailType"))->Value(QStringLiteral("n")).toInt(), 8);
+    o->Close();
 }
 
 QTEST_GUILESS_MAIN(tst_JetDatabase)

@@ -3,6 +3,7 @@
 #include "JetFixture.h"
 #include "TestEnv.h"
 #include "platform/jet/Connection.h"
+#include "platform/jet/JetSql.h"
 #include "platform/jet/JetText.h"
 
 #include <QFile>
@@ -54,6 +55,7 @@ private slots:
     void nestingLimit();
     void siteIndex_data();
     void siteIndex();
+    void searchKeyReplacesWhatFoldsIntoAscii();
 
 private:
     std::unique_ptr<TestEnv> env;
@@ -486,6 +488,10 @@ void tst_JetQueries::siteIndex_data()
     QTest::newRow("letters outside latin-1") << QString::fromUtf8("Øresund") << 1;
     QTest::newRow("quote and blank") << "O'Neil \"Q\" " << 1;
     QTest::newRow("no such site") << "Nobody" << 0;
+    QTest::newRow("Kelvin sign matches k") << "kelvin" << 2;
+    QTest::newRow("long s matches s") << "SKY" << 2;
+    QTest::newRow("Kelvin sign in the name sought") << QString::fromUtf8("\u212AELVIN") << 2;
+    QTest::newRow("letters without case") << QString::fromUtf8("東京") << 1;
 }
 
 void tst_JetQueries::siteIndex()
@@ -496,15 +502,26 @@ void tst_JetQueries::siteIndex()
     QFile::remove(file);
     QVERIFY(QFile::copy(TestEnv::builtProgramDir() + QStringLiteral("/Data/Harbdat.mdb"), file));
     QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    // A file from before the indexes.
+    // A file from before the indexes, and one whose link index orders text by the program's own
+    // collation, as an earlier version made it.
     for (const QString& index : rawValue(file, QStringLiteral("SELECT group_concat(name, ' ') FROM sqlite_schema WHERE "
                                                               "type = 'index' AND sql IS NOT NULL")).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts))
         rawExec(file, QStringLiteral("DROP INDEX ") + index);
+    {
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(file).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        registerJetFunctions(raw);
+        QCOMPARE(sqlite3_exec(raw, "CREATE INDEX \"idxLinkListSiteName\" ON \"tblLinkList\" (\"SiteName\" COLLATE JETTEXT)",
+                              nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
     DatabasePtr d = OpenDatabase(file);
     const QStringList names{QStringLiteral("Alpha"), QStringLiteral("alpha"), QStringLiteral("ALPHA"),
                             QString::fromUtf8("Ärger"), QString::fromUtf8("ärger"), QStringLiteral("Arger"),
                             QString::fromUtf8("Øresund"), QStringLiteral("Oresund"), QStringLiteral("O'Neil \"Q\" "),
-                            QStringLiteral("O'Neil \"Q\""), QStringLiteral("Zulu")};
+                            QStringLiteral("O'Neil \"Q\""), QStringLiteral("Zulu"), QStringLiteral("Kelvin"),
+                            QString::fromUtf8("\u212Aelvin"), QString::fromUtf8("\u017Fky"), QStringLiteral("Sky"),
+                            QString::fromUtf8("東京")};
     for (int i = 0; i < names.size(); ++i) {
         addLink(d, names[i], QStringLiteral("t%1").arg((i * 7) % 11), i % 4);
         addLink(d, names[(i + 3) % names.size()], QStringLiteral("u%1").arg(i), 1);
@@ -535,14 +552,20 @@ void tst_JetQueries::siteIndex()
     QCOMPARE(rowsOf(QStringLiteral("qryLinkList"), QString()).size(), rows * 4);   // links and their sites
 
     for (const auto& [table, index, field] : {std::tuple{"tblLinkList", "idxLinkListSiteName", "SiteName"},
-                                              std::tuple{"tblCategory", "idxCategorySiteID", "SiteID"}}) {
+                                              std::tuple{"tblCategory", "idxCategorySiteID", "SiteID"}})
         d->TableDefs(QString::fromLatin1(table))->EnsureIndex(QString::fromLatin1(index), {QString::fromLatin1(field)});
-        d->TableDefs(QString::fromLatin1(table))->EnsureIndex(QString::fromLatin1(index), {QString::fromLatin1(field)});   // again: nothing
-    }
+    // Made again: nothing changes.
+    const int version = rawValue(file, QStringLiteral("PRAGMA schema_version")).toInt();
+    d->TableDefs(QStringLiteral("tblLinkList"))->EnsureIndex(QStringLiteral("idxLinkListSiteName"), {QStringLiteral("SiteName")});
+    d->TableDefs(QStringLiteral("tblCategory"))->EnsureIndex(QStringLiteral("idxCategorySiteID"), {QStringLiteral("siteid")});
+    QCOMPARE(rawValue(file, QStringLiteral("PRAGMA schema_version")).toInt(), version);
     QCOMPARE(errorOf([&] { d->TableDefs(QStringLiteral("tblLinkList"))->EnsureIndex(QStringLiteral("idxNone"), {QStringLiteral("NoField")}); }),
              3265);
+    // Built-in functions and orders only.
     QCOMPARE(rawValue(file, QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = 'idxLinkListSiteName'")).toString(),
-             QStringLiteral("CREATE INDEX \"idxLinkListSiteName\" ON \"tblLinkList\" (\"SiteName\" COLLATE JETTEXT)"));
+             QStringLiteral("CREATE INDEX \"idxLinkListSiteName\" ON \"tblLinkList\" "
+                            "(replace(replace(\"SiteName\", char(383), 's'), char(8490), 'k') COLLATE NOCASE)"));
+    QCOMPARE(rawValue(file, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     QCOMPARE(rawValue(file, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name = 'idxNone'")).toInt(), 0);
     for (const QString& query : queries)
         for (const QString& sort : {QString(), sortOf(query)})
@@ -555,17 +578,43 @@ void tst_JetQueries::siteIndex()
     QCOMPARE(column(copy->OpenRecordset(), QStringLiteral("ID")), column(open(QStringLiteral("qryLinkList"), QStringLiteral("Title Desc")), QStringLiteral("ID")));
     d->Close();
 
-    // The comparison the translated queries make is the one the index is ordered by.
+    // SQLite finds the candidates of the site's views through the indexes whenever the name's key
+    // narrows them (one with a letter outside ASCII that has a case partner is looked for in the
+    // whole table), the views in the order the grid opens them in included.
+    auto conn = Connection::open(file, false, false, QString());
     sqlite3* raw = nullptr;
     QCOMPARE(sqlite3_open_v2(QFile::encodeName(file).constData(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     registerJetFunctions(raw);
-    sqlite3_stmt* st = nullptr;
-    QCOMPARE(sqlite3_prepare_v2(raw, "EXPLAIN QUERY PLAN SELECT tblLinkList.rowid FROM tblLinkList "
-                                     "WHERE (tblLinkList.SiteName = ?1 COLLATE JETTEXT)", -1, &st, nullptr), SQLITE_OK);
-    QString plan;
-    while (sqlite3_step(st) == SQLITE_ROW)
-        plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + QLatin1Char(';');
-    sqlite3_finalize(st);
-    sqlite3_close(raw);
-    QVERIFY2(plan.contains(QStringLiteral("INDEX idxLinkListSiteName (SiteName=?)")), qPrintable(plan));
+    const auto cleanup = qScopeGuard([&] { sqlite3_close(raw); });
+    for (const auto& [query, index] : {std::pair{"qryLinkList", "idxLinkListSiteName"}, std::pair{"qryCategories", "idxCategorySiteID"},
+                                       std::pair{"qryTestLinks", "idxLinkListSiteName"}}) {
+        const QString text = rawValue(file, QStringLiteral("SELECT SQL FROM MSysQueries WHERE Name = '%1'").arg(QLatin1String(query))).toString();
+        const auto t = conn->translation(text, {site, -1, 99});
+        const QString keyset = QStringLiteral("EXPLAIN QUERY PLAN SELECT %1.rowid FROM %2 WHERE %3 ORDER BY %1.rowid")
+                                   .arg(t->baseRef, t->from, t->where);
+        sqlite3_stmt* st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(raw, keyset.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK);
+        QString plan;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + QLatin1Char(';');
+        sqlite3_finalize(st);
+        const bool narrows = jetSearchKeyNarrows(site);
+        QCOMPARE(plan.contains(QStringLiteral("USING INDEX %1 (<expr>=?)").arg(QLatin1String(index))), narrows);
+        QVERIFY2(narrows || !t->where.contains(QLatin1String("replace(")), qPrintable(t->where));
+    }
+}
+
+// The search key replaces exactly the letters outside ASCII that the engine's comparison takes
+// for ASCII letters: another one would be missed by a search through an index.
+void tst_JetQueries::searchKeyReplacesWhatFoldsIntoAscii()
+{
+    QVector<char32_t> found;
+    for (char32_t c = 0x80; c < 0x110000; ++c)
+        if (QChar::toCaseFolded(c) < 0x80)
+            found << c;
+    QCOMPARE(found, jetSearchKeyReplaced());
+    for (const char32_t c : found)
+        QCOMPARE(jetCompareText(QString::fromUcs4(&c, 1), QString(QChar(char16_t(QChar::toCaseFolded(c))))), 0);
+    QVERIFY(jetSearchKeyNarrows(QStringLiteral("Big Site 2 (old)")));
+    QVERIFY(!jetSearchKeyNarrows(QString::fromUtf8("Café")));
 }

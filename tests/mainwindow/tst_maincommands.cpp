@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -1145,6 +1146,24 @@ private slots:
         QVERIFY(!gStopRequested);
         QCOMPARE(MsgBoxScript::count(), 2);
         QCOMPARE(gridLinkList(w)->model()->rowCount(), 7);
+    }
+
+    // Another program shortens the data file while the window is open: choosing the site whose
+    // links lie past the new end is reported through the error window, the process and the
+    // window go on, and nothing is written over the file.
+    void fileShortenedUnderTheWindowIsReported()
+    {
+        const QString data = env->dataDir() + "/Harbdat.mdb";
+        addBigSite(data, 3000);
+        open();
+        QVERIFY(QFile::resize(data, 65536));
+        ExpectErrorLogRecord(3049);
+        ModalWatcher errors([](QWidget* m) { click(m, "errorButton_0"); });
+        w->SelectSite("Big");
+        QTRY_VERIFY(!errors.seen.isEmpty());
+        QCOMPARE(errors.seen.first(), QString("frmErrorMessage"));
+        QVERIFY(w->isVisible());
+        QCOMPARE(QFileInfo(data).size(), qint64(65536));
     }
 };
 

@@ -96,6 +96,8 @@ const QSet<QByteArray>& allowedFunctions()
         "jet_like", "jet_isdate", "jet_cat", "jet_fit", "jet_bool", "jet_datetime", "jet_ucase", "jet_lcase",
         "jet_now", "jet_today", "length", "trim", "ltrim", "rtrim", "count", "sum", "avg", "min", "max",
         "round", "pow",
+        // the search key of an indexed text column (jetSearchKey), in the index and in searches
+        "replace", "char",
     };
     return names;
 }
@@ -459,10 +461,9 @@ std::shared_ptr<Connection> Connection::openWith(const QString& path, const QByt
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_busy_timeout(db, 250);
     registerJetFunctions(db);
-    // Pages are read through a mapping of the file: a page another view read a moment ago is
-    // still at hand however many pages a large view has read since, and a read is no system
-    // call. Writes still go through the journal as before.
-    sqlite3_exec(db, "PRAGMA mmap_size = 2147483648", nullptr, nullptr, nullptr);
+    // Pages are read with ordinary reads, never through a mapping of the file: another program
+    // that shortens the file then gives a read error the program reports, where a mapped page
+    // past the new end would kill the process.
     sqlite3_set_authorizer(db, &Connection::authorize, c.get());
     // A rollback takes back writes that the count of changes has already counted.
     sqlite3_rollback_hook(db, [](void* self) { ++static_cast<Connection*>(self)->m_rollbacks; }, c.get());
@@ -1089,16 +1090,29 @@ void Connection::forgetTablesIfChanged()
 
 std::shared_ptr<const Translation> Connection::translation(const QString& jetSql)
 {
+    return translation(jetSql, false);
+}
+
+std::shared_ptr<const Translation> Connection::translation(const QString& jetSql, const QVector<QVariant>& values)
+{
+    std::shared_ptr<const Translation> t = translation(jetSql, false);
+    return parametersNarrow(*t, values) ? t : translation(jetSql, true);
+}
+
+std::shared_ptr<const Translation> Connection::translation(const QString& jetSql, bool wide)
+{
     check();
     forgetTablesIfChanged();
-    const auto cached = m_translations.constFind(jetSql);
+    // A wide translation is kept under a key no statement text begins with.
+    const QString key = wide ? QLatin1Char('\x01') + jetSql : jetSql;
+    const auto cached = m_translations.constFind(key);
     if (cached != m_translations.constEnd())
         return cached.value();
-    auto t = std::make_shared<const Translation>(translateJetSql(jetSql, [this](const QString& n) { return table(n); }));
+    auto t = std::make_shared<const Translation>(translateJetSql(jetSql, [this](const QString& n) { return table(n); }, wide));
     // The program's stored queries are a few dozen; texts made up on the fly do not pile up.
     if (m_translations.size() >= 128)
         m_translations.clear();
-    m_translations.insert(jetSql, t);
+    m_translations.insert(key, t);
     return t;
 }
 
@@ -1149,6 +1163,22 @@ std::shared_ptr<const TableInfo> Connection::table(const QString& name)
             c.autoIncrement = c.autoIncrement && keyColumns == 1 && info->hasRowid;
             if (c.autoIncrement)
                 c.type = dbLong;
+        }
+        {
+            // The indexes that order a column by its search key: a search for a text in that
+            // column narrows its candidates through them.
+            Statement x(*this,
+                        QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL AND "
+                                       "tbl_name = ?1 COLLATE NOCASE"),
+                        SqlContext::Internal);
+            x.bind(1, info->name);
+            while (x.step()) {
+                const QString sql = x.columnText(0).trimmed();
+                for (ColumnInfo& c : info->columns)
+                    if ((c.type == dbText || c.type == dbMemo)
+                        && sql.endsWith(QLatin1Char('(') + searchIndexColumn(c.name) + QLatin1Char(')')))
+                        c.searchIndexed = true;
+            }
         }
         if (hasSystemTable(QStringLiteral("MSysFields"))) {
             Statement z(*this,

@@ -30,6 +30,9 @@ public:
 
     // Output fields of a query, for names in criteria and sort texts.
     const QVector<OutputField>* context = nullptr;
+    // Where the parameters compared with an indexed text column are listed; null in a wide
+    // translation, whose parameters narrow nothing.
+    QVector<int>* narrowedParams = nullptr;
 
     QString expr(const Node& n, bool boolean)
     {
@@ -226,7 +229,14 @@ private:
             return truth(QStringLiteral("(%1 %2 %3)").arg(expr(*n.kids[0], true), op, expr(*n.kids[1], true)), boolean);
         const QString l = paren(*n.kids[0]);
         const QString r = paren(*n.kids[1]);
-        if (op == QLatin1String("=") || op == QLatin1String("<>") || op == QLatin1String("<")
+        if (op == QLatin1String("=")) {
+            const QString exact = QStringLiteral("(%1 = %2 COLLATE %3)").arg(l, r, QLatin1String(kJetCollation));
+            QString narrow = narrowing(*n.kids[0], l, *n.kids[1], r);
+            if (narrow.isEmpty())
+                narrow = narrowing(*n.kids[1], r, *n.kids[0], l);
+            return truth(narrow.isEmpty() ? exact : QStringLiteral("(%1 AND %2)").arg(exact, narrow), boolean);
+        }
+        if (op == QLatin1String("<>") || op == QLatin1String("<")
             || op == QLatin1String(">") || op == QLatin1String("<=") || op == QLatin1String(">="))
             return truth(QStringLiteral("(%1 %2 %3 COLLATE %4)").arg(l, op, r, QLatin1String(kJetCollation)), boolean);
         if (op == QLatin1String("&"))
@@ -240,6 +250,32 @@ private:
         if (op == QLatin1String("^"))
             return QStringLiteral("pow(%1, %2)").arg(l, r);
         return QStringLiteral("(%1 %2 %3)").arg(l, op, r);
+    }
+
+    // For "column = value", where an index orders the column by its search key and the value is
+    // a literal or a parameter: the same comparison of search keys, which SQLite answers through
+    // that index, so that a search costs the matching rows, not the table. It only narrows the
+    // candidates; the engine's comparison beside it decides. Empty where it cannot narrow: a
+    // literal whose key does not narrow, a parameter in a wide translation (whose values were
+    // found not to narrow), anything else.
+    QString narrowing(const Node& column, const QString& columnSql, const Node& value, const QString& valueSql)
+    {
+        if (context || column.kind != Node::Name || isParam(column))
+            return QString();
+        const auto [e, col] = columnOf(column);
+        if (!e || col < 0 || !e->info->columns[col].searchIndexed)
+            return QString();
+        if (value.kind == Node::String || value.kind == Node::Number) {
+            if (!jetSearchKeyNarrows(value.text))
+                return QString();
+        } else if (isParam(value) && narrowedParams) {
+            const int index = int(&param(value) - m_params.constData());
+            if (!narrowedParams->contains(index))
+                narrowedParams->push_back(index);
+        } else {
+            return QString();
+        }
+        return QStringLiteral("(%1 COLLATE NOCASE = %2)").arg(jetSearchKey(columnSql), jetSearchKey(valueSql));
     }
 
     QString function(const Node& n, bool boolean)
@@ -328,6 +364,23 @@ private:
         }
         }
         throw SyntaxError();
+    }
+
+    // The FROM entry and column a name (not a parameter) stands for: qualified, or the first
+    // entry that has a column of that name; {null, -1} when none.
+    std::pair<const FromEntry*, int> columnOf(const Node& n) const
+    {
+        if (!n.qualifier.isEmpty()) {
+            const FromEntry* e = entry(n.qualifier);
+            const int col = e && e->info ? e->info->indexOf(n.text) : -1;
+            return {col >= 0 ? e : nullptr, col};
+        }
+        for (const FromEntry& candidate : m_from) {
+            const int col = candidate.info ? candidate.info->indexOf(n.text) : -1;
+            if (col >= 0)
+                return {&candidate, col};
+        }
+        return {nullptr, -1};
     }
 
     const FromEntry* entry(const QString& ref) const
@@ -419,21 +472,7 @@ private:
             }
             const Node& n = *item.expr;
             if (n.kind == Node::Name && !isParam(n)) {
-                const FromEntry* e = nullptr;
-                int col = -1;
-                if (!n.qualifier.isEmpty()) {
-                    e = entry(n.qualifier);
-                    col = e && e->info ? e->info->indexOf(n.text) : -1;
-                } else {
-                    for (const FromEntry& candidate : m_from) {
-                        const int c = candidate.info ? candidate.info->indexOf(n.text) : -1;
-                        if (c >= 0) {
-                            e = &candidate;
-                            col = c;
-                            break;
-                        }
-                    }
-                }
+                const auto [e, col] = columnOf(n);
                 if (e && col >= 0) {
                     addColumnField(list, *e, e->info->columns[col]);
                     out.back().sql = value(n);
@@ -550,7 +589,7 @@ auto guarded(const QString& text, qint32 syntaxError, F&& f) -> decltype(f())
 
 } // namespace
 
-Translation translateJetSql(const QString& jetSql, const TableLookup& lookup)
+Translation translateJetSql(const QString& jetSql, const TableLookup& lookup, bool wide)
 {
     return guarded(jetSql, JetErr::SyntaxInExpression, [&] {
         Statement st = parseStatement(jetSql);
@@ -558,6 +597,8 @@ Translation translateJetSql(const QString& jetSql, const TableLookup& lookup)
         t.kind = st.kind;
         t.params = st.params;
         Emitter em(st.params, lookup);
+        if (!wide)
+            em.narrowedParams = &t.narrowedParams;
         switch (st.kind) {
         case Translation::Select:
             em.selectParts(*st.select, t);
@@ -626,6 +667,14 @@ Translation translateJetSql(const QString& jetSql, const TableLookup& lookup)
         }
         return t;
     });
+}
+
+bool parametersNarrow(const Translation& t, const QVector<QVariant>& values)
+{
+    for (const int i : t.narrowedParams)
+        if (i < values.size() && values[i].typeId() == QMetaType::QString && !jetSearchKeyNarrows(values[i].toString()))
+            return false;
+    return true;
 }
 
 QVector<ParamDecl> jetSqlParameters(const QString& jetSql)

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 #include <functional>
 #include <memory>
@@ -51,6 +52,9 @@ struct Translation
 {
     enum Kind { Select, Insert, Update, Delete } kind = Select;
     QVector<ParamDecl> params;   // placeholders ?1..?n in declaration order
+    // The parameters (0-based) whose values narrow a search through an index; a value whose
+    // search key does not narrow (jetSearchKeyNarrows) needs the wide translation instead.
+    QVector<int> narrowedParams;
     QString sql;                 // the whole statement
 
     // The parts of a SELECT, from which the recordset builds its own statements.
@@ -69,8 +73,12 @@ struct Translation
 // Looks a table of the file up by name (without regard to case); null when there is none.
 using TableLookup = std::function<std::shared_ptr<const TableInfo>(const QString&)>;
 
-// Translates one statement. Throws RuntimeError with the engine's syntax errors.
-Translation translateJetSql(const QString& jetSql, const TableLookup& lookup);
+// Translates one statement. Throws RuntimeError with the engine's syntax errors. A wide
+// translation compares its parameters with indexed text columns without narrowing by the index.
+Translation translateJetSql(const QString& jetSql, const TableLookup& lookup, bool wide = false);
+// Whether the values of a translation's parameters all narrow its searches (else the wide
+// translation gives the rows).
+bool parametersNarrow(const Translation& t, const QVector<QVariant>& values);
 // The parameters a statement declares (PARAMETERS clause); checks the whole statement's syntax.
 QVector<ParamDecl> jetSqlParameters(const QString& jetSql);
 // The dynaset of a whole table: every column, in primary key order (rowid order without one).

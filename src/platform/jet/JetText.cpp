@@ -359,6 +359,41 @@ void fnToday(sqlite3_context* ctx, int, sqlite3_value**)
 
 } // namespace
 
+QString jetSearchKey(const QString& valueSql)
+{
+    return QStringLiteral("replace(replace(%1, char(383), 's'), char(8490), 'k')").arg(valueSql);
+}
+
+QVector<char32_t> jetSearchKeyReplaced()
+{
+    return {U'\u017F', U'\u212A'};
+}
+
+bool jetSearchKeyNarrows(const QString& text)
+{
+    // The characters that share their case-folded form with another: only those can differ
+    // between two texts the engine takes for equal.
+    static const std::vector<bool> shared = [] {
+        std::vector<bool> out(0x110000, false);
+        for (char32_t c = 0; c < 0x110000; ++c) {
+            const char32_t f = QChar::toCaseFolded(c);
+            if (f != c) {
+                out[c] = true;
+                out[f] = true;
+            }
+        }
+        return out;
+    }();
+    static const QVector<char32_t> replaced = jetSearchKeyReplaced();
+    for (const char32_t c : text.toUcs4()) {
+        if (c < 0x80 || replaced.contains(c))
+            continue;
+        if (c >= 0x110000 || shared[c])
+            return false;
+    }
+    return true;
+}
+
 int jetCompareText(const QString& a, const QString& b)
 {
     const QByteArray x = a.toUtf8();

@@ -4,11 +4,26 @@
 // that carry them into SQLite. Internal to the layer.
 #include <QDateTime>
 #include <QString>
+#include <QVector>
 
 struct sqlite3;
 
 // Name of the collation registered on every connection; the translated SQL applies it.
 inline constexpr const char* kJetCollation = "JETTEXT";
+
+// The search key of a text for the indexes of the file, written in SQLite's built-in SQL so that
+// any SQLite tool can check and write those indexes: the text with the two letters outside ASCII
+// that the engine's comparison takes for ASCII letters (long s, Kelvin sign) replaced by them,
+// compared with the built-in NOCASE. Texts the engine takes for equal to a text whose key
+// narrows (below) all have that text's key; the engine's own comparison still decides among them.
+QString jetSearchKey(const QString& valueSql);
+// The code points outside ASCII that the search key replaces, in the order it replaces them.
+QVector<char32_t> jetSearchKeyReplaced();
+// Whether every text equal to this one (by jetCompareText) has the same search key: true when each
+// of its characters is ASCII, one the key replaces, or one that no other character matches
+// without regard to case (a digit, a mark, a letter without case). A text with a letter outside
+// ASCII that has a case partner does not narrow.
+bool jetSearchKeyNarrows(const QString& text);
 
 // Compares two texts as the engine does: letter case never counts; a letter with an accent sorts
 // right after the plain letter and differs from it. <0, 0, >0.

@@ -105,7 +105,8 @@ RecordsetPtr QueryDef::OpenRecordset(int type, const QString& sort)
 {
     check();
     const QString sql = SQL();
-    std::shared_ptr<const Translation> t = m_conn->translation(sql);
+    const QVector<QVariant> values = parameterValues(sql);
+    std::shared_ptr<const Translation> t = m_conn->translation(sql, values);
     if (t->kind != Translation::Select)
         throw jetError(JetErr::InvalidOperation, QString(), kSource);
     // Forward-only rows are read as a query's that has no keys: all of them, by one statement.
@@ -117,18 +118,18 @@ RecordsetPtr QueryDef::OpenRecordset(int type, const QString& sort)
     if (!sort.trimmed().isEmpty() && !t->keyed)
         throw jetError(JetErr::OperationNotSupported, QString(), kSource);
     const QString order = sort.trimmed().isEmpty() ? QString() : translateSort(sort, *t);
-    return makeRecordset(m_conn, t, parameterValues(sql), type == dbOpenSnapshot || type == dbOpenForwardOnly, order);
+    return makeRecordset(m_conn, t, values, type == dbOpenSnapshot || type == dbOpenForwardOnly, order);
 }
 
 void QueryDef::Execute()
 {
     check();
     const QString sql = SQL();
-    auto conn = m_conn;
-    const Translation t = translateJetSql(sql, [conn](const QString& n) { return conn->table(n); });
-    if (t.kind == Translation::Select)
+    const QVector<QVariant> values = parameterValues(sql);
+    const std::shared_ptr<const Translation> t = m_conn->translation(sql, values);
+    if (t->kind == Translation::Select)
         throw jetError(JetErr::CannotExecuteSelect, QString(), kSource);
-    m_conn->execute(t.sql, parameterValues(sql));
+    m_conn->execute(t->sql, values);
     m_recordsAffected = m_conn->changes();
 }
 

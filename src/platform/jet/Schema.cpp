@@ -1,5 +1,8 @@
 #include "platform/jet/Schema.h"
 
+#include "platform/jet/JetSql.h"
+#include "platform/jet/JetText.h"
+
 #include <QRegularExpression>
 
 void parseDeclaredType(const QString& declared, int* type, int* size)
@@ -100,4 +103,9 @@ int reportedFieldSize(int type, int size)
     default:
         return size;
     }
+}
+
+QString searchIndexColumn(const QString& column)
+{
+    return jetSearchKey(quoteIdent(column)) + QStringLiteral(" COLLATE NOCASE");
 }

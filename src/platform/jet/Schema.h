@@ -17,6 +17,7 @@ struct ColumnInfo
     bool autoIncrement = false;   // the rowid itself (INTEGER PRIMARY KEY)
     bool allowZeroLength = true;
     QString defaultSql;           // the DEFAULT clause as written, empty when none
+    bool searchIndexed = false;   // an index of the file orders the column by its search key
 };
 
 struct TableInfo
@@ -41,3 +42,7 @@ void parseDeclaredType(const QString& declared, int* type, int* size);
 QString declaredTypeFor(int type, int size);
 // The size the engine reports for a field of that type.
 int reportedFieldSize(int type, int size);
+// The key column of an index that lets a search for a text find its candidates: the column's
+// search key (jetSearchKey) with the built-in NOCASE order, e.g. for "SiteName":
+// replace(replace("SiteName", char(383), 's'), char(8490), 'k') COLLATE NOCASE
+QString searchIndexColumn(const QString& column);

@@ -395,13 +395,38 @@ void TableDef::EnsureIndex(const QString& name, const QStringList& fields)
             throw jetError(JetErr::ItemNotFound, QString(), QStringLiteral("DAO.TableDef"));
         const ColumnInfo& c = info->columns[i];
         const bool text = c.type == dbText || c.type == dbMemo;
-        columns << quoteIdent(c.name) + (text ? QStringLiteral(" COLLATE ") + QLatin1String(kJetCollation) : QString());
+        columns << (text ? searchIndexColumn(c.name) : quoteIdent(c.name));
     }
+    const QString sql = QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                            .arg(quoteIdent(name), quoteIdent(info->name), columns.join(QStringLiteral(", ")));
+    Connection::Trusted trusted(*m_conn);
+    QVariant existing;
     {
-        Connection::Trusted trusted(*m_conn);
-        m_conn->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                            .arg(quoteIdent(name), quoteIdent(info->name), columns.join(QStringLiteral(", "))),
-                        {}, SqlContext::Internal);
+        Statement s(*m_conn, QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'index' AND name = ?1 COLLATE NOCASE"),
+                    SqlContext::Internal);
+        s.bind(1, name);
+        if (s.step())
+            existing = s.column(0);
+    }
+    if (existing.isValid() && existing.toString() == sql)
+        return;
+    // Files of an earlier version ordered the index by the program's own text order, which no
+    // other SQLite tool knows: such an index is replaced, never left half done.
+    m_conn->execute(QStringLiteral("SAVEPOINT jet_index"), {}, SqlContext::Internal);
+    try {
+        if (existing.isValid())
+            m_conn->execute(QStringLiteral("DROP INDEX %1").arg(quoteIdent(name)), {}, SqlContext::Internal);
+        m_conn->execute(sql, {}, SqlContext::Internal);
+        m_conn->execute(QStringLiteral("RELEASE jet_index"), {}, SqlContext::Internal);
+    } catch (...) {
+        try {
+            m_conn->execute(QStringLiteral("ROLLBACK TO jet_index"), {}, SqlContext::Internal);
+            m_conn->execute(QStringLiteral("RELEASE jet_index"), {}, SqlContext::Internal);
+        } catch (const RuntimeError&) {
+            // the failure that brought us here is the one reported
+        }
+        m_conn->schemaChanged();
+        throw;
     }
     m_conn->schemaChanged();
 }

@@ -52,9 +52,11 @@ public:
     // A new field of that type; size counts for text fields only (1 to 255, 255 when 0).
     FieldDefPtr CreateField(const QString& name, int type, int size = 0);
     void AppendField(const FieldDefPtr& field);
-    // Makes an index of that name on the fields unless the table has one of that name already
-    // (3265 when a field is missing). Text is ordered in it as the engine compares text, the
-    // only order its own searches and sorts ask for, so that they use the index.
+    // Makes an index of that name on the fields (3265 when a field is missing); one of that name
+    // in another form is made again in this one, in one transaction, and one in this form is left
+    // as it is. A text field is ordered in it by its search key (searchIndexColumn), which only
+    // SQLite's built-in functions and order make: any SQLite tool can check and write the table,
+    // and the engine's searches for a text narrow their candidates through it.
     void EnsureIndex(const QString& name, const QStringList& fields);
 
 private:
