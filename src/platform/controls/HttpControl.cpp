@@ -36,8 +36,7 @@ namespace {
 // A reply that stops coming ends the transfer after this long: later than the program's own
 // 60-second waits for a page, which decide first.
 constexpr long kStallLimitSeconds = 90;
-// curl gives up on a connect after this long; the waits below leave room for it.
-constexpr long kConnectTimeoutSeconds = 60;
+// The waits below leave room for curl's connect limit (the control's ConnectLimit, a minute).
 constexpr auto kCallSafetyLimit = 120s;
 // Pages up to this size are read on the program's thread, in well under a millisecond; larger
 // ones on a thread of their own, so that the program keeps answering (Stop among all) meanwhile.
@@ -153,6 +152,7 @@ struct HttpControl::Transfer
     bool follow = true;
     bool parse = true;
     bool expand = true;
+    long connectLimit = 0;   // ms
     std::shared_ptr<const RequestLines> request;
     QString localFile;
 
@@ -313,7 +313,7 @@ struct HttpControl::Transfer
         if (!proxy.isEmpty() && proxyPort > 0) curl_easy_setopt(easy, CURLOPT_PROXYPORT, proxyPort);
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(MaxRedirects));
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectLimit);
         // No reply byte for this long ends the transfer as timed out.
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallLimitSeconds);
@@ -711,6 +711,7 @@ qint16 HttpControl::Connect()
     t->follow = m_follow;
     t->parse = m_parse;
     t->expand = m_expand;
+    t->connectLimit = std::max(1L, long(m_connectLimit));
     t->localFile = m_localFile;
     if (!m_requestLines || m_requestLines->text != m_header) m_requestLines = std::make_shared<const RequestLines>(m_header);
     t->request = m_requestLines;

@@ -27,6 +27,7 @@ class HttpControl : public QObject
     Q_PROPERTY(bool ExpandLinks READ ExpandLinks WRITE setExpandLinks)
     Q_PROPERTY(bool ParsePage READ ParsePage WRITE setParsePage)
     Q_PROPERTY(int ReplyWait READ ReplyWait WRITE setReplyWait)
+    Q_PROPERTY(int ConnectLimit READ ConnectLimit WRITE setConnectLimit)
     Q_PROPERTY(QString HostName READ HostName)
 
 public:
@@ -74,6 +75,11 @@ public:
     // goes on, and how it ends is told as usual.
     int ReplyWait() const { return m_replyWait; }
     void setReplyWait(int ms) { m_replyWait = ms; }
+    // How long a connect (the secure handshake included) may take before the page fails as timed
+    // out, in milliseconds; taken when the next connect starts. Tests shorten it; the program
+    // never does.
+    int ConnectLimit() const { return m_connectLimit; }
+    void setConnectLimit(int ms) { m_connectLimit = ms; }
     // The host of the current URL.
     QString HostName() const { return m_hostName; }
 
@@ -142,6 +148,7 @@ private:
     bool m_expand = true;
     bool m_parse = true;
     int m_replyWait = 60000;
+    int m_connectLimit = 60000;
     QStringList m_anchors;
     QStringList m_images;
     std::shared_ptr<const RequestLines> m_requestLines;   // m_header as curl takes it, once per header text
