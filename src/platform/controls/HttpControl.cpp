@@ -660,9 +660,6 @@ HttpControl::HttpControl(QObject* parent) : QObject(parent)
     initCurlOnce();
     m_driver = std::make_unique<Driver>(this);
     // The program's stop request is a flag of the UI thread: it reaches the listing from here.
-    m_finishLater.setSingleShot(true);
-    m_finishLater.setInterval(0);
-    connect(&m_finishLater, &QTimer::timeout, this, &HttpControl::deliverFinish);
     m_stopWatch.setInterval(50);
     connect(&m_stopWatch, &QTimer::timeout, this, [this] {
         if (m_listing && StopRequested()) m_listing->stop = true;
@@ -765,27 +762,7 @@ void HttpControl::Request()
         Close();
     }
     // The close (and GetComplete) are told after this call has returned.
-    if (m_deferred) {
-        deliverFinishLater();
-    } else if (m_transfer) {
-        // The rest of the page may be in by the time the caller waits for it: read then, before
-        // a pass of the event loop.
-        AtNextWait(this, [this, id] {
-            if (m_transfer && m_transfer->id == id && !m_deferred) m_driver->onReady();
-        });
-    }
-}
-
-void HttpControl::deliverFinishLater()
-{
-    // A timer rather than a posted event: stopped before the event loop runs again, it leaves
-    // nothing behind, where a posted event would have woken the loop for nothing.
-    m_finishLater.start();
-    AtNextWait(this, [this, outcome = m_deferred] {
-        if (m_deferred != outcome) return;   // told already
-        m_finishLater.stop();
-        deliverFinish();
-    });
+    if (m_deferred) QMetaObject::invokeMethod(this, &HttpControl::deliverFinish, Qt::QueuedConnection);
 }
 
 void HttpControl::setLocalFile(const QString& path)

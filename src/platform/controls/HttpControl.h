@@ -125,9 +125,6 @@ private:
     void onHeaders(quint64 id, long status);
     void onFinished(quint64 id, const std::shared_ptr<Outcome>& outcome);
     void deliverFinish();
-    // Tells the transfer's end after Request() has returned: at the start of the program's next
-    // wait, or in the next pass of the event loop where no wait comes first.
-    void deliverFinishLater();
     void endTransfer();
     // Makes a large page's lists on a worker thread; onFinished follows on this thread.
     void listInBackground(quint64 id, QByteArray page, QString base, QByteArray contentType,
@@ -166,5 +163,4 @@ private:
     std::shared_ptr<Outcome> m_heldOutcome;
     std::shared_ptr<Listing> m_listing;
     QTimer m_stopWatch;
-    QTimer m_finishLater;
 };
