@@ -350,21 +350,18 @@ struct HttpControl::Transfer
 // libcurl's multi interface on the event loop. The sockets curl watches are kept in an epoll set
 // of the control's own, and the event loop watches that set alone, through one notifier kept for
 // the control's life: a page's new socket is one call to add it, not a notifier (and a source of
-// the event loop) set up and taken down again. The set is told what curl asks only when the
-// driver is done with curl for the moment (settle()): a connection that is up and has its
-// request written by then is added once, for reading, rather than added for writing and changed.
+// the event loop) set up and taken down again. The set is told what curl asks as curl asks it.
 // A socket curl lets go is taken out of the set at once, before curl closes it: the kernel drops
 // a closed socket from the set only once no process holds it any more, and a child process
 // started meanwhile may hold it (curl's sockets are inherited), which would leave it in the set
-// under a number that a later socket gets. One timer serves curl's own timeouts, set like the
-// set once the driver is done with curl for now. One transfer at a time. What the transfer has
+// under a number that a later socket gets. One timer serves curl's own timeouts, set once the
+// driver is done with curl for now. One transfer at a time. What the transfer has
 // to tell is told once curl has returned, in the same pass of the event loop.
 struct HttpControl::Driver
 {
     struct Watch
     {
-        quint32 want = 0;   // what curl asks of the socket
-        quint32 set = 0;    // what the set was last told (0: not told of it)
+        quint32 want = 0;   // what curl asks of the socket, as the set was told
     };
 
     HttpControl* owner;
@@ -377,7 +374,6 @@ struct HttpControl::Driver
     int set = -1;   // the epoll set
     std::unique_ptr<QSocketNotifier> ready;
     QHash<curl_socket_t, Watch> watches;   // the sockets curl watches
-    bool unsettled = false;                // a socket's wanted events differ from the set's
     bool acting = false;
     std::vector<std::function<void()>> told;
     explicit Driver(HttpControl* o) : owner(o)
@@ -444,30 +440,19 @@ struct HttpControl::Driver
             // since the set tells of a hang-up or an error whatever was asked.
             const auto known = watches.constFind(s);
             if (known == watches.cend()) return;
-            if (known->set) ::epoll_ctl(set, EPOLL_CTL_DEL, s, nullptr);   // fails only when already closed
+            ::epoll_ctl(set, EPOLL_CTL_DEL, s, nullptr);   // fails only when already closed
             watches.erase(known);
             return;
         }
         Watch& w = watches[s];
         if (w.want == want) return;
+        epoll_event ev{};
+        ev.events = want;
+        ev.data.fd = s;
+        const int op = w.want ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
+        if (::epoll_ctl(set, op, s, &ev) != 0)
+            ::epoll_ctl(set, op == EPOLL_CTL_ADD ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, s, &ev);
         w.want = want;
-        unsettled = unsettled || w.want != w.set;
-    }
-
-    // Tells the set what curl now asks of each socket, where that changed.
-    void tellSet()
-    {
-        if (!std::exchange(unsettled, false)) return;
-        for (auto w = watches.begin(); w != watches.end(); ++w) {
-            if (w->want == w->set) continue;
-            epoll_event ev{};
-            ev.events = w->want;
-            ev.data.fd = w.key();
-            const int op = w->set ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
-            if (::epoll_ctl(set, op, w.key(), &ev) != 0)
-                ::epoll_ctl(set, op == EPOLL_CTL_ADD ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, w.key(), &ev);
-            w->set = w->want;
-        }
     }
 
     // The set has sockets ready: each is handed to curl for what was asked of it. A hang-up or an
@@ -512,12 +497,11 @@ struct HttpControl::Driver
         }
     }
 
-    // Done with curl for now: the set learns what curl asks, then the control is told, with curl
-    // out of the way (what the program does on being told may start or end transfers).
+    // Done with curl for now: the timer is armed for curl's next timeout, then the control is
+    // told, with curl out of the way (what the program does on being told may start or end transfers).
     void settle()
     {
         acting = false;
-        tellSet();
         setTimer();
         const std::vector<std::function<void()>> now = std::exchange(told, {});
         for (const auto& f : now) f();
