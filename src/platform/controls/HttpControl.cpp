@@ -76,15 +76,13 @@ long statusOf(QByteArrayView line)
 }
 }
 
-// The request's header block as curl takes it, made once for each header text: a run sends the
-// same block page after page. Shared by the transfers that send it; curl lets go of it when a
-// transfer's handle is reset.
+// The request's header block as curl takes it, made for each transfer and kept by it until its
+// handle is reset.
 struct HttpControl::RequestLines
 {
-    QString text;
     curl_slist* list = nullptr;
 
-    explicit RequestLines(const QString& header) : text(header)
+    explicit RequestLines(const QString& header)
     {
         QList<QByteArray> lines;
         bool hasAccept = false, hasEncoding = false, hasHost = false;
@@ -645,8 +643,7 @@ qint16 HttpControl::Connect()
     t->expand = m_expand;
     t->connectLimit = std::max(1L, long(m_connectLimit));
     t->localFile = m_localFile;
-    if (!m_requestLines || m_requestLines->text != m_header) m_requestLines = std::make_shared<const RequestLines>(m_header);
-    t->request = m_requestLines;
+    t->request = std::make_shared<const RequestLines>(m_header);
 
     m_transfer = t;
     // Let go rather than cleared: a list still shared (with a caller's copy) is not copied to an

@@ -145,7 +145,6 @@ private:
     int m_connectLimit = 60000;
     QStringList m_anchors;
     QStringList m_images;
-    std::shared_ptr<const RequestLines> m_requestLines;   // m_header as curl takes it, once per header text
 
     Phase m_phase = Phase::Idle;
     std::unique_ptr<Driver> m_driver;
