@@ -402,18 +402,19 @@ private slots:
         QCOMPARE(f.anchors.size(), parse ? 6 : 0);
     }
 
-    // Whatever became of the page file between two pages, the next page goes to the file that has
-    // the name when it is fetched, and a file that cannot take it is a file error: the page after
-    // that goes to the file again.
+    // The page file stays open from page to page. Whatever became of it between two pages, the
+    // next page goes to the file that has the name when it is fetched, in a run of its own where
+    // the file was deleted or replaced, and a file that cannot take it is a file error that lets
+    // it go: the page after that opens it anew.
     void pageFileBetweenPages_data()
     {
         QTest::addColumn<QString>("between");
         QTest::addColumn<bool>("secondArrives");
         QTest::newRow("nothing") << "nothing" << true;
-        QTest::newRow("deleted") << "deleted" << true;
-        QTest::newRow("replaced by a longer file") << "longer" << true;
-        QTest::newRow("replaced by a shorter file") << "shorter" << true;
-        QTest::newRow("replaced by a folder") << "folder" << false;
+        QTest::newRow("deleted, then a new run") << "deleted" << true;
+        QTest::newRow("replaced by a longer file, then a new run") << "longer" << true;
+        QTest::newRow("replaced by a shorter file, then a new run") << "shorter" << true;
+        QTest::newRow("replaced by a folder, then a new run") << "folder" << false;
         QTest::newRow("name changed between pages") << "renamed" << true;
         QTest::newRow("name changed to a device that takes no bytes") << "full" << false;
         QTest::newRow("the page before failed") << "failed" << true;
@@ -466,6 +467,8 @@ private slots:
             localFile = page;
             QDir().rmdir(page);
         });
+        if (between != "nothing" && between != "renamed" && between != "full" && between != "failed")
+            http.ReleaseLocalFile();   // as a run begins
 
         const Fetch second = fetchWith(http, root() + "/bench/2.html", 80);
         QVERIFY2(second.events.endsWith("inactive"), qPrintable(second.events.join(", ")));

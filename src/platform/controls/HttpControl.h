@@ -58,9 +58,12 @@ public:
     // The request's header lines, sent exactly as given (lines end with CR LF).
     QString RequestHeader() const { return m_header; }
     void setRequestHeader(const QString& header) { m_header = header; }
-    // The file each page is written to.
+    // The file each page is written to. It is kept open from page to page while its name stays
+    // the same; ReleaseLocalFile lets it go, so that the next page opens it anew (where a run
+    // begins: the file may have been deleted or replaced by another program since the last one).
     QString LocalFile() const { return m_localFile; }
-    void setLocalFile(const QString& path) { m_localFile = path; }
+    void setLocalFile(const QString& path);
+    void ReleaseLocalFile();
     // Make the listed targets absolute against the final page address.
     bool ExpandLinks() const { return m_expand; }
     void setExpandLinks(bool on) { m_expand = on; }
