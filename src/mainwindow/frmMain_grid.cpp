@@ -717,11 +717,16 @@ std::array<QWidget*, 4> frmMain::heldGridAreas() const
             gridLinkList->horizontalHeader()->viewport(), gridLinkList->verticalScrollBar()};
 }
 
-// Holds the grid's areas unpainted, or gives them back.
+// Holds the grid's areas unpainted, and the grid's scroll to its current row with them, or gives
+// them back. The held scroll is made before the updates come back, so that it moves no pixels.
 void frmMain::holdGridAreas(bool on)
 {
+    if (!on)
+        gridLinkList->holdScroll(false);
     for (QWidget* a : heldGridAreas())
         a->setUpdatesEnabled(!on);
+    if (on)
+        gridLinkList->holdScroll(true);
 }
 
 void frmMain::showHeldGrid()

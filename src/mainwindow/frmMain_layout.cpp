@@ -189,6 +189,30 @@ void LinkGridView::selectionChanged(const QItemSelection& selected, const QItemS
         QTableView::selectionChanged(selected, deselected);
 }
 
+// At a move of the current row the stock view repaints the rows left and reached (dropped while
+// the paint is held), closes an editor (the grid has none) and scrolls to the new row: the
+// scroll bar's move, the headers' offsets and the scroll bar's own timer, at every link of a run.
+// While the scroll is held the rows are scrolled once, when the hold ends.
+void LinkGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    if (m_scrollHeld && current.isValid() && isVisible() && paintHeld(this)) {
+        m_scrollPending = true;
+        return;
+    }
+    QTableView::currentChanged(current, previous);
+}
+
+void LinkGridView::holdScroll(bool on)
+{
+    m_scrollHeld = on;
+    if (on || !m_scrollPending)
+        return;
+    m_scrollPending = false;
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && hasAutoScroll())
+        scrollTo(current);
+}
+
 void frmMain::buildMenus()
 {
     QMenuBar* bar = menuBar();
