@@ -10,8 +10,11 @@
 // result written back and committed, through the engine as the run does it (syncing switched off
 // for the commit, the switch held for the run), against SQLite's C API on the same file: one
 // prepared SELECT of the row and one prepared UPDATE a link, each committed, synchronous NORMAL.
-// Usage: [HV_BENCH_DIR=folder] [HV_BENCH_ONLY=bare,component,run,shown,python,writeback] bench_linktest [rounds] [links]
+// Usage: [HV_BENCH_DIR=folder] [HV_BENCH_ONLY=bare,component,run,shown,python,writeback] [HV_BENCH_LATE_MS=ms]
+//        bench_linktest [rounds] [links]
 // HV_BENCH_ONLY runs only the loops it names (to profile one); the others then print as 0.
+// HV_BENCH_LATE_MS makes the server answer each request that much later, as a partner server
+// over a real network does (the reply is held back once the request has been read).
 #include "../common/BareFetch.h"
 #include "../common/ControlFetch.h"
 #include "MainWindowStandIn.h"
@@ -44,6 +47,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <curl/curl.h>
@@ -85,11 +89,11 @@ QByteArray partnerPage(int n)
 }
 
 // A plain web server on 127.0.0.1 on a thread of its own: one connection at a time, each closed
-// after its reply.
+// after its reply, each reply sent lateMs after its request was read.
 class PageServer
 {
 public:
-    explicit PageServer(int pages)
+    PageServer(int pages, int lateMs) : m_late(lateMs)
     {
         for (int i = 0; i < pages; ++i) m_pages.push_back(partnerPage(i));
         m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -134,6 +138,7 @@ private:
             // "GET /<n>.html HTTP/1.1"
             const size_t slash = head.find('/');
             const int n = slash == std::string::npos ? -1 : std::atoi(head.c_str() + slash + 1);
+            if (m_late > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_late));
             QByteArray reply;
             if (n >= 0 && n < int(m_pages.size()))
                 reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
@@ -152,6 +157,7 @@ private:
     }
 
     std::vector<QByteArray> m_pages;
+    int m_late = 0;
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
@@ -332,7 +338,8 @@ int main(int argc, char* argv[])
     const int links = argc > 2 ? std::max(1, atoi(argv[2])) : 200;
     curl_global_init(CURL_GLOBAL_DEFAULT);
 
-    PageServer server(links);
+    const int lateMs = qEnvironmentVariableIntValue("HV_BENCH_LATE_MS");
+    PageServer server(links, lateMs);
     const QString root = QStringLiteral("http://127.0.0.1:%1/").arg(server.port());
 
     QDir(home.path()).mkpath(QStringLiteral("Data"));
@@ -428,8 +435,9 @@ int main(int argc, char* argv[])
     rs->Close();
 
     const double b = median(bare), c = median(control), p = median(program), y = median(peer);
-    std::printf("pages: %d of %.1f KB on average, %lld links and images each; rounds: %d; network check: %s\n", links,
-                server.bytes() / 1024.0 / links, bareListed / links, rounds, online ? "real" : "overridden");
+    std::printf("pages: %d of %.1f KB on average, %lld links and images each; rounds: %d; network check: %s; "
+                "each reply %d ms late\n",
+                links, server.bytes() / 1024.0 / links, bareListed / links, rounds, online ? "real" : "overridden", lateMs);
     std::printf("program folder: %s\n", qPrintable(home.path()));
     std::printf("links passed in the last run:            %d of %d\n", passed, links);
     std::printf("bare libcurl + page parser:              %8.3f s  %7.1f pages/s\n", b, links / b);
@@ -443,7 +451,8 @@ int main(int argc, char* argv[])
     std::printf("CPU of the program's thread, bare / shown: %6.3f / %.3f s\n", median(bareCpu), median(shownCpu));
     std::printf("event-loop passes a link, shown run:     %8.2f\n", median(shownPasses) / links);
     std::printf("ratio run / bare loop:                   %8.2f  (goal <= 1.3)\n", p / b);
-    std::printf("ratio run with window shown / bare loop: %8.2f  (goal <= 2.0)\n", w / b);
+    std::printf("ratio run with window shown / bare loop: %8.2f  (goal %s)\n", w / b,
+                lateMs >= 20 ? "<= 1.10 with replies 20 ms late" : "<= 2.0");
     std::printf("ratio component / bare loop:             %8.2f\n", c / b);
     std::printf("ratio run rate / python rate:            %8.2f  (goal >= 1.0)\n", y / p);
     const double wb = median(writeBack), bw = median(bareWrite);

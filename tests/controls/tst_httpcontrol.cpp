@@ -43,6 +43,33 @@ const char* const kHeaderBlock =
     "User-Agent: Mozilla/4.0 (compatible; MSIE 4.01; Windows 95)\r\n"
     "Host: 127.0.0.1\r\n";
 
+// A listener whose queue is full drops new connection requests: a connect to it hangs.
+struct HungListener
+{
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    std::vector<int> fillers;
+    HungListener()
+    {
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(listener, 0) != 0
+            || ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            a.sin_port = 0;
+        for (int i = 0; i < 3; ++i) {
+            fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+            ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+        }
+    }
+    ~HungListener()
+    {
+        for (int f : fillers) ::close(f);
+        ::close(listener);
+    }
+    int port() const { return ntohs(a.sin_port); }
+};
+
 // One fetch as the download engine drives it, with every notification in the order it came.
 struct Fetch
 {
@@ -70,11 +97,12 @@ class TestHttpControl : public QObject
         return fetchWith(http, url, port, proxyServer, expand, true, QString::fromLatin1(kHeaderBlock), 60000, parse);
     }
 
-    // A fetch on a control that may have fetched before; with a reply wait, a server that has not
-    // answered by then is given up (closed) once the request has returned.
+    // A fetch on a control that may have fetched before; with a wait, a server that has not
+    // answered by then is given up (closed) once the request has returned, and a connect that has
+    // not come up by then times out. 60000 is the control's own wait and connect limit.
     Fetch fetchWith(HttpControl& http, const QString& url, qint16 port, const QString& proxyServer = QString(),
                     bool expand = true, bool follow = true, const QString& header = QString::fromLatin1(kHeaderBlock),
-                    int replyWait = 60000, bool parse = true)
+                    int wait = 60000, bool parse = true)
     {
         Fetch f;
         QObject listening;   // the notifications are this fetch's only
@@ -94,14 +122,15 @@ class TestHttpControl : public QObject
         http.setLocalFile(localFile);
         http.setExpandLinks(expand);
         http.setParsePage(parse);
-        http.setReplyWait(replyWait);
+        http.setReplyWait(wait);
+        http.setConnectLimit(wait);
         f.connectResult = http.Connect();
         f.events << "connect returned";
         if (f.connectResult) {
             http.Request();
             f.events << "request returned";
             if (!f.events.contains("inactive") && !YieldUntil([&] { return f.events.contains("inactive"); },
-                                                              std::chrono::milliseconds(std::min(replyWait, 20000)))) {
+                                                              std::chrono::milliseconds(std::min(wait, 20000)))) {
                 http.Close();
                 f.events << "closed by the caller";
                 YieldUntil([&] { return f.events.contains("inactive"); }, 20s);
@@ -583,7 +612,7 @@ private slots:
         QTest::addColumn<bool>("viaProxy");
         QTest::addColumn<bool>("follow");
         QTest::addColumn<QString>("header");
-        QTest::addColumn<int>("replyWait");   // a first page not answered by then is closed
+        QTest::addColumn<int>("wait");   // a first page not answered (or connected) by then is given up
         const QString block = QString::fromLatin1(kHeaderBlock);
         QTest::newRow("after a refused connect") << "" << false << true << block << 60000;
         QTest::newRow("after an error status") << "/missing.html" << false << true << block << 60000;
@@ -603,8 +632,8 @@ private slots:
                                                       << block << 60000;
         QTest::newRow("after an https page that failed") << "https://127.0.0.1:{closed}/sub/dir/links.html" << false
                                                          << true << block << 60000;
-        // The secure handshake is never answered: the page ends at the connect's own time limit
-        // (a minute), a timeout of curl's that is used up when it is reached.
+        // The secure handshake is never answered: the page ends at the connect's time limit, a
+        // timeout of curl's that is used up when it is reached.
         QTest::newRow("after an https page a plain server never answered")
             << "https://127.0.0.1:{port}/sub/dir/links.html" << false << true << block << 300;
     }
@@ -615,7 +644,7 @@ private slots:
         QFETCH(bool, viaProxy);
         QFETCH(bool, follow);
         QFETCH(QString, header);
-        QFETCH(int, replyWait);
+        QFETCH(int, wait);
         // A redirect, so that how redirects are followed shows as well.
         const QString next = root() + "/redirect/1/";
         const Fetch fresh = fetch(next, 80);
@@ -632,7 +661,7 @@ private slots:
                                                           : root() + firstPath;
         const Fetch before = fetchWith(http, first, viaProxy ? qint16(proxy.port()) : qint16(80),
                                        viaProxy ? QStringLiteral("127.0.0.1") : QString(), true, follow, header,
-                                       replyWait);
+                                       wait);
         QVERIFY2(before.events.endsWith("inactive") || !before.connectResult, qPrintable(before.events.join(", ")));
         // Nothing of the page before is left to wake the program: an idle wait is a few passes of
         // the event loop, not a loop that spins on a socket that has gone.
@@ -762,21 +791,39 @@ private slots:
         QCOMPARE(events, QStringList({"closed", "inactive"}));
     }
 
+    // A connect that does not come up within the control's connect limit fails as timed out; the
+    // control's own limit is a minute (tests shorten it).
+    void connectGivesUpAtItsLimit_data()
+    {
+        QTest::addColumn<QString>("url");   // {hung}: a port whose connects hang, {port}: the web server's
+        QTest::newRow("connection never accepted") << "http://127.0.0.1:{hung}/";
+        QTest::newRow("secure handshake never answered") << "https://127.0.0.1:{port}/sub/dir/links.html";
+    }
+
+    void connectGivesUpAtItsLimit()
+    {
+        QFETCH(QString, url);
+        QCOMPARE(HttpControl().ConnectLimit(), 60000);
+        const HungListener hung;
+        QVERIFY(hung.port() > 0);
+        HttpControl http;
+        QStringList events;
+        connect(&http, &HttpControl::ServerInactive, this, [&] { events << "inactive"; });
+        connect(&http, &HttpControl::Error, this, [&](qint16 n) { events << QString::number(n); });
+        http.setURL(QString(url).replace("{hung}", QString::number(hung.port())).replace("{port}", QString::number(web.port())));
+        http.setLocalFile(localFile);
+        http.setConnectLimit(300);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(http.Connect(), qint16(0));
+        QVERIFY2(clock.elapsed() >= 250 && clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(events, QStringList({"60"}));   // timed out, as a connect that failed
+    }
+
     void stopEndsAConnectThatNeverCompletes()
     {
-        // A listener whose queue is full drops new connection requests: the connect hangs.
-        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&a), len) == 0 && ::listen(listener, 0) == 0);
-        QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) == 0);
-        std::vector<int> fillers;
-        for (int i = 0; i < 3; ++i) {
-            fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
-            ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&a), sizeof a);
-        }
+        const HungListener hung;
+        QVERIFY(hung.port() > 0);
         bool stop = false;
         SetStopRequestFlag(&stop);
         {
@@ -787,7 +834,7 @@ private slots:
             connect(&http, &HttpControl::SocketClosed, this, [&] { events << "closed"; });
             connect(&http, &HttpControl::GetComplete, this, [&] { events << "complete"; });
             connect(&http, &HttpControl::Error, this, [&](qint16 n) { events << QString::number(n); });
-            http.setURL(QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(a.sin_port)));
+            http.setURL(QStringLiteral("http://127.0.0.1:%1/").arg(hung.port()));
             http.setLocalFile(localFile);
             QTimer::singleShot(300, this, [&] { stop = true; });
             QElapsedTimer clock;
@@ -807,8 +854,6 @@ private slots:
             QCOMPARE(events, QStringList({"connect returned", "closed", "inactive", "active", "complete", "closed", "inactive"}));
         }
         SetStopRequestFlag(nullptr);
-        for (int f : fillers) ::close(f);
-        ::close(listener);
     }
 
     void parsing_data()

@@ -84,49 +84,6 @@ private slots:
         // An inner wait's deadline does not hold the outer one long past its own.
         QVERIFY2(took < std::max(outerMs, innerMs) + 5000, qPrintable(QString::number(took)));
     }
-
-    // Work set for the next wait is done by it before its first look, in the order it was set,
-    // without a pass of the event loop; work it sets in turn waits for the wait after.
-    void dueWorkDoneBeforeTheFirstLook()
-    {
-        QObject receiver;
-        QStringList done;
-        AtNextWait(&receiver, [&] { done << "first"; });
-        AtNextWait(&receiver, [&] {
-            done << "second";
-            AtNextWait(&receiver, [&] { done << "later"; });
-        });
-        QVERIFY(done.isEmpty());   // nothing before a wait
-        QVERIFY(YieldUntil([&] { return done.size() == 2; }, 10s));
-        QCOMPARE(done, QStringList({"first", "second"}));
-        QCOMPARE(passes, 0);
-        QVERIFY(YieldUntil([&] { return done.size() == 3; }, 10s));
-        QCOMPARE(done.last(), QStringLiteral("later"));
-        QCOMPARE(passes, 0);
-        // Done once: a later wait finds nothing left.
-        QVERIFY(!YieldUntil([] { return false; }, 50ms));
-        QCOMPARE(done.size(), 3);
-    }
-
-    // Work whose receiver is gone is dropped; a wait nested in the handling of an event does the
-    // work set meanwhile, once.
-    void dueWorkOfAGoneReceiverDropped()
-    {
-        int done = 0;
-        {
-            QObject gone;
-            AtNextWait(&gone, [&] { ++done; });
-        }
-        QObject receiver;
-        QTimer::singleShot(0, &receiver, [&] {
-            AtNextWait(&receiver, [&] { done += 10; });
-            YieldUntil([] { return true; }, 10s);
-        });
-        QVERIFY(YieldUntil([&] { return done != 0; }, 10s));
-        QCOMPARE(done, 10);
-        QVERIFY(!YieldUntil([] { return false; }, 50ms));
-        QCOMPARE(done, 10);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestYieldUntil)

@@ -955,8 +955,8 @@ void tst_LinkTest::otherCommitsDuringARunStaySynced()
 
 // Another program changes the link while its pages are fetched, after the run has read it: the
 // write-back keeps what that program wrote and builds on it (a failing link's status as it is
-// now, not as the run read it). The link is the only one queued, or the second tested (its row
-// read when the first one's result was committed).
+// now, not as the run read it). The link is the only one queued, or the second tested (moved to
+// right after the first one's result was written).
 void tst_LinkTest::linkChangedElsewhereDuringItsTest_data()
 {
     QTest::addColumn<QString>("partnerPage");

@@ -36,8 +36,7 @@ namespace {
 // A reply that stops coming ends the transfer after this long: later than the program's own
 // 60-second waits for a page, which decide first.
 constexpr long kStallLimitSeconds = 90;
-// curl gives up on a connect after this long; the waits below leave room for it.
-constexpr long kConnectTimeoutSeconds = 60;
+// The waits below leave room for curl's connect limit (the control's ConnectLimit, a minute).
 constexpr auto kCallSafetyLimit = 120s;
 // Pages up to this size are read on the program's thread, in well under a millisecond; larger
 // ones on a thread of their own, so that the program keeps answering (Stop among all) meanwhile.
@@ -77,15 +76,13 @@ long statusOf(QByteArrayView line)
 }
 }
 
-// The request's header block as curl takes it, made once for each header text: a run sends the
-// same block page after page. Shared by the transfers that send it; curl lets go of it when a
-// transfer's handle is reset.
+// The request's header block as curl takes it, made for each transfer and kept by it until its
+// handle is reset.
 struct HttpControl::RequestLines
 {
-    QString text;
     curl_slist* list = nullptr;
 
-    explicit RequestLines(const QString& header) : text(header)
+    explicit RequestLines(const QString& header)
     {
         QList<QByteArray> lines;
         bool hasAccept = false, hasEncoding = false, hasHost = false;
@@ -153,6 +150,7 @@ struct HttpControl::Transfer
     bool follow = true;
     bool parse = true;
     bool expand = true;
+    long connectLimit = 0;   // ms
     std::shared_ptr<const RequestLines> request;
     QString localFile;
 
@@ -313,7 +311,7 @@ struct HttpControl::Transfer
         if (!proxy.isEmpty() && proxyPort > 0) curl_easy_setopt(easy, CURLOPT_PROXYPORT, proxyPort);
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(MaxRedirects));
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectLimit);
         // No reply byte for this long ends the transfer as timed out.
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallLimitSeconds);
@@ -347,21 +345,18 @@ struct HttpControl::Transfer
 // libcurl's multi interface on the event loop. The sockets curl watches are kept in an epoll set
 // of the control's own, and the event loop watches that set alone, through one notifier kept for
 // the control's life: a page's new socket is one call to add it, not a notifier (and a source of
-// the event loop) set up and taken down again. The set is told what curl asks only when the
-// driver is done with curl for the moment (settle()): a connection that is up and has its
-// request written by then is added once, for reading, rather than added for writing and changed.
+// the event loop) set up and taken down again. The set is told what curl asks as curl asks it.
 // A socket curl lets go is taken out of the set at once, before curl closes it: the kernel drops
 // a closed socket from the set only once no process holds it any more, and a child process
 // started meanwhile may hold it (curl's sockets are inherited), which would leave it in the set
-// under a number that a later socket gets. One timer serves curl's own timeouts, set like the
-// set once the driver is done with curl for now. One transfer at a time. What the transfer has
+// under a number that a later socket gets. One timer serves curl's own timeouts, set once the
+// driver is done with curl for now. One transfer at a time. What the transfer has
 // to tell is told once curl has returned, in the same pass of the event loop.
 struct HttpControl::Driver
 {
     struct Watch
     {
-        quint32 want = 0;   // what curl asks of the socket
-        quint32 set = 0;    // what the set was last told (0: not told of it)
+        quint32 want = 0;   // what curl asks of the socket, as the set was told
     };
 
     HttpControl* owner;
@@ -374,7 +369,6 @@ struct HttpControl::Driver
     int set = -1;   // the epoll set
     std::unique_ptr<QSocketNotifier> ready;
     QHash<curl_socket_t, Watch> watches;   // the sockets curl watches
-    bool unsettled = false;                // a socket's wanted events differ from the set's
     bool acting = false;
     std::vector<std::function<void()>> told;
     // The page file, kept open from page to page while its name stays the same. A term ends when
@@ -481,30 +475,19 @@ struct HttpControl::Driver
             // since the set tells of a hang-up or an error whatever was asked.
             const auto known = watches.constFind(s);
             if (known == watches.cend()) return;
-            if (known->set) ::epoll_ctl(set, EPOLL_CTL_DEL, s, nullptr);   // fails only when already closed
+            ::epoll_ctl(set, EPOLL_CTL_DEL, s, nullptr);   // fails only when already closed
             watches.erase(known);
             return;
         }
         Watch& w = watches[s];
         if (w.want == want) return;
+        epoll_event ev{};
+        ev.events = want;
+        ev.data.fd = s;
+        const int op = w.want ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
+        if (::epoll_ctl(set, op, s, &ev) != 0)
+            ::epoll_ctl(set, op == EPOLL_CTL_ADD ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, s, &ev);
         w.want = want;
-        unsettled = unsettled || w.want != w.set;
-    }
-
-    // Tells the set what curl now asks of each socket, where that changed.
-    void tellSet()
-    {
-        if (!std::exchange(unsettled, false)) return;
-        for (auto w = watches.begin(); w != watches.end(); ++w) {
-            if (w->want == w->set) continue;
-            epoll_event ev{};
-            ev.events = w->want;
-            ev.data.fd = w.key();
-            const int op = w->set ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
-            if (::epoll_ctl(set, op, w.key(), &ev) != 0)
-                ::epoll_ctl(set, op == EPOLL_CTL_ADD ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, w.key(), &ev);
-            w->set = w->want;
-        }
     }
 
     // The set has sockets ready: each is handed to curl for what was asked of it. A hang-up or an
@@ -549,12 +532,11 @@ struct HttpControl::Driver
         }
     }
 
-    // Done with curl for now: the set learns what curl asks, then the control is told, with curl
-    // out of the way (what the program does on being told may start or end transfers).
+    // Done with curl for now: the timer is armed for curl's next timeout, then the control is
+    // told, with curl out of the way (what the program does on being told may start or end transfers).
     void settle()
     {
         acting = false;
-        tellSet();
         setTimer();
         const std::vector<std::function<void()>> now = std::exchange(told, {});
         for (const auto& f : now) f();
@@ -660,9 +642,6 @@ HttpControl::HttpControl(QObject* parent) : QObject(parent)
     initCurlOnce();
     m_driver = std::make_unique<Driver>(this);
     // The program's stop request is a flag of the UI thread: it reaches the listing from here.
-    m_finishLater.setSingleShot(true);
-    m_finishLater.setInterval(0);
-    connect(&m_finishLater, &QTimer::timeout, this, &HttpControl::deliverFinish);
     m_stopWatch.setInterval(50);
     connect(&m_stopWatch, &QTimer::timeout, this, [this] {
         if (m_listing && StopRequested()) m_listing->stop = true;
@@ -711,9 +690,9 @@ qint16 HttpControl::Connect()
     t->follow = m_follow;
     t->parse = m_parse;
     t->expand = m_expand;
+    t->connectLimit = std::max(1L, long(m_connectLimit));
     t->localFile = m_localFile;
-    if (!m_requestLines || m_requestLines->text != m_header) m_requestLines = std::make_shared<const RequestLines>(m_header);
-    t->request = m_requestLines;
+    t->request = std::make_shared<const RequestLines>(m_header);
 
     m_transfer = t;
     // Let go rather than cleared: a list still shared (with a caller's copy) is not copied to an
@@ -764,27 +743,7 @@ void HttpControl::Request()
         Close();
     }
     // The close (and GetComplete) are told after this call has returned.
-    if (m_deferred) {
-        deliverFinishLater();
-    } else if (m_transfer) {
-        // The rest of the page may be in by the time the caller waits for it: read then, before
-        // a pass of the event loop.
-        AtNextWait(this, [this, id] {
-            if (m_transfer && m_transfer->id == id && !m_deferred) m_driver->onReady();
-        });
-    }
-}
-
-void HttpControl::deliverFinishLater()
-{
-    // A timer rather than a posted event: stopped before the event loop runs again, it leaves
-    // nothing behind, where a posted event would have woken the loop for nothing.
-    m_finishLater.start();
-    AtNextWait(this, [this, outcome = m_deferred] {
-        if (m_deferred != outcome) return;   // told already
-        m_finishLater.stop();
-        deliverFinish();
-    });
+    if (m_deferred) QMetaObject::invokeMethod(this, &HttpControl::deliverFinish, Qt::QueuedConnection);
 }
 
 void HttpControl::setLocalFile(const QString& path)

@@ -29,6 +29,7 @@ class HttpControl : public QObject
     Q_PROPERTY(bool ExpandLinks READ ExpandLinks WRITE setExpandLinks)
     Q_PROPERTY(bool ParsePage READ ParsePage WRITE setParsePage)
     Q_PROPERTY(int ReplyWait READ ReplyWait WRITE setReplyWait)
+    Q_PROPERTY(int ConnectLimit READ ConnectLimit WRITE setConnectLimit)
     Q_PROPERTY(QString HostName READ HostName)
 
 public:
@@ -76,6 +77,11 @@ public:
     // goes on, and how it ends is told as usual.
     int ReplyWait() const { return m_replyWait; }
     void setReplyWait(int ms) { m_replyWait = ms; }
+    // How long a connect (the secure handshake included) may take before the page fails as timed
+    // out, in milliseconds; taken when the next connect starts. Tests shorten it; the program
+    // never does.
+    int ConnectLimit() const { return m_connectLimit; }
+    void setConnectLimit(int ms) { m_connectLimit = ms; }
     // The host of the current URL.
     QString HostName() const { return m_hostName; }
 
@@ -127,9 +133,6 @@ private:
     void onHeaders(quint64 id, long status);
     void onFinished(quint64 id, const std::shared_ptr<Outcome>& outcome);
     void deliverFinish();
-    // Tells the transfer's end after Request() has returned: at the start of the program's next
-    // wait, or in the next pass of the event loop where no wait comes first.
-    void deliverFinishLater();
     void endTransfer();
     // Makes a large page's lists on a worker thread; onFinished follows on this thread.
     void listInBackground(quint64 id, QByteArray page, QString base, QByteArray contentType,
@@ -150,9 +153,9 @@ private:
     bool m_expand = true;
     bool m_parse = true;
     int m_replyWait = 60000;
+    int m_connectLimit = 60000;
     QStringList m_anchors;
     QStringList m_images;
-    std::shared_ptr<const RequestLines> m_requestLines;   // m_header as curl takes it, once per header text
 
     Phase m_phase = Phase::Idle;
     std::unique_ptr<Driver> m_driver;
@@ -167,5 +170,4 @@ private:
     std::shared_ptr<Outcome> m_heldOutcome;
     std::shared_ptr<Listing> m_listing;
     QTimer m_stopWatch;
-    QTimer m_finishLater;
 };

@@ -2,10 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QPointer>
 #include <QTimer>
 #include <utility>
-#include <vector>
 
 namespace {
 // Wakes the blocking wait below when nothing else arrives before a deadline. One timer per
@@ -54,34 +52,10 @@ WakeTimer& wakeTimer()
     static thread_local WakeTimer wake;
     return wake;
 }
-
-using DueWork = std::vector<std::pair<QPointer<QObject>, std::function<void()>>>;
-
-DueWork& dueWork()
-{
-    static thread_local DueWork due;
-    return due;
-}
-
-// In the order it was set; work that sets more work sets it for the wait after this one.
-void doDueWork()
-{
-    DueWork& due = dueWork();
-    if (due.empty()) return;
-    const DueWork now = std::exchange(due, {});
-    for (const auto& [receiver, work] : now)
-        if (receiver) work();
-}
-}
-
-void AtNextWait(QObject* receiver, std::function<void()> work)
-{
-    dueWork().emplace_back(receiver, std::move(work));
 }
 
 bool YieldUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
-    doDueWork();
     if (done()) return true;   // met already: no pass, no timer
     const QDeadlineTimer deadline(limit);
     WakeTimer& wake = wakeTimer();

@@ -17,7 +17,6 @@
 #include <QUrl>
 
 #include <atomic>
-#include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -607,7 +606,6 @@ bool Connection::integrityOk()
 QString Connection::setJournalMode(const QString& mode)
 {
     Trusted t(*this);
-    m_logIndex = nullptr;   // leaving the log unmaps its index
     Statement s(*this, QStringLiteral("PRAGMA journal_mode = %1").arg(mode), SqlContext::Internal, false);
     m_journalMode = s.stepCode() == SQLITE_ROW ? s.columnText(0).toLower() : QString();
     return m_journalMode;
@@ -691,7 +689,6 @@ void Connection::close()
     if (!m_db)
         return;
     m_cache.clear();   // finalizes them
-    m_logIndex = nullptr;
     m_tables.clear();
     m_translations.clear();
     sqlite3_close_v2(m_db);
@@ -850,44 +847,6 @@ std::shared_ptr<const Connection::StoredQuery> Connection::storedQuery(const QSt
         m_queries.clear();
     m_queries.insert(name, found);
     return found;
-}
-
-Connection::LogHeader Connection::logHeader()
-{
-    LogHeader h;
-    if (!m_db || m_exclusive || !writeAheadLog())
-        return h;
-    if (!m_logIndex) {
-        // Inside a transaction of the log the index is open: asked for otherwise, it might be
-        // made beside the file.
-        if (sqlite3_txn_state(m_db, "main") == SQLITE_TXN_NONE)
-            return h;
-        sqlite3_file* file = nullptr;
-        if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
-            || !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
-            return h;
-        void volatile* region = nullptr;
-        if (file->pMethods->xShmMap(file, 0, 32768, 0, &region) != SQLITE_OK || !region)
-            return h;
-        m_logIndex = static_cast<const volatile unsigned char*>(region);
-    }
-    // The header is kept twice; a commit writes the second copy, then the first. Copies that
-    // differ are a commit being written: not valid, as if anyone had committed.
-    // (Copied as SQLite copies it, a fence between the copies.)
-    const auto* index = const_cast<const unsigned char*>(m_logIndex);
-    std::array<unsigned char, 48> second;
-    std::memcpy(h.bytes.data(), index, h.bytes.size());
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    std::memcpy(second.data(), index + 48, second.size());
-    h.valid = h.bytes == second && h.bytes[12] == 1;   // initialised
-    return h;
-}
-
-quint32 Connection::LogHeader::commits() const
-{
-    quint32 n = 0;
-    std::memcpy(&n, bytes.data() + 8, sizeof n);   // in the machine's own order
-    return n;
 }
 
 void Connection::beginHeldRead()

@@ -9,7 +9,6 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -160,18 +159,6 @@ public:
         QString name, sql;
     };
     std::shared_ptr<const StoredQuery> storedQuery(const QString& name);
-    // The header of the write-ahead log's index, which every connection to the file, in this
-    // process or another, shares: anyone's commit changes it. Read as it is now, without a
-    // transaction or a lock of the file. Not valid without a log, with the log's index kept to
-    // this connection (exclusive), or while a commit is writing it.
-    struct LogHeader
-    {
-        std::array<unsigned char, 48> bytes{};
-        bool valid = false;
-        quint32 commits() const;   // counts the commits, and the log's restarts, made since it began
-        bool operator==(const LogHeader&) const = default;
-    };
-    LogHeader logHeader();
     // While a read transaction is held, other connections' commits cannot change what this one
     // reads: othersVersion() then asks the file only once.
     void beginHeldRead();
@@ -253,7 +240,6 @@ private:
     QHash<QString, std::shared_ptr<const TableInfo>> m_tables;
     QHash<QString, std::shared_ptr<const Translation>> m_translations;   // forgotten with m_tables
     QString m_journalMode;             // empty until asked or set
-    const volatile unsigned char* m_logIndex = nullptr;   // the log index's first region, mapped
     bool m_syncEachCommit = true;
     int m_syncSwitchHeld = 0;
     qint64 m_logSyncs = 0;

@@ -175,23 +175,7 @@ struct Recordset::Impl
     mutable Connection::DataVersion cachedVersion;
     mutable unsigned cachedFileVersion = 0;   // the file's version (anyone's commits) it was read under
     mutable bool cachedMissing = false;
-    // For a row read ahead at this connection's commit: the log's header as that commit left it
-    // (else not valid). While the header stays so, nobody has committed since the row was read.
-    mutable Connection::LogHeader cachedHeader;
     mutable std::shared_ptr<const StoredRow> cached;
-
-    // The row after the one an Update wrote, read in the Update's own transaction just before
-    // its commit, for the move to it that mostly follows: current as of that commit, it serves
-    // while the log's header says nobody has committed since and this connection wrote nothing.
-    struct Ahead
-    {
-        int pos = -1;
-        std::shared_ptr<const StoredRow> row;   // null: the row was gone
-        Connection::DataVersion version;
-        unsigned fileVersion = 0;
-        Connection::LogHeader header;
-    };
-    Ahead ahead;
 
     // The row at keyset position p as the file holds it now; null when it is gone.
     std::shared_ptr<const StoredRow> readRow(int p) const
@@ -275,7 +259,6 @@ struct Recordset::Impl
         ks->deleted.assign(ks->keys.size(), 0);
         keyset = ks;
         cachedPos = -1;
-        ahead.pos = -1;
         const bool any = ks->live() > 0;
         pos = any ? 0 : -1;
         bof = eof = !any;
@@ -508,19 +491,6 @@ const StoredRow& Recordset::currentRow() const
     if (d->keyset->deleted[size_t(d->pos)])
         throw rsError(JetErr::RecordDeleted);
     const auto version = d->conn->dataVersion();
-    if ((d->cachedPos != d->pos || d->cachedVersion != version) && d->ahead.pos == d->pos) {
-        // Read at the last commit: still the row as it is, unless anyone committed since.
-        Impl::Ahead& a = d->ahead;
-        if (a.version == version && a.header == d->conn->logHeader()) {
-            d->cached = a.row;
-            d->cachedMissing = !a.row;
-            d->cachedPos = d->pos;
-            d->cachedVersion = version;
-            d->cachedFileVersion = a.fileVersion;
-            d->cachedHeader = a.header;
-        }
-        a = Impl::Ahead();
-    }
     if (d->cachedPos != d->pos || d->cachedVersion != version) {
         d->cached.reset();
         d->cached = d->readRow(d->pos);
@@ -528,7 +498,6 @@ const StoredRow& Recordset::currentRow() const
         d->cachedPos = d->pos;
         d->cachedVersion = version;
         d->cachedFileVersion = d->conn->fileVersion();
-        d->cachedHeader = Connection::LogHeader();
     }
     if (d->cachedMissing)
         throw rsError(JetErr::RecordDeleted);
@@ -574,16 +543,11 @@ void Recordset::Edit()
 QVariant Recordset::editRowValue(int index) const
 {
     if (!d->editRowConfirmed) {
-        // A row read ahead is told current by the log's header alone, without asking the file
-        // in a transaction of its own.
-        const bool unchanged = d->cached == d->editRow && d->cachedHeader.valid && d->cachedHeader == d->conn->logHeader();
-        if (!unchanged) {
-            d->conn->othersVersion();   // the file's version below is current after it
-            if (d->conn->fileVersion() != d->cachedFileVersion || d->cached != d->editRow) {
-                d->cachedPos = -1;
-                currentRow();
-                d->editRow = d->cached;
-            }
+        d->conn->othersVersion();   // the file's version below is current after it
+        if (d->conn->fileVersion() != d->cachedFileVersion || d->cached != d->editRow) {
+            d->cachedPos = -1;
+            currentRow();
+            d->editRow = d->cached;
         }
         d->editRowConfirmed = true;
     }
@@ -708,64 +672,14 @@ void Recordset::Update()
                                    .arg(columns.size() + 1);
             }
             values << key;
-            updateAndReadAhead(values);
+            d->conn->execute(d->updateSql, values);
+            if (d->conn->changes() == 0)
+                throw rsError(JetErr::RecordDeleted);
         }
         d->lastModified = bookmarkOf(key);
     }
     d->cachedPos = -1;
     cancelEdit();
-}
-
-// The edited row written. Outside a transaction, with a log whose header tells others' commits
-// apart, the row the next move will need is read in the same transaction before its commit, so
-// that the move finds it without a read of its own: the read would cost a transaction of its own
-// (its locks of the file) where the commit's transaction already holds the file as it is.
-void Recordset::updateAndReadAhead(const QVector<QVariant>& values)
-{
-    Connection& conn = *d->conn;
-    d->ahead = Impl::Ahead();
-    const int next = d->nextLive(d->pos, 1);
-    const bool ahead = next >= 0 && !conn.exclusive() && sqlite3_get_autocommit(conn.handle()) && conn.writeAheadLog();
-    if (!ahead) {
-        conn.execute(d->updateSql, values);
-        if (conn.changes() == 0)
-            throw rsError(JetErr::RecordDeleted);
-        return;
-    }
-    conn.execute(QStringLiteral("BEGIN"), {}, SqlContext::Internal);
-    Impl::Ahead read;
-    try {
-        conn.execute(d->updateSql, values);
-        if (conn.changes() == 0)
-            throw rsError(JetErr::RecordDeleted);
-        // The write lock is held: nobody else can commit before this commit.
-        const Connection::LogHeader before = conn.logHeader();
-        try {
-            read.row = d->readRow(next);
-            read.pos = before.valid ? next : -1;
-        } catch (const RuntimeError&) {
-            read.pos = -1;   // read when it is moved to, failure and all
-        }
-        conn.execute(QStringLiteral("COMMIT"), {}, SqlContext::Query);
-        // The header as this commit left it, unless another commit came between (each counts one
-        // more; a restart of the log by this commit counts one too many and is passed over).
-        read.header = conn.logHeader();
-        if (read.pos >= 0 && read.header.valid && read.header.commits() == before.commits() + 1) {
-            read.version = conn.dataVersion();
-            read.fileVersion = conn.fileVersion();
-            d->ahead = std::move(read);
-        }
-    } catch (...) {
-        // As a statement of its own would: a failed write leaves no transaction open.
-        if (!sqlite3_get_autocommit(conn.handle())) {
-            try {
-                conn.execute(QStringLiteral("ROLLBACK"), {}, SqlContext::Internal);
-            } catch (const RuntimeError&) {
-                // ended by the file already
-            }
-        }
-        throw;
-    }
 }
 
 void Recordset::Delete()
@@ -1114,7 +1028,6 @@ void Recordset::Close()
     d->keyset.reset();
     d->rows.reset();
     d->cached.reset();
-    d->ahead = Impl::Ahead();
     d->editRow.reset();
     d->buffer.clear();
 }

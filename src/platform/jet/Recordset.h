@@ -123,7 +123,6 @@ private:
     QVariant currentValue(int index) const;
     QVariant editRowValue(int index) const;
     void cancelEdit();
-    void updateAndReadAhead(const QVector<QVariant>& values);
     void position(int index);
 
     std::unique_ptr<Impl> d;
