@@ -162,40 +162,52 @@ void UpdateDatabaseSchema(clsDAO& dao)
         if (gDB == db)
             ignoreErrors([&] { db->UseWriteAheadLog(); });
     });
-    dao.AddField(gDB, QStringLiteral("tblSites"), QStringLiteral("IPAddress"), dbText, 25);
-    if (lost()) return;
-    dao.AddField(gDB, QStringLiteral("tblLinkList"), QStringLiteral("IPAddress"), dbText, 25);
-    if (lost()) return;
-    dao.UpdateQuery(gDB, QStringLiteral("qrycopySite"), QStringLiteral("tblSites.IPAddress"), SchemaSql::qrycopySite());
-    if (lost()) return;
-    if (dao.AppendQuery(gDB, QStringLiteral("qryCopyLinks"), SchemaSql::qryCopyLinks()) == 2)
-        dao.UpdateQuery(gDB, QStringLiteral("qryCopyLinks"), QStringLiteral("tblLinkList.IPAddress"), SchemaSql::qryCopyLinks());
-    if (lost()) return;
-
-    RecordsetPtr tags = dao.OpenTable(gDB, QStringLiteral("tblTagList"));
-    if (!dao.Search(tags, QStringLiteral("ID=19"))) {
-        t.step(6, [&] { gDB->Execute(SchemaSql::InsertTagRow19()); });
-        if (t.left() || lost()) return;
+    // Each change in turn, none after the transaction was lost or a step was told to leave.
+    RecordsetPtr tags;
+    const std::function<void()> changes[] = {
+        [&] { dao.AddField(gDB, QStringLiteral("tblSites"), QStringLiteral("IPAddress"), dbText, 25); },
+        [&] { dao.AddField(gDB, QStringLiteral("tblLinkList"), QStringLiteral("IPAddress"), dbText, 25); },
+        [&] {
+            dao.UpdateQuery(gDB, QStringLiteral("qrycopySite"), QStringLiteral("tblSites.IPAddress"), SchemaSql::qrycopySite());
+        },
+        [&] {
+            if (dao.AppendQuery(gDB, QStringLiteral("qryCopyLinks"), SchemaSql::qryCopyLinks()) == 2)
+                dao.UpdateQuery(gDB, QStringLiteral("qryCopyLinks"), QStringLiteral("tblLinkList.IPAddress"), SchemaSql::qryCopyLinks());
+        },
+        [&] {
+            tags = dao.OpenTable(gDB, QStringLiteral("tblTagList"));
+            if (!dao.Search(tags, QStringLiteral("ID=19"))) {
+                t.step(6, [&] { gDB->Execute(SchemaSql::InsertTagRow19()); });
+                if (t.left()) return;
+            }
+            t.step(7, [&] {
+                if (tags) tags->Close();
+                tags.reset();
+            });
+        },
+        [&] {
+            dao.UpdateQuery(gDB, QStringLiteral("qrySendEmail"), QStringLiteral("tblCategory.Category"), SchemaSql::qrySendEmail());
+        },
+        [&] {
+            dao.UpdateQuery(gDB, QStringLiteral("qryTestLinks"), QStringLiteral("tblCategory.Category"),
+                            SchemaSql::qryTestLinksIntermediate());
+        },
+        [&] {
+            dao.UpdateQuery(gDB, QStringLiteral("qryLinkList"), QStringLiteral("tblCategory.Category"), SchemaSql::qryLinkList());
+        },
+        [&] { dao.AppendQuery(gDB, QStringLiteral("qryUpdateCat"), SchemaSql::qryUpdateCat()); },
+        [&] {
+            dao.UpdateQuery(gDB, QStringLiteral("qryLinkListView"), QStringLiteral("tblLinkList.HomePage"), SchemaSql::qryLinkListView());
+        },
+        [&] {
+            dao.UpdateQuery(gDB, QStringLiteral("qryTestLinks"), QStringLiteral("PARAMETERS"), SchemaSql::qryTestLinks());
+        },
+        [&] { t.step(15, [&] { SchemaSql::EnsureSearchIndexes(*gDB); }); },
+    };
+    for (const auto& change : changes) {
+        if (lost() || t.left()) return;
+        change();
     }
-    t.step(7, [&] {
-        if (tags) tags->Close();
-        tags.reset();
-    });
-    if (t.left()) return;
-
-    dao.UpdateQuery(gDB, QStringLiteral("qrySendEmail"), QStringLiteral("tblCategory.Category"), SchemaSql::qrySendEmail());
-    if (lost()) return;
-    dao.UpdateQuery(gDB, QStringLiteral("qryTestLinks"), QStringLiteral("tblCategory.Category"), SchemaSql::qryTestLinksIntermediate());
-    if (lost()) return;
-    dao.UpdateQuery(gDB, QStringLiteral("qryLinkList"), QStringLiteral("tblCategory.Category"), SchemaSql::qryLinkList());
-    if (lost()) return;
-    dao.AppendQuery(gDB, QStringLiteral("qryUpdateCat"), SchemaSql::qryUpdateCat());
-    if (lost()) return;
-    dao.UpdateQuery(gDB, QStringLiteral("qryLinkListView"), QStringLiteral("tblLinkList.HomePage"), SchemaSql::qryLinkListView());
-    if (lost()) return;
-    dao.UpdateQuery(gDB, QStringLiteral("qryTestLinks"), QStringLiteral("PARAMETERS"), SchemaSql::qryTestLinks());
-    if (lost()) return;
-    t.step(15, [&] { SchemaSql::EnsureSearchIndexes(*gDB); });
 }
 
 namespace {
