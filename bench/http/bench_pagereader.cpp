@@ -112,6 +112,8 @@ QByteArray hostile(int kind, int n)
         return p + "src=many>";
     }
     case 12: return QByteArray("<a href=x><base href=y>").repeated(n);   // one base counts, after the first link
+    case 14: return QByteArray("<template>").repeated(n) + QByteArray("</template>").repeated(n) + "<a href=after>";
+    case 15: return QByteArray("<svg><foreignObject><table><td><select><template>").repeated(n) + "<a href=deep>";
     default: return QByteArray("<math><mi>").repeated(n) + "<a href=deep>";
     }
 }
@@ -132,6 +134,7 @@ void hostileBench()
         {"srcset candidates", 8, 250000},     {"value open to the end", 9, 500000},
         {"NUL bytes", 10, 5 * 1024 * 1024},   {"attributes of one tag", 11, 300000},
         {"nested math text points", 13, 500000}, {"links and bases", 12, 300000},
+        {"nested templates", 14, 250000},     {"templates in svg, cells, list boxes", 15, 100000},
     };
     for (const Case& c : cases) {
         const QByteArray small = hostile(c.kind, c.n);

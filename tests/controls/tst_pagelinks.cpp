@@ -121,7 +121,7 @@ const QList<TreeCase>& treeCases()
          {"s1", "s2", "after"}, {}},
         {"math title is not html",
          "<math><title><style><a href=m></style></title></math><a href=after>",
-         {"m", "after"}, {}},
+         {"after"}, {}},
         {"svg title is html",
          "<svg><title><style><a href=s></style></title></svg><a href=after>",
          {"after"}, {}},
@@ -136,13 +136,13 @@ const QList<TreeCase>& treeCases()
          {"z"}, {}},
         {"annotation-xml without html",
          "<math><annotation-xml><style><a href=h></style></annotation-xml></math><a href=z>",
-         {"h", "z"}, {}},
+         {"z"}, {}},
         {"svg inside annotation-xml",
          "<math><annotation-xml><svg><foreignObject><style><a href=f></style></foreignObject></svg></annotation-xml></math>",
          {}, {}},
         {"svg inside math is math",
          "<math><svg><foreignObject><style><a href=f></style></foreignObject></svg></math>",
-         {"f"}, {}},
+         {}, {}},
         {"foreignObject end ignored while its html is open",
          "<svg><foreignObject><a href=h></foreignObject><style><a href=s></style></svg>",
          {"h"}, {}},
@@ -179,6 +179,46 @@ const QList<TreeCase>& treeCases()
         {"CDATA outside svg",
          "<![CDATA[<a href=x>]]><a href=y>",
          {"y"}, {}},
+        // An <a> that the tree builder puts in MathML is no link; one in a text integration point
+        // (mi, mo, mn, ms, mtext), in annotation-xml holding HTML, or in svg is.
+        {"math a is no link",
+         "<math><a href=m>me</a></math><a href=after>",
+         {"after"}, {}},
+        {"math a after the end of mi",
+         "<math><mi>x</mi><a href=m></math>",
+         {}, {}},
+        {"math a with xlink:href",
+         "<math><a xlink:href=x href=y></math>",
+         {}, {}},
+        {"a in math's text integration points",
+         "<math><mi><a href=mi></a></mi><mo><a href=mo></a></mo><mn><a href=mn></a></mn><ms><a href=ms></a></ms>"
+         "<mtext><a href=mtext></a></mtext></math>",
+         {"mi", "mo", "mn", "ms", "mtext"}, {}},
+        {"a in mglyph inside mi",
+         "<math><mi><mglyph><a href=x></mglyph></mi></math>",
+         {}, {}},
+        {"a in annotation-xml with html",
+         "<math><annotation-xml encoding=text/html><a href=h></annotation-xml>"
+         "<annotation-xml encoding=application/xhtml+xml><a href=x></annotation-xml></math>",
+         {"h", "x"}, {}},
+        {"a in annotation-xml without html",
+         "<math><annotation-xml><a href=h></annotation-xml></math>",
+         {}, {}},
+        {"svg a in annotation-xml",
+         "<math><annotation-xml><svg><a href=s></svg></annotation-xml></math>",
+         {"s"}, {}},
+        {"math in foreignObject",
+         "<svg><foreignObject><math><a href=m></a><mi><a href=i></mi></math></foreignObject></svg>",
+         {"i"}, {}},
+        {"a after a p that leaves math",
+         "<math><p><a href=x>",
+         {"x"}, {}},
+        {"svg a, xlink:href first",
+         "<svg><a xlink:href=s href=t></a></svg>",
+         {"s"}, {}},
+        {"template in the body",
+         "<template><a href=\"http://www.mysite.example/\">me</a><img src=\"banner.gif\"></template><a href=after>",
+         {"after"}, {}},
     };
     return cases;
 }
@@ -224,6 +264,131 @@ const QList<BaseCase>& baseCases()
         {"capitals", "<BASE HREF=U>", "U"},
         {"two hrefs", "<base href=first href=second>", "first"},
         {"after a frameset that is ignored", "<a href=x>text</a><frameset><base href=f>", "f"},
+    };
+    return cases;
+}
+
+// A template's contents are no part of the page: nothing in them is listed, wherever the template
+// stands. html5lib 1.1 reads <template> as an ordinary element, so these lists are parse5's
+// (Debian's node-parse5 7.1, through fixtures/parse5_lists.js, which reads the tree as
+// html5lib_lists.py does), checked in as it gave them.
+const QList<TreeCase>& templateCases()
+{
+    static const QList<TreeCase> cases{
+        {"link and banner in a template",
+         "<template><a href=\"http://www.mysite.example/\">me</a><img src=\"banner.gif\"></template><a href=after><img src=shown.gif>",
+         {"after"}, {"shown.gif"}},
+        {"nested templates",
+         "<template><template><a href=t2></template><a href=t1></template><a href=out>",
+         {"out"}, {}},
+        {"capitals",
+         "<TEMPLATE><A HREF=x></TEMPLATE><a href=y>",
+         {"y"}, {}},
+        {"template without an end",
+         "<a href=before><template><a href=x><img src=i>",
+         {"before"}, {}},
+        {"stray template end tag",
+         "</template><a href=x>",
+         {"x"}, {}},
+        {"in the head",
+         "<head><template><a href=h><img src=hi></template></head><body><a href=b>",
+         {"b"}, {}},
+        {"after the body",
+         "</body></html><template><a href=x></template><a href=y>",
+         {"y"}, {}},
+        {"inside a link",
+         "<a href=outer><template><a href=inner></template></a>",
+         {"outer"}, {}},
+        {"in a table",
+         "<table><template><tr><td><a href=x></template><tr><td><a href=y></table>",
+         {"y"}, {}},
+        {"in a table row",
+         "<table><tr><template><td><a href=x></td></template><td><a href=y></table>",
+         {"y"}, {}},
+        {"its table end does not end the table",
+         "<table><tr><td><template></table><a href=x></template><select><a href=no></select><a href=y></table>",
+         {"y"}, {}},
+        {"a table left open in it",
+         "<template><table></template><a href=x>",
+         {"x"}, {}},
+        {"in a caption",
+         "<table><caption><template></caption><a href=x></template></caption><a href=y>",
+         {"y"}, {}},
+        {"in a list box",
+         "<select><template><a href=x></template><a href=no></select><a href=y>",
+         {"y"}, {}},
+        {"a list box left open in it",
+         "<template><select><option></template><a href=y>",
+         {"y"}, {}},
+        {"a list box in it inside a list box",
+         "<select><template><select></select></template><a href=no></select><a href=yes>",
+         {"yes"}, {}},
+        {"its list box end does not end the list box",
+         "<select><template></select><a href=x></template><a href=no></select><a href=y>",
+         {"y"}, {}},
+        {"in a list box in a cell",
+         "<table><tr><td><select><template><td><a href=t></template><td><a href=c></table>",
+         {"c"}, {}},
+        {"svg's template is no template",
+         "<svg><template><a href=s></a></template></svg>",
+         {"s"}, {}},
+        {"math's template is no template",
+         "<math><template><a href=m></template></math><a href=z>",
+         {"z"}, {}},
+        {"in foreignObject",
+         "<svg><foreignObject><template><a href=t></template><a href=f></foreignObject></svg><a href=after>",
+         {"f", "after"}, {}},
+        {"its end closes the svg opened in it",
+         "<template><svg><g></template><a href=x>",
+         {"x"}, {}},
+        {"its end in foreignObject closes the svg opened in it",
+         "<svg><foreignObject><template><svg><g></template><style><a href=s></style><a href=f></foreignObject></svg>",
+         {"f"}, {}},
+        {"its end inside an svg template",
+         "<template><svg><template><a href=s></template></svg></template><a href=after>",
+         {"after"}, {}},
+        {"its end after a stray end tag in foreignObject",
+         "<svg><foreignObject><template></div></foreignObject><a href=x></template><a href=y>",
+         {"y"}, {}},
+        {"in svg desc",
+         "<svg><desc><template><svg><g></template></desc><a href=z></svg>",
+         {"z"}, {}},
+        {"in math mi",
+         "<math><mi><template><a href=m></template><a href=mi></mi></math>",
+         {"mi"}, {}},
+        {"math text left open in it",
+         "<template><math><mtext><a href=n></template><a href=y>",
+         {"y"}, {}},
+        {"in annotation-xml with html",
+         "<math><annotation-xml encoding=text/html><template><a href=t></template><a href=h></annotation-xml></math>",
+         {"h"}, {}},
+        {"its end in a style is text",
+         "<template><style></template><a href=no></style></template><a href=yes>",
+         {"yes"}, {}},
+        {"its end in a script is text",
+         "<template><script></template><a href=n></script></template><a href=yes>",
+         {"yes"}, {}},
+        {"its end in a text area is text",
+         "<template><textarea></template><a href=n></textarea></template><a href=yes>",
+         {"yes"}, {}},
+        {"plaintext in it",
+         "<template><plaintext></template><a href=n>",
+         {}, {}},
+        {"a frameset in it",
+         "<template><frameset></template><a href=y>",
+         {"y"}, {}},
+        {"frameset after a template in the head",
+         "<template><img src=i>t</template><frameset><a href=y>",
+         {}, {}},
+        {"frameset after a template in the body",
+         "<div><template></template><frameset><a href=y>",
+         {"y"}, {}},
+        {"frameset once the body started after a template",
+         "<template></template><div><frameset><a href=y>",
+         {"y"}, {}},
+        {"frameset after the body's end tag and a template",
+         "<template></template></body><frameset><a href=y>",
+         {"y"}, {}},
     };
     return cases;
 }
@@ -370,6 +535,35 @@ private slots:
             QCOMPARE(r.at(0).toVariant().toStringList(), c.anchors);
             QCOMPARE(r.at(1).toVariant().toStringList(), c.images);
         }
+    }
+
+    void templateContents_data()
+    {
+        QTest::addColumn<QByteArray>("html");
+        QTest::addColumn<QStringList>("anchors");
+        QTest::addColumn<QStringList>("images");
+        for (const TreeCase& c : templateCases()) QTest::newRow(c.name) << QByteArray(c.html) << c.anchors << c.images;
+        // Deeper than the reader keeps what each template shuts out (parse5's answers too); in a
+        // table cell with a list box left open at each level.
+        const QByteArray open = QByteArray("<template>").repeated(600);
+        QTest::newRow("600 templates, all ended") << open + QByteArray("</template>").repeated(600) + "<a href=x>"
+                                                  << QStringList{"x"} << QStringList{};
+        QTest::newRow("600 templates, one left open") << open + QByteArray("</template>").repeated(599) + "<a href=x>"
+                                                      << QStringList{} << QStringList{};
+        QTest::newRow("600 templates in cells with list boxes")
+            << "<table><td>" + QByteArray("<template><table><td><select>").repeated(600)
+                + QByteArray("</template>").repeated(600) + "<a href=x>"
+            << QStringList{"x"} << QStringList{};
+    }
+
+    void templateContents()
+    {
+        QFETCH(QByteArray, html);
+        QFETCH(QStringList, anchors);
+        QFETCH(QStringList, images);
+        const Lists l = parse(html);
+        QCOMPARE(l.anchors, anchors);
+        QCOMPARE(l.images, images);
     }
 
     void baseElement_data()
@@ -786,6 +980,20 @@ private slots:
         QCOMPARE(f.anchors, QStringList{"http://www.mysite.example/"});
         QCOMPARE(f.images, QStringList({"http://www.mysite.example/banner.gif", "http://www.mysite.example/i/x.gif"}));
         QCOMPARE(f.shownAnchors, f.anchors);
+    }
+
+    // Over HTTP: a partner page whose only link to the user's site, and banner, are in a template.
+    void templateOfAFetchedPage()
+    {
+        writePage("template.html", "<html><head><template><a href=\"http://www.mysite.example/\">me</a>"
+                                   "<img src=\"mybanner.gif\"></template></head><body><a href=\"other.html\">x</a>"
+                                   "<img src=\"other.gif\"></body></html>");
+        const Fetched f = fetch("template.html");
+        QVERIFY(f.complete);
+        QCOMPARE(f.anchors, QStringList{QStringLiteral("http://127.0.0.1:%1/other.html").arg(web.port())});
+        QCOMPARE(f.images, QStringList{QStringLiteral("http://127.0.0.1:%1/other.gif").arg(web.port())});
+        QCOMPARE(f.shownAnchors, f.anchors);
+        QCOMPARE(f.shownImages, f.images);
     }
 
     // A page far below the size limit with more links and images than a list box shows: the

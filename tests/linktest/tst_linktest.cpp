@@ -414,6 +414,13 @@ void tst_LinkTest::partnerPages_data()
         << "/partner/long.html" << home
         << QByteArray("<a href='o.html'>x</a>").repeated(100000) + QByteArray("<img src='o.gif'>").repeated(100000) + both
         << 1;
+    // What a browser never shows does not pass: a template's contents, MathML's <a>.
+    QTest::newRow("link and banner only in a template") << "partner/template.html" << "partner/template.html"
+        << "/partner/template.html" << home << "<template>" + both + "</template>" << 12;
+    QTest::newRow("link in math, banner in a template") << "partner/math.html" << "partner/math.html"
+        << "/partner/math.html" << home
+        << QByteArray("<math><a href='http://mysite.test/'>me</a></math><table><template><tr><td><img src='img/mybanner.gif'>"
+                      "</template></table>") << 12;
     QTest::newRow("windows-1252 page") << "partner/latin.html" << "partner/latin.html" << "/partner/latin.html"
         << QStringLiteral("http://www.mysite.test/Café/")
         << QByteArray("<a href='http://www.mysite.test/caf\xE9/'>me</a><img src='mybanner.gif'>") << 1;

@@ -52,6 +52,8 @@ constexpr std::uint8_t kContainer = 4;
 // Start tags that leave no HTML element open (void elements, svg and math, table parts outside a
 // table, the document's own).
 constexpr std::uint8_t kNoContent = 8;
+// Start tags that a page's head holds (or that leave it as it is): they do not start the body.
+constexpr std::uint8_t kInHead = 16;
 
 struct TagInfo
 {
@@ -100,6 +102,9 @@ const std::unordered_map<std::string_view, TagInfo>& tagsByName()
                               "bgsound", "col", "embed", "hr", "link", "meta", "param", "track", "wbr", "frame", "html",
                               "head", "body"})
             add(v, Tag::Other, kNoContent);
+        for (const char* h : {"html", "head", "base", "basefont", "bgsound", "link", "meta", "noframes", "script", "style",
+                              "template", "title"})
+            add(h, Tag::Other, kInHead);
         std::uint8_t number = 0;
         for (const char* c : {"a", "b", "big", "blockquote", "center", "code", "dd", "div", "dl", "dt", "em", "h1", "h2",
                               "h3", "h4", "h5", "h6", "i", "li", "listing", "menu", "nobr", "ol", "pre", "ruby", "s",
@@ -437,7 +442,7 @@ public:
                 declaration();
             } else if (c == '?') {
                 skipPast('>');
-            } else if (framesetOk) {
+            } else if (framesetOk && partOfPage()) {
                 framesetOver(markup);   // a "<" that is text
             }
         }
@@ -469,6 +474,19 @@ private:
 
     // Bits of an open table's state.
     static constexpr std::uint8_t kInCaption = 1, kInSection = 2, kInRow = 4, kInCell = 8;
+
+    // What a <template> shuts out of its contents and finds again at its end. Its contents are a
+    // fragment of their own: no table, list box or element open around the template reaches into
+    // them, and what they open ends with the template.
+    struct Outside
+    {
+        std::size_t frames;          // svg and math elements open around the template
+        std::uint32_t htmlInside;    // HTML elements open in the innermost of them, the template not counted
+        std::size_t tableFloor;      // tableFloor as it was around the template
+        std::size_t pictures;
+        bool inSelect, selectInTable;
+        std::size_t open[kContainers + 1];
+    };
 
     struct Attribute
     {
@@ -502,9 +520,11 @@ private:
         bool selfClosing = false;
     };
 
-    // Text between tags: while a frameset may still replace the body, anything but blanks ends that.
+    // Text between tags: while a frameset may still replace the body, anything but blanks ends that
+    // (not in a template's contents, which are no part of the body).
     void text(std::size_t from, std::size_t to, std::size_t at)
     {
+        if (!partOfPage()) return;
         for (std::size_t k = from; k < to; ++k)
             if (!isSpace(p[k]) && p[k] != '\0') {
                 framesetOver(at);
@@ -535,7 +555,7 @@ private:
             for (std::size_t j = i;;) {
                 const void* b = std::memchr(p + j, ']', n - j);
                 if (!b) {
-                    if (framesetOk && j < n) framesetOver(markup);
+                    if (framesetOk && j < n && partOfPage()) framesetOver(markup);
                     i = n;
                     return;
                 }
@@ -706,12 +726,73 @@ private:
     // when that chance ends, the page up to there is read again to list what it holds.
     void list(What what, const Attribute& a)
     {
-        if (!a.present || framesetOk) return;
+        if (!a.present || framesetOk || !partOfPage()) return;
         const std::string_view v = a.decoded(scratch);
         if (what == What::ImageSet)
             srcsetCandidates(v, [&](std::string_view url) { found(context, true, url); });
         else
             found(context, what == What::Image, v);
+    }
+
+    // The body starts (or would, were it not there yet): after a template in the head, a frameset
+    // no longer replaces it.
+    void startsBody()
+    {
+        bodyStarted = true;
+        if (templateInHead) framesetOver(markup);
+    }
+
+    // Whether the element being read belongs to the page: not to a template's contents, which
+    // a browser never shows (nor takes a base from).
+    bool partOfPage() const { return templates.empty(); }
+
+    // Whether a table is open that the element being read stands in (one open outside the
+    // template it stands in does not count).
+    bool inTable() const { return tables.size() > tableFloor; }
+
+    // The svg and math elements open outside the template being read: what its contents can close.
+    std::size_t frameFloor() const { return templates.empty() ? 0 : templates.back().frames; }
+
+    // An HTML <template> starts (its start tag is counted in the element around it).
+    void openTemplate()
+    {
+        if (templates.size() >= kNamedDepth) {
+            // Deeper still: counted only. Nothing in them is listed anyway, and the outer ones
+            // still find what they shut out.
+            ++deeperTemplates;
+            return;
+        }
+        Outside o{frames.size(), frames.empty() ? 0 : frames.back().htmlInside - 1, tableFloor, pictures, inSelect,
+                  selectInTable, {}};
+        std::memcpy(o.open, open, sizeof open);
+        templates.push_back(o);
+        tableFloor = tables.size();
+        pictures = 0;
+        inSelect = selectInTable = false;
+        std::memset(open, 0, sizeof open);
+    }
+
+    // An HTML </template>: the innermost template ends with everything still open in it.
+    void closeTemplate()
+    {
+        if (deeperTemplates > 0) {
+            --deeperTemplates;
+            return;
+        }
+        if (templates.empty()) return;   // none is open: the end tag is dropped
+        const Outside& o = templates.back();
+        if (frames.size() >= o.frames) {
+            frames.resize(o.frames);
+            deeper = 0;
+            if (!frames.empty()) frames.back().htmlInside = o.htmlInside;
+        }
+        tables.resize(tableFloor);   // the tables opened in it (none below: they stay out of its reach)
+        tableFloor = o.tableFloor;
+        pictures = o.pictures;
+        inSelect = o.inSelect;
+        selectInTable = o.selectInTable;
+        std::memcpy(open, o.open, sizeof open);
+        templates.pop_back();
     }
 
     // A frameset can no longer replace the body: what the page holds before `upTo` (the start of the
@@ -768,7 +849,8 @@ private:
     // An element of svg or math, named in the namespace of the one it stands in.
     void foreignElement(const TagInfo& info, std::string_view name, std::uint64_t hash, const Attributes& a)
     {
-        if (info.tag == Tag::A) {
+        // An <a> of svg links as HTML's does; one of MathML is no link.
+        if (info.tag == Tag::A && frames.back().ns == Ns::Svg) {
             const Attribute& link = a.linkFirst == 2 ? a.xlinkHref : a.href;
             list(What::Link, link);
         }
@@ -791,7 +873,7 @@ private:
 
     bool inTableScope(Tag t) const
     {
-        if (tables.empty()) return false;
+        if (!inTable()) return false;
         const std::uint8_t s = tables.back();
         switch (t) {
         case Tag::Table: return true;
@@ -821,15 +903,21 @@ private:
                 script();
                 return;
             }
-            // These end the list box and then count; in a table, so does the next cell, row or table.
-            if (!(t == Tag::Input || t == Tag::Keygen || t == Tag::Textarea || (selectInTable && tablePart(t))))
+            // These end the list box and then count; in a table, so does the next cell, row or table. A
+            // template opens inside it, and its contents are read as anywhere else.
+            if (t == Tag::Template) {
+                // openTemplate() below keeps the list box for the template's end.
+            } else if (t == Tag::Input || t == Tag::Keygen || t == Tag::Textarea || (selectInTable && tablePart(t))) {
+                inSelect = false;
+            } else {
                 return;
-            inSelect = false;
+            }
         }
         if (!frames.empty() && deeper == 0 && holdsContent(info)) ++frames.back().htmlInside;
         // A new <a> closes the one still open, so at most one is open.
         if (info.container) open[info.container] = t == Tag::A ? 1 : open[info.container] + 1;
-        if (framesetOk) {
+        if (framesetOk && partOfPage()) {
+            if (!(info.flags & kInHead) && t != Tag::Frameset) startsBody();
             const bool hiddenInput = t == Tag::Input && a.type.present && equalsIgnoringCase(a.type.decoded(scratch), "hidden");
             if ((info.flags & kEndsFrameset) || (t == Tag::Input && !hiddenInput)) framesetOver(markup);
         }
@@ -855,10 +943,18 @@ private:
         case Tag::Base:
             // The first one with an href sets the page's base, wherever it stands (before the
             // links or after them); one in a template's contents is no part of the page.
-            if (base && !*base && a.href.present && templates == 0) *base = std::string(a.href.decoded(scratch));
+            if (base && !*base && a.href.present && partOfPage()) *base = std::string(a.href.decoded(scratch));
             break;
         case Tag::Template:
-            ++templates;
+            // A template ends the chance of a frameset in the body; in the head it does not stop one
+            // that comes straight after the head, but the body that starts later leaves it no chance.
+            if (framesetOk && partOfPage()) {
+                if (bodyStarted)
+                    framesetOver(markup);
+                else
+                    templateInHead = true;
+            }
+            openTemplate();
             break;
         case Tag::Rcdata:
         case Tag::Textarea:
@@ -879,29 +975,29 @@ private:
             break;
         case Tag::Select:
             inSelect = true;
-            selectInTable = !tables.empty();
+            selectInTable = inTable();
             break;
         case Tag::Table:
             // A table in a cell or caption nests; anywhere else in a table it ends that table first.
-            if (tables.empty() || (tables.back() & (kInCell | kInCaption)))
+            if (!inTable() || (tables.back() & (kInCell | kInCaption)))
                 tables.push_back(0);
             else
                 tables.back() = 0;
             break;
         case Tag::Caption:
-            if (!tables.empty()) tables.back() = kInCaption;
+            if (inTable()) tables.back() = kInCaption;
             break;
         case Tag::Section:
-            if (!tables.empty()) tables.back() = kInSection;
+            if (inTable()) tables.back() = kInSection;
             break;
         case Tag::Row:
-            if (!tables.empty()) tables.back() = kInSection | kInRow;
+            if (inTable()) tables.back() = kInSection | kInRow;
             break;
         case Tag::Cell:
-            if (!tables.empty()) tables.back() = kInSection | kInRow | kInCell;
+            if (inTable()) tables.back() = kInSection | kInRow | kInCell;
             break;
         case Tag::Frameset:
-            if (framesetOk) {
+            if (framesetOk && partOfPage()) {
                 // The frameset takes the body's place: nothing of the body, and nothing after, is shown.
                 replaced = true;
                 framesetOk = false;
@@ -934,18 +1030,23 @@ private:
                 --deeper;
                 return;
             } else {
-                // The innermost open element of that name closes with all inside it.
-                for (std::size_t k = frames.size(); k > 0; --k)
+                // The innermost open element of that name closes with all inside it; the search ends
+                // at the first HTML element open around them.
+                for (std::size_t k = frames.size(); k > 0; --k) {
                     if (frames[k - 1].name == hash) {
                         frames.resize(k - 1);
                         return;
                     }
+                    if (frames[k - 1].htmlInside > 0) break;
+                }
                 if (foreignCurrent()) {
                     // It names an HTML element outside: when that is open, closing it closes the svg or
-                    // math inside it too. Pages close the element they put the svg or math in.
-                    const bool closes = (info.container && open[info.container] > 0) || (tablePart(t) && inTableScope(t));
+                    // math inside it too. Pages close the element they put the svg or math in. The end
+                    // of a template closes all that its contents opened.
+                    const bool closes = (info.container && open[info.container] > 0) || (tablePart(t) && inTableScope(t))
+                        || (t == Tag::Template && !partOfPage());
                     if (!closes) return;
-                    frames.clear();
+                    if (frames.size() > frameFloor()) frames.resize(frameFloor());
                 }
             }
         }
@@ -963,15 +1064,24 @@ private:
                 inSelect = false;
                 return;
             }
-            // In a table, the end of an open cell, row or table ends the list box first.
-            if (!(selectInTable && tablePart(t) && inTableScope(t))) return;
-            inSelect = false;
+            // In a table, the end of an open cell, row or table ends the list box first; the end of a
+            // template ends the one opened in it.
+            if (t == Tag::Template && !partOfPage()) {
+                // closeTemplate() below
+            } else if (selectInTable && tablePart(t) && inTableScope(t)) {
+                inSelect = false;
+            } else {
+                return;
+            }
         }
-        if (name == "br") framesetOver(markup);   // "</br>" is read as "<br>"
+        if (framesetOk && partOfPage()) {
+            if (name == "br") framesetOver(markup);   // "</br>" is read as "<br>"
+            if (name == "body" || name == "html") startsBody();
+        }
         if (info.container && open[info.container] > 0) --open[info.container];
         switch (t) {
         case Tag::Table:
-            if (!tables.empty()) tables.pop_back();
+            if (inTable()) tables.pop_back();
             break;
         case Tag::Caption:
             if (inTableScope(t)) tables.back() = 0;
@@ -989,7 +1099,7 @@ private:
             if (pictures > 0) --pictures;
             break;
         case Tag::Template:
-            if (templates > 0) --templates;
+            closeTemplate();
             break;
         default:
             break;
@@ -1096,7 +1206,9 @@ private:
     std::size_t deeper = 0;           // open ones past kNamedDepth
     std::vector<std::uint8_t> tables; // state of each open table, outermost first
     std::size_t pictures = 0;         // open <picture> elements
-    std::size_t templates = 0;        // open <template> elements
+    std::vector<Outside> templates;   // open <template> elements, outermost first (the first kNamedDepth)
+    std::size_t deeperTemplates = 0;  // open ones past kNamedDepth
+    std::size_t tableFloor = 0;       // tables open outside the innermost template
     std::optional<std::string>* base; // the href of the first <base> that has one
     // Open HTML elements of each container kind, as their start and end tags went: an end tag
     // inside svg or math closes it when an element of its name is open around it.
@@ -1105,6 +1217,8 @@ private:
     bool selectInTable = false;
     bool framesetOk = true;           // a <frameset> would still replace the body
     bool replaced = false;            // it did
+    bool bodyStarted = false;         // an element or end tag that starts the body was read (while framesetOk)
+    bool templateInHead = false;      // a template came before the body (while framesetOk)
     std::size_t markup = 0;           // where the markup being read begins
 };
 }

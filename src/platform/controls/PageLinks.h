@@ -1,22 +1,24 @@
 #pragma once
 // Finds a page's link targets and image sources the way a browser's HTML parser reads the
-// markup. Links: <a href> (also inside svg), <area href>. Images: <img src>, every candidate of
-// <img srcset> and of <source srcset> inside <picture>, <input type=image src>. Besides them, the
-// href of the page's first <base> that has one (not one in svg or math, nor in a <template>'s
-// contents, which are no part of the page).
+// markup. Links: <a href> (also inside svg, but not one the tree builder puts in MathML),
+// <area href>. Images: <img src>, every candidate of <img srcset> and of <source srcset> inside
+// <picture>, <input type=image src>. Besides them, the href of the page's first <base> that has
+// one (not one in svg or math, nor in a <template>'s contents, which are no part of the page).
 //
 // Tags in comments, scripts, styles, titles and text areas do not count; attribute values are
 // decoded (character references, quotes, case of names) and the first of two same-named
 // attributes wins. What the tree builder leaves out is left out too: elements inside a list box
 // (<select>, closed again by the next cell, row or table tag when it stands in a table), a tag
 // cut off by the end of the page and everything after it, the body that a <frameset> replaces
-// and all that follows it, and svg and math content read by their own rules.
+// and all that follows it, and svg and math content read by their own rules. Nothing in a
+// <template>'s contents is listed, at any depth: they are no part of the page a browser shows.
 //
 // It reads the page once from start to end. Its state is a handful of flags and counters and
-// two stacks: the open tables (a byte per nested table) and the open svg and math elements (named
-// for the first 512 levels, deeper ones only counted). Every step costs the same whatever the
-// depth, so time and memory grow with the size of the page, whatever its nesting, its number of
-// attributes or its errors. A page with no text before its first link may be read twice (while a
+// three stacks: the open tables (a byte per nested table), the open svg and math elements (named
+// for the first 512 levels, deeper ones only counted) and the open templates, each with what it
+// shuts out of its contents (for the first 512 levels, deeper ones only counted). Every step
+// costs the same whatever the depth, so time and memory grow with the size of the page, whatever
+// its nesting, its number of attributes or its errors. A page with no text before its first link may be read twice (while a
 // <frameset> could still replace the body, nothing is listed; see ScanPageLinks).
 #include <atomic>
 #include <cstddef>
