@@ -915,6 +915,17 @@ private slots:
         QTest::newRow("latin1 in the reply") << "charset/iso-8859-1/latin1.html" << link1252 << expected;
         QTest::newRow("EBCDIC label in the reply") << "charset/cp037/ebcdic.html" << link1252 << expected;
         QTest::newRow("UTF-16 with its mark") << "utf16.html" << utf16 << expected;
+        // Only a parameter named charset counts; a reply with the field twice is read as one field
+        // of two types, and the charset of the first holds for the second of the same type.
+        QTest::newRow("xcharset in the reply") << "type/text%2Fhtml%3B%20xcharset%3Dutf-16le/xcharset.html" << link1252
+                                               << expected;
+        const QByteArray latin2 = "<a href=\"\xb3.html\"><a href=\"http://www.mysite.example/\">";
+        QTest::newRow("the field twice, charset first")
+            << "type/text%2Fhtml%3B%20charset%3Dlatin2|text%2Fhtml/twice.html" << latin2
+            << QStringList{QStringLiteral("\u0142.html"), "http://www.mysite.example/"};
+        QTest::newRow("the field twice, another type last")
+            << "type/text%2Fhtml%3B%20charset%3Dlatin2|text%2Fplain/other.html" << latin2
+            << QStringList{QStringLiteral("\u00b3.html"), "http://www.mysite.example/"};
         QTest::newRow("meta http-equiv") << "meta.html"
                                          << "<meta http-equiv=content-type content='text/html;charset=windows-1252'>"
                 + link1252 << expected;
