@@ -3,8 +3,12 @@
 // plain memchr scan for '<' over the same bytes, on ordinary pages; then hostile pages at two
 // sizes, whose time must grow with the size (ratio about 2) and stay near the ordinary rate.
 //
+// Then the decoding of a page in each multi-byte encoding and UTF-16 (MB/s of DecodePage), on a
+// page of characters and on one of nothing but broken sequences at two sizes (ratio about 2).
+//
 //   bench_pagereader            all of it
 //   bench_pagereader hostile    the hostile pages only
+//   bench_pagereader decoding   the decoding of multi-byte pages only
 #include "platform/controls/HttpControl.h"
 #include "platform/controls/PageEncoding.h"
 #include "platform/controls/PageLinks.h"
@@ -150,11 +154,47 @@ void hostileBench()
                     lists * 1e3, tb / ts);
     }
 }
+
+// Pages in the multi-byte encodings: a line of text and links repeated to about 1 MB, and one of
+// broken sequences that make the decoder read bytes again.
+void decodingBench()
+{
+    struct Case
+    {
+        const char* label;
+        QByteArray line, broken;
+    };
+    const Case cases[] = {
+        {"shift_jis", "<p>\x93\xfa\x96\x7b\x8c\xea <a href=\"x.html\">\x83\x65\x83\x58\x83\x67</a></p>\n", "\x85\x40\x82\""},
+        {"euc-kr", "<p>\xc7\xd1\xb1\xb9\xbe\xee <a href=\"x.html\">\xc7\xd1</a></p>\n", "\xc9x\x80"},
+        {"big5", "<p>\xc1\x63\xc5\xe9 <a href=\"x.html\">\xa4\xa4\xa4\xe5</a></p>\n", "\x81\x40\x88\x62"},
+        {"gb18030", "<p>\xd6\xd0\xce\xc4 <a href=\"x.html\">\xcd\xf8\xd2\xb3</a></p>\n", "\x81\x30\x81\x81\x30"},
+        {"euc-jp", "<p>\xc6\xfc\xcb\xdc <a href=\"x.html\">\xa5\xc6\xa5\xb9</a></p>\n", "\x8f\xa1\x41\x8e"},
+        {"iso-2022-jp", "<p>\x1b$BF|K\\\x1b(B <a href=\"x.html\">\x1b$B%F%9\x1b(B</a></p>\n", "\x1b$\x1b("},
+        {"utf-16le", QByteArray("<\0p\0>\0\xdc\0 \0<\0a\0>\0", 18), QByteArray("\x00\xd8\x41\x00", 4)},
+    };
+    for (const Case& c : cases) {
+        const QByteArray type = QByteArray("text/html; charset=") + c.label;
+        const QByteArray page = c.line.repeated(int(1000000 / c.line.size()));
+        DecodePage(c.line, type);   // the tables are made once, before the clock runs
+        const double mb = double(page.size()) / 1e6;
+        const double text = secondsPer([&] { sink += DecodePage(page, type).size(); });
+        const QByteArray small = c.broken.repeated(int(500000 / c.broken.size())), big = small + small;
+        const double broken = secondsPer([&] { sink += DecodePage(small, type).size(); });
+        const double broken2 = secondsPer([&] { sink += DecodePage(big, type).size(); });
+        std::printf("decoding %-12s text %7.0f MB/s  broken sequences %7.0f MB/s  time x2 size: %.2f\n", c.label,
+                    mb / text, double(small.size()) / 1e6 / broken, broken2 / broken);
+    }
+}
 }
 
 int main(int argc, char** argv)
 {
     const bool hostileOnly = argc > 1 && std::strcmp(argv[1], "hostile") == 0;
+    if (argc > 1 && std::strcmp(argv[1], "decoding") == 0) {
+        decodingBench();
+        return sink == -1;
+    }
     if (!hostileOnly) {
         std::vector<QByteArray> bench;
         for (int n = 0; n < 500; ++n) bench.push_back(benchPage(n));
@@ -166,5 +206,6 @@ int main(int argc, char** argv)
         if (fixture.open(QIODevice::ReadOnly)) ordinary("fixture links page", {fixture.readAll()});
     }
     hostileBench();
+    if (!hostileOnly) decodingBench();
     return sink == -1;
 }

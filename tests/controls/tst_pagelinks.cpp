@@ -451,6 +451,26 @@ QJsonObject encodingTable()
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QJsonDocument::fromJson(f.readAll()).object();
 }
+
+// Byte sequences in the multi-byte encodings, UTF-8 and UTF-16 with the encoding standard's
+// reading of each (fixtures/encoding/multibyte.json, written by fixtures/encoding/multibyte.js).
+QJsonArray multiByteTable()
+{
+    QFile f(TestEnv::fixture("controls/fixtures/encoding/multibyte.json"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(f.readAll()).object().value("rows").toArray();
+}
+
+// A page in UTF-16LE with its byte-order mark, code unit by code unit (lone surrogates too).
+QByteArray utf16LE(std::u16string_view text)
+{
+    QByteArray bytes("\xff\xfe", 2);
+    for (const char16_t c : text) {
+        bytes += char(c & 0xff);
+        bytes += char(c >> 8);
+    }
+    return bytes;
+}
 }
 
 class TestPageLinks : public QObject
@@ -811,6 +831,74 @@ private slots:
         QTest::newRow("surrogate bytes are not UTF-8") << QByteArray("<a href=\"\xed\xa0\x80\">") << QByteArray()
                                                        << QByteArray("windows-1252")
                                                        << QStringLiteral("\u00ed\u00a0\u20ac");
+        QTest::newRow("\"replacement\" is a label too") << linkUtf8 << QByteArray("text/html; charset=Replacement")
+                                                        << QByteArray("replacement") << QString();
+        // The reply's charset is a parameter of its type, named charset and nothing else.
+        QTest::newRow("xcharset is no charset") << link1252 << QByteArray("text/html; xcharset=utf-16le")
+                                                << QByteArray("windows-1252") << cafe;
+        QTest::newRow("charset in another parameter's quoted value")
+            << link1252 << QByteArray("text/html; x=\"; charset=utf-16le\"") << QByteArray("windows-1252") << cafe;
+        QTest::newRow("charset without a type") << link1252 << QByteArray("charset=utf-16le")
+                                                << QByteArray("windows-1252") << cafe;
+        QTest::newRow("blank before the parameter's \"=\"") << link1252 << QByteArray("text/html; charset =utf-16le")
+                                                            << QByteArray("windows-1252") << cafe;
+        QTest::newRow("first charset parameter counts")
+            << linkUtf8 << QByteArray("text/html; Charset=utf-8; charset=latin1") << QByteArray("UTF-8") << cafe;
+        QTest::newRow("quoted charset with an escape")
+            << link1252 << QByteArray("text/html; charset=\"win\\dows-1252\" ; x=y") << QByteArray("windows-1252") << cafe;
+        QTest::newRow("empty charset, then another")
+            << link1252 << QByteArray("text/html; charset=; charset=latin1") << QByteArray("windows-1252") << cafe;
+        QTest::newRow("the field twice: the type's charset holds")
+            << QByteArray("<a href=\"\xb3.html\">") << QByteArray("text/html; charset=latin2, text/html")
+            << QByteArray("ISO-8859-2") << QStringLiteral("\u0142.html");
+        QTest::newRow("the field twice: another type drops it")
+            << QByteArray("<a href=\"\xb3.html\">") << QByteArray("text/html; charset=latin2, text/plain")
+            << QByteArray("windows-1252") << QStringLiteral("\u00b3.html");
+        QTest::newRow("the field twice: */* does not count")
+            << QByteArray("<a href=\"\xb3.html\">") << QByteArray("text/html; charset=latin2, */*")
+            << QByteArray("ISO-8859-2") << QStringLiteral("\u0142.html");
+        QTest::newRow("a comma inside quotes")
+            << QByteArray("<a href=\"\xb3.html\">") << QByteArray("text/html; x=\"a,b\"; charset=latin2")
+            << QByteArray("ISO-8859-2") << QStringLiteral("\u0142.html");
+        // In one meta, a charset attribute decides, even when it names no encoding; a meta
+        // that names none declares nothing, and the next one may.
+        QTest::newRow("meta charset unknown over content")
+            << QByteArray("<meta charset=nonsense http-equiv=content-type content='text/html; charset=latin2'>") + linkUtf8
+            << QByteArray() << QByteArray("UTF-8") << cafe;
+        QTest::newRow("meta charset unknown after content")
+            << QByteArray("<meta http-equiv=content-type content='text/html; charset=latin2' charset=nonsense>") + linkUtf8
+            << QByteArray() << QByteArray("UTF-8") << cafe;
+        QTest::newRow("meta charset after content decides")
+            << QByteArray("<meta content='text/html; charset=latin2' charset=latin1>") + link1252 << QByteArray()
+            << QByteArray("windows-1252") << cafe;
+        QTest::newRow("meta content naming nothing known, the next meta decides")
+            << QByteArray("<meta http-equiv=content-type content='text/html; charset=nonsense'><meta charset=latin2>"
+                          "<a href=\"\xb3.html\">")
+            << QByteArray() << QByteArray("ISO-8859-2") << QStringLiteral("\u0142.html");
+        QTest::newRow("meta content: the word charset anywhere")
+            << QByteArray("<meta http-equiv=content-type content='text/html; xcharset=latin2'><a href=\"\xb3.html\">")
+            << QByteArray() << QByteArray("ISO-8859-2") << QStringLiteral("\u0142.html");
+        QTest::newRow("replacement label in a meta's content")
+            << QByteArray("<meta http-equiv=Content-Type content='text/html; charset=replacement'>") + linkUtf8
+            << QByteArray() << QByteArray("replacement") << QString();
+        // Bytes that are no character read as U+FFFD, and take no ASCII byte with them.
+        QTest::newRow("UTF-16 lone surrogate") << utf16LE(u"<a href=\"http://me.test/\xD800page\">") << QByteArray()
+                                               << QByteArray("UTF-16LE") << QStringLiteral("http://me.test/\ufffdpage");
+        QTest::newRow("UTF-8 cut short before the quote")
+            << QByteArray("<a href=\"caf\xe2\x82\">") << QByteArray("text/html; charset=utf-8") << QByteArray("UTF-8")
+            << QStringLiteral("caf\ufffd");
+        QTest::newRow("EUC-KR bad pair before a letter")
+            << QByteArray("<a href=\"\xc9x.html\">") << QByteArray("text/html; charset=euc-kr") << QByteArray("EUC-KR")
+            << QStringLiteral("\ufffdx.html");
+        QTest::newRow("Shift_JIS unassigned pair keeps its @")
+            << QByteArray("<a href=\"\x85\x40.html\">") << QByteArray("text/html; charset=shift_jis")
+            << QByteArray("Shift_JIS") << QStringLiteral("\ufffd@.html");
+        QTest::newRow("Shift_JIS lead before the quote")
+            << QByteArray("<a href=\"x\x82\">") << QByteArray("text/html; charset=shift_jis") << QByteArray("Shift_JIS")
+            << QStringLiteral("x\ufffd");
+        QTest::newRow("gb18030 0x80 is the euro sign")
+            << QByteArray("<a href=\"\x80.html\">") << QByteArray("text/html; charset=gb18030") << QByteArray("gb18030")
+            << QStringLiteral("\u20ac.html");
     }
 
     void encoding()
@@ -874,6 +962,74 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
         QCOMPARE(QString::fromUtf8(DecodePage(bytes, "text/html; charset=" + label)), text);
+    }
+
+    // The multi-byte decoders against the encoding standard's indexes and error rules: each byte
+    // above ASCII followed by every byte (the whole of each two-byte table, and what becomes of
+    // the byte after a bad one), ISO-2022-JP in each of its modes, gb18030's four-byte ranges,
+    // and UTF-8 and UTF-16 errors.
+    void decodedAsTheStandardReads_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        const QJsonArray rows = multiByteTable();
+        QVERIFY(rows.size() > 700);
+        for (const QJsonValue& v : rows) {
+            const QJsonObject row = v.toObject();
+            const QByteArray encoding = row.value("encoding").toString().toLatin1();
+            QByteArray bytes = QByteArray::fromHex(row.value("bytes").toString().toLatin1()), name = encoding + ' ';
+            if (row.contains("first")) {
+                const QByteArray first = QByteArray::fromHex(row.value("first").toString().toLatin1());
+                bytes = QByteArray::fromHex(row.value("prefix").toString().toLatin1());
+                for (int t = 0; t < 256; ++t) bytes += first + char(t) + ' ';
+                name += row.value("prefix").toString().toLatin1() + ' ' + first.toHex() + " then each byte";
+            } else {
+                name += bytes.left(24).toHex();
+            }
+            QTest::newRow(name.constData()) << encoding << bytes << row.value("text").toString();
+        }
+    }
+
+    void decodedAsTheStandardReads()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        const QString got = QString::fromUtf8(DecodePage(bytes, "text/html; charset=" + encoding));
+        qsizetype at = 0;
+        while (at < got.size() && at < text.size() && got[at] == text[at]) ++at;
+        const auto around = [at](const QString& s) {
+            QStringList units;
+            for (const QChar c : s.mid(std::max<qsizetype>(at - 4, 0), 8)) units << QString::number(c.unicode(), 16);
+            return units.join(' ');
+        };
+        QVERIFY2(got == text, qPrintable(QStringLiteral("from character %1: %2 where the standard reads %3")
+                                              .arg(at)
+                                              .arg(around(got), around(text))));
+    }
+
+    // A page of nothing but broken sequences, each read again in part: the text stays within the
+    // room made for it (three bytes a byte), which the sanitizer build checks.
+    void brokenSequencesOnly_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("unit");
+        QTest::newRow("gb18030 four-byte starts") << QByteArray("gb18030") << QByteArray("\x81\x30\x81\x81\x30", 5);
+        QTest::newRow("ISO-2022-JP escapes") << QByteArray("ISO-2022-JP") << QByteArray("\x1b\x24\x1b\x28\x1b");
+        QTest::newRow("Big5 pairs of two code points") << QByteArray("Big5") << QByteArray("\x88\x62\x88\x64\xff");
+        QTest::newRow("UTF-8 cut sequences") << QByteArray("UTF-8") << QByteArray("\xf0\x9f\x98\xe2\x82\xff");
+        QTest::newRow("UTF-16 lone surrogates") << QByteArray("UTF-16LE") << QByteArray("\x00\xd8\x41\x00\x00\xdc", 6);
+    }
+
+    void brokenSequencesOnly()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, unit);
+        const QByteArray page = unit.repeated(20000);
+        const QString text = QString::fromUtf8(DecodePage(page, "text/html; charset=" + encoding));
+        QVERIFY(text.count(QChar::ReplacementCharacter) > 0);
+        QVERIFY(text.size() <= page.size());
     }
 
     // The checked-in answers are node's own (when node is installed here).
@@ -953,6 +1109,17 @@ private slots:
         QTest::newRow("latin1 in the reply") << "charset/iso-8859-1/latin1.html" << link1252 << expected;
         QTest::newRow("EBCDIC label in the reply") << "charset/cp037/ebcdic.html" << link1252 << expected;
         QTest::newRow("UTF-16 with its mark") << "utf16.html" << utf16 << expected;
+        // Only a parameter named charset counts; a reply with the field twice is read as one field
+        // of two types, and the charset of the first holds for the second of the same type.
+        QTest::newRow("xcharset in the reply") << "type/text%2Fhtml%3B%20xcharset%3Dutf-16le/xcharset.html" << link1252
+                                               << expected;
+        const QByteArray latin2 = "<a href=\"\xb3.html\"><a href=\"http://www.mysite.example/\">";
+        QTest::newRow("the field twice, charset first")
+            << "type/text%2Fhtml%3B%20charset%3Dlatin2|text%2Fhtml/twice.html" << latin2
+            << QStringList{QStringLiteral("\u0142.html"), "http://www.mysite.example/"};
+        QTest::newRow("the field twice, another type last")
+            << "type/text%2Fhtml%3B%20charset%3Dlatin2|text%2Fplain/other.html" << latin2
+            << QStringList{QStringLiteral("\u00b3.html"), "http://www.mysite.example/"};
         QTest::newRow("meta http-equiv") << "meta.html"
                                          << "<meta http-equiv=content-type content='text/html;charset=windows-1252'>"
                 + link1252 << expected;

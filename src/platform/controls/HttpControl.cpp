@@ -164,6 +164,8 @@ struct HttpControl::Transfer
     bool requestSent = false;
     long blockStatus = 0;
     bool blockHasLocation = false;
+    // The block's Content-Type fields, joined with commas as one field (a reply may send it twice).
+    QByteArray blockContentType;
     qint64 written = 0;   // bytes of the page received, whether in the file yet or not
     // The page as received, parsed from memory once the transfer ends. When it is kept, the file
     // gets it in one write at the end rather than a write per piece the socket gave.
@@ -212,8 +214,12 @@ struct HttpControl::Transfer
         if (line.startsWith("HTTP/")) {
             t->blockStatus = statusOf(line);
             t->blockHasLocation = false;
+            t->blockContentType.clear();
         } else if (headerNamed(line, "Location")) {
             t->blockHasLocation = true;
+        } else if (headerNamed(line, "Content-Type")) {
+            if (!t->blockContentType.isEmpty()) t->blockContentType += ", ";
+            t->blockContentType.append(line.sliced(sizeof "Content-Type").trimmed());
         } else if (line.isEmpty()) {
             long status = 0;
             curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
@@ -580,9 +586,7 @@ struct HttpControl::Driver
         char* effective = nullptr;
         curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
         t.result.effectiveUrl = QString::fromUtf8(effective);
-        char* contentType = nullptr;
-        curl_easy_getinfo(t.easy, CURLINFO_CONTENT_TYPE, &contentType);
-        const QByteArray type(contentType);
+        const QByteArray type = std::exchange(t.blockContentType, QByteArray());
         const bool closed = t.out < 0 || t.closeOut();
         t.release();
         if (!closed) t.result.writeFailed = true;

@@ -1,9 +1,14 @@
 #include "platform/controls/PageEncoding.h"
 
+#include "platform/controls/PageDecoders.h"
+
 #include <QStringDecoder>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -28,8 +33,9 @@ bool startsWithIgnoringCase(std::string_view text, std::size_t at, std::string_v
 }
 
 // An encoding a page may be read in: its name, the labels that stand for it (as the encoding
-// table browsers share has them, in lower case, separated by blanks), and the name of the Qt
-// converter that decodes it (null: decoded here).
+// table browsers share has them, in lower case, separated by blanks), and for a single-byte
+// encoding the name of the Qt converter its table is read from (null: decoded here, the
+// multi-byte ones in PageDecoders).
 struct Encoding
 {
     const char* name;
@@ -91,19 +97,19 @@ constexpr Encoding kEncodings[] = {
     {"windows-1257", "cp1257 windows-1257 x-cp1257", "windows-1257", true},
     {"windows-1258", "cp1258 windows-1258 x-cp1258", "windows-1258", true},
     {"x-mac-cyrillic", "x-mac-cyrillic x-mac-ukrainian", "x-mac-cyrillic", true},
-    {"GBK", "chinese csgb2312 csiso58gb231280 gb2312 gb_2312 gb_2312-80 gbk iso-ir-58 x-gbk", "GB18030"},
-    {"gb18030", "gb18030", "GB18030"},
-    {"Big5", "big5 big5-hkscs cn-big5 csbig5 x-x-big5", "Big5-HKSCS"},
-    {"EUC-JP", "cseucpkdfmtjapanese euc-jp x-euc-jp", "EUC-JP"},
-    {"ISO-2022-JP", "csiso2022jp iso-2022-jp", "ISO-2022-JP"},
-    {"Shift_JIS", "csshiftjis ms932 ms_kanji shift-jis shift_jis sjis windows-31j x-sjis", "Shift_JIS"},
+    {"GBK", "chinese csgb2312 csiso58gb231280 gb2312 gb_2312 gb_2312-80 gbk iso-ir-58 x-gbk", nullptr},
+    {"gb18030", "gb18030", nullptr},
+    {"Big5", "big5 big5-hkscs cn-big5 csbig5 x-x-big5", nullptr},
+    {"EUC-JP", "cseucpkdfmtjapanese euc-jp x-euc-jp", nullptr},
+    {"ISO-2022-JP", "csiso2022jp iso-2022-jp", nullptr},
+    {"Shift_JIS", "csshiftjis ms932 ms_kanji shift-jis shift_jis sjis windows-31j x-sjis", nullptr},
     {"EUC-KR",
      "cseuckr csksc56011987 euc-kr iso-ir-149 korean ks_c_5601-1987 ks_c_5601-1989 ksc5601 ksc_5601 windows-949",
-     "windows-949"},
+     nullptr},
     // Encodings that smuggle markup past filters: the whole page reads as one U+FFFD.
-    {"replacement", "csiso2022kr hz-gb-2312 iso-2022-cn iso-2022-cn-ext iso-2022-kr", nullptr},
-    {"UTF-16BE", "unicodefffe utf-16be", "UTF-16BE"},
-    {"UTF-16LE", "csunicode iso-10646-ucs-2 ucs-2 unicode unicodefeff utf-16 utf-16le", "UTF-16LE"},
+    {"replacement", "csiso2022kr hz-gb-2312 iso-2022-cn iso-2022-cn-ext iso-2022-kr replacement", nullptr},
+    {"UTF-16BE", "unicodefffe utf-16be", nullptr},
+    {"UTF-16LE", "csunicode iso-10646-ucs-2 ucs-2 unicode unicodefeff utf-16 utf-16le", nullptr},
     {"x-user-defined", "x-user-defined", nullptr},
 };
 
@@ -133,8 +139,8 @@ const Encoding& encodingNamed(std::string_view name)
     return kEncodings[0];
 }
 
-// The charset named in a Content-Type value or a meta element's content ("text/html;
-// charset=iso-8859-1"); empty when there is none.
+// The charset named in a meta element's content ("text/html; charset=iso-8859-1"): the first
+// "charset" followed by "=", wherever it stands; empty when there is none.
 QByteArray charsetIn(std::string_view v)
 {
     std::size_t at = 0;
@@ -161,6 +167,146 @@ QByteArray charsetIn(std::string_view v)
         while (end < v.size() && !isSpace(v[end]) && v[end] != ';') ++end;
         return QByteArray(v.data() + at, qsizetype(end - at));
     }
+}
+
+bool isHttpSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isTokenChar(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
+           || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool allTokenChars(std::string_view s)
+{
+    return !s.empty() && std::all_of(s.begin(), s.end(), isTokenChar);
+}
+
+std::string_view trimmedHttpSpace(std::string_view s)
+{
+    while (!s.empty() && isHttpSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isHttpSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// A quoted string starting at at (a '"'): its value with the backslash escapes undone, and at
+// moved past its closing quote (or to the end when it has none).
+std::string quotedString(std::string_view s, std::size_t& at)
+{
+    std::string value;
+    for (++at; at < s.size();) {
+        const char c = s[at++];
+        if (c == '"') break;
+        if (c == '\\') {
+            if (at >= s.size()) {
+                value += '\\';
+                break;
+            }
+            value += s[at++];
+        } else {
+            value += c;
+        }
+    }
+    return value;
+}
+
+struct MimeType
+{
+    std::string essence;   // type/subtype in lower case
+    std::optional<std::string> charset;
+};
+
+// One MIME type as browsers parse it; nothing when it is not one. Only its charset parameter is
+// kept: a parameter counts only when its whole name is "charset", in any case, and only its first
+// occurrence does.
+std::optional<MimeType> parseMimeType(std::string_view input)
+{
+    const std::string_view s = trimmedHttpSpace(input);
+    const std::size_t slash = s.find('/');
+    if (slash == std::string_view::npos || !allTokenChars(s.substr(0, slash))) return std::nullopt;
+    std::size_t at = slash + 1;
+    const std::size_t semicolon = std::min(s.find(';', at), s.size());
+    std::string_view subtype = s.substr(at, semicolon - at);
+    while (!subtype.empty() && isHttpSpace(subtype.back())) subtype.remove_suffix(1);
+    if (!allTokenChars(subtype)) return std::nullopt;
+    MimeType type;
+    for (const char c : s.substr(0, slash)) type.essence += lower(c);
+    type.essence += '/';
+    for (const char c : subtype) type.essence += lower(c);
+    at = semicolon;
+    while (at < s.size()) {
+        ++at;   // past the ';'
+        while (at < s.size() && isHttpSpace(s[at])) ++at;
+        std::size_t end = at;
+        while (end < s.size() && s[end] != ';' && s[end] != '=') ++end;
+        std::string name;
+        for (const char c : s.substr(at, end - at)) name += lower(c);
+        at = end;
+        if (at < s.size() && s[at] == ';') continue;
+        if (at >= s.size()) break;
+        ++at;   // past the '='
+        std::string value;
+        if (at < s.size() && s[at] == '"') {
+            value = quotedString(s, at);
+            while (at < s.size() && s[at] != ';') ++at;
+        } else {
+            end = std::min(s.find(';', at), s.size());
+            std::string_view v = s.substr(at, end - at);
+            while (!v.empty() && isHttpSpace(v.back())) v.remove_suffix(1);
+            at = end;
+            if (v.empty()) continue;
+            value = std::string(v);
+        }
+        // A value may hold tabs, visible ASCII and any byte above it.
+        const bool valueOk = std::all_of(value.begin(), value.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return u == '\t' || (u >= 0x20 && u != 0x7F);
+        });
+        if (name == "charset" && !type.charset && valueOk) type.charset = std::move(value);
+    }
+    return type;
+}
+
+// The encoding a Content-Type field gives, read as browsers read it: the field may hold several
+// types separated by commas (a reply with the field twice has it joined so); the last valid type
+// counts, and a charset given with an earlier one of the same type still holds. Empty when no
+// charset names an encoding browsers know.
+QByteArray charsetOfContentType(std::string_view field)
+{
+    std::optional<MimeType> chosen;
+    std::optional<std::string> charset;
+    std::string essence;
+    std::size_t at = 0;
+    for (;;) {
+        // The next value: up to a comma that is not inside a quoted string.
+        std::string value;
+        while (at < field.size() && field[at] != ',') {
+            if (field[at] == '"') {
+                const std::size_t from = at;
+                quotedString(field, at);
+                value.append(field.substr(from, at - from));
+            } else {
+                value += field[at++];
+            }
+        }
+        if (std::optional<MimeType> type = parseMimeType(value); type && type->essence != "*/*") {
+            if (type->essence != essence) {
+                charset = type->charset;
+                essence = type->essence;
+            } else if (!type->charset && charset) {
+                type->charset = charset;
+            }
+            chosen = std::move(type);
+        }
+        if (at >= field.size()) break;
+        ++at;   // past the ','
+    }
+    if (!chosen || !chosen->charset) return {};
+    return PageEncodingOfLabel(*chosen->charset);
 }
 
 // The encoding that a <meta> in the first 1,024 bytes declares, read as browsers read it before
@@ -206,7 +352,10 @@ private:
     {
         bool gotPragma = false;
         int needPragma = -1;   // unknown, 0 no, 1 yes
+        // The encoding declared; a charset attribute decides even when it names none that
+        // browsers know, and then a content attribute no longer counts.
         QByteArray charset;
+        bool charsetAttribute = false;
         std::string seen = "|";
         std::string name, value;
         while (attribute(name, value)) {
@@ -214,14 +363,17 @@ private:
             seen += name + "|";
             if (name == "http-equiv") {
                 gotPragma = gotPragma || value == "content-type";
-            } else if (name == "content" && charset.isEmpty()) {
+            } else if (name == "content" && charset.isEmpty() && !charsetAttribute) {
+                // Only an encoding browsers know counts; a label they do not is as none.
                 const QByteArray label = charsetIn(value);
-                if (!label.isEmpty()) {
-                    charset = PageEncodingOfLabel(std::string_view(label.constData(), std::size_t(label.size())));
+                if (QByteArray e = PageEncodingOfLabel(std::string_view(label.constData(), std::size_t(label.size())));
+                    !e.isEmpty()) {
+                    charset = std::move(e);
                     needPragma = 1;
                 }
             } else if (name == "charset") {
                 charset = PageEncodingOfLabel(value);
+                charsetAttribute = true;
                 needPragma = 0;
             }
         }
@@ -363,6 +515,8 @@ std::array<std::uint16_t, 128> upperHalf(const Encoding& e)
         upper[0xBE - 0x80] = 0x040E;
     } else if (std::string_view(e.name) == "windows-1255") {
         upper[0xCA - 0x80] = 0x05BA;
+    } else if (std::string_view(e.name) == "windows-1253") {
+        upper[0xAA - 0x80] = 0xFFFD;   // undefined; the converter reads it as the feminine ordinal
     }
     return upper;
 }
@@ -398,6 +552,7 @@ struct Choice
 {
     QByteArray encoding;
     qsizetype bom = 0;
+    bool validUtf8 = false;   // UTF-8 found valid while choosing
 };
 
 Choice choose(const QByteArray& page, const QByteArray& contentType)
@@ -405,14 +560,12 @@ Choice choose(const QByteArray& page, const QByteArray& contentType)
     if (page.startsWith("\xEF\xBB\xBF")) return {"UTF-8", 3};
     if (page.startsWith("\xFE\xFF")) return {"UTF-16BE", 2};
     if (page.startsWith("\xFF\xFE")) return {"UTF-16LE", 2};
-    if (const QByteArray label = charsetIn(std::string_view(contentType.constData(), std::size_t(contentType.size())));
-        !label.isEmpty()) {
-        if (QByteArray e = PageEncodingOfLabel(std::string_view(label.constData(), std::size_t(label.size())));
-            !e.isEmpty())
-            return {e, 0};
-    }
+    if (QByteArray e = charsetOfContentType(std::string_view(contentType.constData(), std::size_t(contentType.size())));
+        !e.isEmpty())
+        return {e, 0};
     if (QByteArray e = Prescan(page).run(); !e.isEmpty()) return {e, 0};
-    return {validUtf8(page) ? "UTF-8" : "windows-1252", 0};
+    if (validUtf8(page)) return {"UTF-8", 0, true};
+    return {"windows-1252", 0};
 }
 }
 
@@ -439,15 +592,17 @@ QByteArray PageEncodingName(const QByteArray& page, const QByteArray& contentTyp
 QByteArray DecodePage(const QByteArray& page, const QByteArray& contentType)
 {
     const Choice c = choose(page, contentType);
-    if (c.encoding == "UTF-8") return c.bom ? page.mid(c.bom) : page;
     const QByteArray body = c.bom ? page.mid(c.bom) : page;
+    if (c.encoding == "UTF-8") return c.validUtf8 || validUtf8(body) ? body : PageDecoders::Utf8(body);
     if (c.encoding == "windows-1252" || c.encoding == "x-user-defined")
         return singleByte(body, c.encoding == "x-user-defined");
     if (c.encoding == "ISO-8859-16") return singleByte(body, false, kIso8859_16);
     if (c.encoding == "replacement") return body.isEmpty() ? QByteArray() : QByteArray("\xEF\xBF\xBD");
-    const Encoding& e = encodingNamed(std::string_view(c.encoding.constData(), std::size_t(c.encoding.size())));
+    if (c.encoding.startsWith("UTF-16")) return PageDecoders::Utf16(body, c.encoding == "UTF-16BE");
+    const std::string_view name(c.encoding.constData(), std::size_t(c.encoding.size()));
+    const Encoding& e = encodingNamed(name);
     if (e.singleByte) return singleByte(body, false, upperHalfOf(e));
-    QStringDecoder d(e.converter, QStringConverter::Flag::ConvertInitialBom);   // a second mark is a character
-    if (!d.isValid()) return body;   // no converter here for a known encoding: read as ASCII
-    return QString(d(body)).toUtf8();
+    QByteArray text;
+    if (PageDecoders::MultiByte(name, body, text)) return text;
+    return body;   // every known encoding has a decoder above: not reached
 }

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-// The page as UTF-8. A page that is already UTF-8 (the usual case) comes back as the same bytes
-// without a copy.
+// The page as UTF-8, every byte sequence that is no character in its encoding read as U+FFFD. A
+// page that is already valid UTF-8 (the usual case) comes back as the same bytes without a copy.
 QByteArray DecodePage(const QByteArray& page, const QByteArray& contentType = QByteArray());
 
 // The name of the encoding DecodePage reads the page in, as browsers name it ("UTF-8",
