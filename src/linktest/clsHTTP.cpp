@@ -182,7 +182,6 @@ bool clsHTTP::CheckLinks()
     ignoreErrors([&] {
         if (gDB) syncSwitch = gDB->HoldSyncSwitch();
     });
-    engine().ReleaseLocalFile();
     runSession(t, s);
     if (t.left()) {
         if (t.lastAction() == ErrorActionEndProgram) return false;

@@ -402,19 +402,19 @@ private slots:
         QCOMPARE(f.anchors.size(), parse ? 6 : 0);
     }
 
-    // The page file stays open from page to page. Whatever became of it between two pages, the
-    // next page goes to the file that has the name when it is fetched, in a run of its own where
-    // the file was deleted or replaced, and a file that cannot take it is a file error that lets
-    // it go: the page after that opens it anew.
+    // Whatever became of the page file between two pages of one control, the next page goes to
+    // the file that has the name when it is fetched: a deleted file comes back, a replaced one
+    // holds the new page alone. A file that cannot take the page is a file error, and the page
+    // after that goes to the file again.
     void pageFileBetweenPages_data()
     {
         QTest::addColumn<QString>("between");
         QTest::addColumn<bool>("secondArrives");
         QTest::newRow("nothing") << "nothing" << true;
-        QTest::newRow("deleted, then a new run") << "deleted" << true;
-        QTest::newRow("replaced by a longer file, then a new run") << "longer" << true;
-        QTest::newRow("replaced by a shorter file, then a new run") << "shorter" << true;
-        QTest::newRow("replaced by a folder, then a new run") << "folder" << false;
+        QTest::newRow("deleted") << "deleted" << true;
+        QTest::newRow("replaced by a longer file") << "longer" << true;
+        QTest::newRow("replaced by a shorter file") << "shorter" << true;
+        QTest::newRow("replaced by a folder") << "folder" << false;
         QTest::newRow("name changed between pages") << "renamed" << true;
         QTest::newRow("name changed to a device that takes no bytes") << "full" << false;
         QTest::newRow("the page before failed") << "failed" << true;
@@ -467,9 +467,6 @@ private slots:
             localFile = page;
             QDir().rmdir(page);
         });
-        if (between != "nothing" && between != "renamed" && between != "full" && between != "failed")
-            http.ReleaseLocalFile();   // as a run begins
-
         const Fetch second = fetchWith(http, root() + "/bench/2.html", 80);
         QVERIFY2(second.events.endsWith("inactive"), qPrintable(second.events.join(", ")));
         if (secondArrives) {
