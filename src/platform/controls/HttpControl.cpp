@@ -825,8 +825,8 @@ bool HttpControl::ParseLinks(const QByteArray& page, const QString& base, QStrin
     // A <base> may stand after the links it governs: the targets are kept as written while the page
     // is read, and made absolute once it is known which base they go by. A target is kept as a
     // span of the page, or of a store of its own when it had to be decoded. The lists are gathered
-    // in vectors that this thread keeps from page to page, and then moved into lists of their
-    // exact size: a list is allocated once, not grown step by step.
+    // in vectors and then moved into lists of their exact size: a list is allocated once, not
+    // grown step by step.
     struct Target
     {
         std::size_t at, length;
@@ -839,13 +839,9 @@ bool HttpControl::ParseLinks(const QByteArray& page, const QString& base, QStrin
         std::vector<Target>& targets;
         std::string& decoded;
     };
-    thread_local std::vector<Target> targets;
-    thread_local std::string decoded;
-    thread_local std::vector<QString> anchorsFound, imagesFound;
-    targets.clear();   // nothing of a reading that broke off with an exception
-    decoded.clear();
-    anchorsFound.clear();
-    imagesFound.clear();
+    std::vector<Target> targets;
+    std::string decoded;
+    std::vector<QString> anchorsFound, imagesFound;
     Gathered gathered{html.constData(), std::size_t(html.size()), targets, decoded};
     const PageLinkSink sink = [](void* context, bool image, std::string_view value) {
         auto* g = static_cast<Gathered*>(context);
@@ -870,13 +866,9 @@ bool HttpControl::ParseLinks(const QByteArray& page, const QString& base, QStrin
     const auto handOver = [](std::vector<QString>& found, QStringList& list) {
         list.reserve(qsizetype(found.size()));
         for (QString& s : found) list.append(std::move(s));
-        found.clear();
-        if (found.capacity() > 4096) found = std::vector<QString>();   // a huge page's room is not kept
     };
     handOver(anchorsFound, anchors);
     handOver(imagesFound, images);
-    if (targets.capacity() > 4096) targets = std::vector<Target>();
-    if (decoded.capacity() > (1 << 20)) decoded = std::string();
     return read;
 }
 
