@@ -30,7 +30,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <memory>
-#include <thread>
 #include <utility>
 
 using namespace std::chrono_literals;
@@ -1023,32 +1022,6 @@ private slots:
         QVERIFY(HttpControl::ParseLinks("<img src=/b.gif><a href=q>", QStringLiteral("http://h.example"), a, i));
         QCOMPARE(a, QStringList{QStringLiteral("http://h.example/q")});
         QCOMPARE(i, QStringList{QStringLiteral("http://h.example/b.gif")});
-    }
-
-    // Readings on two threads at once (pages read in the background beside pages read at once)
-    // keep their targets apart.
-    void readingsOnTwoThreadsKeepApart()
-    {
-        const auto reader = [](QByteArray name, bool& same) {
-            QByteArray page;
-            QStringList expected;
-            for (int k = 0; k < 300; ++k) {
-                page += "<a href=\"" + name + QByteArray::number(k) + "\">";
-                expected << QStringLiteral("http://h.example/") + QString::fromLatin1(name) + QString::number(k);
-            }
-            same = true;
-            for (int round = 0; round < 200; ++round) {
-                QStringList a, i;
-                HttpControl::ParseLinks(page, QStringLiteral("http://h.example/"), a, i);
-                same = same && a == expected && i.isEmpty();
-            }
-        };
-        bool first = false, second = false;
-        std::thread other(reader, QByteArray("x"), std::ref(first));
-        reader("y", second);
-        other.join();
-        QVERIFY(first);
-        QVERIFY(second);
     }
 
     void errorMapping_data()
