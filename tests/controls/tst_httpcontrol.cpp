@@ -707,6 +707,58 @@ private slots:
         QCOMPARE(requestsPerConnection, QList<int>({1, 1, 1}));
     }
 
+    // A connection that is up at once (a server on this machine) sends its request in the call
+    // that started the connect, without waiting for the event loop to tell that the socket can be
+    // written; one that comes up later sends it once the loop tells. Either way the same request
+    // goes out and the same notifications follow.
+    void requestSameWhetherTheConnectIsUpAtOnceOrLater()
+    {
+        QList<QByteArray> requests;
+        const auto serve = [&](QTcpServer& server) {
+            connect(&server, &QTcpServer::newConnection, &server, [&server, &requests] {
+                while (QTcpSocket* s = server.nextPendingConnection()) {
+                    auto received = std::make_shared<QByteArray>();
+                    connect(s, &QTcpSocket::readyRead, s, [s, received, &requests] {
+                        *received += s->readAll();
+                        const qsizetype end = received->indexOf("\r\n\r\n");
+                        if (end < 0) return;
+                        requests << received->first(end + 4);
+                        const QByteArray body = "<a href='kept.html'>kept</a>";
+                        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
+                                 + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    });
+                }
+            });
+        };
+        QTcpServer atOnce;
+        QVERIFY(atOnce.listen(QHostAddress::LocalHost, 0));
+        serve(atOnce);
+        HttpControl http;
+        const Fetch first = fetchWith(http, QStringLiteral("http://127.0.0.1:%1/page.html").arg(atOnce.serverPort()), 80);
+
+        // A listener whose queue is full drops the connect's first try; once the queue is emptied,
+        // the connect's next try comes up.
+        HungListener hung;
+        QVERIFY(hung.port() > 0);
+        QTcpServer later;
+        QTimer::singleShot(100, this, [&] {
+            QVERIFY(later.setSocketDescriptor(std::exchange(hung.listener, -1)));
+            serve(later);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const Fetch second = fetchWith(http, QStringLiteral("http://127.0.0.1:%1/page.html").arg(hung.port()), 80);
+        QVERIFY2(clock.elapsed() >= 100, qPrintable(QString::number(clock.elapsed())));   // came up later
+
+        QCOMPARE(first.events, QStringList({"active", "connect returned", "request returned", "complete", "closed",
+                                            "inactive"}));
+        QCOMPARE(second.events, first.events);
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(QString::fromLatin1(requests[1]).replace(QString::number(hung.port()), "PORT"),
+                 QString::fromLatin1(requests[0]).replace(QString::number(atOnce.serverPort()), "PORT"));
+        QCOMPARE(second.file, first.file);
+    }
+
     // With no network at all (a network namespace of its own, not even loopback up), a page fails
     // at its connect, and so does the next page on the same control, with the same error.
     void noNetworkFailsEachPageAtItsConnect()
