@@ -409,13 +409,14 @@ struct HttpControl::Driver
         return 0;
     }
 
-    // Arms the timer for curl's next timeout. A timer armed for earlier is left to fire early
-    // (curl then finds nothing due and asks again), and so is one when curl asks for none: page
-    // after page then costs no timer set up and taken down for each, at the price of a pass of
-    // the event loop now and then.
+    // Arms the timer for curl's next timeout, or stops it when curl asks for none.
     void setTimer()
     {
-        if (timeoutDue < 0 || (timer.isActive() && timerDue <= timeoutDue)) return;
+        if (timeoutDue < 0) {
+            timer.stop();
+            return;
+        }
+        if (timer.isActive() && timerDue == timeoutDue) return;
         timerDue = timeoutDue;
         timer.start(int(std::clamp<qint64>(timeoutDue - clock.elapsed(), 0, INT_MAX)));
     }
