@@ -20,22 +20,6 @@ const char* const kStoreName = "hvStatusLogText";
 // times a second rather than once per line.
 constexpr int kShowIntervalMs = 40;
 
-// The pass of the event loop after a line lets the user's Stop and Close be answered while a run
-// writes. A run writes several lines a page, hundreds a second, and waits on the network between
-// them, where events are handled anyway: a pass at most this often after the log's lines answers
-// the user within the same frame, and saves a run a full pass of the event loop per line.
-constexpr qint64 kPassIntervalMs = 4;
-
-// After a line: the event loop's pass, unless the log made one within the interval.
-void passAfterLine()
-{
-    static QElapsedTimer sincePass;
-    if (sincePass.isValid() && sincePass.elapsed() < kPassIntervalMs)
-        return;
-    DoEvents();
-    sincePass.start();
-}
-
 // The exact CR LF text of one results box, kept as a child of the box so that every log bound to
 // the box shares it. Lines are appended in place: a line costs the same however long the log is.
 class LogText : public QObject
@@ -223,7 +207,8 @@ void clsStatusLog::LogItem(const QString& Item, const QVariant& iIndentLevel, co
         // The caret stands just before the item written: each CR LF in it shows as one character.
         store->append(line, int(Item.size() - Item.count(QLatin1String("\r\n"))));
     });
-    passAfterLine();
+    // Stop, Close and the window's other events are answered between two lines.
+    DoEvents();
 }
 
 void clsStatusLog::Clear()

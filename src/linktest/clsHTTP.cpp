@@ -46,27 +46,6 @@ struct UnsyncedCommits {
     UnsyncedCommits& operator=(const UnsyncedCommits&) = delete;
 };
 
-// The accepted forms of a home page, kept for the last one asked per kind of page: the partner's
-// page of every link of a site is searched for the same home page of mine.
-QStringList formsOf(bool partner, QString& home, const QString& ip)
-{
-    struct Kept {
-        QString home, ip, normalised;
-        QStringList forms;
-        bool valid = false;
-    };
-    static Kept kept[2];
-    Kept& k = kept[partner ? 0 : 1];
-    if (k.valid && home == k.home && ip == k.ip) {
-        home = k.normalised;
-        return k.forms;
-    }
-    const QString asked = home;
-    QStringList forms = AcceptedForms(home, ip);
-    k = Kept{asked, ip, home, forms, true};
-    return forms;
-}
-
 // The log's wording with the page's address, or with the sites' names.
 QString shown(const QString& withURL, const QString& plain)
 {
@@ -182,7 +161,6 @@ bool clsHTTP::CheckLinks()
     ignoreErrors([&] {
         if (gDB) syncSwitch = gDB->HoldSyncSwitch();
     });
-    engine().ReleaseLocalFile();
     runSession(t, s);
     if (t.left()) {
         if (t.lastAction() == ErrorActionEndProgram) return false;
@@ -388,7 +366,7 @@ clsHTTP::Flow clsHTTP::checkPage(Trap& t, Session& s, bool partner)
         if (f != Flow::Next) return f;
     }
     QStringList forms;
-    t.step(p.base + 5, [&] { forms = formsOf(partner, p.home, p.ip); });
+    t.step(p.base + 5, [&] { forms = AcceptedForms(p.home, p.ip); });
     if (t.left()) return Flow::Leave;
     if (!p.linkRule) {
         s.pass[p.linkTest] = s.pass[p.imageTest] = true;

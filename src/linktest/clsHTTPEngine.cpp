@@ -155,14 +155,6 @@ std::chrono::milliseconds clsHTTPEngine::PageWaitLeft() const
     return std::max(std::chrono::milliseconds(0), WaitLimit - std::chrono::milliseconds(mRequested.elapsed()));
 }
 
-void clsHTTPEngine::ReleaseLocalFile()
-{
-    ignoreErrors([&] {
-        if (mHost)
-            mHost->HTTPControl->ReleaseLocalFile();
-    });
-}
-
 void clsHTTPEngine::EndConnectToServer()
 {
     ignoreErrors([&] {

@@ -70,9 +70,6 @@ public:
     // True when the request went out; look at ErrNumber first.
     bool ConnectToServer(bool bExpandLinks = true);
     void EndConnectToServer();
-    // The component keeps the page file open from page to page; a run lets it go as it begins,
-    // so that its pages go to the file that has the name now.
-    void ReleaseLocalFile();
 
 private:
     QPointer<frmResources> mHost;

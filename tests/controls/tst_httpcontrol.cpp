@@ -30,7 +30,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <memory>
-#include <thread>
 #include <utility>
 
 using namespace std::chrono_literals;
@@ -402,19 +401,19 @@ private slots:
         QCOMPARE(f.anchors.size(), parse ? 6 : 0);
     }
 
-    // The page file stays open from page to page. Whatever became of it between two pages, the
-    // next page goes to the file that has the name when it is fetched, in a run of its own where
-    // the file was deleted or replaced, and a file that cannot take it is a file error that lets
-    // it go: the page after that opens it anew.
+    // Whatever became of the page file between two pages of one control, the next page goes to
+    // the file that has the name when it is fetched: a deleted file comes back, a replaced one
+    // holds the new page alone. A file that cannot take the page is a file error, and the page
+    // after that goes to the file again.
     void pageFileBetweenPages_data()
     {
         QTest::addColumn<QString>("between");
         QTest::addColumn<bool>("secondArrives");
         QTest::newRow("nothing") << "nothing" << true;
-        QTest::newRow("deleted, then a new run") << "deleted" << true;
-        QTest::newRow("replaced by a longer file, then a new run") << "longer" << true;
-        QTest::newRow("replaced by a shorter file, then a new run") << "shorter" << true;
-        QTest::newRow("replaced by a folder, then a new run") << "folder" << false;
+        QTest::newRow("deleted") << "deleted" << true;
+        QTest::newRow("replaced by a longer file") << "longer" << true;
+        QTest::newRow("replaced by a shorter file") << "shorter" << true;
+        QTest::newRow("replaced by a folder") << "folder" << false;
         QTest::newRow("name changed between pages") << "renamed" << true;
         QTest::newRow("name changed to a device that takes no bytes") << "full" << false;
         QTest::newRow("the page before failed") << "failed" << true;
@@ -467,9 +466,6 @@ private slots:
             localFile = page;
             QDir().rmdir(page);
         });
-        if (between != "nothing" && between != "renamed" && between != "full" && between != "failed")
-            http.ReleaseLocalFile();   // as a run begins
-
         const Fetch second = fetchWith(http, root() + "/bench/2.html", 80);
         QVERIFY2(second.events.endsWith("inactive"), qPrintable(second.events.join(", ")));
         if (secondArrives) {
@@ -709,6 +705,58 @@ private slots:
             QCOMPARE(f.anchors, QStringList({QStringLiteral("http://127.0.0.1:%1/kept.html").arg(server.serverPort())}));
         }
         QCOMPARE(requestsPerConnection, QList<int>({1, 1, 1}));
+    }
+
+    // A connection that is up at once (a server on this machine) sends its request in the call
+    // that started the connect, without waiting for the event loop to tell that the socket can be
+    // written; one that comes up later sends it once the loop tells. Either way the same request
+    // goes out and the same notifications follow.
+    void requestSameWhetherTheConnectIsUpAtOnceOrLater()
+    {
+        QList<QByteArray> requests;
+        const auto serve = [&](QTcpServer& server) {
+            connect(&server, &QTcpServer::newConnection, &server, [&server, &requests] {
+                while (QTcpSocket* s = server.nextPendingConnection()) {
+                    auto received = std::make_shared<QByteArray>();
+                    connect(s, &QTcpSocket::readyRead, s, [s, received, &requests] {
+                        *received += s->readAll();
+                        const qsizetype end = received->indexOf("\r\n\r\n");
+                        if (end < 0) return;
+                        requests << received->first(end + 4);
+                        const QByteArray body = "<a href='kept.html'>kept</a>";
+                        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
+                                 + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    });
+                }
+            });
+        };
+        QTcpServer atOnce;
+        QVERIFY(atOnce.listen(QHostAddress::LocalHost, 0));
+        serve(atOnce);
+        HttpControl http;
+        const Fetch first = fetchWith(http, QStringLiteral("http://127.0.0.1:%1/page.html").arg(atOnce.serverPort()), 80);
+
+        // A listener whose queue is full drops the connect's first try; once the queue is emptied,
+        // the connect's next try comes up.
+        HungListener hung;
+        QVERIFY(hung.port() > 0);
+        QTcpServer later;
+        QTimer::singleShot(100, this, [&] {
+            QVERIFY(later.setSocketDescriptor(std::exchange(hung.listener, -1)));
+            serve(later);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const Fetch second = fetchWith(http, QStringLiteral("http://127.0.0.1:%1/page.html").arg(hung.port()), 80);
+        QVERIFY2(clock.elapsed() >= 100, qPrintable(QString::number(clock.elapsed())));   // came up later
+
+        QCOMPARE(first.events, QStringList({"active", "connect returned", "request returned", "complete", "closed",
+                                            "inactive"}));
+        QCOMPARE(second.events, first.events);
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(QString::fromLatin1(requests[1]).replace(QString::number(hung.port()), "PORT"),
+                 QString::fromLatin1(requests[0]).replace(QString::number(atOnce.serverPort()), "PORT"));
+        QCOMPARE(second.file, first.file);
     }
 
     // With no network at all (a network namespace of its own, not even loopback up), a page fails
@@ -1026,32 +1074,6 @@ private slots:
         QVERIFY(HttpControl::ParseLinks("<img src=/b.gif><a href=q>", QStringLiteral("http://h.example"), a, i));
         QCOMPARE(a, QStringList{QStringLiteral("http://h.example/q")});
         QCOMPARE(i, QStringList{QStringLiteral("http://h.example/b.gif")});
-    }
-
-    // Readings on two threads at once (pages read in the background beside pages read at once)
-    // keep their targets apart.
-    void readingsOnTwoThreadsKeepApart()
-    {
-        const auto reader = [](QByteArray name, bool& same) {
-            QByteArray page;
-            QStringList expected;
-            for (int k = 0; k < 300; ++k) {
-                page += "<a href=\"" + name + QByteArray::number(k) + "\">";
-                expected << QStringLiteral("http://h.example/") + QString::fromLatin1(name) + QString::number(k);
-            }
-            same = true;
-            for (int round = 0; round < 200; ++round) {
-                QStringList a, i;
-                HttpControl::ParseLinks(page, QStringLiteral("http://h.example/"), a, i);
-                same = same && a == expected && i.isEmpty();
-            }
-        };
-        bool first = false, second = false;
-        std::thread other(reader, QByteArray("x"), std::ref(first));
-        reader("y", second);
-        other.join();
-        QVERIFY(first);
-        QVERIFY(second);
     }
 
     void errorMapping_data()

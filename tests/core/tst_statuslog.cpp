@@ -1,7 +1,6 @@
 #include "TestEnv.h"
 #include "core/clsStatusLog.h"
 
-#include <QAbstractEventDispatcher>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextDocument>
@@ -191,33 +190,29 @@ private slots:
     }
 
     // The user's Stop or Close, posted while a run writes lines and does nothing else, is answered
-    // while the lines go on; lines coming faster than the event loop needs do not each make a pass.
+    // at the next line, in a burst of lines as after a pause; every line is kept.
     void userAnsweredWhileLinesGoOn()
     {
         QPlainTextEdit box;
         clsStatusLog log;
         log.setStatusLog(&box);
-        int passes = 0;
-        const auto counter = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, this,
-                                     [&] { ++passes; });
         bool stopped = false;
-        QTimer::singleShot(0, [&] { stopped = true; });
+        QMetaObject::invokeMethod(this, [&] { stopped = true; }, Qt::QueuedConnection);
         int lines = 0;
         while (!stopped && lines < 100000)
             log.LogItem(QString::number(lines++));
-        QVERIFY(stopped);
-        // A quiet log answers at its next line.
+        QCOMPARE(lines, 1);
         QTest::qSleep(20);
         stopped = false;
-        QTimer::singleShot(0, [&] { stopped = true; });
+        QMetaObject::invokeMethod(this, [&] { stopped = true; }, Qt::QueuedConnection);
         log.LogItem("after a pause");
         QVERIFY(stopped);
-        // A burst makes far fewer passes than lines, and keeps every line.
-        passes = 0;
-        for (int i = 0; i < 1000; ++i)
+        for (int i = 0; i < 1000; ++i) {
+            stopped = false;
+            QMetaObject::invokeMethod(this, [&] { stopped = true; }, Qt::QueuedConnection);
             log.LogItem("burst " + QString::number(i));
-        disconnect(counter);
-        QVERIFY2(passes < 500, qPrintable(QString::number(passes)));
+            QVERIFY(stopped);
+        }
         const QStringList kept = StatusLogText(&box).split("\r\n");
         QCOMPARE(kept.size(), lines + 1 + 1000);
         QCOMPARE(kept.at(lines), B + "after a pause");

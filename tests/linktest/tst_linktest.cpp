@@ -868,8 +868,8 @@ void tst_LinkTest::keptObjectFollowsDatabase()
     QVERIFY(!logLines().join("\n").contains("error"));
 }
 
-// The download keeps its page file open from page to page; another program may delete or replace
-// the file between runs, and the next run's pages go to the file that has the name then.
+// Another program may delete or replace the page file between runs of a kept test object: the
+// next run's pages go to the file that has the name then.
 void tst_LinkTest::keptObjectWritesThePageFileItFindsAtEachRun_data()
 {
     QTest::addColumn<QByteArray>("between");   // what the file is replaced by; empty: deleted

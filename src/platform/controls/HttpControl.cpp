@@ -159,8 +159,6 @@ struct HttpControl::Transfer
     int out = -1;
     bool outIsFile = false;   // a regular file, cut to its new length at the end
     qint64 oldLength = 0;     // its length when the page began: what the new page is written over
-    qint64 at = 0;            // where the next byte goes in a regular file
-    quint64 fileTerm = 0;     // the control's page file term the file was taken in
     bool requestSent = false;
     long blockStatus = 0;
     bool blockHasLocation = false;
@@ -177,9 +175,6 @@ struct HttpControl::Transfer
     // Tells the control: at the end of the driver's handling of curl when inside it, otherwise
     // as a queued call.
     void post(std::function<void()> f);
-    // The page file from the control, and back to it (false when closing it failed).
-    int takeFile();
-    bool giveFileBack(bool keep);
 
     // Called when the connection is up, just before the request goes out (and again before each
     // redirect's request).
@@ -194,7 +189,7 @@ struct HttpControl::Transfer
         // when it is closed, about a millisecond a page. The page is written over the previous
         // one instead, and the file is cut to the new page's length when the transfer ends, so
         // that a failed fetch still never leaves the previous page to be read.
-        t->out = t->takeFile();
+        t->out = ::open(QFile::encodeName(t->localFile).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
         struct stat st{};
         if (t->out < 0 || ::fstat(t->out, &st) != 0) {
             t->result.writeFailed = true;
@@ -261,16 +256,15 @@ struct HttpControl::Transfer
         return len;
     }
 
-    // A regular file is written from its start, whatever an earlier page left its offset at.
+    // Opened for this page, the file is written from its start.
     bool writeOut(const char* data, size_t n)
     {
         while (n > 0) {
-            const ssize_t w = outIsFile ? ::pwrite(out, data, n, off_t(at)) : ::write(out, data, n);
+            const ssize_t w = ::write(out, data, n);
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) return false;
             data += w;
             n -= size_t(w);
-            at += w;
         }
         return true;
     }
@@ -284,18 +278,17 @@ struct HttpControl::Transfer
         if (length > 0) page.reserve(qsizetype(std::min<curl_off_t>(length, MaxPageBytes)));
     }
 
-    // Puts what this transfer received into the file, cuts the file to it, and hands it back to
-    // the control (kept open for the next page when all went well). A file that could not take
-    // the page is cut to nothing: never a mix of this page and the last. A file that was no
-    // longer than the new page already ends where the page does, unless a write failed part way
-    // (it may have left bytes past what was counted).
+    // Puts what this transfer received into the file, cuts the file to it, and closes it. A file
+    // that could not take the page is cut to nothing: never a mix of this page and the last. A
+    // file that was no longer than the new page already ends where the page does, unless a write
+    // failed part way (it may have left bytes past what was counted).
     bool closeOut()
     {
         const bool wrote = !parse || writeOut(page.constData(), size_t(page.size()));
         const bool cut = outIsFile && (oldLength > written || result.writeFailed);
         bool ok = wrote && (!cut || ::ftruncate(out, off_t(written)) == 0);
         if (!wrote && outIsFile) ok = ::ftruncate(out, 0) == 0 && ok;
-        return giveFileBack(outIsFile && ok) && ok;
+        return ::close(std::exchange(out, -1)) == 0 && ok;
     }
 
     // The handle is the control's own, kept from page to page: set afresh for each transfer and
@@ -377,12 +370,6 @@ struct HttpControl::Driver
     QHash<curl_socket_t, Watch> watches;   // the sockets curl watches
     bool acting = false;
     std::vector<std::function<void()>> told;
-    // The page file, kept open from page to page while its name stays the same. A term ends when
-    // the file is let go (a new name, a new run): a file taken in an earlier term is closed when
-    // it comes back.
-    int pageFile = -1;
-    QString pageFileName;
-    quint64 pageFileTerm = 0;
 
     explicit Driver(HttpControl* o) : owner(o)
     {
@@ -412,39 +399,6 @@ struct HttpControl::Driver
         curl_multi_cleanup(multi);
         ready.reset();
         if (set >= 0) ::close(set);
-        dropPageFile();
-    }
-
-    // The page file for a transfer (-1 when it cannot be opened): the kept one when it has this
-    // name, otherwise the name opened anew.
-    int takePageFile(const QString& name, quint64& term)
-    {
-        term = pageFileTerm;
-        if (pageFile >= 0 && pageFileName == name) return std::exchange(pageFile, -1);
-        dropPageFile();
-        term = pageFileTerm;
-        return ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    }
-
-    // A transfer is done with the page file: kept for the next page when it is a regular file
-    // that took its page and no new term began meanwhile, closed otherwise. False when the close
-    // failed.
-    bool givePageFileBack(int file, bool keep, quint64 term)
-    {
-        if (file < 0) return true;
-        if (keep && term == pageFileTerm && pageFile < 0) {
-            pageFile = file;
-            pageFileName = owner->m_localFile;
-            return true;
-        }
-        return ::close(file) == 0;
-    }
-
-    // Lets the kept page file go: the next page opens its file anew.
-    void dropPageFile()
-    {
-        ++pageFileTerm;
-        if (pageFile >= 0) ::close(std::exchange(pageFile, -1));
     }
 
     static int onSocket(CURL*, curl_socket_t s, int what, void* ud, void*)
@@ -461,13 +415,14 @@ struct HttpControl::Driver
         return 0;
     }
 
-    // Arms the timer for curl's next timeout. A timer armed for earlier is left to fire early
-    // (curl then finds nothing due and asks again), and so is one when curl asks for none: page
-    // after page then costs no timer set up and taken down for each, at the price of a pass of
-    // the event loop now and then.
+    // Arms the timer for curl's next timeout, or stops it when curl asks for none.
     void setTimer()
     {
-        if (timeoutDue < 0 || (timer.isActive() && timerDue <= timeoutDue)) return;
+        if (timeoutDue < 0) {
+            timer.stop();
+            return;
+        }
+        if (timer.isActive() && timerDue == timeoutDue) return;
         timerDue = timeoutDue;
         timer.start(int(std::clamp<qint64>(timeoutDue - clock.elapsed(), 0, INT_MAX)));
     }
@@ -621,18 +576,6 @@ void HttpControl::Transfer::post(std::function<void()> f)
         QMetaObject::invokeMethod(owner, std::move(f), Qt::QueuedConnection);
 }
 
-int HttpControl::Transfer::takeFile()
-{
-    return owner->m_driver->takePageFile(localFile, fileTerm);
-}
-
-bool HttpControl::Transfer::giveFileBack(bool keep)
-{
-    const int file = std::exchange(out, -1);
-    Driver* d = owner->m_driver.get();
-    return d ? d->givePageFileBack(file, keep, fileTerm) : ::close(file) == 0;
-}
-
 // A large page's lists are made on a thread of their own, so that the program keeps answering
 // (Stop among all) while it is read; the page is told as received once they are made.
 struct HttpControl::Listing
@@ -748,17 +691,6 @@ void HttpControl::Request()
     }
     // The close (and GetComplete) are told after this call has returned.
     if (m_deferred) QMetaObject::invokeMethod(this, &HttpControl::deliverFinish, Qt::QueuedConnection);
-}
-
-void HttpControl::setLocalFile(const QString& path)
-{
-    if (path != m_localFile) m_driver->dropPageFile();
-    m_localFile = path;
-}
-
-void HttpControl::ReleaseLocalFile()
-{
-    m_driver->dropPageFile();
 }
 
 void HttpControl::listInBackground(quint64 id, QByteArray page, QString base, QByteArray contentType,
@@ -898,8 +830,8 @@ bool HttpControl::ParseLinks(const QByteArray& page, const QString& base, QStrin
     // A <base> may stand after the links it governs: the targets are kept as written while the page
     // is read, and made absolute once it is known which base they go by. A target is kept as a
     // span of the page, or of a store of its own when it had to be decoded. The lists are gathered
-    // in vectors that this thread keeps from page to page, and then moved into lists of their
-    // exact size: a list is allocated once, not grown step by step.
+    // in vectors and then moved into lists of their exact size: a list is allocated once, not
+    // grown step by step.
     struct Target
     {
         std::size_t at, length;
@@ -912,13 +844,9 @@ bool HttpControl::ParseLinks(const QByteArray& page, const QString& base, QStrin
         std::vector<Target>& targets;
         std::string& decoded;
     };
-    thread_local std::vector<Target> targets;
-    thread_local std::string decoded;
-    thread_local std::vector<QString> anchorsFound, imagesFound;
-    targets.clear();   // nothing of a reading that broke off with an exception
-    decoded.clear();
-    anchorsFound.clear();
-    imagesFound.clear();
+    std::vector<Target> targets;
+    std::string decoded;
+    std::vector<QString> anchorsFound, imagesFound;
     Gathered gathered{html.constData(), std::size_t(html.size()), targets, decoded};
     const PageLinkSink sink = [](void* context, bool image, std::string_view value) {
         auto* g = static_cast<Gathered*>(context);
@@ -943,13 +871,9 @@ bool HttpControl::ParseLinks(const QByteArray& page, const QString& base, QStrin
     const auto handOver = [](std::vector<QString>& found, QStringList& list) {
         list.reserve(qsizetype(found.size()));
         for (QString& s : found) list.append(std::move(s));
-        found.clear();
-        if (found.capacity() > 4096) found = std::vector<QString>();   // a huge page's room is not kept
     };
     handOver(anchorsFound, anchors);
     handOver(imagesFound, images);
-    if (targets.capacity() > 4096) targets = std::vector<Target>();
-    if (decoded.capacity() > (1 << 20)) decoded = std::string();
     return read;
 }
 

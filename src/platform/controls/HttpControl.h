@@ -60,12 +60,11 @@ public:
     // The request's header lines, sent exactly as given (lines end with CR LF).
     QString RequestHeader() const { return m_header; }
     void setRequestHeader(const QString& header) { m_header = header; }
-    // The file each page is written to. It is kept open from page to page while its name stays
-    // the same; ReleaseLocalFile lets it go, so that the next page opens it anew (where a run
-    // begins: the file may have been deleted or replaced by another program since the last one).
+    // The file each page is written to, opened for each page: whatever became of it since the last
+    // page (deleted, replaced, renamed by another program), the page goes to the file that has the
+    // name when it arrives.
     QString LocalFile() const { return m_localFile; }
-    void setLocalFile(const QString& path);
-    void ReleaseLocalFile();
+    void setLocalFile(const QString& path) { m_localFile = path; }
     // Make the listed targets absolute against the final page address.
     bool ExpandLinks() const { return m_expand; }
     void setExpandLinks(bool on) { m_expand = on; }
