@@ -793,8 +793,6 @@ Connection::DataVersion Connection::dataVersion() const
 qint64 Connection::othersVersion()
 {
     check();
-    if (m_heldDataVersion >= 0)
-        return m_heldDataVersion;
     Trusted t(*this);
     Statement s(*this, QStringLiteral("PRAGMA data_version"), SqlContext::Internal);
     s.step();
@@ -847,17 +845,6 @@ std::shared_ptr<const Connection::StoredQuery> Connection::storedQuery(const QSt
         m_queries.clear();
     m_queries.insert(name, found);
     return found;
-}
-
-void Connection::beginHeldRead()
-{
-    m_heldDataVersion = -1;
-    m_heldDataVersion = othersVersion();
-}
-
-void Connection::endHeldRead()
-{
-    m_heldDataVersion = -1;
 }
 
 void Connection::fail(int rc, SqlContext ctx) const

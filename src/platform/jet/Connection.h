@@ -159,10 +159,6 @@ public:
         QString name, sql;
     };
     std::shared_ptr<const StoredQuery> storedQuery(const QString& name);
-    // While a read transaction is held, other connections' commits cannot change what this one
-    // reads: othersVersion() then asks the file only once.
-    void beginHeldRead();
-    void endHeldRead();
 
     // The error for a failed SQLite call, numbered as the engine numbered it.
     [[noreturn]] void fail(int rc, SqlContext ctx = SqlContext::Query) const;
@@ -226,7 +222,6 @@ private:
     QCache<QString, CachedStatement> m_cache{256};
     qint64 m_schemaVersion = -1;
     qint64 m_tablesDataVersion = -1;   // other connections' commits may change MSysFields
-    qint64 m_heldDataVersion = -1;     // the file's data version when the held read began; -1: none
     // Inside one write transaction of this connection nobody else can change the file, so the
     // tables need asking about only once in it (see table()): the commits and rollbacks counted
     // when they were last asked about inside a write transaction, -1 when not since.

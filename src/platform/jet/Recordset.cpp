@@ -996,30 +996,6 @@ void Recordset::setFieldValue(int index, const QVariant& value)
     }
 }
 
-std::shared_ptr<void> Recordset::HoldRead()
-{
-    check();
-    if (!sqlite3_get_autocommit(d->conn->handle()))
-        return {};
-    d->conn->execute(QStringLiteral("SAVEPOINT jet_read"), {}, SqlContext::Internal);
-    std::weak_ptr<Connection> conn = d->conn;
-    std::shared_ptr<void> hold(nullptr, [conn](void*) {
-        const std::shared_ptr<Connection> c = conn.lock();
-        if (!c)
-            return;
-        c->endHeldRead();
-        if (!c->isOpen())
-            return;
-        try {
-            c->execute(QStringLiteral("RELEASE jet_read"), {}, SqlContext::Internal);
-        } catch (const RuntimeError&) {
-            // Ended already: a COMMIT or ROLLBACK issued meanwhile closes the savepoint with it.
-        }
-    });
-    d->conn->beginHeldRead();
-    return hold;
-}
-
 void Recordset::Close()
 {
     if (d->closed)
