@@ -105,13 +105,9 @@ public:
     // Whether the file commits to a write-ahead log. Known once asked: only a connection with the
     // file to itself can take the file out of the log, and this one does so through setJournalMode.
     bool writeAheadLog();
-    // Syncs the write-ahead log to the disk; nothing without one.
-    void syncLog();
-    // Whether commits are synced one by one (synchronous FULL or NORMAL; see
-    // Database::SetSyncEachCommit and HoldSyncSwitch).
+    // Whether commits are synced one by one: SQLite's synchronous FULL or NORMAL (see
+    // Database::SetSyncEachCommit). Runs no statement when it is set so already.
     void setSyncEachCommit(bool on);
-    void holdSyncSwitch(bool hold);
-    qint64 logSyncs() const { return m_logSyncs; }
 
     bool isOpen() const { return m_db != nullptr; }
     void close();
@@ -205,8 +201,6 @@ private:
     void noteSchemaTouch(int action, const char* arg1, const char* arg2);
     void unregister();
     void forgetTablesIfChanged();
-    static int walCommitted(void* self, sqlite3* db, const char* name, int frames);
-    void setSynchronous(bool full);
 
     sqlite3* m_db = nullptr;
     QString m_path;
@@ -235,9 +229,7 @@ private:
     QHash<QString, std::shared_ptr<const TableInfo>> m_tables;
     QHash<QString, std::shared_ptr<const Translation>> m_translations;   // forgotten with m_tables
     QString m_journalMode;             // empty until asked or set
-    bool m_syncEachCommit = true;
-    int m_syncSwitchHeld = 0;
-    qint64 m_logSyncs = 0;
+    bool m_syncEachCommit = true;      // as this connection last set it (opened FULL, SQLite's own default)
 };
 
 // The password check value kept in a file: salted and stretched, never the password itself.
