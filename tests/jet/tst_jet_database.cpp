@@ -833,13 +833,20 @@ void tst_JetDatabase::commitsAreSyncedAsSet()
             QVERIFY(!rs->Value(QStringLiteral("Name")).toString().isEmpty());
     }
     const bool wrote = commit != QLatin1String("read");
-    QCOMPARE(syncs() > before, wrote && (syncing || !log));
+    const long synced = syncs() - before;
     QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblItems WHERE Name = 'x'")).toInt(), wrote ? 1 : 0);
 
     db->SetSyncEachCommit(true);
     const long again = syncs();
     db->Execute(QStringLiteral("UPDATE tblItems SET Name = \"y\" WHERE ID = 3"));
-    QVERIFY(syncs() > again);
+    const long syncedOn = syncs() - again;
+    QVERIFY(syncedOn > 0);
+    if (!wrote)
+        QCOMPARE(synced, 0L);
+    else if (syncing || !log)
+        QVERIFY(synced >= syncedOn);
+    else   // at most the header of the log, which SQLite syncs as the log starts, whatever the setting
+        QVERIFY2(synced <= 1, qPrintable(QString::number(synced)));
     QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblItems WHERE Name = 'y'")).toInt(), 1);
 }
 
