@@ -914,8 +914,10 @@ QTEST_MAIN(tst_LinkTest)
 void tst_LinkTest::otherCommitsDuringARunStaySynced()
 {
     addSite(kSite, page("mine/full"));
+    // Enough links that a sync of each would outnumber what SQLite syncs once in a while (the
+    // log's header as it starts again, the session's end).
     QList<int> ids;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 12; ++i) {
         Link l;
         l.title = QStringLiteral("Partner %1").arg(i);
         l.linkPage = page("partner/full");
@@ -927,7 +929,7 @@ void tst_LinkTest::otherCommitsDuringARunStaySynced()
     const int other = addLink(elsewhere);
     const auto requeue = [&] { gDB->Execute(QStringLiteral("UPDATE tblLinkList SET TestQueue = True, Results = 77 WHERE SiteName = \"MySite\"")); };
 
-    // Each link's commit syncs nothing; the end of the session syncs the log once, whole.
+    // Each link's commit syncs nothing; the end of the session syncs the log, whole.
     long before = SyncCount::logSyncs;
     run();
     QVERIFY2(SyncCount::logSyncs - before >= 1 && SyncCount::logSyncs - before < ids.size(),
