@@ -8,7 +8,7 @@
 // The four alternate over several rounds (5 unless told); the medians and their ratios are printed, one a line.
 // Besides, the database work of each link alone ("writeback"): the queued link's row read and its
 // result written back and committed, through the engine as the run does it (syncing switched off
-// for the commit, the switch held for the run), against SQLite's C API on the same file: one
+// for the commit: SQLite's synchronous NORMAL), against SQLite's C API on the same file: one
 // prepared SELECT of the row and one prepared UPDATE a link, each committed, synchronous NORMAL.
 // Usage: [HV_BENCH_DIR=folder] [HV_BENCH_ONLY=bare,component,run,shown,python,writeback] [HV_BENCH_LATE_MS=ms]
 //        bench_linktest [rounds] [links]
@@ -240,7 +240,6 @@ void seed(const QString& path, const QString& root, int links)
 double programWriteBack()
 {
     gDB->Execute(QStringLiteral("UPDATE tblLinkList SET TestQueue = -1, Results = 0"));
-    const std::shared_ptr<void> held = gDB->HoldSyncSwitch();
     QueryDefPtr qd = gDB->QueryDefs(QStringLiteral("qryTestLinks"));
     qd->setParameter(QStringLiteral("Site"), kSite);
     RecordsetPtr rs = qd->OpenRecordset();

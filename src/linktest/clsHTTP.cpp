@@ -155,12 +155,6 @@ bool clsHTTP::CheckLinks()
     // Every step up to the end of the session runs through this one trap, under its own number.
     Trap t(kModule, QStringLiteral("CheckLinks"), true);
     Session s;
-    // Syncing is switched off and on around each link's commit (below): held for the run, the
-    // switch costs no statement, and any other commit made meanwhile is still synced.
-    std::shared_ptr<void> syncSwitch;
-    ignoreErrors([&] {
-        if (gDB) syncSwitch = gDB->HoldSyncSwitch();
-    });
     runSession(t, s);
     if (t.left()) {
         if (t.lastAction() == ErrorActionEndProgram) return false;
@@ -531,10 +525,12 @@ bool clsHTTP::writeBack(Trap& t, const Session& s)
     if (t.left()) return false;
     // A link's result can be found again by testing it again: its commit is not synced on its
     // own (a crash of the program loses none; a power failure may take back the last ones, whole,
-    // and those links stay queued). The session's end syncs them all.
-    const UnsyncedCommits unsynced;
+    // and those links stay queued). The session's end syncs them all. Syncing is off only while
+    // the result is written: an error window, or anything else that lets other windows commit,
+    // comes after it.
     if (s.pass[0] && s.pass[1] && s.pass[2] && s.pass[3]) {
         t.step(301, [&] {
+            const UnsyncedCommits unsynced;
             mTestLinks->Edit();
             mTestLinks->setValue(QStringLiteral("Status"), 2);
             mTestLinks->setValue(QStringLiteral("Results"), int(ResultPassed));
@@ -546,6 +542,7 @@ bool clsHTTP::writeBack(Trap& t, const Session& s)
     }
     t.step(302, [&] {
         const int sum = s.code[0] + s.code[1] + s.code[2] + s.code[3];
+        const UnsyncedCommits unsynced;
         mTestLinks->Edit();
         mTestLinks->setValue(QStringLiteral("Results"), sum);
         if (sum > 3 && mTestLinks->Value(QStringLiteral("Status")).toInt() == 2)
@@ -585,8 +582,9 @@ bool clsHTTP::recorded(const Trap& t, const Session& s)
 void clsHTTP::endSession()
 {
     Trap end(kModule, QStringLiteral("CheckLinks"), true);
+    // The log folded into the file: SQLite syncs what it copies first, the link results among it.
     ignoreErrors([&] {
-        if (gDB) gDB->SyncLog();
+        if (gDB) gDB->FoldLog();
     });
     end.step(40, [&] { engine().EndConnectToServer(); });
     if (end.left()) return;

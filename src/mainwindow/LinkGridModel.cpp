@@ -110,17 +110,6 @@ const char* const kStyleFiles[StyleCount] = {
     ":/images/grid/notes.svg",
 };
 
-QIcon styleIcon(Style style)
-{
-    static QIcon icons[StyleCount];
-    static bool made[StyleCount] = {};
-    if (!made[style]) {
-        if (kStyleFiles[style])
-            icons[style] = QIcon(QString::fromLatin1(kStyleFiles[style]));
-        made[style] = true;
-    }
-    return icons[style];
-}
 
 // A whole number held as one: true with its value. Text is left to the text rules.
 bool wholeNumber(const QVariant& v, qint64& out)
@@ -421,6 +410,17 @@ int LinkGridModel::rowCount(const QModelIndex& parent) const
 int LinkGridModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : ColumnCount;
+}
+
+QIcon LinkGridModel::styleIcon(int style) const
+{
+    // Made when first shown and kept with the model, so none outlives the application.
+    if (m_styleIcons.isEmpty())
+        m_styleIcons.resize(StyleCount);
+    QIcon& icon = m_styleIcons[style];
+    if (icon.isNull() && kStyleFiles[style])
+        icon = QIcon(QString::fromLatin1(kStyleFiles[style]));
+    return icon;
 }
 
 QVariant LinkGridModel::data(const QModelIndex& index, int role) const

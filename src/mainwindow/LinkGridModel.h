@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QCache>
+#include <QIcon>
 #include <QStringList>
 #include <QVector>
 #include <memory>
@@ -108,6 +109,8 @@ private:
     const Block* block(int number) const;
     // To be called before anything that may drop a block from the cache.
     void forgetLastBlock() const;
+    // The picture of a cell's style set.
+    QIcon styleIcon(int style) const;
 
     std::shared_ptr<Recordset> m_view;
     int m_rows = 0;
@@ -119,4 +122,5 @@ private:
     mutable int m_rowsRead = 0;
     mutable const Block* m_lastBlock = nullptr;   // the block block() gave last, and its number
     mutable int m_lastBlockNumber = -1;
+    mutable QVector<QIcon> m_styleIcons;   // by style set
 };

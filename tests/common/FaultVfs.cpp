@@ -35,6 +35,7 @@ struct File {
     sqlite3_file base;
     sqlite3_file* real;
     std::string path;
+    bool log;
 };
 
 // The real file starts on a boundary its own structure may need.
@@ -91,6 +92,7 @@ int xTruncate(sqlite3_file* f, sqlite3_int64 size)
 
 int xSync(sqlite3_file* f, int flags)
 {
+    ++(reinterpret_cast<File*>(f)->log ? logSyncs : otherSyncs);
     if (const int rc = failure(reinterpret_cast<File*>(f), Op::Sync))
         return rc;
     return real(f)->pMethods->xSync(real(f), flags);
@@ -143,6 +145,7 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
         return rc;
     }
     new (&p->path) std::string(name ? name : "");
+    p->log = (flags & SQLITE_OPEN_WAL) != 0;
     p->base.pMethods = methodsFor(p->real->pMethods->iVersion);
     return rc;
 }

@@ -1,9 +1,12 @@
 #pragma once
 // A pass-through SQLite VFS for tests that must make a read or a write of the data file fail on
-// cue, whatever SQLite has cached or its log already holds: a full disk, a read error of a disk
-// that went away. It wraps the system's default VFS and becomes the default itself, so every
-// connection opened after install() goes through it; until a fault is armed it changes nothing.
+// cue, whatever SQLite has cached or its log already holds (a full disk, a read error of a disk
+// that went away), or count the syncs SQLite asks for. It wraps the system's default VFS and
+// becomes the default itself, so every connection opened after install() goes through it; until
+// a fault is armed it changes nothing.
 #include <QString>
+
+#include <atomic>
 
 namespace FaultVfs {
 
@@ -21,6 +24,10 @@ void disarm();
 
 // How many calls failed since the last arm().
 int faults();
+
+// Syncs asked of write-ahead logs, and of data files and rollback journals, since install().
+inline std::atomic<long> logSyncs{0};
+inline std::atomic<long> otherSyncs{0};
 
 // Disarms when it goes out of scope, so that a failed check does not leave the fault to the next
 // test function.

@@ -1,6 +1,7 @@
 #include "ModalAnswers.h"
 #include "TestEnv.h"
 #include "../jet/JetFixture.h"
+#include "SearchIndexes.h"
 #include "core/SchemaSql.h"
 #include "core/clsDAO.h"
 #include "core/globals.h"
@@ -49,13 +50,8 @@ class TestDao : public QObject
         return out;
     }
 
-    // The file's indexes on the keys runs search by, each ordering text as the engine compares it.
-    static void verifySearchIndexes(const QString& path)
-    {
-        for (const SchemaSql::SearchIndex& i : SchemaSql::kSearchIndexes)
-            QCOMPARE(rawValue(path, QString("SELECT sql FROM sqlite_schema WHERE type = 'index' AND name = '%1'").arg(i.name)).toString(),
-                     QString("CREATE INDEX \"%1\" ON \"%2\" (replace(replace(\"%3\", char(383), 's'), char(8490), 'k') COLLATE NOCASE)").arg(i.name, i.table, i.field));
-    }
+    // The file's indexes on the keys runs search by serve the site's searches.
+    static void verifySearchIndexes(const QString& path) { verifySearchIndexesServe(path, "Alpha"); }
     static void dropSearchIndexes(const QString& path)
     {
         for (const SchemaSql::SearchIndex& i : SchemaSql::kSearchIndexes)

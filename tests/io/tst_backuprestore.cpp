@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "SearchIndexes.h"
 #include "core/SchemaSql.h"
 #include "core/Services.h"
 #include "core/clsDAO.h"
@@ -186,9 +187,7 @@ private slots:
         restoreFrom(bk);
         if (QTest::currentTestFailed())
             return;
-        for (const SchemaSql::SearchIndex& i : SchemaSql::kSearchIndexes)
-            QCOMPARE(rawValue(live(), QString("SELECT sql FROM sqlite_schema WHERE name = '%1'").arg(i.name)).toString(),
-                     QString("CREATE INDEX \"%1\" ON \"%2\" (replace(replace(\"%3\", char(383), 's'), char(8490), 'k') COLLATE NOCASE)").arg(i.name, i.table, i.field));
+        verifySearchIndexesServe(live(), "Alpha");
     }
 
     void restoreTakesAFileWithItsLog_data()

@@ -1,5 +1,6 @@
 // Opening database files, the legacy password, closing, field definitions, compact and repair.
 #include "JetFixture.h"
+#include "FaultVfs.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -46,10 +47,10 @@ private slots:
     void copyFileWholeFailures();
     void committedChangesOutliveTheLog_data();
     void committedChangesOutliveTheLog();
-    void heldSyncSwitchSyncsWhatSyncingOnCommits_data();
-    void heldSyncSwitchSyncsWhatSyncingOnCommits();
-    void logStaysShortWithTheSwitchHeldAndAfter();
-    void syncSwitchLetGoInsideATransactionKeepsCommitsSynced();
+    void commitsAreSyncedAsSet_data();
+    void commitsAreSyncedAsSet();
+    void logStaysShortWithSyncingOff();
+    void syncingIsNotChangedInsideATransaction();
     void siteNamesDifferingInCaseAreOneKey_data();
     void siteNamesDifferingInCaseAreOneKey();
     void shippedFilesServeTheSqliteTool();
@@ -62,6 +63,7 @@ private:
 
 void tst_JetDatabase::initTestCase()
 {
+    FaultVfs::install();
     env = std::make_unique<TestEnv>();
 }
 
@@ -779,39 +781,44 @@ void tst_JetDatabase::committedChangesOutliveTheLog_data()
     QTest::newRow("replaced by a copy made ready for a log") << "replace prepared" << "last commit";
 }
 
-// While a run holds the sync switch, a commit made with syncing on is synced by the connection
-// right after it is made (once for a transaction), one made with syncing off is not; both are
-// committed. Reads sync nothing. Once the switch is let go, syncing is SQLite's own again.
-void tst_JetDatabase::heldSyncSwitchSyncsWhatSyncingOnCommits_data()
+// With the write-ahead log, a commit made with syncing on is synced as SQLite makes it, one made
+// with syncing off is not; both are committed, and reads sync nothing. Set on again, the next
+// commit is synced. Without the log every commit is synced, whatever was set.
+void tst_JetDatabase::commitsAreSyncedAsSet_data()
 {
+    QTest::addColumn<bool>("log");
     QTest::addColumn<bool>("syncing");
     QTest::addColumn<QString>("commit");
-    for (const bool on : {true, false})
-        for (const char* commit : {"Execute", "transaction of two", "recordset update", "recordset add", "read"})
-            QTest::newRow(qPrintable(QStringLiteral("%1, syncing %2").arg(QLatin1String(commit), on ? QStringLiteral("on") : QStringLiteral("off"))))
-                << on << QString::fromLatin1(commit);
+    for (const bool log : {true, false})
+        for (const bool on : {true, false})
+            for (const char* commit : {"Execute", "transaction of two", "recordset update", "recordset add", "read"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, syncing %2%3")
+                                             .arg(QLatin1String(commit), on ? QStringLiteral("on") : QStringLiteral("off"),
+                                                  log ? QString() : QStringLiteral(", rollback journal"))))
+                    << log << on << QString::fromLatin1(commit);
 }
 
-void tst_JetDatabase::heldSyncSwitchSyncsWhatSyncingOnCommits()
+void tst_JetDatabase::commitsAreSyncedAsSet()
 {
+    QFETCH(bool, log);
     QFETCH(bool, syncing);
     QFETCH(QString, commit);
     static int files = 0;
-    const QString path = fixtureWithRows(QStringLiteral("syncswitch-%1.mdb").arg(++files), 3);
+    const QString path = fixtureWithRows(QStringLiteral("syncing-%1.mdb").arg(++files), 3);
     DatabasePtr db = OpenDatabase(path);
-    db->UseWriteAheadLog();
-    std::shared_ptr<void> held = db->HoldSyncSwitch();
-    QVERIFY(held.use_count() > 0);
+    if (log)
+        db->UseWriteAheadLog();
     db->SetSyncEachCommit(syncing);
-    const long before = db->LogSyncs();
     RecordsetPtr rs = db->OpenRecordset(QStringLiteral("tblItems"));
+    const auto syncs = [] { return FaultVfs::logSyncs + FaultVfs::otherSyncs; };
+    const long before = syncs();
     if (commit == QLatin1String("Execute")) {
         db->Execute(QStringLiteral("UPDATE tblItems SET Name = \"x\" WHERE ID = 1"));
     } else if (commit == QLatin1String("transaction of two")) {
         db->BeginTrans();
         db->Execute(QStringLiteral("UPDATE tblItems SET Name = \"x\" WHERE ID = 1"));
         db->Execute(QStringLiteral("UPDATE tblItems SET Done = True WHERE ID = 2"));
-        QCOMPARE(db->LogSyncs(), before);
+        QCOMPARE(syncs(), before);
         db->CommitTrans();
     } else if (commit == QLatin1String("recordset update")) {
         rs->Edit();
@@ -826,65 +833,56 @@ void tst_JetDatabase::heldSyncSwitchSyncsWhatSyncingOnCommits()
             QVERIFY(!rs->Value(QStringLiteral("Name")).toString().isEmpty());
     }
     const bool wrote = commit != QLatin1String("read");
-    QCOMPARE(db->LogSyncs() - before, long(syncing && wrote ? 1 : 0));
+    const long synced = syncs() - before;
     QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblItems WHERE Name = 'x'")).toInt(), wrote ? 1 : 0);
 
-    // Let go: syncing on or off as last set, by SQLite itself, and the switch costs a statement again.
-    held.reset();
     db->SetSyncEachCommit(true);
+    const long again = syncs();
     db->Execute(QStringLiteral("UPDATE tblItems SET Name = \"y\" WHERE ID = 3"));
-    QCOMPARE(db->LogSyncs() - before, long(syncing && wrote ? 1 : 0));
+    const long syncedOn = syncs() - again;
+    QVERIFY(syncedOn > 0);
+    if (!wrote)
+        QCOMPARE(synced, 0L);
+    else if (syncing || !log)
+        QVERIFY(synced >= syncedOn);
+    else   // at most the header of the log, which SQLite syncs as the log starts, whatever the setting
+        QVERIFY2(synced <= 1, qPrintable(QString::number(synced)));
     QCOMPARE(rawValue(path, QStringLiteral("SELECT count(*) FROM tblItems WHERE Name = 'y'")).toInt(), 1);
-    // Without the log there is nothing to hold.
-    db->Close();
-    const QString journal = fixtureWithRows(QStringLiteral("syncswitch-journal-%1.mdb").arg(files), 1);
-    DatabasePtr plain = OpenDatabase(journal);
-    QCOMPARE(plain->HoldSyncSwitch().use_count(), 0L);
 }
 
-// The log is folded into the file once it is long, with the switch held (the connection does
-// what SQLite's own hook did) and after it is let go, so that a run of many commits does not
-// leave it growing.
-void tst_JetDatabase::logStaysShortWithTheSwitchHeldAndAfter()
+// The log is folded into the file once it is long while commits are not synced one by one, so
+// that a run of many commits does not leave it growing.
+void tst_JetDatabase::logStaysShortWithSyncingOff()
 {
-    const QString path = fixtureWithRows(QStringLiteral("syncswitch-long.mdb"), 10);
+    const QString path = fixtureWithRows(QStringLiteral("syncing-long.mdb"), 10);
     DatabasePtr db = OpenDatabase(path);
     db->UseWriteAheadLog();
-    const auto commits = [&](int n) {
-        for (int i = 0; i < n; ++i)
-            db->Execute(QStringLiteral("UPDATE tblItems SET Name = \"n%1\" WHERE ID = %2").arg(i).arg(i % 10 + 1));
-        return QFileInfo(path + QStringLiteral("-wal")).size();
-    };
-    // Each commit adds a frame of a page or more: unfolded, 2,500 of them make a log of 10 MB.
-    const qint64 limit = 6 * 1024 * 1024;
-    {
-        std::shared_ptr<void> held = db->HoldSyncSwitch();
-        db->SetSyncEachCommit(false);
-        QVERIFY2(commits(2500) < limit, "the log was not folded while the switch was held");
-        db->SetSyncEachCommit(true);
-    }
     db->SetSyncEachCommit(false);
-    QVERIFY2(commits(2500) < limit, "the log was not folded after the switch was let go");
+    // Each commit adds a frame of a page or more: unfolded, 2,500 of them make a log of 10 MB.
+    for (int i = 0; i < 2500; ++i)
+        db->Execute(QStringLiteral("UPDATE tblItems SET Name = \"n%1\" WHERE ID = %2").arg(i).arg(i % 10 + 1));
+    QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() < 6 * 1024 * 1024);
     db->SetSyncEachCommit(true);
     QCOMPARE(rawValue(path, QStringLiteral("SELECT Name FROM tblItems WHERE ID = 10")).toString(), QStringLiteral("n2499"));
 }
 
-// Syncing cannot be set inside a transaction: a switch let go there stays held, so that the
-// commits made with syncing on are still synced, and the transaction commits as usual.
-void tst_JetDatabase::syncSwitchLetGoInsideATransactionKeepsCommitsSynced()
+// SQLite keeps its syncing as it is inside a transaction: asked to stop there, the engine says so,
+// and the transaction's commit is synced as before.
+void tst_JetDatabase::syncingIsNotChangedInsideATransaction()
 {
-    const QString path = fixtureWithRows(QStringLiteral("syncswitch-in-transaction.mdb"), 2);
+    const QString path = fixtureWithRows(QStringLiteral("syncing-in-transaction.mdb"), 2);
     DatabasePtr db = OpenDatabase(path);
     db->UseWriteAheadLog();
-    std::shared_ptr<void> held = db->HoldSyncSwitch();
-    const long before = db->LogSyncs();
     db->BeginTrans();
     db->Execute(QStringLiteral("UPDATE tblItems SET Name = \"t\" WHERE ID = 1"));
-    held.reset();
+    QVERIFY(errorOf([&] { db->SetSyncEachCommit(false); }) != 0);
+    const long before = FaultVfs::logSyncs;
     db->CommitTrans();
-    QCOMPARE(db->LogSyncs() - before, 1L);
+    QVERIFY(FaultVfs::logSyncs > before);
+    db->SetSyncEachCommit(false);   // outside it, as asked
+    const long after = FaultVfs::logSyncs;
     db->Execute(QStringLiteral("UPDATE tblItems SET Name = \"u\" WHERE ID = 2"));
-    QCOMPARE(db->LogSyncs() - before, 2L);
+    QCOMPARE(FaultVfs::logSyncs.load(), after);
     QCOMPARE(rawValue(path, QStringLiteral("SELECT group_concat(Name, ',') FROM tblItems")).toString(), QStringLiteral("t,u"));
 }
 

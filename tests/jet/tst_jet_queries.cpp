@@ -561,11 +561,19 @@ void tst_JetQueries::siteIndex()
     QCOMPARE(rawValue(file, QStringLiteral("PRAGMA schema_version")).toInt(), version);
     QCOMPARE(errorOf([&] { d->TableDefs(QStringLiteral("tblLinkList"))->EnsureIndex(QStringLiteral("idxNone"), {QStringLiteral("NoField")}); }),
              3265);
-    // Built-in functions and orders only.
-    QCOMPARE(rawValue(file, QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = 'idxLinkListSiteName'")).toString(),
-             QStringLiteral("CREATE INDEX \"idxLinkListSiteName\" ON \"tblLinkList\" "
-                            "(replace(replace(\"SiteName\", char(383), 's'), char(8490), 'k') COLLATE NOCASE)"));
-    QCOMPARE(rawValue(file, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    // Built-in functions and orders only: a connection without the program's checks the file whole.
+    {
+        sqlite3* plain = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(file).constData(), &plain, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(plain, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        const QByteArray verdict(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        QCOMPARE(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+        sqlite3_close(plain);
+        QCOMPARE(verdict, QByteArray("ok"));
+    }
     QCOMPARE(rawValue(file, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name = 'idxNone'")).toInt(), 0);
     for (const QString& query : queries)
         for (const QString& sort : {QString(), sortOf(query)})

@@ -34,7 +34,6 @@ private slots:
     void navigation();
     void emptyRecordset();
     void positionsAfterDeletions();
-    void holdingReadsCommitsOnRelease();
     void readingManyRows_data();
     void readingManyRows();
     void writingManyRows();
@@ -211,27 +210,6 @@ void tst_JetRecordset::positionsAfterDeletions()
         rs->MoveFirst();
         check();
     }
-}
-
-// Rows read under one hold of the file; what is written meanwhile is committed when it ends, and
-// a hold outlives its connection harmlessly.
-void tst_JetRecordset::holdingReadsCommitsOnRelease()
-{
-    RecordsetPtr rs = linkList(QStringLiteral("Mine"));
-    std::shared_ptr<void> hold = rs->HoldRead();
-    QCOMPARE(titles(rs), (QStringList{"one", "Two", "three", "Four"}));
-    db->Execute(QStringLiteral("UPDATE tblLinkList SET Title = 'One' WHERE Title = 'one'"));
-    QCOMPARE(titles(rs).first(), QStringLiteral("One"));   // its own writes show at once
-    hold.reset();
-    {
-        DatabasePtr other = OpenDatabase(path, false, true);
-        RecordsetPtr seen = other->OpenRecordset(QStringLiteral("SELECT Title FROM tblLinkList WHERE Title = 'One'"));
-        QCOMPARE(seen->RecordCount(), 1L);
-        other->Close();
-    }
-    hold = rs->HoldRead();
-    db->Close();
-    hold.reset();
 }
 
 void tst_JetRecordset::readingManyRows_data()

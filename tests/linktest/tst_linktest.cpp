@@ -4,6 +4,7 @@
 #include "TestEnv.h"
 #include "controls/LocalServers.h"
 #include "jet/JetFixture.h"
+#include "FaultVfs.h"
 
 #include "MainWindowStandIn.h"
 #include "core/clsDAO.h"
@@ -121,6 +122,7 @@ private slots:
 
 void tst_LinkTest::initTestCase()
 {
+    FaultVfs::install();
     env = std::make_unique<TestEnv>();
     QVERIFY(OpenShippedDatabase(*env));
     SetMainWindow(&main);
@@ -913,14 +915,16 @@ void tst_LinkTest::keptObjectWritesThePageFileItFindsAtEachRun()
 }
 
 QTEST_MAIN(tst_LinkTest)
-// The links' results are not synced one by one, but a commit that anything else makes while the
-// run waits (another window saving an edit) is synced as it is made, and stays made; once the run
-// has ended, commits are synced by the file's own setting again.
+// The links' results are not synced one by one, but the session's end syncs them, a commit that
+// anything else makes while the run waits (another window saving an edit) is synced as it is made,
+// and once the run has ended commits are synced again.
 void tst_LinkTest::otherCommitsDuringARunStaySynced()
 {
     addSite(kSite, page("mine/full"));
+    // Enough links that a sync of each would outnumber what SQLite syncs once in a while (the
+    // log's header as it starts again, the session's end).
     QList<int> ids;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 12; ++i) {
         Link l;
         l.title = QStringLiteral("Partner %1").arg(i);
         l.linkPage = page("partner/full");
@@ -932,31 +936,35 @@ void tst_LinkTest::otherCommitsDuringARunStaySynced()
     const int other = addLink(elsewhere);
     const auto requeue = [&] { gDB->Execute(QStringLiteral("UPDATE tblLinkList SET TestQueue = True, Results = 77 WHERE SiteName = \"MySite\"")); };
 
-    long before = gDB->LogSyncs();
+    // Each link's commit syncs nothing; the end of the session syncs the log, whole.
+    long before = FaultVfs::logSyncs;
     run();
-    const long ownSyncs = gDB->LogSyncs() - before;   // the run's own commits made with syncing on
+    QVERIFY2(FaultVfs::logSyncs - before >= 1 && FaultVfs::logSyncs - before < ids.size(),
+             qPrintable(QString::number(FaultVfs::logSyncs - before)));
     for (int id : ids)
         QCOMPARE(field(id, "Results").toInt(), 1);
 
     requeue();
-    before = gDB->LogSyncs();
     bool edited = false;
+    long editSyncs = 0;
     QTimer::singleShot(0, [&] {
+        const long at = FaultVfs::logSyncs;
         gDB->Execute(QStringLiteral("UPDATE tblLinkList SET Comments = \"edited\" WHERE ID = %1").arg(other));
+        editSyncs = FaultVfs::logSyncs - at;
         edited = true;
     });
     run();
     QVERIFY(edited);
-    QCOMPARE(gDB->LogSyncs() - before, ownSyncs + 1);
+    QVERIFY(editSyncs > 0);
     QCOMPARE(field(other, "Comments").toString(), QStringLiteral("edited"));
     for (int id : ids) {
         QCOMPARE(field(id, "Results").toInt(), 1);
         QCOMPARE(field(id, "TestQueue").toBool(), false);
     }
 
-    before = gDB->LogSyncs();
+    before = FaultVfs::logSyncs;
     requeue();
-    QCOMPARE(gDB->LogSyncs(), before);
+    QVERIFY(FaultVfs::logSyncs > before);
     QCOMPARE(MsgBoxScript::count(), 0);
 }
 

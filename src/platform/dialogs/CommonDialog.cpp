@@ -242,17 +242,26 @@ QPrinter* NewPrintDocument(const QString& title)
     return printer;
 }
 
+namespace {
+// The shared printer is a child's of the application object: deleted with the application, never
+// after it, and a later application object (a test's) makes a printer of its own.
+struct PrinterOwner : QObject {
+    using QObject::QObject;
+    QPrinter printer{QPrinter::HighResolution};
+};
+}
+
 QPrinter* SharedPrinter()
 {
-    static QPrinter* printer = [] {
-        auto* p = new QPrinter(QPrinter::HighResolution);
+    static QPointer<PrinterOwner> owner;
+    if (!owner) {
+        owner = new PrinterOwner(QCoreApplication::instance());
+        QPrinter& p = owner->printer;
         // Without a printer on the system the printer writes a PDF file.
-        if (p->outputFormat() == QPrinter::PdfFormat && p->outputFileName().isEmpty())
-            p->setOutputFileName(PrintFile());
-        qAddPostRoutine([] { delete SharedPrinter(); });
-        return p;
-    }();
-    return printer;
+        if (p.outputFormat() == QPrinter::PdfFormat && p.outputFileName().isEmpty())
+            p.setOutputFileName(PrintFile());
+    }
+    return &owner->printer;
 }
 
 bool PrintsToFile()

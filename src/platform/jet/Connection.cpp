@@ -17,9 +17,7 @@
 #include <QUrl>
 
 #include <atomic>
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -621,67 +619,18 @@ bool Connection::writeAheadLog()
     return m_journalMode == QLatin1String("wal");
 }
 
-void Connection::syncLog()
-{
-    const int fd = ::open(QFile::encodeName(m_path + QStringLiteral("-wal")).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;   // no log: every commit went to the file itself
-    ::fdatasync(fd);
-    ::close(fd);
-}
-
-namespace {
-constexpr int kAutoCheckpointFrames = 1000;   // SQLite's own default
-}
-
-void Connection::setSynchronous(bool full)
-{
-    Trusted t(*this);
-    execute(full ? QStringLiteral("PRAGMA synchronous = FULL") : QStringLiteral("PRAGMA synchronous = NORMAL"), {},
-            SqlContext::Internal);
-}
-
 void Connection::setSyncEachCommit(bool on)
 {
     check();
-    if (m_syncSwitchHeld == 0)
-        setSynchronous(on);
-    m_syncEachCommit = on;
-}
-
-void Connection::holdSyncSwitch(bool hold)
-{
-    check();
-    if (hold) {
-        if (m_syncSwitchHeld == 0) {
-            setSynchronous(false);
-            sqlite3_wal_hook(m_db, &Connection::walCommitted, this);
-        }
-        ++m_syncSwitchHeld;
+    if (on == m_syncEachCommit)
         return;
+    // SQLite applies the setting while it compiles the statement: one kept prepared would not.
+    Trusted t(*this);
+    Statement s(*this, on ? QStringLiteral("PRAGMA synchronous = FULL") : QStringLiteral("PRAGMA synchronous = NORMAL"),
+                SqlContext::Internal, false);
+    while (s.step()) {
     }
-    if (m_syncSwitchHeld == 1) {
-        // Syncing as it was set, before the hook that synced in its place goes: should this fail
-        // (inside a transaction), the switch stays held and commits stay synced.
-        setSynchronous(m_syncEachCommit);
-        sqlite3_wal_autocheckpoint(m_db, kAutoCheckpointFrames);
-    }
-    if (m_syncSwitchHeld > 0)
-        --m_syncSwitchHeld;
-}
-
-// Called after each commit to the log while the sync switch is held (in place of SQLite's own
-// hook, which checkpoints the log once it is long: done here too).
-int Connection::walCommitted(void* self, sqlite3* db, const char* name, int frames)
-{
-    auto* c = static_cast<Connection*>(self);
-    if (c->m_syncEachCommit) {
-        c->syncLog();
-        ++c->m_logSyncs;
-    }
-    if (frames >= kAutoCheckpointFrames)
-        sqlite3_wal_checkpoint(db, name);
-    return SQLITE_OK;
+    m_syncEachCommit = on;
 }
 
 void Connection::close()
@@ -793,8 +742,6 @@ Connection::DataVersion Connection::dataVersion() const
 qint64 Connection::othersVersion()
 {
     check();
-    if (m_heldDataVersion >= 0)
-        return m_heldDataVersion;
     Trusted t(*this);
     Statement s(*this, QStringLiteral("PRAGMA data_version"), SqlContext::Internal);
     s.step();
@@ -847,17 +794,6 @@ std::shared_ptr<const Connection::StoredQuery> Connection::storedQuery(const QSt
         m_queries.clear();
     m_queries.insert(name, found);
     return found;
-}
-
-void Connection::beginHeldRead()
-{
-    m_heldDataVersion = -1;
-    m_heldDataVersion = othersVersion();
-}
-
-void Connection::endHeldRead()
-{
-    m_heldDataVersion = -1;
 }
 
 void Connection::fail(int rc, SqlContext ctx) const

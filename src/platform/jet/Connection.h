@@ -105,13 +105,9 @@ public:
     // Whether the file commits to a write-ahead log. Known once asked: only a connection with the
     // file to itself can take the file out of the log, and this one does so through setJournalMode.
     bool writeAheadLog();
-    // Syncs the write-ahead log to the disk; nothing without one.
-    void syncLog();
-    // Whether commits are synced one by one (synchronous FULL or NORMAL; see
-    // Database::SetSyncEachCommit and HoldSyncSwitch).
+    // Whether commits are synced one by one: SQLite's synchronous FULL or NORMAL (see
+    // Database::SetSyncEachCommit). Runs no statement when it is set so already.
     void setSyncEachCommit(bool on);
-    void holdSyncSwitch(bool hold);
-    qint64 logSyncs() const { return m_logSyncs; }
 
     bool isOpen() const { return m_db != nullptr; }
     void close();
@@ -159,10 +155,6 @@ public:
         QString name, sql;
     };
     std::shared_ptr<const StoredQuery> storedQuery(const QString& name);
-    // While a read transaction is held, other connections' commits cannot change what this one
-    // reads: othersVersion() then asks the file only once.
-    void beginHeldRead();
-    void endHeldRead();
 
     // The error for a failed SQLite call, numbered as the engine numbered it.
     [[noreturn]] void fail(int rc, SqlContext ctx = SqlContext::Query) const;
@@ -209,8 +201,6 @@ private:
     void noteSchemaTouch(int action, const char* arg1, const char* arg2);
     void unregister();
     void forgetTablesIfChanged();
-    static int walCommitted(void* self, sqlite3* db, const char* name, int frames);
-    void setSynchronous(bool full);
 
     sqlite3* m_db = nullptr;
     QString m_path;
@@ -226,7 +216,6 @@ private:
     QCache<QString, CachedStatement> m_cache{256};
     qint64 m_schemaVersion = -1;
     qint64 m_tablesDataVersion = -1;   // other connections' commits may change MSysFields
-    qint64 m_heldDataVersion = -1;     // the file's data version when the held read began; -1: none
     // Inside one write transaction of this connection nobody else can change the file, so the
     // tables need asking about only once in it (see table()): the commits and rollbacks counted
     // when they were last asked about inside a write transaction, -1 when not since.
@@ -240,9 +229,7 @@ private:
     QHash<QString, std::shared_ptr<const TableInfo>> m_tables;
     QHash<QString, std::shared_ptr<const Translation>> m_translations;   // forgotten with m_tables
     QString m_journalMode;             // empty until asked or set
-    bool m_syncEachCommit = true;
-    int m_syncSwitchHeld = 0;
-    qint64 m_logSyncs = 0;
+    bool m_syncEachCommit = true;      // as this connection last set it (opened FULL, SQLite's own default)
 };
 
 // The password check value kept in a file: salted and stretched, never the password itself.

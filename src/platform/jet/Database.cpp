@@ -100,36 +100,6 @@ void Database::SetSyncEachCommit(bool on)
     m_conn->setSyncEachCommit(on);
 }
 
-void Database::SyncLog()
-{
-    check();
-    m_conn->syncLog();
-}
-
-std::shared_ptr<void> Database::HoldSyncSwitch()
-{
-    check();
-    if (m_conn->readOnly() || !m_conn->writeAheadLog())
-        return {};
-    m_conn->holdSyncSwitch(true);
-    std::weak_ptr<Connection> conn = m_conn;
-    return std::shared_ptr<void>(nullptr, [conn](void*) {
-        const std::shared_ptr<Connection> c = conn.lock();
-        if (!c || !c->isOpen())
-            return;
-        try {
-            c->holdSyncSwitch(false);
-        } catch (const RuntimeError&) {
-            // Still held: every commit made with syncing on stays synced by the connection.
-        }
-    });
-}
-
-long Database::LogSyncs() const
-{
-    return long(m_conn->logSyncs());
-}
-
 bool Database::HasUnfoldedCommits() const
 {
     if (!m_conn->isOpen())

@@ -35,21 +35,13 @@ public:
     // disk when it returns. The mode stays with the file: every open of it then needs a writable
     // folder, and a copy of the file alone holds what the log holds only after SettleDatabaseFile.
     void UseWriteAheadLog();
-    // With the write-ahead log, commits made while syncing is off are not synced one by one: a
-    // crash of the program loses none of them, a power failure may take the last ones back
-    // (each whole or not at all). For writes that can be made again, such as a link test's
-    // results. SyncLog makes them durable; so does the next commit made with syncing on.
-    // Without the log every commit stays synced.
+    // With the write-ahead log, commits made while syncing is off (SQLite's synchronous NORMAL)
+    // are not synced one by one: a crash of the program loses none of them, a power failure may
+    // take the last ones back (each whole or not at all). For writes that can be made again, such
+    // as a link test's results. The next commit made with syncing on (FULL, as the file is opened)
+    // makes them durable, and so does FoldLog. Without the log every commit stays synced. SQLite
+    // refuses the change inside a transaction (error 1), which is then left as it was.
     void SetSyncEachCommit(bool on);
-    void SyncLog();
-    // For a run that switches syncing off and on around each of many commits: while the returned
-    // handle lives, SetSyncEachCommit runs no statement. SQLite then syncs no commit itself, and
-    // every commit made with syncing on is synced by the connection right after it is made, before
-    // the statement that made it returns; the others are left as SetSyncEachCommit(false) leaves
-    // them. Does nothing without the log. Its end leaves syncing as SetSyncEachCommit last set it.
-    std::shared_ptr<void> HoldSyncSwitch();
-    // How many times this connection synced its log after a commit, while a switch was held.
-    long LogSyncs() const;
     // Copies what the write-ahead log holds into the file itself, so that a copy of the file
     // alone has every committed change. True when the file now holds them all; false when it
     // cannot take them yet (a transaction of this connection is open): try again later.

@@ -521,18 +521,18 @@ void Recordset::Edit()
     check();
     if (d->readOnly)
         throw rsError(JetErr::ReadOnly);
-    // Edit the row as it is now. The row last read is that row when nothing was written to the
-    // file since, by this connection or another: a row edited right after it was read is not read
-    // a second time. Whether another connection or program committed meanwhile is asked of the
-    // file only when a value of the row is read during the edit: Update writes only the fields
-    // set, so an edit that reads nothing (a result written back) needs no answer, and a row
-    // deleted meanwhile fails its Update with the same error.
-    const bool ownWritesSince = d->cachedPos != d->pos || d->cachedMissing || d->cachedVersion != d->conn->dataVersion();
-    if (ownWritesSince)
+    // Edit the row as it is now. currentRow() keeps the row last read while this connection wrote
+    // nothing to the file since: a row edited right after it was read is not read a second time.
+    // Whether another connection or program committed meanwhile is asked of the file only when a
+    // value of the row is read during the edit: Update writes only the fields set, so an edit that
+    // reads nothing (a result written back) needs no answer, and a row deleted meanwhile fails its
+    // Update with the same error. A row found gone is looked for again.
+    const std::shared_ptr<const StoredRow> before = d->cached;
+    if (d->cachedMissing)
         d->cachedPos = -1;
     currentRow();
     d->editRow = d->cached;
-    d->editRowConfirmed = ownWritesSince;   // read just now
+    d->editRowConfirmed = d->cached != before;   // read just now
     d->buffer.fill(QVariant(), d->editRow->size());
     d->changed.fill(false, d->editRow->size());
     d->editMode = dbEditInProgress;
@@ -994,30 +994,6 @@ void Recordset::setFieldValue(int index, const QVariant& value)
             d->changed[i] = true;
         }
     }
-}
-
-std::shared_ptr<void> Recordset::HoldRead()
-{
-    check();
-    if (!sqlite3_get_autocommit(d->conn->handle()))
-        return {};
-    d->conn->execute(QStringLiteral("SAVEPOINT jet_read"), {}, SqlContext::Internal);
-    std::weak_ptr<Connection> conn = d->conn;
-    std::shared_ptr<void> hold(nullptr, [conn](void*) {
-        const std::shared_ptr<Connection> c = conn.lock();
-        if (!c)
-            return;
-        c->endHeldRead();
-        if (!c->isOpen())
-            return;
-        try {
-            c->execute(QStringLiteral("RELEASE jet_read"), {}, SqlContext::Internal);
-        } catch (const RuntimeError&) {
-            // Ended already: a COMMIT or ROLLBACK issued meanwhile closes the savepoint with it.
-        }
-    });
-    d->conn->beginHeldRead();
-    return hold;
 }
 
 void Recordset::Close()

@@ -104,10 +104,6 @@ public:
 
     void Close();
 
-    // Reading many rows one after another: while the returned handle lives they are read under one
-    // lock of the file instead of one each. Does nothing inside a transaction (the lock is held).
-    std::shared_ptr<void> HoldRead();
-
 private:
     friend class Field;
     friend RecordsetPtr makeRecordset(const std::shared_ptr<Connection>& conn,
