@@ -7,6 +7,7 @@
 #include "platform/jet/JetText.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -56,6 +57,8 @@ private slots:
     void siteIndex_data();
     void siteIndex();
     void searchKeyReplacesWhatFoldsIntoAscii();
+    void namesMatchAsTheComparisonDoes_data();
+    void namesMatchAsTheComparisonDoes();
 
 private:
     std::unique_ptr<TestEnv> env;
@@ -586,9 +589,9 @@ void tst_JetQueries::siteIndex()
     QCOMPARE(column(copy->OpenRecordset(), QStringLiteral("ID")), column(open(QStringLiteral("qryLinkList"), QStringLiteral("Title Desc")), QStringLiteral("ID")));
     d->Close();
 
-    // SQLite finds the candidates of the site's views through the indexes whenever the name's key
-    // narrows them (one with a letter outside ASCII that has a case partner is looked for in the
-    // whole table), the views in the order the grid opens them in included.
+    // SQLite finds the candidates of the site's views through the indexes, by the name's key where
+    // it narrows them, else within the ranges of keys of the name's case forms, never reading the
+    // whole table, the views in the order the grid opens them in included.
     auto conn = Connection::open(file, false, false, QString());
     sqlite3* raw = nullptr;
     QCOMPARE(sqlite3_open_v2(QFile::encodeName(file).constData(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
@@ -606,9 +609,9 @@ void tst_JetQueries::siteIndex()
         while (sqlite3_step(st) == SQLITE_ROW)
             plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + QLatin1Char(';');
         sqlite3_finalize(st);
-        const bool narrows = jetSearchKeyNarrows(site);
-        QCOMPARE(plan.contains(QStringLiteral("USING INDEX %1 (<expr>=?)").arg(QLatin1String(index))), narrows);
-        QVERIFY2(narrows || !t->where.contains(QLatin1String("replace(")), qPrintable(t->where));
+        const QString search = jetSearchKeyNarrows(site) ? QStringLiteral("<expr>=?") : QStringLiteral("<expr>>? AND <expr><?");
+        QVERIFY2(plan.contains(QStringLiteral("USING INDEX %1 (%2)").arg(QLatin1String(index), search)), qPrintable(plan));
+        QVERIFY2(!plan.contains(QStringLiteral("SCAN ") + t->baseTable), qPrintable(plan));
     }
 }
 
@@ -625,4 +628,125 @@ void tst_JetQueries::searchKeyReplacesWhatFoldsIntoAscii()
         QCOMPARE(jetCompareText(QString::fromUcs4(&c, 1), QString(QChar(char16_t(QChar::toCaseFolded(c))))), 0);
     QVERIFY(jetSearchKeyNarrows(QStringLiteral("Big Site 2 (old)")));
     QVERIFY(!jetSearchKeyNarrows(QString::fromUtf8("Café")));
+}
+
+// A site's links and categories, sought by a name in any of its forms, are the rows whose names
+// the engine's comparison takes for equal to it, half of them written by the SQLite tool while
+// the program holds the file: case ignored in every script (the sharp s, final and medial sigma,
+// the theta symbol, the long s and the Kelvin sign included), accents counted, and no row of a
+// name that only looks alike. A name of many letters with case partners is sought in ranges of
+// the index; the candidates there that only share its first letters are turned away.
+void tst_JetQueries::namesMatchAsTheComparisonDoes_data()
+{
+    QTest::addColumn<QString>("sought");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<int>("matching");   // how many of the stored names (from the first) match
+    const auto u = [](const char* s) { return QString::fromUtf8(s); };
+    QTest::newRow("ASCII") << u("Big Site") << QStringList{u("Big Site"), u("BIG SITE"), u("big site "), u("B\u00EDg Site")} << 2;
+    QTest::newRow("accented Latin") << u("Caf\u00E9 M\u00FCller")
+                                    << QStringList{u("CAF\u00C9 M\u00DCLLER"), u("caf\u00E9 m\u00FCller"), u("Caf\u00E9 M\u00FCller"),
+                                                   u("Cafe Muller"), u("Caf\u00E9 M\u00FCller "), u("Caf\u00E9 Mueller"), u("Caf\u00E8 M\u00FCller")}
+                                    << 3;
+    QTest::newRow("Cyrillic, longer than the bound")
+        << u("\u041C\u043E\u0441\u043A\u0432\u0430 \u041B\u0438\u043D\u043A\u0438")   // Москва Линки
+        << QStringList{u("\u041C\u041E\u0421\u041A\u0412\u0410 \u041B\u0418\u041D\u041A\u0418"),
+                       u("\u043C\u043E\u0441\u043A\u0432\u0430 \u043B\u0438\u043D\u043A\u0438"),
+                       u("\u041C\u043E\u0441\u043A\u0432\u0430 \u041B\u0438\u043D\u043A\u0438"),
+                       u("M\u043E\u0441\u043A\u0432\u0430 \u041B\u0438\u043D\u043A\u0438"),      // Latin M
+                       u("\u041C\u043E\u0441\u043A\u0432\u0430 \u041B\u0438\u043D\u043A\u0456"),   // Ukrainian i last
+                       u("\u041C\u043E\u0441\u043A\u0432\u0430 \u041B\u0438\u043D\u043A\u0438 "),
+                       u("\u041C\u043E\u0441\u043A\u0432\u0430")}
+        << 3;
+    QTest::newRow("Cyrillic in capitals")
+        << u("\u041C\u041E\u0421\u041A\u0412\u0410")
+        << QStringList{u("\u043C\u043E\u0441\u043A\u0432\u0430"), u("\u041C\u043E\u0441\u043A\u0432\u0430"), u("MOCKBA"),
+                       u("\u041C\u043E\u0441\u043A\u0432\u0430 \u041B\u0438\u043D\u043A\u0438")}
+        << 2;
+    QTest::newRow("Greek, final and medial sigma")
+        << u("\u0391\u03B8\u03AE\u03BD\u03B1 \u039F\u03B4\u03CC\u03C2")   // Αθήνα Οδός
+        << QStringList{u("\u0391\u0398\u0389\u039D\u0391 \u039F\u0394\u038C\u03A3"), u("\u03B1\u03B8\u03AE\u03BD\u03B1 \u03BF\u03B4\u03CC\u03C3"),
+                       u("\u0391\u03D1\u03AE\u03BD\u03B1 \u039F\u03B4\u03CC\u03C2"),   // theta symbol
+                       u("\u0391\u03B8\u03B7\u03BD\u03B1 \u039F\u03B4\u03BF\u03C2"), u("\u0391\u0398\u0397\u039D\u0391 \u039F\u0394\u039F\u03A3")}
+        << 3;
+    QTest::newRow("sharp s in both cases") << u("Stra\u00DFe")
+                                           << QStringList{u("STRA\u1E9EE"), u("stra\u00DFe"), u("Stra\u00DFe"), u("Strasse"), u("STRASSE")} << 3;
+    QTest::newRow("long s") << u("\u0141o\u017F")
+                            << QStringList{u("\u0141OS"), u("\u0142os"), u("\u0141o\u017F"), u("Los"), u("LOS")} << 3;
+    QTest::newRow("Kelvin sign") << u("\u212A\u00F6ln")
+                                 << QStringList{u("K\u00F6ln"), u("K\u00D6LN"), u("k\u00F6ln"), u("Koln")} << 3;
+}
+
+void tst_JetQueries::namesMatchAsTheComparisonDoes()
+{
+    QFETCH(QString, sought);
+    QFETCH(QStringList, stored);
+    QFETCH(int, matching);
+    QStringList expected;
+    for (int i = 0; i < stored.size(); ++i) {
+        QCOMPARE(jetCompareText(stored[i], sought) == 0, i < matching);
+        if (i < matching)
+            expected << stored[i] << stored[i];
+    }
+    expected.sort();
+
+    const QString file = env->dataDir() + QStringLiteral("/names.mdb");
+    QFile::remove(file);
+    QVERIFY(QFile::copy(TestEnv::builtProgramDir() + QStringLiteral("/Data/Harbdat.mdb"), file));
+    QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    DatabasePtr d = OpenDatabase(file);
+    d->Execute(QStringLiteral("INSERT INTO tblLinkList (Title) VALUES ('no site')"));
+    QString toolSql;
+    for (int i = 0; i < stored.size(); ++i) {
+        QString literal = stored[i];
+        literal = QLatin1Char('\'') + literal.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+        if (i % 2 == 0) {
+            addLink(d, stored[i], QStringLiteral("a%1").arg(i), 0, QStringLiteral("TestQueue"), QStringLiteral("True"));
+            addLink(d, stored[i], QStringLiteral("b%1").arg(i), 0, QStringLiteral("TestQueue"), QStringLiteral("True"));
+            addCategory(d, stored[i], QStringLiteral("c%1").arg(i));
+        } else {
+            toolSql += QStringLiteral("INSERT INTO tblLinkList (SiteName, Title, TestQueue) VALUES (%1, 'a%2', -1), (%1, 'b%2', -1); "
+                                      "INSERT INTO tblCategory (SiteID, Category) VALUES (%1, 'c%2'); ")
+                           .arg(literal)
+                           .arg(i);
+        }
+    }
+    // Debian's tool writes the other half while the program holds the file, and finds it sound.
+    QProcess tool;
+    tool.start(QStringLiteral("sqlite3"), {file, toolSql + QStringLiteral("PRAGMA integrity_check;")});
+    QVERIFY(tool.waitForFinished(10000));
+    QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()).trimmed(), QStringLiteral("ok"));
+
+    auto sorted = [](QStringList list) {
+        list.sort();
+        return list;
+    };
+    auto opened = [&](const QString& query) {
+        QueryDefPtr q = d->QueryDefs(query);
+        for (const QString& p : q->Parameters())
+            q->setParameter(p, p.compare(QStringLiteral("StatusHigh"), Qt::CaseInsensitive) == 0 ? QVariant(99)
+                               : p.startsWith(QStringLiteral("Status"), Qt::CaseInsensitive) ? QVariant(-1) : QVariant(sought));
+        return q->OpenRecordset(dbOpenDynaset);
+    };
+    // The site's links and categories as the main window opens them, as a run looks them up.
+    QCOMPARE(sorted(column(opened(QStringLiteral("qryLinkList")), QStringLiteral("SiteName"))), expected);
+    QCOMPARE(sorted(column(opened(QStringLiteral("qryTestLinks")), QStringLiteral("SiteName"))), expected);
+    QCOMPARE(column(opened(QStringLiteral("qryCategories")), QStringLiteral("Category")).size(), matching);
+    // The name written into the statement.
+    QString criteria = sought;
+    criteria = QLatin1Char('"') + criteria.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    QCOMPARE(sorted(column(d->OpenRecordset(QStringLiteral("SELECT SiteName FROM tblLinkList WHERE SiteName = ") + criteria),
+                           QStringLiteral("SiteName"))),
+             expected);
+    // Its negation leaves the other rows with a name, as the comparison alone does (a link
+    // without a site is neither).
+    QueryDefPtr others = d->CreateQueryDef(QString(), QStringLiteral("PARAMETERS [Site] Text; SELECT SiteName FROM tblLinkList "
+                                                                     "WHERE NOT (SiteName = [Site]);"));
+    others->setParameter(QStringLiteral("Site"), sought);
+    QCOMPARE(column(others->OpenRecordset(dbOpenDynaset), QStringLiteral("SiteName")).size(), 2 * (stored.size() - matching));
+    // Deleting the site's links deletes those rows and no other.
+    QueryDefPtr remove = d->CreateQueryDef(QString(), QStringLiteral("PARAMETERS [Site] Text; DELETE FROM tblLinkList WHERE SiteName = [Site];"));
+    remove->setParameter(QStringLiteral("Site"), sought);
+    remove->Execute();
+    QCOMPARE(rawValue(file, QStringLiteral("SELECT count(*) FROM tblLinkList")).toInt(), 2 * (stored.size() - matching) + 1);
+    d->Close();
 }

@@ -93,6 +93,8 @@ const QSet<QByteArray>& allowedFunctions()
         "jet_like", "jet_isdate", "jet_cat", "jet_fit", "jet_bool", "jet_datetime", "jet_ucase", "jet_lcase",
         "jet_now", "jet_today", "length", "trim", "ltrim", "rtrim", "count", "sum", "avg", "min", "max",
         "round", "pow",
+        // the ranges of search keys that a name outside ASCII is sought in
+        "jet_key_ranges",
         // the search key of an indexed text column (jetSearchKey), in the index and in searches
         "replace", "char",
     };
@@ -994,16 +996,16 @@ std::shared_ptr<const Translation> Connection::translation(const QString& jetSql
     return parametersNarrow(*t, values) ? t : translation(jetSql, true);
 }
 
-std::shared_ptr<const Translation> Connection::translation(const QString& jetSql, bool wide)
+std::shared_ptr<const Translation> Connection::translation(const QString& jetSql, bool byRanges)
 {
     check();
     forgetTablesIfChanged();
-    // A wide translation is kept under a key no statement text begins with.
-    const QString key = wide ? QLatin1Char('\x01') + jetSql : jetSql;
+    // A translation by key ranges is kept under a key no statement text begins with.
+    const QString key = byRanges ? QLatin1Char('\x01') + jetSql : jetSql;
     const auto cached = m_translations.constFind(key);
     if (cached != m_translations.constEnd())
         return cached.value();
-    auto t = std::make_shared<const Translation>(translateJetSql(jetSql, [this](const QString& n) { return table(n); }, wide));
+    auto t = std::make_shared<const Translation>(translateJetSql(jetSql, [this](const QString& n) { return table(n); }, byRanges));
     // The program's stored queries are a few dozen; texts made up on the fly do not pile up.
     if (m_translations.size() >= 128)
         m_translations.clear();

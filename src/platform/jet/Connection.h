@@ -176,8 +176,8 @@ public:
     // The translation of a statement, kept while the tables it names stay as they were: a stored
     // query opened again (a site selected, a category list read) is not parsed again.
     std::shared_ptr<const Translation> translation(const QString& jetSql);
-    // The same for these values of its parameters: the wide translation when a value does not
-    // narrow a search through an index (parametersNarrow).
+    // The same for these values of its parameters: the translation by key ranges when a value's
+    // search key does not narrow a search through an index (parametersNarrow).
     std::shared_ptr<const Translation> translation(const QString& jetSql, const QVector<QVariant>& values);
     QStringList tableNames();
     void schemaChanged();
@@ -194,7 +194,7 @@ public:
     void setPassword(const QString& password);
 
 private:
-    std::shared_ptr<const Translation> translation(const QString& jetSql, bool wide);
+    std::shared_ptr<const Translation> translation(const QString& jetSql, bool byRanges);
     Connection() = default;
     static std::shared_ptr<Connection> openWith(const QString& path, const QByteArray& name, int flags, bool readOnly);
     static int authorize(void* self, int action, const char*, const char*, const char*, const char*);

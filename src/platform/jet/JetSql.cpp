@@ -30,8 +30,8 @@ public:
 
     // Output fields of a query, for names in criteria and sort texts.
     const QVector<OutputField>* context = nullptr;
-    // Where the parameters compared with an indexed text column are listed; null in a wide
-    // translation, whose parameters narrow nothing.
+    // Where the parameters compared with an indexed text column are listed; null in a
+    // translation by key ranges, whose parameters narrow by the ranges of their values.
     QVector<int>* narrowedParams = nullptr;
 
     QString expr(const Node& n, bool boolean)
@@ -253,11 +253,12 @@ private:
     }
 
     // For "column = value", where an index orders the column by its search key and the value is
-    // a literal or a parameter: the same comparison of search keys, which SQLite answers through
+    // a literal or a parameter: a condition on the column's search key that SQLite answers through
     // that index, so that a search costs the matching rows, not the table. It only narrows the
-    // candidates; the engine's comparison beside it decides. Empty where it cannot narrow: a
-    // literal whose key does not narrow, a parameter in a wide translation (whose values were
-    // found not to narrow), anything else.
+    // candidates; the engine's comparison beside it decides. Where the value's key narrows, the
+    // same comparison of search keys; where it does not (a literal with a letter outside ASCII that
+    // has a case partner, a parameter in a translation by key ranges), the rows whose keys lie
+    // within the value's ranges (jetSearchKeyRanges). Empty for anything else.
     QString narrowing(const Node& column, const QString& columnSql, const Node& value, const QString& valueSql)
     {
         if (context || column.kind != Node::Name || isParam(column))
@@ -265,17 +266,30 @@ private:
         const auto [e, col] = columnOf(column);
         if (!e || col < 0 || !e->info->columns[col].searchIndexed)
             return QString();
+        bool byKey = false;
         if (value.kind == Node::String || value.kind == Node::Number) {
-            if (!jetSearchKeyNarrows(value.text))
-                return QString();
-        } else if (isParam(value) && narrowedParams) {
+            byKey = jetSearchKeyNarrows(value.text);
+        } else if (isParam(value)) {
+            byKey = narrowedParams != nullptr;
             const int index = int(&param(value) - m_params.constData());
-            if (!narrowedParams->contains(index))
+            if (byKey && !narrowedParams->contains(index))
                 narrowedParams->push_back(index);
         } else {
             return QString();
         }
-        return QStringLiteral("(%1 COLLATE NOCASE = %2)").arg(jetSearchKey(columnSql), jetSearchKey(valueSql));
+        if (byKey)
+            return QStringLiteral("(%1 COLLATE NOCASE = %2)").arg(jetSearchKey(columnSql), jetSearchKey(valueSql));
+        if (!e->info->hasRowid)
+            return QString();
+        // The rows whose keys lie within the ranges (a JSON object of low end : high end), found
+        // in the index alone; the engine's comparison reads only those rows. The Null among them
+        // leaves a row outside them unknown rather than false, as the comparison leaves a row
+        // without a name, so that "Not (Name = x)" keeps meaning what the comparison alone means.
+        const QString key = jetSearchKey(QStringLiteral("\"jet_c\".") + quoteIdent(e->info->columns[col].name));
+        return QStringLiteral("(%1.rowid IN (SELECT \"jet_c\".rowid FROM json_each(jet_key_ranges(%2)) AS \"jet_r\", %3 AS \"jet_c\" "
+                              "WHERE %4 COLLATE NOCASE >= \"jet_r\".\"key\" AND %4 COLLATE NOCASE < \"jet_r\".\"value\" "
+                              "UNION ALL SELECT NULL))")
+            .arg(quoteIdent(e->ref), valueSql, quoteIdent(e->info->name), key);
     }
 
     QString function(const Node& n, bool boolean)
@@ -589,7 +603,7 @@ auto guarded(const QString& text, qint32 syntaxError, F&& f) -> decltype(f())
 
 } // namespace
 
-Translation translateJetSql(const QString& jetSql, const TableLookup& lookup, bool wide)
+Translation translateJetSql(const QString& jetSql, const TableLookup& lookup, bool byRanges)
 {
     return guarded(jetSql, JetErr::SyntaxInExpression, [&] {
         Statement st = parseStatement(jetSql);
@@ -597,7 +611,7 @@ Translation translateJetSql(const QString& jetSql, const TableLookup& lookup, bo
         t.kind = st.kind;
         t.params = st.params;
         Emitter em(st.params, lookup);
-        if (!wide)
+        if (!byRanges)
             em.narrowedParams = &t.narrowedParams;
         switch (st.kind) {
         case Translation::Select:

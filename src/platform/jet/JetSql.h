@@ -52,8 +52,8 @@ struct Translation
 {
     enum Kind { Select, Insert, Update, Delete } kind = Select;
     QVector<ParamDecl> params;   // placeholders ?1..?n in declaration order
-    // The parameters (0-based) whose values narrow a search through an index; a value whose
-    // search key does not narrow (jetSearchKeyNarrows) needs the wide translation instead.
+    // The parameters (0-based) whose values narrow a search through an index by their search key;
+    // a value whose key does not narrow (jetSearchKeyNarrows) needs the translation by key ranges.
     QVector<int> narrowedParams;
     QString sql;                 // the whole statement
 
@@ -73,11 +73,12 @@ struct Translation
 // Looks a table of the file up by name (without regard to case); null when there is none.
 using TableLookup = std::function<std::shared_ptr<const TableInfo>(const QString&)>;
 
-// Translates one statement. Throws RuntimeError with the engine's syntax errors. A wide
-// translation compares its parameters with indexed text columns without narrowing by the index.
-Translation translateJetSql(const QString& jetSql, const TableLookup& lookup, bool wide = false);
-// Whether the values of a translation's parameters all narrow its searches (else the wide
-// translation gives the rows).
+// Translates one statement. Throws RuntimeError with the engine's syntax errors. A translation by
+// key ranges narrows the candidates of its parameters compared with indexed text columns by the
+// ranges of search keys of their values (jetSearchKeyRanges), not by one key.
+Translation translateJetSql(const QString& jetSql, const TableLookup& lookup, bool byRanges = false);
+// Whether the values of a translation's parameters all narrow its searches by their key (else the
+// translation by key ranges gives the rows).
 bool parametersNarrow(const Translation& t, const QVector<QVariant>& values);
 // The parameters a statement declares (PARAMETERS clause); checks the whole statement's syntax.
 QVector<ParamDecl> jetSqlParameters(const QString& jetSql);

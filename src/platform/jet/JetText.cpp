@@ -3,10 +3,14 @@
 #include "platform/jet/DateText.h"
 
 #include <QChar>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 
+#include <algorithm>
 #include <mutex>
 #include <sqlite3.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -130,6 +134,69 @@ int collate(void*, int na, const void* a, int nb, const void* b)
 char32_t foldChar(char32_t c)
 {
     return weigh(c, false);
+}
+
+// --- Search keys --------------------------------------------------------------------------------
+
+// The characters that share their case-folded form with another, by that form: the engine takes
+// two texts for equal exactly when they have as many characters and each pair folds alike.
+const std::unordered_map<char32_t, std::vector<char32_t>>& caseClasses()
+{
+    static const std::unordered_map<char32_t, std::vector<char32_t>> classes = [] {
+        std::unordered_map<char32_t, std::vector<char32_t>> out;
+        for (char32_t c = 0; c < 0x110000; ++c) {
+            if (QChar::isSurrogate(c))
+                continue;
+            const char32_t f = foldChar(c);
+            if (f == c)
+                continue;
+            std::vector<char32_t>& members = out[f];
+            if (members.empty())
+                members.push_back(f);
+            members.push_back(c);
+        }
+        return out;
+    }();
+    return classes;
+}
+
+// The search key's character for a character of the text, as the built-in NOCASE compares it.
+char32_t keyChar(char32_t c)
+{
+    if (c == U'\u017F')
+        return U's';
+    if (c == U'\u212A')
+        return U'k';
+    return c >= U'A' && c <= U'Z' ? c + 32 : c;
+}
+
+// The characters the search key may hold where a text equal to one with c has its character.
+std::vector<char32_t> keyChars(char32_t c)
+{
+    const auto& classes = caseClasses();
+    const auto it = classes.find(foldChar(c));
+    if (it == classes.end())
+        return {keyChar(c)};
+    std::vector<char32_t> out;
+    for (const char32_t m : it->second) {
+        const char32_t k = keyChar(m);
+        if (std::find(out.begin(), out.end(), k) == out.end())
+            out.push_back(k);
+    }
+    return out;
+}
+
+// The least text greater than every text that begins with the prefix: its last character that
+// can grow, grown by one (what follows it dropped).
+QString prefixEnd(std::u32string prefix)
+{
+    while (!prefix.empty() && prefix.back() == 0x10FFFF)
+        prefix.pop_back();
+    if (!prefix.empty()) {
+        char32_t& last = prefix.back();
+        last = last == 0xD7FF ? 0xE000 : last + 1;
+    }
+    return QString::fromUcs4(prefix.data(), qsizetype(prefix.size()));
 }
 
 // --- Like ---------------------------------------------------------------------------------------
@@ -357,6 +424,22 @@ void fnToday(sqlite3_context* ctx, int, sqlite3_value**)
     resultText(ctx, storeJetDate(QDateTime(QDate::currentDate(), QTime(0, 0))));
 }
 
+// jet_key_ranges(value): the ranges of jetSearchKeyRanges as a JSON object, each range's low end
+// (inclusive) the name of its high end (exclusive); Null for a value that no text equals.
+void fnKeyRanges(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL || type == SQLITE_BLOB) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QJsonObject ranges;
+    for (const auto& [low, high] : jetSearchKeyRanges(valueText(argv[0])))
+        ranges.insert(low, high);
+    const QByteArray json = QJsonDocument(ranges).toJson(QJsonDocument::Compact);
+    sqlite3_result_text(ctx, json.constData(), int(json.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 QString jetSearchKey(const QString& valueSql)
@@ -371,27 +454,40 @@ QVector<char32_t> jetSearchKeyReplaced()
 
 bool jetSearchKeyNarrows(const QString& text)
 {
-    // The characters that share their case-folded form with another: only those can differ
-    // between two texts the engine takes for equal.
-    static const std::vector<bool> shared = [] {
-        std::vector<bool> out(0x110000, false);
-        for (char32_t c = 0; c < 0x110000; ++c) {
-            const char32_t f = QChar::toCaseFolded(c);
-            if (f != c) {
-                out[c] = true;
-                out[f] = true;
-            }
-        }
-        return out;
-    }();
-    static const QVector<char32_t> replaced = jetSearchKeyReplaced();
-    for (const char32_t c : text.toUcs4()) {
-        if (c < 0x80 || replaced.contains(c))
-            continue;
-        if (c >= 0x110000 || shared[c])
+    for (const char32_t c : text.toUcs4())
+        if (c >= 0x80 && keyChars(c).size() > 1)
             return false;
-    }
     return true;
+}
+
+QVector<QPair<QString, QString>> jetSearchKeyRanges(const QString& text)
+{
+    // The keys of the texts equal to this one: at each place, each of the key's characters that
+    // an equal text may have there. Their number multiplies with every letter outside ASCII, so
+    // past the bound only the keys of a prefix are taken, each as the range of keys it begins.
+    // The first character is always taken: no character has more key forms than the bound.
+    const QList<uint> chars = text.toUcs4();
+    std::vector<std::u32string> keys{std::u32string()};
+    qsizetype taken = 0;
+    for (; taken < chars.size(); ++taken) {
+        const std::vector<char32_t> forms = keyChars(chars[taken]);
+        if (taken > 0 && keys.size() * forms.size() > size_t(kSearchKeyRangesMax))
+            break;
+        std::vector<std::u32string> longer;
+        longer.reserve(keys.size() * forms.size());
+        for (const std::u32string& k : keys)
+            for (const char32_t f : forms)
+                longer.push_back(k + f);
+        keys.swap(longer);
+    }
+    QVector<QPair<QString, QString>> ranges;
+    ranges.reserve(qsizetype(keys.size()));
+    for (const std::u32string& k : keys) {
+        const QString low = QString::fromUcs4(k.data(), qsizetype(k.size()));
+        // A whole key: up to the key followed by the least character there is.
+        ranges.append({low, taken == chars.size() ? low + QChar(1) : prefixEnd(k)});
+    }
+    return ranges;
 }
 
 int jetCompareText(const QString& a, const QString& b)
@@ -483,6 +579,7 @@ void registerJetFunctions(sqlite3* db)
         {"jet_bool", 1, fnBool, true},       {"jet_datetime", 1, fnDateTime, true},
         {"jet_ucase", 1, fnUCase, true},     {"jet_lcase", 1, fnLCase, true},
         {"jet_now", 0, fnNow, false},        {"jet_today", 0, fnToday, false},
+        {"jet_key_ranges", 1, fnKeyRanges, true},
     };
     for (const Fn& f : fns) {
         const int flags = SQLITE_UTF8 | SQLITE_DIRECTONLY | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
