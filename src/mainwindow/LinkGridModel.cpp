@@ -6,6 +6,7 @@
 #include "platform/jet/Recordset.h"
 
 #include <QIcon>
+#include <QScopeGuard>
 #include <QTimer>
 
 const LinkGridModel::Column LinkGridModel::kColumns[ColumnCount] = {
@@ -206,7 +207,14 @@ void LinkGridModel::ReBind(const std::shared_ptr<Recordset>& view)
     m_view = view;
     m_fieldIndexes.clear();
     m_rows = int(rows);
+    restartReads();
     endResetModel();
+}
+
+void LinkGridModel::restartReads()
+{
+    ++m_binding;
+    m_readsStopped = false;
 }
 
 void LinkGridModel::releaseLater()
@@ -248,6 +256,7 @@ bool LinkGridModel::isRead(int r) const
 void LinkGridModel::Refresh()
 {
     dropRows();
+    restartReads();
     if (m_rows > 0)
         emit dataChanged(index(0, 0), index(m_rows - 1, ColumnCount - 1));
 }
@@ -279,13 +288,25 @@ QByteArray LinkGridModel::bookmark(int r) const
 
 void LinkGridModel::readRows(int first, int count) const
 {
-    if (gSuppressEvents || !m_view)
+    if (gSuppressEvents || !m_view || m_readsStopped)
         return;
+    // A read that fails stops the reading until the user asks for the rows anew (another site, a
+    // sort, a tab, a refresh): the grid reads whenever it paints, so a file that can no longer be
+    // read would otherwise report its failure on every paint, the paints under the error window
+    // included, and the user would never get past the error windows. The stop is set before the
+    // read, so that what paints while a failure is being reported finds it set already.
+    m_readsStopped = true;
+    const int binding = m_binding;
     // The rows come in one read of the view that leaves its current record (and an edit in
     // progress on it) where it was: the view is the one the link commands and the link window
     // stand on. The read holds the file only while it runs, so an error reported below does not
     // keep a run's writes waiting.
     Trap t(QStringLiteral("frmMain"), QStringLiteral("gridLinkList_UnboundReadData"));
+    // (A re-bind while the error window was up has started reading anew.)
+    const auto settle = qScopeGuard([&] {
+        if (m_binding == binding)
+            m_readsStopped = t.failed();
+    });
     QVector<Recordset::RecordValues> block;
     t.step(2, [&] {
         if (m_fieldIndexes.isEmpty()) {

@@ -103,6 +103,8 @@ private:
     // Reads `count` rows from the given one on (fewer at the end of the view) into their blocks.
     void readRows(int first, int count) const;
     void dropRows();
+    // The next row asked for is read again, after a failure too.
+    void restartReads();
     // Lets go of the view and the rows read, freed after the events in hand (see there).
     void releaseLater();
     // The block of the given number when it is kept, else null.
@@ -120,6 +122,10 @@ private:
     mutable int m_rowsKept = 0;                        // before the blocks, which count it down
     mutable QCache<int, Block> m_blocks{BlocksKept};   // by block number, least recently used dropped
     mutable int m_rowsRead = 0;
+    // Set while a read runs and after one failed: the grid shows the rows it holds and reads no
+    // others until it is re-bound or refreshed (see readRows).
+    mutable bool m_readsStopped = false;
+    int m_binding = 0;   // counts the re-binds and refreshes, which start reading again
     mutable const Block* m_lastBlock = nullptr;   // the block block() gave last, and its number
     mutable int m_lastBlockNumber = -1;
     mutable QVector<QIcon> m_styleIcons;   // by style set

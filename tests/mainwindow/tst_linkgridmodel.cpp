@@ -110,7 +110,8 @@ private slots:
     }
 
     // A record deleted behind the view's back is reported once, as a failed read of the grid, and
-    // the rows before it are shown.
+    // the rows before it are shown. Reading then stops: however often the grid asks for the rows
+    // after it, nothing is read or reported again until a refresh or a re-bind.
     void recordGoneFromTheFile()
     {
         ExpectErrorLogRecord(3167);
@@ -121,8 +122,10 @@ private slots:
         model.ReBind(view("Gone"));
         db->Execute("DELETE FROM tblLinkList WHERE Title = 'Gone 5'");
         QString details;
+        int shown = 0;
         ModalWatcher watcher([&](QWidget* w) {
             if (auto* f = qobject_cast<frmErrorMessage*>(w)) {
+                ++shown;
                 details = f->detailsText();
                 QTest::mouseClick(f->findChild<QPushButton*>("errorButton_0"), Qt::LeftButton);
             }
@@ -131,6 +134,27 @@ private slots:
         QCOMPARE(details.count("The following run-time error occurred:"), 1);
         QVERIFY2(details.contains("3167") && details.contains("gridLinkList_UnboundReadData"), qPrintable(details));
         QVERIFY(model.isRead(4) && !model.isRead(5) && !model.isRead(6));
+
+        const int read = model.rowsRead();
+        for (int r : {6, 9, 5})
+            QCOMPARE(model.index(r, 2).data(), QVariant());
+        QCOMPARE(model.cell(7, 13, true), QVariant());
+        QCOMPARE(model.bookmark(8), QByteArray());
+        QCOMPARE(model.index(3, 2).data().toString(), QString("Gone 3"));   // what it holds it shows
+        QCOMPARE(model.rowsRead(), read);
+        QCOMPARE(shown, 1);
+
+        // A refresh reads again, and the failure is reported again, once.
+        ExpectErrorLogRecord(3167);
+        model.Refresh();
+        QCOMPARE(model.index(2, 2).data().toString(), QString("Gone 2"));
+        QCOMPARE(model.index(7, 2).data(), QVariant());
+        QCOMPARE(shown, 2);
+        // So does a re-bind, here to a view without the deleted record.
+        model.ReBind(view("Gone"));
+        QCOMPARE(model.rowCount(), 9);
+        QCOMPARE(model.index(8, 2).data().toString(), QString("Gone 9"));
+        QCOMPARE(shown, 2);
     }
 
     // However many rows are walked, only the blocks used last are kept; a row whose block was

@@ -4,6 +4,7 @@
 #include "MainParts.h"
 #include "Seed.h"
 #include "TestEnv.h"
+#include "FaultVfs.h"
 #include "ModalAnswers.h"
 #include "jet/JetFixture.h"
 #include "mainwindow/LinkGridModel.h"
@@ -12,6 +13,7 @@
 #include "core/clsStatusLog.h"
 #include "core/frmResources.h"
 #include "core/globals.h"
+#include "core/modDBFunctions.h"
 #include "core/modHarbinvale.h"
 #include "mail/frmMailEditor.h"
 #include "platform/dialogs/CommonDialog.h"
@@ -21,6 +23,7 @@
 #include "platform/ui/MsgBox.h"
 
 #include <QAction>
+#include <QCryptographicHash>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -38,6 +41,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
+#include <optional>
+#include <sqlite3.h>
 
 class TestMainCommands : public QObject
 {
@@ -148,6 +153,7 @@ private slots:
     {
         env = std::make_unique<TestEnv>();
         QVERIFY(out.isValid());
+        FaultVfs::install();
     }
 
     void init()
@@ -1164,6 +1170,101 @@ private slots:
         QCOMPARE(errors.seen.first(), QString("frmErrorMessage"));
         QVERIFY(w->isVisible());
         QCOMPARE(QFileInfo(data).size(), qint64(65536));
+    }
+
+    // The file can no longer be read under a grid of many rows, shortened by another program or
+    // failing every read (a disk gone away): scrolling the grid to its end reports one error
+    // window, not one per paint; the grid then asks for no rows until the user chooses another
+    // site, which reports its own failure once; the window closes without further windows (by
+    // its close box or File > Exit), and nothing is written to the file.
+    void unreadableFileGivesOneErrorWindowPerAction_data()
+    {
+        QTest::addColumn<bool>("shortened");
+        QTest::addColumn<bool>("exitCommand");
+        QTest::newRow("shortened, close box") << true << false;
+        QTest::newRow("read error, File > Exit") << false << true;
+    }
+    void unreadableFileGivesOneErrorWindowPerAction()
+    {
+        QFETCH(bool, shortened);
+        QFETCH(bool, exitCommand);
+        const QString data = env->dataDir() + "/Harbdat.mdb";
+        // More rows than the page cache holds, so that the rows scrolled to are read from the file.
+        const int links = 20000;
+        {
+            DatabasePtr db = OpenDatabase(data);
+            addSite(db, "Big");
+            db->Close();
+        }
+        rawExec(data, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + QString::number(links - 1)
+                          + ") INSERT INTO tblLinkList (SiteName, Title, Description) "
+                            "SELECT 'Big', 'Link ' || i, replace(printf('%250s', ''), ' ', char(97 + i % 26)) FROM n");
+        SaveSetting(kProductName, "General", "Site", "Big");
+        open();
+        QTableView* grid = gridLinkList(w);
+        QCOMPARE(grid->model()->rowCount(), links);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        grid->setFocus();
+        grid->viewport()->repaint();
+        QCOMPARE(grid->model()->index(0, 2).data().toString(), QString("Link 0"));
+        // Whatever was committed is in the file itself now, so that the file's bytes are what the
+        // program may not change from here on.
+        FoldSharedDatabaseLog();
+        if (shortened)
+            QVERIFY(QFile::resize(data, 65536));
+        const auto bytes = [&] {
+            QFile f(data);
+            return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                               : QByteArray();
+        };
+        const QByteArray before = bytes();
+        std::optional<FaultVfs::Armed> readsFail;
+        if (!shortened)
+            readsFail.emplace(FaultVfs::Op::Read, SQLITE_IOERR_READ, "Harbdat.mdb");
+
+        // Each record of Error.log is expected once: a second one fails the test.
+        const QRegularExpression gridRecord("^Error\\.log record: error \\d+ in frmMain\\.gridLinkList_UnboundReadData ");
+        QTest::ignoreMessage(QtWarningMsg, gridRecord);
+        ModalWatcher errors([](QWidget* m) { click(m, "errorButton_0"); });
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(grid, Qt::Key_PageDown);
+            grid->viewport()->repaint();
+        }
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        grid->viewport()->repaint();
+        QCOMPARE(grid->currentIndex().row(), links - 1);
+        QCOMPARE(errors.seen, QStringList{"frmErrorMessage"});
+        if (!shortened)
+            QVERIFY(FaultVfs::faults() > 0);
+        // Scrolling back shows the rows held, and reads and reports nothing more.
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(grid, Qt::Key_PageUp);
+            grid->viewport()->repaint();
+        }
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        grid->viewport()->repaint();
+        QCOMPARE(grid->model()->index(0, 2).data().toString(), QString("Link 0"));
+        QCOMPARE(errors.seen.size(), 1);
+        QCOMPARE(MsgBoxScript::count(), 0);
+
+        // Another site is a new request: its failure is reported once.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error\\.log record: error \\d+ in frmMain\\."));
+        w->SelectSite("Alpha");
+        grid->viewport()->repaint();
+        QCOMPARE(errors.seen.size(), 2);
+
+        QPointer<frmMain> window(w);
+        if (exitCommand)
+            w->ServicesMenuElement_Click(frmMain::FileExit);
+        else
+            QVERIFY(w->close());
+        QVERIFY(!window || !window->isVisible());
+        w = nullptr;
+        QCOMPARE(errors.seen.size(), 2);
+        QCOMPARE(MsgBoxScript::count(), 0);
+        QVERIFY(!gDB);
+        readsFail.reset();
+        QCOMPARE(bytes(), before);
     }
 };
 
