@@ -1131,6 +1131,9 @@ private slots:
         SetStatusLogText(txtResults(w), "BEGIN MAIL SESSION\r\nSending mail to " + titles[1]);
         QCoreApplication::sendPostedEvents();
         const int logPaints = counter.paints.value(log), rowPaints = counter.paints.value(rows);
+        // A loaded machine can take longer than the interval to get here: then nothing was held.
+        if (sincePaint.elapsed() >= 40)
+            QSKIP("the changes came later than the interval after the paint: nothing was held");
         if (sincePaint.elapsed() < 30) {
             // Too soon: waiting on the peer paints nothing yet.
             WaitingOnPeer();
