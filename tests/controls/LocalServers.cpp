@@ -79,11 +79,13 @@ bool LocalServer::launch(const QString& program, const QStringList& args, quint1
     m_process->setProcessEnvironment(env);
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     m_process->start(program, args);
-    if (!m_process->waitForStarted(5000)) {
+    // Generous limits: on a loaded machine an interpreter can take many seconds to come up, and
+    // the wait ends as soon as the server listens.
+    if (!m_process->waitForStarted(30000)) {
         m_error = program + ": " + m_process->errorString();
         return false;
     }
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired() && m_process->state() == QProcess::Running) {
         const quint16 got = listeningPort(m_process->processId());
         if (got != 0 && (port == 0 || got == port)) {

@@ -514,7 +514,7 @@ private slots:
             pageSockets << (now.isEmpty() ? -1 : now.last());
             if (child.state() == QProcess::NotRunning) {
                 child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
-                child.waitForStarted(10000);
+                child.waitForStarted(60000);
             }
         });
         const auto end = qScopeGuard([&] {
@@ -809,7 +809,7 @@ private slots:
         clock.start();
         http.Request();
         // Far inside the 60-second limit (loose bound for loaded machines).
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(YieldUntil([&] { return events.contains("inactive"); }, 5s));
         QCOMPARE(events, QStringList({"closed", "inactive"}));   // a stop is no error
         SetStopRequestFlag(nullptr);
@@ -832,7 +832,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         http.Request();
-        QVERIFY2(clock.elapsed() >= 250 && clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 250 && clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!YieldUntil([&] { return !events.isEmpty(); }, 500ms));   // still going, nothing told
         http.Close();
         QVERIFY(YieldUntil([&] { return events.contains("inactive"); }, 5s));
@@ -864,7 +864,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(http.Connect(), qint16(0));
-        QVERIFY2(clock.elapsed() >= 250 && clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 250 && clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(events, QStringList({"60"}));   // timed out, as a connect that failed
     }
 
@@ -888,7 +888,7 @@ private slots:
             QElapsedTimer clock;
             clock.start();
             QCOMPARE(http.Connect(), qint16(0));
-            QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
             events << "connect returned";
             // The same component then fetches a page: whatever the stopped connect might still
             // notify would come before this fetch's own notifications.

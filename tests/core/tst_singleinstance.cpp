@@ -32,7 +32,7 @@ private slots:
         QVERIFY(mute.listen(SingleInstance::instance().serverName()));
         QProcess second;
         second.start(program(), {});
-        QVERIFY(second.waitForStarted(10000));
+        QVERIFY(second.waitForStarted(60000));
         QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
@@ -49,7 +49,7 @@ private slots:
         QProcess second;
         second.setProcessChannelMode(QProcess::MergedChannels);
         second.start(program(), {});
-        QVERIFY(second.waitForStarted(10000));
+        QVERIFY(second.waitForStarted(60000));
         // the test's event loop must run for the raise request to be answered
         QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);

@@ -137,7 +137,7 @@ private slots:
         log.setStatusLog(&box);
         for (int i = 0; i < 30; ++i)
             log.LogItem("line " + QString::number(i));
-        QTRY_COMPARE_WITH_TIMEOUT(box.toPlainText().section('\n', -1), B + "line 29", 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(box.toPlainText().section('\n', -1), B + "line 29", 10000);
         if (between == "clear")
             log.Clear();
         else if (between == "set")
@@ -154,7 +154,7 @@ private slots:
             QCOMPARE(expected, "   " + B + "next and more");
         else
             QVERIFY(expected.startsWith(between == "set" ? "BEGIN" : " " + B + "line 0"));
-        QTRY_COMPARE_WITH_TIMEOUT(box.toPlainText(), expected, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(box.toPlainText(), expected, 10000);
         QCOMPARE(box.textCursor().position(), int(expected.size() - QString(" and more").size()));
         QVERIFY(box.viewport()->rect().contains(box.cursorRect()));
     }

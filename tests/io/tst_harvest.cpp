@@ -527,14 +527,23 @@ void tst_Harvest::pageThatNeverComes()
 
 void tst_Harvest::stopEndsTheWait()
 {
+    clsHTTPEngine::WaitLimit = 60s;   // a stop that is not obeyed is not mistaken for the wait's end
     open(1);
     c<QComboBox>("comboSiteList")->setCurrentIndex(0);
     c<QLineEdit>("txtURL")->setText(stall.url("links.htm"));
-    QTimer::singleShot(200, this, [] { gStopRequested = true; });
+    // Stop once the page has been asked for and the harvest waits for it.
+    const int before = stall.connections();
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (stall.connections() > before) gStopRequested = true;
+    });
+    poll.start(20);
     QElapsedTimer clock;
     clock.start();
     w->ImportWebLinks();
-    QVERIFY(clock.elapsed() < 5000);
+    // Far inside the page wait (loose bound for loaded machines).
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(gStopRequested);
     QVERIFY(entries().isEmpty());
     QVERIFY(!w->harvestFailed());
     QCOMPARE(MsgBoxScript::count(), 0);

@@ -918,7 +918,7 @@ void tst_JetDatabase::committedChangesOutliveTheLog()
         // No other program reads the file while it is held.
         QProcess tool;
         tool.start(QStringLiteral("sqlite3"), {path, QStringLiteral("SELECT count(*) FROM tblItems")});
-        QVERIFY(tool.waitForFinished(10000));
+        QVERIFY(tool.waitForFinished(60000));
         QVERIFY(tool.exitCode() != 0);
     } else if (step == QLatin1String("settle")) {
         SettleDatabaseFile(path);
@@ -1028,7 +1028,7 @@ void tst_JetDatabase::siteNamesDifferingInCaseAreOneKey()
     // so the engine checks the file.)
     QProcess tool;
     tool.start(QStringLiteral("sqlite3"), {path, QStringLiteral("INSERT INTO tblSites (SiteID) VALUES ('Tool'); SELECT count(*) FROM tblSites;")});
-    QVERIFY(tool.waitForFinished(10000));
+    QVERIFY(tool.waitForFinished(60000));
     QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()).trimmed(), QString::number(expected + 1));
     QVERIFY(CheckDatabase(path));
 }
@@ -1041,7 +1041,7 @@ void tst_JetDatabase::shippedFilesServeTheSqliteTool()
     auto tool = [](const QString& file, const QString& sql) {
         QProcess p;
         p.start(QStringLiteral("sqlite3"), {file, sql});
-        if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
             return QStringLiteral("failed: ") + QString::fromUtf8(p.readAllStandardError());
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     };

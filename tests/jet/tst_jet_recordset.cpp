@@ -133,7 +133,7 @@ void tst_JetRecordset::writeElsewhere(const QString& writer, int id, const QStri
     } else if (writer == QLatin1String("the sqlite3 tool")) {
         QProcess tool;
         tool.start(QStringLiteral("sqlite3"), {path, update});
-        QVERIFY(tool.waitForFinished(10000));
+        QVERIFY(tool.waitForFinished(60000));
         QCOMPARE(tool.exitCode(), 0);
     } else if (writer == QLatin1String("another program deletes it")) {
         rawExec(path, QStringLiteral("DELETE FROM tblLinkList WHERE ID = %1").arg(id));

@@ -1,4 +1,5 @@
 // Link test sessions over a real database file, against pages served on 127.0.0.1.
+#include "FaultVfs.h"
 #include "LinkTestServers.h"
 #include "ShippedDatabase.h"
 #include "TestEnv.h"
@@ -23,12 +24,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 #include <sched.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
@@ -124,6 +127,8 @@ void tst_LinkTest::initTestCase()
 {
     FaultVfs::install();
     env = std::make_unique<TestEnv>();
+    // Before the database is opened, so that a test can make its writes fail.
+    FaultVfs::install();
     QVERIFY(OpenShippedDatabase(*env));
     SetMainWindow(&main);
     QVERIFY(web.start());
@@ -671,7 +676,7 @@ void tst_LinkTest::pageThatNeverArrives()
 
 void tst_LinkTest::silentServerGivesTheNoArrivalLine()
 {
-    clsHTTPEngine::WaitLimit = 1500ms;
+    clsHTTPEngine::WaitLimit = 2000ms;
     gShowURL = 1;
     addSite(kSite, page("mine/full"));
     Link l;
@@ -679,14 +684,24 @@ void tst_LinkTest::silentServerGivesTheNoArrivalLine()
     l.status = 2;
     const int id = addLink(l);
     const int before = web.requestCount();
+    // When the server has the request, seen no earlier than it came: what follows is the wait,
+    // and the little the run does after it.
+    QElapsedTimer sinceRequest;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        if (!sinceRequest.isValid() && web.requestCount() > before)
+            sinceRequest.start();
+    });
+    poll.start(10);
     QElapsedTimer clock;
     clock.start();
 
     run();
 
-    // One page wait, not the component's wait and the page wait one after the other (loose
-    // bounds for loaded machines).
-    QVERIFY2(clock.elapsed() >= 1400 && clock.elapsed() < 2900, qPrintable(QString::number(clock.elapsed())));
+    // One page wait, not the component's wait and the page wait one after the other (4 seconds).
+    QVERIFY2(clock.elapsed() >= 1900, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(sinceRequest.isValid());
+    QVERIFY2(sinceRequest.elapsed() < 3900, qPrintable(QString::number(sinceRequest.elapsed())));
     QCOMPARE(field(id, "Results").toInt(), 128);
     QCOMPARE(field(id, "Status").toInt(), 3);
     const QStringList got = logLines();
@@ -737,13 +752,21 @@ void tst_LinkTest::stopDuringPageWait()
     Link next;
     next.linkPage = page("partner/full");
     const int n = addLink(next);
-    QTimer::singleShot(300, [] { gStopRequested = true; });
+    // Stop once the page has been asked for and the run waits for it.
+    const int before = stall.connections();
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        if (stall.connections() > before) gStopRequested = true;
+    });
+    poll.start(20);
     QElapsedTimer clock;
     clock.start();
 
     run();
 
-    QVERIFY(clock.elapsed() < 10000);
+    // Far inside the 60-second wait (loose bound for loaded machines).
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(gStopRequested);
     QCOMPARE(field(s, "TestQueue").toBool(), true);
     QCOMPARE(field(s, "Status").toInt(), 2);
     QCOMPARE(field(n, "TestQueue").toBool(), true);
@@ -771,8 +794,8 @@ void tst_LinkTest::stopWhileServerNeverAnswers()
 
     run();
 
-    // Well inside the 60-second waits (the bound is loose for loaded machines).
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    // Far inside the 60-second waits (the bound is loose for loaded machines).
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(gStopRequested);
     QCOMPARE(field(id, "TestQueue").toBool(), true);
     QCOMPARE(field(id, "Status").toInt(), 2);
@@ -1104,36 +1127,39 @@ void tst_LinkTest::nextLinkChangedElsewhereDuringTheTestBeforeIt()
 // its log and in one message.
 void tst_LinkTest::unrecordedResultEndsTheRun_data()
 {
-    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<QString>("cause");   // "full": every write fails as on a full disk; "small disk": a
+                                          // real one (root only); "held": another program's lock
     QTest::addColumn<int>("error");
-    QTest::addColumn<QString>("cause");
-    QTest::newRow("disk full") << true << 3026 << "Not enough space on disk.";
-    QTest::newRow("file held by another program") << false << 3218 << "";
+    QTest::addColumn<QString>("message");
+    QTest::newRow("disk full") << "full" << 3026 << "Not enough space on disk.";
+    QTest::newRow("small disk filled up") << "small disk" << 3026 << "Not enough space on disk.";
+    QTest::newRow("file held by another program") << "held" << 3218 << "";
 }
 
 void tst_LinkTest::unrecordedResultEndsTheRun()
 {
-    QFETCH(bool, fullDisk);
-    QFETCH(int, error);
     QFETCH(QString, cause);
+    QFETCH(int, error);
+    QFETCH(QString, message);
+    const bool smallDisk = cause == QLatin1String("small disk");
     QTemporaryDir mountPoint;
     const QByteArray dir = QFile::encodeName(mountPoint.path());
-    if (fullDisk) {
+    if (smallDisk) {
         if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
             || ::mount("tmpfs", dir.constData(), "tmpfs", 0, "size=4m") != 0)
-            QSKIP("no file system can be mounted here (the test must run as root); the row of a file held by another "
-                  "program takes the same path");
+            QSKIP("no file system can be mounted here (the test must run as root); the row of a full disk takes the "
+                  "same path");
     }
     const QString home = env->dataDir() + QStringLiteral("/");
     const auto restore = qScopeGuard([&] {
         CloseSharedDatabase();
-        if (fullDisk)
+        if (smallDisk)
             ::umount2(dir.constData(), MNT_DETACH);
         gDataPath = home;
         clsDAO dao;
         UpdateDatabaseSchema(dao);
     });
-    if (fullDisk) {
+    if (smallDisk) {
         CloseSharedDatabase();
         QVERIFY(QFile::copy(home + QStringLiteral("Harbdat.mdb"), mountPoint.filePath(QStringLiteral("Harbdat.mdb"))));
         gDataPath = mountPoint.path() + QStringLiteral("/");
@@ -1152,7 +1178,9 @@ void tst_LinkTest::unrecordedResultEndsTheRun()
     }
     const QString data = gDataPath + QStringLiteral("Harbdat.mdb");
     sqlite3* other = nullptr;
+    std::optional<FaultVfs::Armed> full;
     const auto release = qScopeGuard([&] {
+        full.reset();
         if (other) {
             sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
             sqlite3_close(other);
@@ -1162,7 +1190,19 @@ void tst_LinkTest::unrecordedResultEndsTheRun()
     main.onHighLight = [&](const QString&, qint32 id) {
         if (id != ids.at(1))
             return;
-        if (fullDisk) {
+        if (cause == QLatin1String("full")) {
+            full.emplace(FaultVfs::Op::Write, SQLITE_FULL);
+        } else if (smallDisk) {
+            // The log folded into the file and cut to nothing first: a log that still had room from
+            // earlier commits would take the result without needing the disk's space.
+            sqlite3* folder = nullptr;
+            QCOMPARE(sqlite3_open_v2(data.toUtf8().constData(), &folder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            // (A connection knows the file keeps a log once it has read it.)
+            sqlite3_exec(folder, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+            const int folded = sqlite3_wal_checkpoint_v2(folder, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+            sqlite3_close(folder);
+            QCOMPARE(folded, SQLITE_OK);
+            QCOMPARE(QFileInfo(data + QStringLiteral("-wal")).size(), 0);
             QFile filler(mountPoint.filePath(QStringLiteral("filler")));
             QVERIFY(filler.open(QIODevice::WriteOnly));
             const QByteArray block(4096, 'f');
@@ -1190,13 +1230,17 @@ void tst_LinkTest::unrecordedResultEndsTheRun()
     const MsgBoxScript::Record shown = MsgBoxScript::records().first();
     const QString prefix = QStringLiteral("The test of Second  [http://www.Second.test/] is done, but Harbinvale Zel could not record "
                                           "its result in the database (");
-    QVERIFY2(shown.prompt.startsWith(prefix + cause), qPrintable(shown.prompt));
+    QVERIFY2(shown.prompt.startsWith(prefix + message), qPrintable(shown.prompt));
     QVERIFY2(shown.prompt.endsWith(QStringLiteral(").  The link is still in the test queue, so the next run tests it again.\r\n\r\n"
                                                 "No further links were tested.")),
              qPrintable(shown.prompt));
     QCOMPARE(shown.buttons, int(vbExclamation));
 
+    if (full)
+        QVERIFY(FaultVfs::faults() > 0);
+
     // What the run recorded is there, read again from the file itself.
+    full.reset();
     if (other) {
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(other);

@@ -137,7 +137,7 @@ class TestMainCommands : public QObject
     {
         QProcess p;
         p.start("pdftotext", {"-layout", pdf, "-"});
-        p.waitForFinished(10000);
+        p.waitForFinished(60000);
         return QString::fromUtf8(p.readAllStandardOutput());
     }
     QString printToPdf(const QString& name)

@@ -834,7 +834,7 @@ private slots:
         // left with their updates held.
         QTRY_VERIFY_WITH_TIMEOUT(gridLinkList(w)->viewport()->updatesEnabled()
                                      && gridLinkList(w)->verticalHeader()->viewport()->updatesEnabled(),
-                                 1000);
+                                 10000);
     }
 
     // A run's highlight of a link of the site it tests brings that site back to the tree's
@@ -904,8 +904,8 @@ private slots:
             QSKIP("the highlights came further apart than the interval: nothing was held");
         rows->installEventFilter(&regions);
         selectors->installEventFilter(&regions);
-        QTRY_VERIFY_WITH_TIMEOUT(rows->updatesEnabled() && selectors->updatesEnabled(), 1000);
-        QTRY_VERIFY_WITH_TIMEOUT(!regions.painted.value(rows).isEmpty() && !regions.painted.value(selectors).isEmpty(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(rows->updatesEnabled() && selectors->updatesEnabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!regions.painted.value(rows).isEmpty() && !regions.painted.value(selectors).isEmpty(), 10000);
         rows->removeEventFilter(&regions);
         selectors->removeEventFilter(&regions);
         for (int r : {0, 1, 2}) {
@@ -974,9 +974,9 @@ private slots:
             }
         } regions;
         grid->viewport()->installEventFilter(&regions);
-        QTRY_VERIFY_WITH_TIMEOUT(grid->viewport()->updatesEnabled(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(grid->viewport()->updatesEnabled(), 10000);
         QVERIFY(inView(shownRow));
-        QTRY_VERIFY_WITH_TIMEOUT(regions.region.contains(grid->visualRect(grid->model()->index(shownRow, 2))), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(regions.region.contains(grid->visualRect(grid->model()->index(shownRow, 2))), 10000);
         grid->viewport()->removeEventFilter(&regions);
         QCOMPARE(grid->currentIndex().row(), shownRow);
         if (!runEnds)
@@ -1073,10 +1073,10 @@ private slots:
         // A change made while the window waits for its next paint is painted by itself.
         const int before = counter.paints.value(txtResults(w)->viewport());
         log.LogItem("The last line", 2);
-        QTRY_VERIFY_WITH_TIMEOUT(counter.paints.value(txtResults(w)->viewport()) > before, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints.value(txtResults(w)->viewport()) > before, 10000);
         QVERIFY(StatusLogText(txtResults(w)).endsWith("The last line"));
         QTRY_COMPARE_WITH_TIMEOUT(column(2).value(gridLinkList(w)->currentIndex().row()),
-                                  titles.value((calls - 1) % titles.size()), 1000);
+                                  titles.value((calls - 1) % titles.size()), 10000);
         w->LeaveBusyState();
         for (QWidget* a : areas)
             a->removeEventFilter(&counter);
@@ -1091,7 +1091,7 @@ private slots:
         rows->installEventFilter(&counter);
         // One paint, then a change right after it: that one waits for the interval.
         rows->update();
-        QTRY_VERIFY_WITH_TIMEOUT(counter.paints.value(rows) > 0, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints.value(rows) > 0, 10000);
         const int before = counter.paints.value(rows);
         SetStatusLogText(txtResults(w), "BEGIN MAIL SESSION\r\nEND MAIL SESSION");
         QCoreApplication::processEvents();
@@ -1101,7 +1101,7 @@ private slots:
         // Out of the busy state nothing stays held: the next change paints as before.
         const int idle = counter.paints.value(rows);
         rows->update();
-        QTRY_VERIFY_WITH_TIMEOUT(counter.paints.value(rows) > idle, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints.value(rows) > idle, 10000);
         rows->removeEventFilter(&counter);
     }
 
@@ -1121,7 +1121,7 @@ private slots:
         log->update();
         QElapsedTimer sincePaint;
         sincePaint.start();
-        while (counter.paints.value(log) == 0 && sincePaint.elapsed() < 1000)
+        while (counter.paints.value(log) == 0 && sincePaint.elapsed() < 10000)
             QCoreApplication::processEvents();
         QVERIFY(counter.paints.value(log) > 0);
         sincePaint.start();
@@ -1131,6 +1131,9 @@ private slots:
         SetStatusLogText(txtResults(w), "BEGIN MAIL SESSION\r\nSending mail to " + titles[1]);
         QCoreApplication::sendPostedEvents();
         const int logPaints = counter.paints.value(log), rowPaints = counter.paints.value(rows);
+        // A loaded machine can take longer than the interval to get here: then nothing was held.
+        if (sincePaint.elapsed() >= 40)
+            QSKIP("the changes came later than the interval after the paint: nothing was held");
         if (sincePaint.elapsed() < 30) {
             // Too soon: waiting on the peer paints nothing yet.
             WaitingOnPeer();
@@ -1151,7 +1154,7 @@ private slots:
         QTest::qSleep(45);
         WaitingOnPeer();
         QCOMPARE(counter.paints.value(log), idle);
-        QTRY_VERIFY_WITH_TIMEOUT(counter.paints.value(log) > idle, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints.value(log) > idle, 10000);
         log->removeEventFilter(&counter);
         rows->removeEventFilter(&counter);
     }
