@@ -125,7 +125,6 @@ private slots:
 
 void tst_LinkTest::initTestCase()
 {
-    FaultVfs::install();
     env = std::make_unique<TestEnv>();
     // Before the database is opened, so that a test can make its writes fail.
     FaultVfs::install();
