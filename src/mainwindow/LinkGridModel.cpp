@@ -111,7 +111,6 @@ const char* const kStyleFiles[StyleCount] = {
     ":/images/grid/notes.svg",
 };
 
-
 // A whole number held as one: true with its value. Text is left to the text rules.
 bool wholeNumber(const QVariant& v, qint64& out)
 {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sqlite3.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -160,13 +161,16 @@ const std::unordered_map<char32_t, std::vector<char32_t>>& caseClasses()
     return classes;
 }
 
+// The letters outside ASCII that the engine's comparison takes for ASCII letters, and the
+// letter the search key puts in place of each (long s, Kelvin sign).
+constexpr std::pair<char32_t, char> kKeyReplaced[] = {{U'\u017F', 's'}, {U'\u212A', 'k'}};
+
 // The search key's character for a character of the text, as the built-in NOCASE compares it.
 char32_t keyChar(char32_t c)
 {
-    if (c == U'\u017F')
-        return U's';
-    if (c == U'\u212A')
-        return U'k';
+    for (const auto& [from, to] : kKeyReplaced)
+        if (c == from)
+            return char32_t(to);
     return c >= U'A' && c <= U'Z' ? c + 32 : c;
 }
 
@@ -444,12 +448,18 @@ void fnKeyRanges(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 QString jetSearchKey(const QString& valueSql)
 {
-    return QStringLiteral("replace(replace(%1, char(383), 's'), char(8490), 'k')").arg(valueSql);
+    QString key = valueSql;
+    for (const auto& [from, to] : kKeyReplaced)
+        key = QStringLiteral("replace(%1, char(%2), '%3')").arg(key).arg(uint(from)).arg(QLatin1Char(to));
+    return key;
 }
 
 QVector<char32_t> jetSearchKeyReplaced()
 {
-    return {U'\u017F', U'\u212A'};
+    QVector<char32_t> out;
+    for (const auto& [from, to] : kKeyReplaced)
+        out << from;
+    return out;
 }
 
 bool jetSearchKeyNarrows(const QString& text)
